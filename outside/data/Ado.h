@@ -1,0 +1,200 @@
+// Data-access objects with ADO's shape: Connection, Recordset, Field, Errors.
+// Two providers behind them: SQLite (embedded, default) and ODBC (SQL Server, Oracle).
+// The program writes SQL Server SQL; the SQLite provider translates it at execution time.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "outside/runtime/Variant.h"
+#include "outside/runtime/VbError.h"
+
+namespace ado {
+
+enum CursorTypeEnum : int { adOpenUnspecified = -1, adOpenForwardOnly = 0, adOpenKeyset = 1,
+                            adOpenDynamic = 2, adOpenStatic = 3 };
+enum LockTypeEnum : int { adLockUnspecified = -1, adLockReadOnly = 1, adLockPessimistic = 2,
+                          adLockOptimistic = 3, adLockBatchOptimistic = 4 };
+enum CursorLocationEnum : int { adUseServer = 2, adUseClient = 3 };
+enum ObjectStateEnum : int { adStateClosed = 0, adStateOpen = 1 };
+enum EditModeEnum : int { adEditNone = 0, adEditInProgress = 1, adEditAdd = 2 };
+enum IsolationLevelEnum : int { adXactReadUncommitted = 256, adXactReadCommitted = 4096 };
+enum SchemaEnum : int { adSchemaColumns = 4, adSchemaTables = 20 };
+enum DataTypeEnum : int {
+  adEmpty = 0, adSmallInt = 2, adInteger = 3, adSingle = 4, adDouble = 5, adCurrency = 6,
+  adDate = 7, adBoolean = 11, adVariant = 12, adDecimal = 14, adTinyInt = 16,
+  adUnsignedTinyInt = 17, adBigInt = 20, adBinary = 128, adChar = 129, adWChar = 130,
+  adNumeric = 131, adDBDate = 133, adDBTime = 134, adDBTimeStamp = 135, adVarChar = 200,
+  adLongVarChar = 201, adVarWChar = 202, adLongVarWChar = 203, adVarBinary = 204,
+  adLongVarBinary = 205
+};
+
+// ADO error numbers the program tests.
+enum AdoErrorNumber : long {
+  adErrOperationNotAllowed = 3219, adErrObjectClosed = 3704, adErrObjectOpen = 3705,
+  adErrInvalidConnection = 3709, adErrNoBaseTable = 3251,
+  adErrProviderFailed = -2147467259,   // E_FAIL, lost connection among others
+  adErrSyntax = -2147217900,
+  adErrNoSuchTable = -2147217865,
+  adErrIntegrity = -2147217873,
+  adErrTimeout = -2147217871,
+  adErrRowNotFound = -2147217864
+};
+
+// SQL Server native numbers, reported on every engine.
+enum NativeError : long { nativeDuplicateKey = 2627, nativeReference = 547, nativeNotNull = 515,
+                          nativeTruncation = 8152, nativeTruncation2019 = 2628 };
+
+enum class Provider { None, SqlServer, Oracle, Sqlite };
+
+struct Error {
+  long Number = 0;
+  std::string Description;
+  std::string Source;
+  std::string SQLState;
+  long NativeError = 0;
+};
+
+class Errors {
+ public:
+  long Count() const { return static_cast<long>(items_.size()); }
+  const Error& Item(long index) const;  // 0-based, as ADO; error 9 outside
+  void Clear() { items_.clear(); }
+  void Add(Error e) { items_.push_back(std::move(e)); }
+  const std::vector<Error>& items() const { return items_; }
+
+ private:
+  std::vector<Error> items_;
+};
+
+class Recordset;
+class Connection;
+namespace detail { class Driver; class Cursor; }
+
+class Field {
+ public:
+  std::string Name;
+  int Type = adEmpty;          // ADO type number
+  long DefinedSize = 0;        // characters for text, bytes otherwise
+  int Precision = 0;
+  int NumericScale = 0;
+  bool Nullable = true;
+  const vb::Variant& Value() const { return value_; }
+  void SetValue(const vb::Variant& v);  // only while editing (AddNew or edit); 3421 when it cannot hold v
+  const vb::Variant& OriginalValue() const { return original_; }
+
+ private:
+  friend class Recordset;
+  vb::Variant value_;
+  vb::Variant original_;
+  bool dirty_ = false;
+  Recordset* owner_ = nullptr;
+};
+
+// ADO-style connection strings parsed and mapped to a provider.
+struct ConnectionTarget {
+  Provider provider = Provider::None;
+  std::string odbcString;  // ODBC: the driver string (values brace-quoted)
+  std::string sqlitePath;  // SQLite: the database file (or ":memory:")
+  std::string server, database, user;  // as read, for messages (never the password)
+};
+// Raises VbError 3709 with a Spanish description when the string names no known provider.
+ConnectionTarget ParseConnectionString(const std::string& adoString, const std::string& user = "",
+                                       const std::string& password = "");
+
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Properties (set before Open where ADO requires it).
+  std::string ConnectionString;
+  int CommandTimeout = 30;
+  int ConnectionTimeout = 15;
+  int CursorLocation = adUseServer;
+  int IsolationLevel = adXactReadCommitted;
+  std::string DefaultDatabase;
+
+  // 3705 when already open. A SQLite file that does not exist is an error, never created.
+  void Open(const std::string& connectionString = "", const std::string& user = "",
+            const std::string& password = "");
+  void Close();  // 3704 when closed
+  int State() const;
+  Provider provider() const;
+
+  // Runs a statement or batch; every result is read. Errors() is cleared first. On failure the
+  // errors are in Errors() and a VbError with the first error's number is raised.
+  // Returns the recordset of the first result that has columns (or a closed one).
+  std::unique_ptr<Recordset> Execute(const std::string& sql, long* recordsAffected = nullptr,
+                                     const std::vector<vb::Variant>& params = {});
+  long BeginTrans();
+  void CommitTrans();
+  void RollbackTrans();
+  int TransactionLevel() const;
+  Errors& errors();
+  // adSchemaTables (TABLE_NAME, TABLE_TYPE "TABLE"/"VIEW"), adSchemaColumns (TABLE_NAME,
+  // COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, ...). criteria as ADO's restrictions array.
+  std::unique_ptr<Recordset> OpenSchema(int schema, const std::vector<vb::Variant>& criteria = {});
+  // Id of the row this connection inserted last (IDENTITY / rowid).
+  int64_t LastInsertId();
+
+  detail::Driver* driver() const { return driver_.get(); }
+
+ private:
+  std::unique_ptr<detail::Driver> driver_;
+  Errors errors_;
+  friend class Recordset;
+};
+
+class Recordset {
+ public:
+  Recordset();
+  ~Recordset();
+  Recordset(const Recordset&) = delete;
+  Recordset& operator=(const Recordset&) = delete;
+
+  int CursorType = adOpenForwardOnly;
+  int LockType = adLockReadOnly;
+  int CursorLocation = adUseServer;  // taken from the connection at Open when not set
+  std::string Source;
+
+  // Client-side cursors (and anything but forward-only read-only) read all rows at open.
+  // Forward-only read-only on a server-side location streams rows; RecordCount is still known.
+  void Open(const std::string& source, Connection& cn, int cursorType = adOpenUnspecified,
+            int lockType = adLockUnspecified, int options = -1,
+            const std::vector<vb::Variant>& params = {});
+  void Close();  // 3219 with a pending edit
+  int State() const;
+  bool BOF() const;
+  bool Eof() const;  // ADO's EOF (EOF itself is a C macro)
+  void MoveFirst();
+  void MoveNext();
+  void MovePrevious();
+  void MoveLast();
+  long RecordCount() const;
+  long AbsolutePosition() const;  // 1-based; -1 when BOF/EOF
+
+  long FieldCount() const;
+  Field& Fields(long index);                 // 0-based; error 3265 outside
+  Field& Fields(std::string_view name);      // case-insensitive, first match; 3265 when absent
+  bool HasField(std::string_view name) const;
+  const vb::Variant& operator[](std::string_view name) { return Fields(name).Value(); }
+
+  void AddNew();
+  void Update();   // INSERT (after AddNew) or UPDATE of the base table; needs a single-table source
+  void CancelUpdate();
+  int EditMode() const;
+  // Rows x columns from the current row on (all rows when rows < 0).
+  std::vector<std::vector<vb::Variant>> GetRows(long rows = -1);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  friend class Field;
+};
+
+}  // namespace ado

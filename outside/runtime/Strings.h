@@ -1,0 +1,41 @@
+// VB string functions with VB semantics, on UTF-8 text (positions count characters).
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vb {
+
+long Len(std::string_view s);                                // characters
+std::string Left(std::string_view s, long n);                // never fails past the end
+std::string Right(std::string_view s, long n);
+std::string Mid(std::string_view s, long start, long length = -1);  // 1-based; -1 = to the end
+// 1-based position of `find` in `s` from `start`, 0 when absent. textCompare ignores case.
+long InStr(long start, std::string_view s, std::string_view find, bool textCompare = true);
+inline long InStr(std::string_view s, std::string_view find, bool textCompare = true) {
+  return InStr(1, s, find, textCompare);
+}
+long InStrRev(std::string_view s, std::string_view find, bool textCompare = true);
+// Replaces every occurrence; textCompare ignores case when matching.
+std::string Replace(std::string_view s, std::string_view find, std::string_view with,
+                    bool textCompare = true);
+std::string UCase(std::string_view s);  // folds Spanish letters (á -> Á, ñ -> Ñ, ...)
+std::string LCase(std::string_view s);
+std::string Trim(std::string_view s);   // blanks only, as VB
+std::string LTrim(std::string_view s);
+std::string RTrim(std::string_view s);
+std::string Space(long n);
+std::string String(long n, char32_t c);
+std::string Chr(int code);              // Windows-1252 code to UTF-8
+int Asc(std::string_view s);            // Windows-1252 code of the first character
+std::vector<std::string> Split(std::string_view s, std::string_view sep);
+// Case-insensitive comparison (ASCII and Latin-1 letters), as Option Compare Text.
+bool EqualsText(std::string_view a, std::string_view b);
+int CompareText(std::string_view a, std::string_view b);
+// Format of a number with a VB pattern ("0", "0.00", "#,##0.00", "00000") under Regional.
+std::string FormatNumber(double v, std::string_view pattern);
+// VB Format of a date with a VB pattern ("dd/mm/yyyy", "hh:mm:ss", "dd/mm/yy hh:mm", "yyyymmdd").
+struct Date;
+std::string FormatDate(const Date& d, std::string_view pattern);
+
+}  // namespace vb

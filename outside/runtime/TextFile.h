@@ -1,0 +1,43 @@
+// Text files as the family's programs read them: Windows-1252 with CR LF.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sys {
+
+// UTF-8 -> Windows-1252 ("?" for a character without a code) and back.
+std::string ToCp1252(std::string_view utf8);
+std::string FromCp1252(std::string_view bytes);
+
+class TextFile {
+ public:
+  enum class Mode { Output, Append, Input };
+  TextFile() = default;
+  TextFile(const std::string& path, Mode mode);  // raises VbError 53/75/76 as VB Open does
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  TextFile(TextFile&& o) noexcept;
+  TextFile& operator=(TextFile&& o) noexcept;
+
+  void open(const std::string& path, Mode mode);
+  bool isOpen() const { return f_ != nullptr; }
+  void write(std::string_view utf8);      // no line end (VB Print #f, x;)
+  void writeLine(std::string_view utf8);  // adds CR LF (VB Print #f, x)
+  bool readLine(std::string& utf8);       // false at end; accepts CR LF, LF or CR
+  bool eof();
+  void flush();                           // to the disk (fsync); raises 75 on failure
+  void close();                           // raises 75 when the data did not reach the file
+
+ private:
+  std::FILE* f_ = nullptr;
+  std::string path_;
+};
+
+// Whole-file helpers.
+std::vector<std::string> ReadAllLines(const std::string& path);  // raises 53 when missing
+void WriteAllLines(const std::string& path, const std::vector<std::string>& lines);
+
+}  // namespace sys
