@@ -1,0 +1,25 @@
+// SQL Server text on the embedded engine: translation at execution time (quote-aware,
+// never inside literals), and the SQL Server functions and comparison rules registered
+// on each SQLite connection.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace ado::sqlite {
+
+// Name of the collation that ignores letter case and trailing blanks, as SQL Server's
+// default collation does; every text column of the embedded schema is declared with it.
+inline constexpr const char* kCollation = "SQLSERVER_CI";
+
+// Translates one SQL Server statement or batch (CR/LF-separated statements, BEGIN TRAN,
+// SET NOCOUNT, IF NOT EXISTS guards, ...) into the SQLite statements to run, in order.
+std::vector<std::string> TranslateBatch(std::string_view sqlServerText);
+
+// Registers the collation and the SQL Server functions (getdate, len, charindex, left,
+// right, space, replicate, ...) on a connection.
+void RegisterSqlServerCompat(sqlite3* db);
+
+}  // namespace ado::sqlite
