@@ -1,0 +1,36 @@
+// The family's session command line: "@Key=value;" items in any order.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct ParametrosLinea {
+  std::string ParametroAdicional;
+  std::string Menu;
+  std::string Server;
+  std::string DbName;
+  std::string Usuario;
+  std::string Password;
+  std::string UsuarioLogeado;
+  std::string Caja = "1";  // "1" only when the key is missing
+};
+
+struct ResultadoLinea {
+  bool ok = true;
+  std::string error;       // Spanish text for the operator when !ok
+  ParametrosLinea valores;
+};
+
+// Splits at ";", splits each item at its first "=", matches keys whole and without regard to
+// case (@Usuario never matches inside @UsuarioLogeado). Values lose every "=" and are trimmed.
+// The first occurrence of a key wins. Items that are not "@key" items (the program name,
+// "qira@") are ignored. Never raises.
+ResultadoLinea LeerLineaComandos(const std::string& texto);
+
+// The tail that hands the current session to another program of the family.
+// Never logged: it holds the password.
+std::string ColaLineaComandos(const std::string& parametro);
+
+// Starts another program of the family with the current session on its command line.
+// `parametro` loses what precedes its first blank (the caller's variable too); `pid` is 0 when
+// nothing was started ("Opcion no Implementada!" is shown).
+void MenuExes(const std::string& programa, std::string& parametro, int32_t& pid);

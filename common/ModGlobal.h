@@ -1,0 +1,186 @@
+// The session of the program: global objects created on first use, the session values,
+// start-up and shut-down.
+//
+// Every global object (ConexionDB(), MotorConsultas(), gIni(), ...) is an accessor over one
+// session object that is itself created on first use. Tests create and destroy sessions with
+// NuevaSesion() / CerrarSesion().
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Configuracion.h"
+#include "db/DB_Dll.h"
+#include "common/ScriptSQL.h"
+
+class ArchivoIni;
+class FuncionesGenerales;
+class VentanaProgreso;
+class ManejoControles;
+class FuncionesSistema;
+class EnlaceExterno;
+
+// An object created on first use; reset() drops it and a later use creates it again.
+template <class T>
+class Lazy {
+ public:
+  using Factory = std::function<std::unique_ptr<T>()>;
+  Lazy() = default;
+  explicit Lazy(Factory make) : make_(std::move(make)) {}
+  T& get() {
+    if (!p_) p_ = make_ ? make_() : std::make_unique<T>();
+    return *p_;
+  }
+  T* operator->() { return &get(); }
+  bool created() const { return p_ != nullptr; }
+  void reset() { p_.reset(); }
+
+ private:
+  Factory make_;
+  std::unique_ptr<T> p_;
+};
+
+// What start-up needs of the lookup driver. The driver itself (Lib_ClsCons3) lives in lookup/,
+// which depends on this library; it registers its factory with RegistrarFabricaMotorConsultas.
+class MotorConsultasBase {
+ public:
+  virtual ~MotorConsultasBase() = default;
+  virtual void SetConnString(const std::string& cs) = 0;       // gConnString
+  virtual std::string ConnString() const = 0;
+  virtual void SetUsarMascarasConsultas(bool v) = 0;           // gUsarMascarasConsultas
+  virtual bool UsarMascarasConsultas() const = 0;
+  virtual void SetRutaMascaraConsultas(const std::string& p) = 0;  // gRutaMascaraConsultas
+  virtual std::string RutaMascaraConsultas() const = 0;
+};
+using FabricaMotorConsultas = std::function<std::unique_ptr<MotorConsultasBase>()>;
+// Plugs the lookup driver in. Without a registered factory the session keeps the three values
+// in a plain holder of its own, so start-up works without the lookup library.
+void RegistrarFabricaMotorConsultas(FabricaMotorConsultas fabrica);
+
+// Skin stand-in (there is no skin control on Linux): the number selects a Qt style of ours.
+class SkinEngine;
+
+class Sesion {
+ public:
+  Sesion();
+  ~Sesion();
+  Sesion(const Sesion&) = delete;
+  Sesion& operator=(const Sesion&) = delete;
+
+  // Global objects, each created on first use.
+  DB_Dll& ConexionDB();
+  DB_Dll& ConexionEstadisticas();
+  DB_Dll& ConexionAlterna();
+  DB_Dll& ConexionAuxiliar();
+  MotorConsultasBase& MotorConsultas();
+  ArchivoIni& gIni();
+  FuncionesGenerales& gFunciones();
+  VentanaProgreso& gProgreso();
+  ManejoControles& gControles();
+  FuncionesSistema& gSistema();
+  EnlaceExterno& gEnlace();
+  bool ConexionDBCreada() const;
+
+  // Releases, in shut-down order (gIni, gFunciones, gProgreso, gControles, ConexionDB, gSistema,
+  // gEnlace). A later use creates them again.
+  void LiberarObjetos();
+
+  // Session values.
+  std::string gParametroAdicional;   // "@ParametroAdicional"; "AUTO" = unattended run
+  std::string gMenu;                 // "@Menu"
+  std::string gUsuarioLogeado;       // "@UsuarioLogeado", then the connection's user
+  std::string gCaja = "1";           // "@Caja"
+  std::string gSeccionIni;           // computer|user, at most 50 characters
+  double gFlatToolbars = 0;
+  int16_t gTimeOut = 360;            // command time-out of the main connection, seconds
+  int32_t gIdControlAcceso = 0;      // id of this run's Control_Acceso row
+  int16_t gNroSkin = 0;
+  std::string gTablaConfiguracion;   // set to "ta_configuracion" by CargarConfiguracion
+  std::string gUnidadNegocio = "   1";
+  std::string CarpetaPrograma;       // program folder, ending in "/"
+  std::string HelpFile;              // kept as text only
+  std::string RutaDocumentosTareas;  // folder & "KZDOCTareas.vqx"
+  bool Iniciada = false;             // start-up ran to its end
+  Configuracion cfg;                 // settings loaded at start-up
+  std::vector<CampoValor> gCamposValores;  // shared field/value list of the SQL builder
+  std::vector<std::string> SentenciasAuditoria;  // the access audit's statement list
+
+  // Where the database files are looked for / defaults a test may override before start-up.
+  // Program name used as App.EXEName (upper-cased comparisons); default "VELOMAR".
+  std::string NombreExe = "VELOMAR";
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The session in force (created on first use), and test helpers.
+Sesion& SesionActual();
+Sesion& NuevaSesion();   // drops the current session (if any) and creates a fresh one
+void CerrarSesion();     // drops the current session; a later use creates a new one
+
+// Global accessors over the session in force. ConexionDB() itself is declared by db/DB_Dll.h:
+// the session installs its main instance there (SetConexionDB), so both name one object.
+DB_Dll& ConexionEstadisticas();
+DB_Dll& ConexionAlterna();
+DB_Dll& ConexionAuxiliar();
+MotorConsultasBase& MotorConsultasSesion();  // lookup/ offers MotorConsultas() as Lib_ClsCons3&
+ArchivoIni& gIni();
+FuncionesGenerales& gFunciones();
+VentanaProgreso& gProgreso();
+ManejoControles& gControles();
+FuncionesSistema& gSistema();
+EnlaceExterno& gEnlace();
+
+inline std::string& gParametroAdicional() { return SesionActual().gParametroAdicional; }
+inline std::string& gMenu() { return SesionActual().gMenu; }
+inline std::string& gUsuarioLogeado() { return SesionActual().gUsuarioLogeado; }
+inline std::string& gCaja() { return SesionActual().gCaja; }
+inline std::string& gSeccionIni() { return SesionActual().gSeccionIni; }
+inline int16_t& gTimeOut() { return SesionActual().gTimeOut; }
+inline int32_t& gIdControlAcceso() { return SesionActual().gIdControlAcceso; }
+inline std::string& gUnidadNegocio() { return SesionActual().gUnidadNegocio; }
+inline std::string& gTablaConfiguracion() { return SesionActual().gTablaConfiguracion; }
+inline Configuracion& gCfg() { return SesionActual().cfg; }
+// Program folder ending in "/" (AgregarBarra(App.Path)).
+std::string CarpetaPrograma();
+// App.EXEName of this program.
+std::string NombreExe();
+
+// Result of start-up. On failure `mensaje` holds the Spanish text for the operator and the
+// program must end with a non-zero exit code.
+struct ResultadoInicio {
+  bool ok = false;
+  std::string mensaje;
+  std::vector<std::string> pasosOmitidos;  // optional steps that failed and were skipped (logged)
+};
+
+// Starts the session. `comando` replaces the program's own command line when not empty.
+// `connStr` is handed to OpenServerADODB (start-up fills it for an Oracle server);
+// `cursorLoc` too (3 = client-side cursors). The start-up form calls (false, "", s, 3).
+ResultadoInicio IniciarAplicacion(bool usarIni, const std::string& comando, std::string& connStr,
+                                  int32_t& cursorLoc);
+// The program's own command line (argv[1..] joined with blanks); set once by main().
+void EstablecerLineaComandos(const std::string& texto);
+const std::string& LineaComandos();
+
+// Closes the access-audit row and releases the global objects in order.
+void FinalizarAplicacion();
+
+// "tcp/SRV01:1433" -> "SRV01".
+std::string NormalizarServidor(const std::string& servidor);
+
+// Opens the statistics database and sets gTimeOut (360 when unreachable, missing or 0).
+void LeerTimeOutEstadisticas();
+
+// Settings that replace built-in values (each with the family's value as default). Read from
+// the environment: VELOMAR_ESTADISTICAS_USUARIO, VELOMAR_ESTADISTICAS_CLAVE,
+// VELOMAR_USUARIO_SUPERVISOR. Never logged.
+std::string ClaveEstadisticas();
+std::string UsuarioEstadisticas(const std::string& nombreBase);
+std::string UsuarioSupervisor();
+
+// Writes a line to the session's debug/error log (the per-user KZERR.LOG). Never raises.
+void RegistrarEnLog(const std::string& rutina, const std::string& mensaje);
