@@ -1,0 +1,294 @@
+#include "export/ClavesTabla.h"
+
+#include <initializer_list>
+
+namespace envio {
+namespace {
+
+// Table names are ASCII; letter case is ignored as the family's text comparison does.
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool Igual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+bool EmpiezaCon(std::string_view s, std::string_view prefijo) {
+  return s.size() >= prefijo.size() && Igual(s.substr(0, prefijo.size()), prefijo);
+}
+
+// Position of `buscado` in `s` ignoring case; npos when absent.
+size_t Buscar(std::string_view s, std::string_view buscado) {
+  if (buscado.empty() || s.size() < buscado.size()) return std::string_view::npos;
+  for (size_t i = 0; i + buscado.size() <= s.size(); ++i)
+    if (Igual(s.substr(i, buscado.size()), buscado)) return i;
+  return std::string_view::npos;
+}
+
+bool EsUno(std::string_view s, std::initializer_list<std::string_view> nombres) {
+  for (auto n : nombres)
+    if (Igual(s, n)) return true;
+  return false;
+}
+
+std::string SinMarcador(std::string_view tabla) {
+  static constexpr std::string_view kMarcador = "@ADMIN_";
+  std::string r;
+  r.reserve(tabla.size());
+  size_t i = 0;
+  while (i < tabla.size()) {
+    if (i + kMarcador.size() <= tabla.size() && Igual(tabla.substr(i, kMarcador.size()), kMarcador)) {
+      i += kMarcador.size();
+    } else {
+      r.push_back(tabla[i++]);
+    }
+  }
+  return r;
+}
+
+std::string SinSFinal(std::string s) {
+  if (!s.empty() && (s.back() == 'S' || s.back() == 's')) s.pop_back();
+  return s;
+}
+
+// "ID" + what follows the first occurrence of the prefix, in the caller's letters.
+std::string IdTrasPrefijo(std::string_view nombre, std::string_view prefijo) {
+  size_t p = Buscar(nombre, prefijo);
+  std::string_view resto = p == std::string_view::npos ? nombre : nombre.substr(p + prefijo.size());
+  return "ID" + std::string(resto);
+}
+
+// "ID" + the name from its sixth character on.
+std::string IdDesdeSexto(std::string_view nombre) {
+  return "ID" + std::string(nombre.size() > 5 ? nombre.substr(5) : std::string_view());
+}
+
+void Poner(CamposClave& k, std::initializer_list<std::string_view> nombres) {
+  size_t i = 0;
+  for (auto n : nombres) k[i++] = std::string(n);
+}
+
+struct Exacta {
+  std::string_view tabla;
+  std::array<std::string_view, 8> claves;
+};
+
+void Poner(CamposClave& k, const std::array<std::string_view, 8>& nombres) {
+  for (size_t i = 0; i < nombres.size(); ++i) k[i] = std::string(nombres[i]);
+}
+
+// Rows 42 to 78 of the dictionary, after the prefix rules.
+bool ReglasFinales(std::string_view t, CamposClave& k) {
+  static const Exacta kReglas[] = {
+      {"v_ta_input_compras", {"IdMotivoCpra", "CondIva"}},
+      {"v_ta_input_ventas", {"IdMotivoVta", "CondIva"}},
+      {"v_ta_colores", {"Color"}},
+      {"v_ta_ctrl_chequeras", {"idbanco", "Serie", "Talonario"}},
+      {"v_ta_cuentascomision", {"id"}},
+      {"v_ta_interfaces", {"nombre"}},
+      {"V_TA_Interfaces_Detalle", {"INTERFACE", "NOMBRE_CAMPO"}},
+      {"V_TA_Interfaces_asignacionCampos", {"INTERFACE", "CAMPO_ORIGEN", "CAMPO_TABLA", "TABLA_ORIGEN", "CAMPO"}},
+      {"V_TA_Interfaces_EquiSueldo", {"TIPO", "SECUENCIA"}},
+      {"V_TA_Interfaces_Equivalencia", {"INTERFACE", "CAMPO_ORIGEN", "CAMPO"}},
+      {"V_TA_INTERFACES_FILTROS", {"NOMBRE_INTERFACE", "CAMPO"}},
+      {"v_ta_vendedores", {"idvendedor"}},
+      {"v_ta_vendedorescm", {"idvendedor"}},
+      {"P_MA_FAMILIAR", {"IDEMPRESA", "LEGAJO", "APELLIDO", "NOMBRE"}},
+      {"P_MA_LEGAJOS", {"IDEMPRESA", "LEGAJO"}},
+      {"V_MA_INSUMOS", {"IDARTICULO", "IDARTICULOINSUMO"}},
+      {"V_MA_PRECIOS", {"IDLISTA", "TipoLista", "IDARTICULO"}},
+      {"V_MA_PRECIOSCAB", {"IDLISTA", "TIPOLISTA"}},
+      {"V_MV_STATUS", {"TC", "IDCOMPROBANTE", "IDTAREA", "FECHAHORA"}},
+      {"V_MV_CPTE", {"TC", "IDCOMPROBANTE", "IDCOMPLEMENTO"}},
+      {"V_MV_CPTE_ELECTRONICOS", {"TC", "IDCOMPROBANTE", "IDREQUERIMIENTO"}},
+      {"V_MV_CPTE_OBSERV", {"TC", "IDCOMPROBANTE", "IDCOMPLEMENTO", "SECUENCIA"}},
+      {"V_MV_CPTEACCIONES", {"TC", "IDCOMPROBANTE", "IDCOMPLEMENTO", "TIPO_ACCION", "FECHAHORA", "SYSTEMUSER"}},
+      {"V_MV_CPTEDOC", {"TC", "IDCOMPROBANTE", "IDCOMPLEMENTO", "DOCUMENTO"}},
+      {"V_MV_CPTEENCOMISION", {"TC", "IDCOMPROBANTE", "IDCOMPLEMENTO", "CUENTA", "IMPORTE"}},
+      {"V_MV_CPTEINSUMOS", {"TC", "IDCOMPROBANTE", "IDCOMPLEMENTO", "IDARTICULO", "SECUENCIA"}},
+      {"V_MV_CPTETAREAS", {"TC", "IDCOMPROBANTE", "IDCOMPLEMENTO", "IDTAREA", "SECUENCIA"}},
+      {"V_MV_CPTETERCEROS", {"TC", "IDCOMPROBANTE", "IDCOMPLEMENTO", "CUENTA", "DETALLE"}},
+      {"C_MV_CPTE", {"TC", "IDCOMPROBANTE", "CUENTA"}},
+      {"C_MV_CPTE_OBSERV", {"TC", "IDCOMPROBANTE", "CUENTA", "TIPO_OBS"}},
+      {"C_MV_CPTEINSUMOS", {"TC", "IDCOMPROBANTE", "CUENTA", "IDARTICULO", "CANTIDAD"}},
+      {"C_MV_CPTETAREAS", {"TC", "IDCOMPROBANTE", "CUENTA", "IDTAREA", "HORAS"}},
+      {"P_MV_CTROLHORARIOS", {"IDEMPRESA", "LEGAJO", "FECHAOPERATIVA"}},
+      {"P_MV_LIQUIDACIONES", {"EMPRESA", "NRO_LiQ", "LEGAJO", "PRIORIDAD", "CONCEPTO"}},
+      {"P_MV_LIQUIDACIONESCAB", {"EMPRESA", "NRO_LiQ", "LEGAJO"}},
+      {"V_MV_COMANDA", {"COMANDA", "IDCOMPROBANTE", "IDCOMPROBANTEG"}},
+      {"V_MV_PRECIOSHIS", {"FECHAHORA", "IDARTICULO", "USUARIO"}},
+      {"V_MV_STOCK", {"TC", "IDCOMPROBANTE", "IDCOMPLEMENTO", "SECUENCIA", "IDARTICULO"}},
+  };
+  for (const auto& r : kReglas) {
+    if (Igual(t, r.tabla)) {
+      Poner(k, r.claves);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Row 38: any other name beginning with TA_.
+void ReglaTA(std::string_view t, CamposClave& k) {
+  static const Exacta kReemplazos[] = {
+      {"ta_configuracion", {"Clave"}},
+      {"ta_cotizacion", {"FECHA_HORA"}},
+      {"ta_config_form", {"Formulario", "Usuario", "TipoObjeto", "Nombre"}},
+      {"TA_CONFIG_IMP_CPTE", {"tc", "letra", "usuario"}},
+      {"TA_LOGOS", {"IDLOGO"}},
+      {"ta_cuentasiva", {"CFI_IVARI"}},
+      {"ta_menu", {"Menu", "Clave"}},
+      {"TA_RANGOS_DATOS_ADIC", {"DESCRIPCION"}},
+      {"TA_TAREAS", {"USUARIO", "SISTEMA", "TAREA"}},
+      {"TA_VISTAS", {"Nombre", "Campo", "TipoVista"}},
+      {"TA_MONEDAS_BILLETE", {"CUENTA", "DENOMINACION"}},
+  };
+  k[0] = "CODIGO";
+  for (const auto& r : kReemplazos) {
+    if (Igual(t, r.tabla)) {
+      k = CamposClave{};
+      Poner(k, r.claves);
+      return;
+    }
+  }
+}
+
+// Row 39: any other name beginning with MA_, by its first six characters.
+void ReglaMA(std::string_view t, CamposClave& k) {
+  std::string_view seis = t.substr(0, 6);
+  if (EsUno(seis, {"MA_PRO", "MA_VEN", "MA_TRA", "MA_AGE"})) return Poner(k, {"Codigo", "Razon_Social"});
+  if (Igual(seis, "MA_CLI")) return Poner(k, {"Codigo", "Codigo_sucursal"});
+  if (Igual(seis, "MA_CON")) return Poner(k, {"id"});
+  if (Igual(seis, "MA_CUE")) {
+    if (Igual(t, "MA_CUENTAS_USUARIOS")) return Poner(k, {"GrupoUser", "Cuenta"});
+    if (Igual(t, "MA_CUENTAS")) return Poner(k, {"codigo"});
+    if (Igual(t, "MA_CUENTASSUC")) return Poner(k, {"CODIGO", "SUCURSAL"});
+    if (Igual(t, "MA_CUENTAS_AUTOCPTES")) return Poner(k, {"CUENTA", "SUCURSALCUENTA"});
+    if (Igual(t, "MA_CUENTAS_SALDOS")) return Poner(k, {"CUENTA", "IDVENDEDOR"});
+    return Poner(k, {"CODIGO"});
+  }
+  if (Igual(seis, "ma_est")) return Poner(k, {"ID"});
+  if (Igual(t, "MA_ClavePIN")) return Poner(k, {"CUENTA", "MOTIVO", "FECHASOLICITUD"});
+  if (Igual(t, "MA_SUBDIARIOSCOMPROBANTES")) return Poner(k, {"SUBDIARIO", "TC"});
+  if (Igual(t, "MA_CALENDARIO")) return Poner(k, {"FECHA"});
+  if (EsUno(t, {"MA_CASH_CONTROL", "MA_CASH-DETALLE", "MA_CASH_PROYECTADO", "MA_CASH_CTAS_PRINCIPALES"}))
+    return Poner(k, {"ID"});
+  if (Igual(t, "MA_CASH-GRUPO")) return Poner(k, {"CODIGO_CASH"});
+  Poner(k, {"Codigo"});
+}
+
+void Resolver(std::string_view t, CamposClave& k) {
+  // Rows 1 to 14.
+  if (Igual(t, "V_TA_CategoriaArticulo")) return Poner(k, {"IdCategoria"});
+  if (Igual(t, "s_ta_equiv")) return Poner(k, {"IDARTICULO", "IDUNIDAD", "IDUNIDAD_EQUIV"});
+  if (Igual(t, "V_MA_ARTCATREL")) return Poner(k, {"IDARTICULO", "IDCATEGORIA"});
+  if (Igual(t, "V_TA_INTERODBC")) return Poner(k, {"Proveedor"});
+  if (EsUno(t, {"AC_VENTASDIARIA", "AC_VENTASMES"})) return Poner(k, {"UNEGOCIO", "FECHA", "IDARTICULO"});
+  if (Igual(t, "ta_cai")) return Poner(k, {"cuenta", "cai", "vencimiento", "tc", "Sucursal", "Letra"});
+  if (Igual(t, "V_TA_Cpte")) return Poner(k, {"CODIGO", "TALONARIO"});
+  if (Igual(t, "V_TA_PERCEPCION")) return Poner(k, {"IDPERCEPCION"});
+  if (Igual(t, "V_TA_RETENCIONES")) return Poner(k, {"IDRETENCION"});
+  if (Igual(t, "V_ta_PoliticaPrecios")) return Poner(k, {"codigo"});
+  if (Igual(t, "V_TA_TarifaFlete")) return Poner(k, {"IdTarifaFlete"});
+  if (Igual(t, "V_TA_UnidadNegocio")) return Poner(k, {"Codigo"});
+  if (Igual(t, "V_TA_FAMILIAS")) return Poner(k, {"IdFamilia"});
+  if (Igual(t, "V_TA_FAMILIAS_USUARIOS")) return Poner(k, {"GrupoUser", "IdFamilia"});
+  // Row 15: group V.
+  if (EsUno(t, {"V_TA_Cajas", "V_TA_Bancos", "V_TA_MotivoVta", "V_TA_MotivoCpra", "V_TA_Deposito",
+                "V_TA_Tecnicos", "V_TA_Tareas", "V_TA_Unidad", "V_TA_TipoArticulo", "V_TA_Rubros",
+                "V_TA_MotivoStock", "V_TA_CPRA_VTA", "V_TA_CATEGORIA", "V_TA_DESTINO", "V_TA_ORIGEN"})) {
+    if (Igual(t, "V_TA_CPRA_VTA")) k[0] = "IDCOND_CPRA_VTA";
+    else if (Igual(t, "V_TA_TipoArticulo")) k[0] = "IDTIPO";
+    else if (Igual(t, "V_TA_Cajas")) k[0] = "IDCajas";
+    else k[0] = SinSFinal(IdTrasPrefijo(t, "V_TA_"));
+    return;
+  }
+  // Row 16: group P.
+  if (EsUno(t, {"P_TA_NIVELESTUDIO", "P_TA_CONOCIMIENTOS", "P_TA_Categorizacion", "P_TA_CentroMedico",
+                "P_TA_FormasDePago", "P_MA_Empresas", "P_TA_ZONARESIDENCIA", "P_TA_ObraSocial",
+                "P_TA_MotivoEgreso", "P_TA_Grupos", "P_TA_EstadoBusqueda", "P_TA_Areas", "P_TA_IDIOMAS",
+                "P_TA_TITULOs", "P_TA_ESTADOPOSTULANTE", "P_TA_Parentesco", "P_TA_EstadoCivil"})) {
+    k[0] = Igual(t, "P_TA_Areas") ? IdDesdeSexto(t) : SinSFinal(IdDesdeSexto(t));
+    return;
+  }
+  if (Igual(t, "P_SINDICATOS")) return Poner(k, {"IdSindicato"});
+  if (Igual(t, "P_TA_Funciones")) {
+    k[0] = IdDesdeSexto(t);
+    return;
+  }
+  // Row 19: group T.
+  if (EsUno(t, {"TA_Categoria", "TA_Deposito", "TA_MotivoStock", "TA_TipoArticulo", "TA_Rubros"})) {
+    k[0] = Igual(t, "TA_TipoArticulo") ? std::string("IDTIPO") : SinSFinal(IdTrasPrefijo(t, "TA_"));
+    return;
+  }
+  if (Igual(t, "P_MA_Clientes")) return Poner(k, {"IDCLIENTE"});
+  if (Igual(t, "TA_Cpte")) return Poner(k, {"CODIGO", "DESCRIPCION"});
+  if (Igual(t, "V_MA_ARTICULOS")) {
+    k[0] = SinSFinal(IdTrasPrefijo(t, "V_MA_"));
+    return;
+  }
+  if (Igual(t, "MA_ARTICULOS")) {
+    k[0] = SinSFinal(IdTrasPrefijo(t, "MA_"));
+    k[1] = "DESCRIPCION";
+    return;
+  }
+  if (Igual(t, "MA_MODELOS")) return Poner(k, {"TIPO_REG", "NOMBRE", "SECUENCIA"});
+  if (Igual(t, "MA_CHOFERES")) return Poner(k, {"CODIGO", "NOMBRES"});
+  if (Igual(t, "MA_DESTINATARIOS")) return Poner(k, {"CODIGO", "NOMBRE"});
+  if (Igual(t, "MA_VEHICULOS")) return Poner(k, {"PATENTE", "MODELO"});
+  if (Igual(t, "MA_CONTACTOS")) return Poner(k, {"NOMBRE_Y_APELLIDO"});
+  if (Igual(t, "MV_EJERCICIOS")) return Poner(k, {"PERIODO"});
+  if (Igual(t, "TA_USUARIOS")) return Poner(k, {"NOMBRE", "GRUPO"});
+  if (Igual(t, "MV_APLICACION"))
+    return Poner(k, {"CUENTA", "TC", "SUCURSAL", "NUMERO", "LETRA", "TCO_ORIGEN", "IDCOMPROBANTE_ORIGEN",
+                     "IDCOMPROBANTE_PRINT"});
+  if (Igual(t, "MV_ASIENTOS"))
+    return Poner(k, {"CUENTA", "SECUENCIA", "TC", "SUCURSAL", "NUMERO", "LETRA", "[NUMERO ASIENTO]",
+                     "MES_OPERATIVO"});
+  if (Igual(t, "MV_ASIENTOSCCOSTO"))
+    return Poner(k, {"PERIODO", "MES_OPERATIVO", "[NUMERO ASIENTO]", "CUENTA", "SECUENCIA", "CCOSTO", "TIPO_REG"});
+  if (Igual(t, "MA_CUENTASCCOSTO")) return Poner(k, {"CODIGO", "CCOSTO"});
+  if (Igual(t, "MA_CUENTASCCOSTO_UNEG")) return Poner(k, {"CODIGO", "CCOSTO", "UNEGOCIO"});
+  if (Igual(t, "MA_CUENTAS_CCDIST")) return Poner(k, {"ID"});
+  if (Igual(t, "TA_REPORTES")) return Poner(k, {"NOMBRE"});
+  // Rows 38 to 41: prefix rules.
+  if (EmpiezaCon(t, "TA_")) return ReglaTA(t, k);
+  if (EmpiezaCon(t, "MA_")) return ReglaMA(t, k);
+  if (EmpiezaCon(t, "[MA")) {
+    if (EmpiezaCon(t, "[MA_CA")) Poner(k, {"Codigo", "nombre"});
+    return;
+  }
+  if (EmpiezaCon(t, "MV_")) {
+    if (EmpiezaCon(t, "MV_PRO")) Poner(k, {"ID", "ASUNTO"});
+    else if (EmpiezaCon(t, "MV_AGE")) Poner(k, {"ID"});
+    return;
+  }
+  ReglasFinales(t, k);
+}
+
+}  // namespace
+
+CamposClave ObtenerCamposClave(std::string_view tabla) {
+  CamposClave k{};
+  Resolver(SinMarcador(tabla), k);
+  return k;
+}
+
+void ObtenerCamposClave(std::string_view tabla, std::string& k1, std::string& k2, std::string& k3,
+                        std::string& k4, std::string& k5, std::string& k6, std::string& k7,
+                        std::string& k8) {
+  CamposClave k = ObtenerCamposClave(tabla);
+  k1 = k[0]; k2 = k[1]; k3 = k[2]; k4 = k[3];
+  k5 = k[4]; k6 = k[5]; k7 = k[6]; k8 = k[7];
+}
+
+int ContarClaves(const CamposClave& claves) {
+  int n = 0;
+  for (const auto& c : claves)
+    if (!c.empty()) ++n;
+  return n;
+}
+
+}  // namespace envio
