@@ -81,9 +81,10 @@ class FuncionesGenerales {
   int TratarError(std::exception_ptr error, std::optional<int> botones = {},
                   std::optional<std::string> rutina = {}, int* respuesta = nullptr) const;
 
-  // A date picked by the operator: the date (vb::Date) or Empty when cancelled or when
-  // nobody can answer (unattended dialogs). Scripted dialogs answer with their next text
-  // (a regional date text; "" = cancelled).
+  // A date picked by the operator: its text in the regional short-date format ("12/12/2026"),
+  // or Empty when cancelled or when nobody can answer (unattended dialogs, no QApplication).
+  // Scripted dialogs answer with their next queued text (read as a regional date; "" or a
+  // text that is no date = cancelled) and record kind "ElegirFecha".
   vb::Variant ElegirFecha(QWidget* padre = nullptr) const;
 
   // Prepares a form at load: centres it over its parent (or the screen).

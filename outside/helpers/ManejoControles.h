@@ -122,9 +122,10 @@ class ManejoControles {
   // Tab stays Qt's own.
   bool EsTeclaNavegacion(int keyCode) const;
 
-  // Moves the focus on from the focused widget: Up to the previous control, anything else
-  // to the next one (visible, enabled, taking focus by Tab, same window).
-  void MoverFoco(int keyCode) const;
+  // Moves the focus on from `desde` (default: the application's focus widget): Up to the
+  // previous control, anything else to the next one (visible, enabled, taking focus by Tab,
+  // same window).
+  void MoverFoco(int keyCode, QWidget* desde = nullptr) const;
 
   // May change or drop (keyAscii = 0) a typed character. Numeric boxes: digits, sign and the
   // regional decimal separator ("." or "," typed become it); date boxes: digits and "/";

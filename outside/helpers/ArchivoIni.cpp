@@ -1,0 +1,112 @@
+#include "outside/helpers/ArchivoIni.h"
+
+#include <QStringDecoder>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "outside/helpers/EnlaceExterno.h"
+#include "outside/runtime/Paths.h"
+#include "outside/runtime/Strings.h"
+#include "outside/runtime/TextFile.h"
+
+namespace helpers {
+
+namespace {
+
+std::string Recortar(std::string_view s) {
+  size_t b = 0, e = s.size();
+  auto blanco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (b < e && blanco(s[b])) ++b;
+  while (e > b && blanco(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// The file's text as UTF-8: UTF-8 when it is valid UTF-8, else Windows-1252.
+std::string LeerTexto(const std::string& ruta, bool& ok) {
+  std::ifstream in(ruta, std::ios::binary);
+  ok = static_cast<bool>(in);
+  if (!ok) return "";
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
+  QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString q = dec.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  if (!dec.hasError()) return bytes;
+  return sys::FromCp1252(bytes);
+}
+
+bool EsNombreSolo(std::string_view archivo) {
+  return archivo.find('/') == std::string_view::npos && archivo.find('\\') == std::string_view::npos;
+}
+
+std::string BuscarEn(const std::string& carpeta, const std::string& nombre) {
+  if (carpeta.empty()) return "";
+  std::string ruta = sys::ResolvePath(sys::JoinPath(carpeta, nombre));
+  return sys::FileExists(ruta) ? ruta : "";
+}
+
+}  // namespace
+
+std::string ArchivoIni::UbicarArchivo(std::string_view archivo) const {
+  std::string nombre = Recortar(archivo);
+  if (nombre.empty()) return "";
+  if (!EsNombreSolo(nombre)) {
+    std::string ruta = sys::ResolvePath(nombre);
+    return sys::FileExists(ruta) ? ruta : "";
+  }
+  if (const char* env = std::getenv("VELOMAR_INI"); env && *env) {
+    std::string e(env);
+    if (sys::FolderExists(e)) {
+      if (std::string r = BuscarEn(e, nombre); !r.empty()) return r;
+    } else if (sys::FileExists(e)) {
+      return sys::ResolvePath(e);
+    }
+  }
+  std::string carpeta = CarpetaAsignada();
+  if (carpeta.empty()) carpeta = sys::ProgramFolder();
+  return BuscarEn(carpeta, nombre);
+}
+
+std::string ArchivoIni::LeerIni(std::string_view archivo, std::string_view seccion, std::string_view clave,
+                                std::string_view porDefecto) const {
+  const std::string def(porDefecto);
+  try {
+    const std::string ruta = UbicarArchivo(archivo);
+    if (ruta.empty()) return def;
+    bool ok = false;
+    const std::string texto = LeerTexto(ruta, ok);
+    if (!ok) return def;
+    const std::string secBuscada = Recortar(seccion);
+    const std::string claveBuscada = Recortar(clave);
+    bool enSeccion = false, seccionVista = false;
+    size_t i = 0;
+    while (i <= texto.size()) {
+      size_t fin = texto.find_first_of("\r\n", i);
+      if (fin == std::string::npos) fin = texto.size();
+      std::string linea = Recortar(std::string_view(texto).substr(i, fin - i));
+      i = fin + 1;
+      if (linea.empty() || linea[0] == ';' || linea[0] == '#') continue;
+      if (linea[0] == '[') {
+        size_t cierre = linea.rfind(']');
+        std::string nombre = Recortar(linea.substr(1, (cierre == std::string::npos || cierre == 0 ? linea.size() : cierre) - 1));
+        if (enSeccion) break;  // the first matching section wins
+        enSeccion = !seccionVista && vb::EqualsText(nombre, secBuscada);
+        seccionVista = seccionVista || enSeccion;
+        continue;
+      }
+      if (!enSeccion) continue;
+      size_t igual = linea.find('=');
+      if (igual == std::string::npos) continue;
+      if (!vb::EqualsText(Recortar(linea.substr(0, igual)), claveBuscada)) continue;
+      std::string valor = Recortar(linea.substr(igual + 1));
+      if (valor.size() >= 2 && (valor.front() == '"' || valor.front() == '\'') && valor.back() == valor.front())
+        valor = valor.substr(1, valor.size() - 2);
+      return valor;
+    }
+  } catch (...) {
+  }
+  return def;
+}
+
+}  // namespace helpers

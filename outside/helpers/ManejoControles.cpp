@@ -1,0 +1,201 @@
+#include "outside/helpers/ManejoControles.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <QtDebug>
+
+#include "outside/data/Ado.h"
+#include "outside/helpers/FuncionesGenerales.h"
+#include "outside/runtime/Regional.h"
+
+namespace helpers {
+
+BoundLineEdit::BoundLineEdit(QWidget* parent) : QLineEdit(parent) {}
+
+BoundLineEdit::BoundLineEdit(const QString& dataField, const QString& tag, QWidget* parent)
+    : QLineEdit(parent), dataField_(dataField), tag_(tag) {}
+
+int VbKeyCode(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vbKeyReturn;
+    case Qt::Key_Up: return vbKeyUp;
+    case Qt::Key_Down: return vbKeyDown;
+    case Qt::Key_Escape: return vbKeyEscape;
+    case Qt::Key_Tab: return 9;
+    default: return qtKey;
+  }
+}
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Runs FiltrarTecla on the characters typed into a box.
+class FiltroTeclas : public QObject {
+ public:
+  explicit FiltroTeclas(QObject* parent) : QObject(parent) {}
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (ev->type() != QEvent::KeyPress) return false;
+    auto* caja = qobject_cast<BoundLineEdit*>(obj);
+    if (!caja) return false;
+    auto* ke = static_cast<QKeyEvent*>(ev);
+    const QString t = ke->text();
+    if (t.size() != 1 || (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+    int codigo = t.at(0).unicode();
+    const int original = codigo;
+    ManejoControles().FiltrarTecla(caja, codigo);
+    if (codigo == original) return false;
+    if (codigo != 0) caja->insert(QString(QChar(codigo)));
+    return true;
+  }
+};
+
+bool EsTipoTexto(int t) {
+  return t == ado::adChar || t == ado::adWChar || t == ado::adVarChar || t == ado::adVarWChar;
+}
+bool EsTipoNumerico(int t) {
+  switch (t) {
+    case ado::adSmallInt: case ado::adInteger: case ado::adSingle: case ado::adDouble:
+    case ado::adCurrency: case ado::adDecimal: case ado::adTinyInt: case ado::adUnsignedTinyInt:
+    case ado::adBigInt: case ado::adNumeric:
+      return true;
+    default:
+      return false;
+  }
+}
+bool EsTipoFecha(int t) {
+  return t == ado::adDate || t == ado::adDBDate || t == ado::adDBTimeStamp;
+}
+
+// A table name as the forms pass it: letters, digits, "_", ".", "$", "#", "@" and brackets.
+bool NombreDeTablaValido(std::string_view t) {
+  if (t.empty() || t.size() > 128) return false;
+  for (char c : t) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '.' || c == '$' || c == '#' || c == '@' || c == '[' || c == ']';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ManejoControles::IndiceDeCampo(std::string_view campo, const ControlArray<BoundLineEdit>& txtFields) const {
+  const QString buscado = Q(campo).trimmed();
+  for (int i = txtFields.LBound(); i <= txtFields.UBound(); ++i) {
+    BoundLineEdit* b = txtFields.at(i);
+    if (b && b->dataField().trimmed().compare(buscado, Qt::CaseInsensitive) == 0) return i;
+  }
+  return -1;
+}
+
+void ManejoControles::CargarControles(ControlArray<BoundLineEdit>& txtFields, ado::Recordset& rs) const {
+  if (rs.State() != ado::adStateOpen || rs.Eof() || rs.BOF()) return;
+  FuncionesGenerales f;
+  for (int i = txtFields.LBound(); i <= txtFields.UBound(); ++i) {
+    BoundLineEdit* b = txtFields.at(i);
+    if (!b) continue;
+    const std::string campo = b->dataField().trimmed().toStdString();
+    if (campo.empty() || !rs.HasField(campo)) continue;
+    b->SetText(f.TextoDeCampo(rs.Fields(campo)));
+  }
+}
+
+void ManejoControles::InicializarFormulario(QWidget* formulario) const {
+  if (!formulario) return;
+  if (auto* propia = qobject_cast<BoundLineEdit*>(formulario)) propia->clear();
+  for (BoundLineEdit* b : formulario->findChildren<BoundLineEdit*>()) b->clear();
+}
+
+void ManejoControles::PrepararControles(ControlArray<BoundLineEdit>& txtFields, std::string_view tabla,
+                                        ado::Connection& cn) const {
+  try {
+    if (!NombreDeTablaValido(tabla)) {
+      qWarning("PrepararControles: nombre de tabla no valido: %s", std::string(tabla).c_str());
+      return;
+    }
+    ado::Recordset rs;
+    rs.Open("SELECT * FROM " + std::string(tabla) + " WHERE 1=0", cn, ado::adOpenForwardOnly, ado::adLockReadOnly);
+    for (int i = txtFields.LBound(); i <= txtFields.UBound(); ++i) {
+      BoundLineEdit* b = txtFields.at(i);
+      if (!b) continue;
+      const std::string campo = b->dataField().trimmed().toStdString();
+      if (campo.empty() || !rs.HasField(campo)) continue;
+      const ado::Field& f = rs.Fields(campo);
+      if (EsTipoTexto(f.Type)) {
+        b->setKind(BoundLineEdit::Kind::Text);
+        if (f.DefinedSize > 0 && f.DefinedSize < 32768) b->setMaxLength(static_cast<int>(f.DefinedSize));
+      } else if (EsTipoNumerico(f.Type)) {
+        b->setKind(BoundLineEdit::Kind::Numeric);
+      } else if (EsTipoFecha(f.Type)) {
+        b->setKind(BoundLineEdit::Kind::Date);
+      }
+    }
+    rs.Close();
+  } catch (const std::exception& e) {
+    qWarning("PrepararControles(%s): %s", std::string(tabla).c_str(), e.what());
+  } catch (...) {
+    qWarning("PrepararControles(%s): error", std::string(tabla).c_str());
+  }
+}
+
+void ManejoControles::AsociarControl(QWidget* control) const {
+  if (!control || control->property("velomarFiltroTeclas").toBool()) return;
+  control->installEventFilter(new FiltroTeclas(control));
+  control->setProperty("velomarFiltroTeclas", true);
+}
+
+bool ManejoControles::EsTeclaNavegacion(int keyCode) const {
+  switch (keyCode) {
+    case vbKeyReturn: case vbKeyUp: case vbKeyDown:
+    case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Up: case Qt::Key_Down:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ManejoControles::MoverFoco(int keyCode, QWidget* desde) const {
+  QWidget* w = desde;
+  if (!w && qobject_cast<QApplication*>(QCoreApplication::instance())) w = QApplication::focusWidget();
+  if (!w) return;
+  const bool atras = keyCode == vbKeyUp || keyCode == Qt::Key_Up;
+  QWidget* ventana = w->window();
+  QWidget* c = w;
+  for (int vueltas = 0; vueltas < 10000; ++vueltas) {
+    c = atras ? c->previousInFocusChain() : c->nextInFocusChain();
+    if (!c || c == w) return;
+    if (c->window() != ventana || c == ventana) continue;
+    if (c->isVisibleTo(ventana) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) && !c->focusProxy()) {
+      c->setFocus(atras ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+      return;
+    }
+  }
+}
+
+void ManejoControles::FiltrarTecla(BoundLineEdit* caja, int& keyAscii) const {
+  if (!caja || keyAscii < 32) return;
+  switch (caja->kind()) {
+    case BoundLineEdit::Kind::Text:
+      return;
+    case BoundLineEdit::Kind::Numeric: {
+      if ((keyAscii >= '0' && keyAscii <= '9') || keyAscii == '-' || keyAscii == '+') return;
+      if (keyAscii == '.' || keyAscii == ',') {
+        keyAscii = static_cast<unsigned char>(sys::Regional::current().decimal);
+        return;
+      }
+      keyAscii = 0;
+      return;
+    }
+    case BoundLineEdit::Kind::Date:
+      if ((keyAscii >= '0' && keyAscii <= '9') || keyAscii == '/') return;
+      keyAscii = 0;
+      return;
+  }
+}
+
+}  // namespace helpers
