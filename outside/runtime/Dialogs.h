@@ -69,6 +69,24 @@ class UnattendedDialogs : public Dialogs {
   static int DefaultAnswer(int style);
 };
 
+// An operator at a display: QMessageBox, QInputDialog and QFileDialog.
+class QtDialogs : public Dialogs {
+ public:
+  int MsgBox(const std::string& prompt, int style, const std::string& title) override;
+  std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText,
+                       bool masked, bool* cancelled) override;
+  std::string OpenFile(const std::string& title, const std::string& filter, const std::string& initialDir) override;
+  std::string ChooseFolder(const std::string& title, const std::string& initialDir) override;
+};
+
+// VB filter "desc|*.a;*.b|desc2|*.c" as a Qt filter "desc (*.[aA] *.[bB]);;desc2 (*.[cC])":
+// letters become [xX] sets so patterns match whatever the letter case of the file name.
+std::string QtFilterFromVb(const std::string& vbFilter);
+
+// The word the error log writes for an answer ("Reintentar", "Ignorar", "Abortar",
+// "Cancelar", "Sí", "No"; "" for OK and anything else).
+std::string AnswerWord(int answer);
+
 // Scoped replacement, for tests.
 class DialogsOverride {
  public:

@@ -1,5 +1,9 @@
 // Regional formats (short date, time, separators). Never read from the machine's locale:
 // the family's Spanish defaults hold unless VELOMAR_REGIONAL overrides them.
+//
+// VELOMAR_REGIONAL="<short date>;<time>;<decimal>;<thousands>[;<currency digits>]", e.g.
+// "MM/dd/yyyy;HH:mm:ss;.;,". Patterns are Qt-style (dd, MM, yyyy, HH, mm, ss); separators are
+// one character each. An empty or malformed field keeps its default. Read once, on first use.
 #pragma once
 #include <string>
 

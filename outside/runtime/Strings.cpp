@@ -1,0 +1,516 @@
+#include "outside/runtime/Strings.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "outside/runtime/Regional.h"
+#include "outside/runtime/TextFile.h"
+#include "outside/runtime/Utf8.h"
+#include "outside/runtime/Variant.h"
+#include "outside/runtime/VbError.h"
+
+namespace vb {
+
+using detail::Decode;
+using detail::Encode;
+
+namespace {
+
+std::u32string Fold(std::u32string s) {
+  for (char32_t& c : s) c = detail::Upper(c);
+  return s;
+}
+
+bool IsBlank(char c) { return c == ' '; }
+
+// Position (0-based) of `find` in `s` from `from`, npos when absent.
+size_t FindPoints(const std::u32string& s, const std::u32string& find, size_t from) {
+  if (from > s.size()) return std::u32string::npos;
+  return s.find(find, from);
+}
+
+}  // namespace
+
+long Len(std::string_view s) { return static_cast<long>(Decode(s).size()); }
+
+std::string Left(std::string_view s, long n) {
+  if (n < 0) throw VbError::of(5);
+  const std::u32string u = Decode(s);
+  if (static_cast<size_t>(n) >= u.size()) return Encode(u);
+  return Encode(std::u32string_view(u).substr(0, static_cast<size_t>(n)));
+}
+
+std::string Right(std::string_view s, long n) {
+  if (n < 0) throw VbError::of(5);
+  const std::u32string u = Decode(s);
+  if (static_cast<size_t>(n) >= u.size()) return Encode(u);
+  return Encode(std::u32string_view(u).substr(u.size() - static_cast<size_t>(n)));
+}
+
+std::string Mid(std::string_view s, long start, long length) {
+  if (start < 1 || length < -1) throw VbError::of(5);
+  const std::u32string u = Decode(s);
+  const size_t from = static_cast<size_t>(start - 1);
+  if (from >= u.size()) return "";
+  if (length == -1) return Encode(std::u32string_view(u).substr(from));
+  return Encode(std::u32string_view(u).substr(from, static_cast<size_t>(length)));
+}
+
+long InStr(long start, std::string_view s, std::string_view find, bool textCompare) {
+  if (start < 1) throw VbError::of(5);
+  std::u32string hay = Decode(s);
+  std::u32string needle = Decode(find);
+  if (static_cast<size_t>(start) > hay.size()) return needle.empty() && hay.empty() && start == 1 ? 0 : 0;
+  if (needle.empty()) return start;
+  if (textCompare) {
+    hay = Fold(std::move(hay));
+    needle = Fold(std::move(needle));
+  }
+  const size_t p = FindPoints(hay, needle, static_cast<size_t>(start - 1));
+  return p == std::u32string::npos ? 0 : static_cast<long>(p + 1);
+}
+
+long InStrRev(std::string_view s, std::string_view find, bool textCompare) {
+  std::u32string hay = Decode(s);
+  std::u32string needle = Decode(find);
+  if (needle.empty()) return static_cast<long>(hay.size());
+  if (textCompare) {
+    hay = Fold(std::move(hay));
+    needle = Fold(std::move(needle));
+  }
+  const size_t p = hay.rfind(needle);
+  return p == std::u32string::npos ? 0 : static_cast<long>(p + 1);
+}
+
+std::string Replace(std::string_view s, std::string_view find, std::string_view with, bool textCompare) {
+  if (find.empty()) return std::string(s);
+  const std::u32string hay = Decode(s);
+  const std::u32string needle = Decode(find);
+  const std::u32string repl = Decode(with);
+  const std::u32string hayKey = textCompare ? Fold(hay) : hay;
+  const std::u32string needleKey = textCompare ? Fold(needle) : needle;
+  std::u32string out;
+  size_t pos = 0;
+  for (;;) {
+    const size_t p = hayKey.find(needleKey, pos);
+    if (p == std::u32string::npos) break;
+    out.append(hay, pos, p - pos);
+    out.append(repl);
+    pos = p + needle.size();
+  }
+  out.append(hay, pos, std::u32string::npos);
+  return Encode(out);
+}
+
+std::string UCase(std::string_view s) {
+  std::u32string u = Decode(s);
+  for (char32_t& c : u) c = detail::Upper(c);
+  return Encode(u);
+}
+
+std::string LCase(std::string_view s) {
+  std::u32string u = Decode(s);
+  for (char32_t& c : u) c = detail::Lower(c);
+  return Encode(u);
+}
+
+std::string LTrim(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size() && IsBlank(s[b])) ++b;
+  return std::string(s.substr(b));
+}
+
+std::string RTrim(std::string_view s) {
+  size_t e = s.size();
+  while (e > 0 && IsBlank(s[e - 1])) --e;
+  return std::string(s.substr(0, e));
+}
+
+std::string Trim(std::string_view s) { return LTrim(RTrim(s)); }
+
+std::string Space(long n) {
+  if (n < 0) throw VbError::of(5);
+  return std::string(static_cast<size_t>(n), ' ');
+}
+
+std::string String(long n, char32_t c) {
+  if (n < 0) throw VbError::of(5);
+  std::string one;
+  detail::Append(one, c);
+  std::string out;
+  out.reserve(one.size() * static_cast<size_t>(n));
+  for (long i = 0; i < n; ++i) out += one;
+  return out;
+}
+
+std::string Chr(int code) {
+  if (code < 0 || code > 255) throw VbError::of(5);
+  return sys::FromCp1252(std::string(1, static_cast<char>(code)));
+}
+
+int Asc(std::string_view s) {
+  if (s.empty()) throw VbError::of(5);
+  const std::u32string u = Decode(s);
+  const std::string bytes = sys::ToCp1252(Encode(std::u32string_view(u).substr(0, 1)));
+  return bytes.empty() ? 63 : static_cast<unsigned char>(bytes[0]);
+}
+
+std::vector<std::string> Split(std::string_view s, std::string_view sep) {
+  std::vector<std::string> parts;
+  if (s.empty()) return parts;  // VB: an empty text gives an empty array
+  if (sep.empty()) {
+    parts.emplace_back(s);
+    return parts;
+  }
+  size_t start = 0;
+  for (;;) {
+    const size_t p = s.find(sep, start);
+    if (p == std::string_view::npos) {
+      parts.emplace_back(s.substr(start));
+      return parts;
+    }
+    parts.emplace_back(s.substr(start, p - start));
+    start = p + sep.size();
+  }
+}
+
+bool EqualsText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+
+int CompareText(std::string_view a, std::string_view b) {
+  const std::u32string x = Fold(Decode(a));
+  const std::u32string y = Fold(Decode(b));
+  const int c = x.compare(y);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Format of numbers
+
+namespace {
+
+// Decimal digits of |v| rounded half away from zero at `decimals` places, taking the value
+// first to 15 significant digits as VB does, so 2.675 formats as 2.68 and not 2.67.
+// Returns the integer digits and the fraction digits.
+void DecimalDigits(double v, int decimals, std::string& intDigits, std::string& fracDigits) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+  // buf: d.dddddddddddddde[+-]xx
+  std::string digits;
+  digits += buf[0];
+  digits.append(buf + 2, 14);
+  int exp = std::atoi(std::strchr(buf, 'e') + 1);
+  // value = 0.digits * 10^(exp+1)
+  int pointPos = exp + 1;  // digits before the point
+  if (v == 0.0) {
+    digits = "0";
+    pointPos = 1;
+  }
+  // Build a plain digit string with the point at `pointPos`.
+  std::string ip, fp;
+  if (pointPos <= 0) {
+    ip = "0";
+    fp = std::string(static_cast<size_t>(-pointPos), '0') + digits;
+  } else if (static_cast<size_t>(pointPos) >= digits.size()) {
+    ip = digits + std::string(static_cast<size_t>(pointPos) - digits.size(), '0');
+  } else {
+    ip = digits.substr(0, static_cast<size_t>(pointPos));
+    fp = digits.substr(static_cast<size_t>(pointPos));
+  }
+  // Round half away from zero at `decimals` places.
+  bool roundUp = false;
+  if (fp.size() > static_cast<size_t>(decimals)) {
+    roundUp = fp[static_cast<size_t>(decimals)] >= '5';
+    fp.resize(static_cast<size_t>(decimals));
+  }
+  fp.append(static_cast<size_t>(decimals) - fp.size(), '0');
+  if (roundUp) {
+    std::string all = ip + fp;
+    int i = static_cast<int>(all.size()) - 1;
+    while (i >= 0) {
+      if (all[static_cast<size_t>(i)] == '9') {
+        all[static_cast<size_t>(i)] = '0';
+        --i;
+      } else {
+        ++all[static_cast<size_t>(i)];
+        break;
+      }
+    }
+    if (i < 0) all.insert(all.begin(), '1');
+    ip = all.substr(0, all.size() - fp.size());
+    fp = all.substr(all.size() - fp.size());
+  }
+  size_t nz = ip.find_first_not_of('0');
+  ip = nz == std::string::npos ? "" : ip.substr(nz);
+  intDigits = ip;
+  fracDigits = fp;
+}
+
+struct NumberSection {
+  std::string prefix;      // literal text before the first placeholder
+  std::string suffix;      // literal text after the last placeholder
+  int minInt = 0;          // '0' placeholders before the point
+  int minFrac = 0;         // '0' placeholders after the point
+  int maxFrac = 0;         // '0' and '#' after the point
+  bool hasPoint = false;
+  bool grouping = false;
+  bool percent = false;
+};
+
+NumberSection ParseSection(std::string_view p) {
+  NumberSection s;
+  bool inNumber = false, afterNumber = false, afterPoint = false;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const char c = p[i];
+    std::string lit;
+    bool isLiteral = false;
+    if (c == '"') {
+      const size_t e = p.find('"', i + 1);
+      lit = std::string(p.substr(i + 1, (e == std::string_view::npos ? p.size() : e) - i - 1));
+      i = e == std::string_view::npos ? p.size() : e;
+      isLiteral = true;
+    } else if (c == '\\' && i + 1 < p.size()) {
+      lit = std::string(1, p[++i]);
+      isLiteral = true;
+    } else if (c == '0' || c == '#') {
+      inNumber = true;
+      if (afterPoint) {
+        ++s.maxFrac;
+        if (c == '0') s.minFrac = s.maxFrac;
+      } else if (c == '0') {
+        ++s.minInt;
+      }
+      continue;
+    } else if (c == '.' && !afterPoint && !afterNumber) {
+      inNumber = true;
+      afterPoint = true;
+      s.hasPoint = true;
+      continue;
+    } else if (c == ',' && inNumber && !afterPoint) {
+      s.grouping = true;
+      continue;
+    } else if (c == '%') {
+      s.percent = true;
+      lit = "%";
+      isLiteral = true;
+    } else {
+      lit = std::string(1, c);
+      isLiteral = true;
+    }
+    if (isLiteral) {
+      if (inNumber) afterNumber = true;
+      if (afterNumber) s.suffix += lit; else s.prefix += lit;
+      if (afterNumber) inNumber = false;
+    }
+  }
+  return s;
+}
+
+std::string Group(const std::string& digits, char sep) {
+  std::string out;
+  const size_t n = digits.size();
+  for (size_t i = 0; i < n; ++i) {
+    out += digits[i];
+    const size_t left = n - i - 1;
+    if (left > 0 && left % 3 == 0) out += sep;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string FormatNumber(double v, std::string_view pattern) {
+  const sys::Regional& reg = sys::Regional::current();
+  std::vector<std::string> sections;
+  {
+    size_t start = 0;
+    bool quoted = false;
+    for (size_t i = 0; i <= pattern.size(); ++i) {
+      if (i < pattern.size() && pattern[i] == '"') quoted = !quoted;
+      if (i == pattern.size() || (pattern[i] == ';' && !quoted)) {
+        sections.emplace_back(pattern.substr(start, i - start));
+        start = i + 1;
+      }
+    }
+  }
+  if (!std::isfinite(v)) return v != v ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
+  bool negative = v < 0;
+  std::string chosen = sections[0];
+  bool signInSection = false;
+  if (negative && sections.size() >= 2 && !sections[1].empty()) {
+    chosen = sections[1];
+    signInSection = true;
+  }
+  if (v == 0 && sections.size() >= 3 && !sections[2].empty()) chosen = sections[2];
+  if (chosen.empty() && pattern.empty()) {
+    // No pattern: the general number text.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15G", v);
+    std::string out(buf);
+    for (char& c : out) if (c == '.') c = reg.decimal;
+    return out;
+  }
+  const NumberSection s = ParseSection(chosen);
+  double x = s.percent ? v * 100.0 : v;
+  std::string ip, fp;
+  DecimalDigits(x, s.maxFrac, ip, fp);
+  while (static_cast<int>(fp.size()) > s.minFrac && !fp.empty() && fp.back() == '0') fp.pop_back();
+  if (static_cast<int>(ip.size()) < s.minInt) ip.insert(0, static_cast<size_t>(s.minInt) - ip.size(), '0');
+  const bool allZero = ip.find_first_not_of('0') == std::string::npos &&
+                       fp.find_first_not_of('0') == std::string::npos;
+  if (s.grouping) ip = Group(ip, reg.thousands);
+  std::string out = s.prefix;
+  if (negative && !signInSection && !allZero) out.insert(0, "-");
+  out += ip;
+  if (s.hasPoint && (s.maxFrac > 0 || true) && (!fp.empty() || s.maxFrac > 0)) {
+    out += reg.decimal;
+    out += fp;
+  } else if (s.hasPoint && s.maxFrac == 0) {
+    out += reg.decimal;
+  }
+  out += s.suffix;
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Format of dates
+
+namespace {
+
+char DateSeparator(const sys::Regional& r) {
+  for (char c : r.shortDate)
+    if (!std::isalpha(static_cast<unsigned char>(c))) return c;
+  return '/';
+}
+
+char TimeSeparator(const sys::Regional& r) {
+  for (char c : r.timeFormat)
+    if (!std::isalpha(static_cast<unsigned char>(c))) return c;
+  return ':';
+}
+
+const char* const kDayNames[] = {"domingo", "lunes", "martes", "miércoles", "jueves", "viernes", "sábado"};
+const char* const kMonthNames[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
+                                   "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
+
+std::string Two(int v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%02d", v);
+  return b;
+}
+
+}  // namespace
+
+std::string FormatDate(const Date& d, std::string_view pattern) {
+  const sys::Regional& reg = sys::Regional::current();
+  int y, mo, da, hh, mi, ss;
+  d.toParts(y, mo, da, hh, mi, ss);
+  if (pattern.empty()) return Variant(d).toString();
+
+  // Tokenise: runs of one letter, quoted text, escapes and other characters.
+  struct Tok { char letter; size_t count; std::string literal; };
+  std::vector<Tok> toks;
+  for (size_t i = 0; i < pattern.size();) {
+    const char c = pattern[i];
+    const char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c == '"') {
+      const size_t e = pattern.find('"', i + 1);
+      const size_t end = e == std::string_view::npos ? pattern.size() : e;
+      toks.push_back({0, 0, std::string(pattern.substr(i + 1, end - i - 1))});
+      i = end + 1;
+    } else if (c == '\\' && i + 1 < pattern.size()) {
+      toks.push_back({0, 0, std::string(1, pattern[i + 1])});
+      i += 2;
+    } else if ((lc == 'a' || lc == 'A') && (pattern.substr(i, 5) == "AM/PM" || pattern.substr(i, 5) == "am/pm")) {
+      toks.push_back({'p', 5, std::string(pattern.substr(i, 5))});
+      i += 5;
+    } else if (lc == 'd' || lc == 'm' || lc == 'y' || lc == 'h' || lc == 'n' || lc == 's' || lc == 'w' || lc == 'q') {
+      size_t j = i;
+      while (j < pattern.size() && std::tolower(static_cast<unsigned char>(pattern[j])) == lc) ++j;
+      toks.push_back({lc, j - i, {}});
+      i = j;
+    } else if (c == '/') {
+      toks.push_back({0, 0, std::string(1, DateSeparator(reg))});
+      ++i;
+    } else if (c == ':') {
+      toks.push_back({0, 0, std::string(1, TimeSeparator(reg))});
+      ++i;
+    } else {
+      toks.push_back({0, 0, std::string(1, c)});
+      ++i;
+    }
+  }
+  bool twelveHour = false;
+  for (const Tok& t : toks)
+    if (t.letter == 'p') twelveHour = true;
+
+  // "m" right after an hour, or right before seconds, means minutes.
+  auto prevLetter = [&](size_t i) -> char {
+    while (i-- > 0)
+      if (toks[i].letter) return toks[i].letter;
+    return 0;
+  };
+  auto nextLetter = [&](size_t i) -> char {
+    for (++i; i < toks.size(); ++i)
+      if (toks[i].letter) return toks[i].letter;
+    return 0;
+  };
+
+  std::string out;
+  for (size_t i = 0; i < toks.size(); ++i) {
+    const Tok& t = toks[i];
+    switch (t.letter) {
+      case 0: out += t.literal; break;
+      case 'd':
+        if (t.count == 1) out += std::to_string(da);
+        else if (t.count == 2) out += Two(da);
+        else {
+          // weekday of the serial: 1899-12-30 was a Saturday
+          long long days = static_cast<long long>(std::floor(d.serial));
+          int wd = static_cast<int>(((days % 7) + 7 + 6) % 7);
+          std::string name = kDayNames[wd];
+          out += t.count == 3 ? Left(name, 3) : name;
+        }
+        break;
+      case 'm': {
+        const char pl = prevLetter(i), nl = nextLetter(i);
+        if (t.count <= 2 && (pl == 'h' || nl == 's')) {
+          out += t.count == 1 ? std::to_string(mi) : Two(mi);
+        } else if (t.count == 1) out += std::to_string(mo);
+        else if (t.count == 2) out += Two(mo);
+        else if (t.count == 3) out += Left(kMonthNames[mo - 1], 3);
+        else out += kMonthNames[mo - 1];
+        break;
+      }
+      case 'y':
+        if (t.count <= 2) out += Two(y % 100);
+        else out += std::to_string(y);
+        break;
+      case 'h': {
+        int h = hh;
+        if (twelveHour) { h = hh % 12; if (h == 0) h = 12; }
+        out += t.count == 1 ? std::to_string(h) : Two(h);
+        break;
+      }
+      case 'n': out += t.count == 1 ? std::to_string(mi) : Two(mi); break;
+      case 's': out += t.count == 1 ? std::to_string(ss) : Two(ss); break;
+      case 'p': {
+        const bool upper = t.literal[0] == 'A';
+        out += hh < 12 ? (upper ? "AM" : "am") : (upper ? "PM" : "pm");
+        break;
+      }
+      case 'w': {
+        long long days = static_cast<long long>(std::floor(d.serial));
+        out += std::to_string(((days % 7) + 7 + 6) % 7 + 1);
+        break;
+      }
+      case 'q': out += std::to_string((mo - 1) / 3 + 1); break;
+      default: break;
+    }
+  }
+  return out;
+}
+
+}  // namespace vb
