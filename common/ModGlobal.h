@@ -15,12 +15,20 @@
 #include "db/DB_Dll.h"
 #include "common/ScriptSQL.h"
 
+namespace helpers {
 class ArchivoIni;
 class FuncionesGenerales;
 class VentanaProgreso;
 class ManejoControles;
 class FuncionesSistema;
 class EnlaceExterno;
+}  // namespace helpers
+using helpers::ArchivoIni;
+using helpers::EnlaceExterno;
+using helpers::FuncionesGenerales;
+using helpers::FuncionesSistema;
+using helpers::ManejoControles;
+using helpers::VentanaProgreso;
 
 // An object created on first use; reset() drops it and a later use creates it again.
 template <class T>
@@ -69,7 +77,8 @@ class Sesion {
   Sesion(const Sesion&) = delete;
   Sesion& operator=(const Sesion&) = delete;
 
-  // Global objects, each created on first use.
+  // Global objects, each created on first use. The helper objects are the helper library's
+  // default instances (helpers::gIni() ...); the session releases them in its order.
   DB_Dll& ConexionDB();
   DB_Dll& ConexionEstadisticas();
   DB_Dll& ConexionAlterna();
@@ -82,6 +91,8 @@ class Sesion {
   FuncionesSistema& gSistema();
   EnlaceExterno& gEnlace();
   bool ConexionDBCreada() const;
+  // Puts another lookup driver in place (lookup/ does it when a plain holder came first).
+  void ReemplazarMotorConsultas(std::unique_ptr<MotorConsultasBase> motor);
 
   // Releases, in shut-down order (gIni, gFunciones, gProgreso, gControles, ConexionDB, gSistema,
   // gEnlace). A later use creates them again.
@@ -121,7 +132,8 @@ Sesion& SesionActual();
 Sesion& NuevaSesion();   // drops the current session (if any) and creates a fresh one
 void CerrarSesion();     // drops the current session; a later use creates a new one
 
-// Global accessors over the session in force. ConexionDB() itself is declared by db/DB_Dll.h:
+// Global accessors over the session in force (the helper objects forward to the helper
+// library's default instances). ConexionDB() itself is declared by db/DB_Dll.h:
 // the session installs its main instance there (SetConexionDB), so both name one object.
 DB_Dll& ConexionEstadisticas();
 DB_Dll& ConexionAlterna();

@@ -1,0 +1,400 @@
+#include "common/ModGlobal.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/Auditoria.h"
+#include "common/Configuracion.h"
+#include "common/Errores.h"
+#include "common/LineaComandos.h"
+#include "common/MascarasConsultas.h"
+#include "outside/helpers/Helpers.h"
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Paths.h"
+#include "outside/runtime/Strings.h"
+#include "outside/runtime/Variant.h"
+
+namespace {
+
+// The lookup driver's three values when no driver is plugged in.
+class MotorSimple : public MotorConsultasBase {
+ public:
+  void SetConnString(const std::string& cs) override { cs_ = cs; }
+  std::string ConnString() const override { return cs_; }
+  void SetUsarMascarasConsultas(bool v) override { usar_ = v; }
+  bool UsarMascarasConsultas() const override { return usar_; }
+  void SetRutaMascaraConsultas(const std::string& p) override { ruta_ = p; }
+  std::string RutaMascaraConsultas() const override { return ruta_; }
+
+ private:
+  std::string cs_;
+  bool usar_ = false;
+  std::string ruta_;
+};
+
+FabricaMotorConsultas& Fabrica() {
+  static FabricaMotorConsultas f;
+  return f;
+}
+
+std::unique_ptr<Sesion>& SesionGlobal() {
+  static std::unique_ptr<Sesion> s;
+  return s;
+}
+
+std::string& TextoLineaComandos() {
+  static std::string t;
+  return t;
+}
+
+std::string Entorno(const char* nombre) {
+  const char* v = std::getenv(nombre);
+  return v ? std::string(v) : std::string();
+}
+
+// A setting: the environment first, then section "VELOMAR" of CN000pr.INI, then the default.
+std::string Ajuste(const char* variable, const char* claveIni, const std::string& porDefecto) {
+  std::string v = Entorno(variable);
+  if (!v.empty()) return v;
+  try {
+    v = helpers::gIni().LeerIni("CN000pr.INI", "VELOMAR", claveIni, "");
+  } catch (...) {
+    v.clear();
+  }
+  return v.empty() ? porDefecto : v;
+}
+
+}  // namespace
+
+void RegistrarFabricaMotorConsultas(FabricaMotorConsultas fabrica) { Fabrica() = std::move(fabrica); }
+
+struct Sesion::Impl {
+  std::shared_ptr<DB_Dll> principal;
+  Lazy<DB_Dll> estadisticas, alterna, auxiliar;
+  std::unique_ptr<MotorConsultasBase> motor;
+};
+
+Sesion::Sesion() : impl_(std::make_unique<Impl>()) {}
+
+Sesion::~Sesion() {
+  if (impl_->principal && ConexionDBShared() == impl_->principal) SetConexionDB(nullptr);
+}
+
+DB_Dll& Sesion::ConexionDB() {
+  if (!impl_->principal) {
+    impl_->principal = std::make_shared<DB_Dll>();
+    SetConexionDB(impl_->principal);
+  }
+  return *impl_->principal;
+}
+bool Sesion::ConexionDBCreada() const { return impl_->principal != nullptr; }
+DB_Dll& Sesion::ConexionEstadisticas() { return impl_->estadisticas.get(); }
+DB_Dll& Sesion::ConexionAlterna() { return impl_->alterna.get(); }
+DB_Dll& Sesion::ConexionAuxiliar() { return impl_->auxiliar.get(); }
+MotorConsultasBase& Sesion::MotorConsultas() {
+  if (!impl_->motor) {
+    if (Fabrica()) impl_->motor = Fabrica()();
+    if (!impl_->motor) impl_->motor = std::make_unique<MotorSimple>();
+  }
+  return *impl_->motor;
+}
+void Sesion::ReemplazarMotorConsultas(std::unique_ptr<MotorConsultasBase> motor) {
+  impl_->motor = std::move(motor);
+}
+ArchivoIni& Sesion::gIni() { return helpers::gIni(); }
+FuncionesGenerales& Sesion::gFunciones() { return helpers::gFunciones(); }
+VentanaProgreso& Sesion::gProgreso() { return helpers::gProgreso(); }
+ManejoControles& Sesion::gControles() { return helpers::gControles(); }
+FuncionesSistema& Sesion::gSistema() { return helpers::gSistema(); }
+EnlaceExterno& Sesion::gEnlace() { return helpers::gEnlace(); }
+
+void Sesion::LiberarObjetos() {
+  helpers::ReleaseIni();
+  helpers::ReleaseFunciones();
+  helpers::ReleaseProgreso();
+  helpers::ReleaseControles();
+  if (impl_->principal) {
+    if (ConexionDBShared() == impl_->principal) SetConexionDB(nullptr);
+    impl_->principal.reset();
+  }
+  helpers::ReleaseSistema();
+  helpers::ReleaseEnlace();
+}
+
+Sesion& SesionActual() {
+  auto& s = SesionGlobal();
+  if (!s) {
+    s = std::make_unique<Sesion>();
+    dbHooks().confidencialidad = [] { return SesionGlobal() ? SesionGlobal()->cfg.gConfidencialidad : false; };
+  }
+  return *s;
+}
+
+Sesion& NuevaSesion() {
+  CerrarSesion();
+  return SesionActual();
+}
+
+void CerrarSesion() {
+  auto& s = SesionGlobal();
+  if (!s) return;
+  s.reset();
+  dbHooks().confidencialidad = nullptr;
+  helpers::ReleaseHelperObjects();
+  helpers::OlvidarCarpetaAsignada();
+}
+
+DB_Dll& ConexionEstadisticas() { return SesionActual().ConexionEstadisticas(); }
+DB_Dll& ConexionAlterna() { return SesionActual().ConexionAlterna(); }
+DB_Dll& ConexionAuxiliar() { return SesionActual().ConexionAuxiliar(); }
+MotorConsultasBase& MotorConsultasSesion() { return SesionActual().MotorConsultas(); }
+ArchivoIni& gIni() { return helpers::gIni(); }
+FuncionesGenerales& gFunciones() { return helpers::gFunciones(); }
+VentanaProgreso& gProgreso() { return helpers::gProgreso(); }
+ManejoControles& gControles() { return helpers::gControles(); }
+FuncionesSistema& gSistema() { return helpers::gSistema(); }
+EnlaceExterno& gEnlace() { return helpers::gEnlace(); }
+
+std::string CarpetaPrograma() {
+  Sesion& s = SesionActual();
+  if (s.CarpetaPrograma.empty()) return helpers::gFunciones().AgregarBarra(sys::ProgramFolder());
+  return s.CarpetaPrograma;
+}
+
+std::string NombreExe() { return SesionActual().NombreExe; }
+
+void EstablecerLineaComandos(const std::string& texto) { TextoLineaComandos() = texto; }
+const std::string& LineaComandos() { return TextoLineaComandos(); }
+
+std::string ClaveEstadisticas() {
+  return Ajuste("VELOMAR_ESTADISTICAS_CLAVE", "EstadisticasClave", "QX_RENDIMIENTOS");
+}
+
+std::string UsuarioEstadisticas(const std::string& nombreBase) {
+  return Ajuste("VELOMAR_ESTADISTICAS_USUARIO", "EstadisticasUsuario", nombreBase);
+}
+
+std::string UsuarioSupervisor() {
+  return Ajuste("VELOMAR_USUARIO_SUPERVISOR", "UsuarioSupervisor", "SUPERVISOR");
+}
+
+void RegistrarEnLog(const std::string& rutina, const std::string& mensaje) {
+  EscribirLineaLogErrores(rutina.empty() ? "" : " - " + rutina, mensaje, "");
+}
+
+std::string NormalizarServidor(const std::string& servidor) {
+  std::string t = servidor;
+  auto barra = t.find('/');
+  if (barra != std::string::npos) t = t.substr(barra + 1);
+  auto dos = t.find(':');
+  if (dos != std::string::npos) t = t.substr(0, dos);
+  return t;
+}
+
+namespace {
+
+bool EsSqlite(const DB_Dll& cn) {
+  return vb::EqualsText(vb::Trim(cn.gServidor), "sqlite") || cn.gCnn.provider() == ado::Provider::Sqlite;
+}
+
+}  // namespace
+
+void LeerTimeOutEstadisticas() {
+  Sesion& s = SesionActual();
+  DB_Dll& cn = ConexionDB();
+  DB_Dll& est = ConexionEstadisticas();
+  bool seguir = true;
+  auto saltar = [](const vb::VbError& e) {
+    RegistrarEnLog("LeerTimeOutEstadisticas", "(" + std::to_string(e.number()) + ") " + e.description());
+    return 5;
+  };
+  vb::RunSteps(
+      {
+          [&] { s.gTimeOut = 360; },
+          [&] {
+            if (est.gOpenFlag && est.gCnn.State() == ado::adStateOpen) est.gCnn.Close();
+            est.gOpenFlag = false;
+          },
+          [&] {
+            if (EsSqlite(cn)) {
+              // On the embedded engine the statistics database is a file beside the main one;
+              // without it the defaults hold.
+              std::filesystem::path principal(cn.gDBName);
+              std::string ruta = sys::ResolvePath(
+                  (principal.parent_path() / "KZ_ESTADISTICAS.db").string());
+              if (!sys::FileExists(ruta)) {
+                seguir = false;
+                return;
+              }
+              est.gServidor = cn.gServidor;
+              est.gDBName = ruta;
+            } else if (cn.EsOracle()) {
+              // The statistics database lives on SQL Server only: no slow failing connect.
+              seguir = false;
+              return;
+            } else {
+              est.gProveedor = cn.pSQLOLEDB();
+              est.gServidor = cn.gServidor;
+              est.gDBName = "KZ_ESTADISTICAS";
+              est.gPuerto = cn.gPuerto;
+              est.gCnn.ConnectionTimeout = 5;
+            }
+            est.gUsuario = UsuarioEstadisticas(cn.gDBName);
+            est.gUserPassWord = ClaveEstadisticas();
+          },
+          [&] {
+            if (seguir) est.OpenServerADODB(false, 3, "", true, false);
+          },
+          [&] {
+            if (!seguir || !est.gOpenFlag) return;
+            if (!EsSqlite(est)) est.gCnn.DefaultDatabase = "KZ_ESTADISTICAS";
+          },
+          [&] {
+            if (!seguir || !est.gOpenFlag) return;
+            double v = vb::RoundHalfEven(vb::Val(vb::Trim(CfgKZ("TimeOut"))));
+            if (v < -32768 || v > 32767) throw vb::VbError::of(6);
+            s.gTimeOut = static_cast<int16_t>(v);
+          },
+          [&] {
+            if (!seguir || !est.gOpenFlag) return;
+            if (s.gTimeOut == 0) GrabaCfgKZ("TimeOut", vb::Variant(static_cast<int16_t>(0)), "", false, "BaseDeDatos", true);
+          },
+      },
+      saltar);
+  // A zero or negative time-out would stop every command at once.
+  if (s.gTimeOut <= 0) s.gTimeOut = 360;
+}
+
+namespace {
+
+bool SinOperador() { return dynamic_cast<ui::UnattendedDialogs*>(&ui::dialogs()) != nullptr; }
+
+ResultadoInicio Fallo(const std::string& mensaje) {
+  ResultadoInicio r;
+  r.ok = false;
+  r.mensaje = mensaje;
+  RegistrarEnLog("IniciarAplicacion", mensaje);
+  try {
+    ui::dialogs().MsgBox(mensaje, ui::vbCritical | ui::vbOKOnly, "Velomar - Aviso al operador!!!");
+  } catch (...) {
+  }
+  return r;
+}
+
+std::string Describir(const vb::VbError& e) {
+  return "(" + std::to_string(e.number()) + ") " + OcultarClaves(e.description());
+}
+
+}  // namespace
+
+ResultadoInicio IniciarAplicacion(bool usarIni, const std::string& comando, std::string& connStr,
+                                  int32_t& cursorLoc) {
+  Sesion& s = SesionActual();
+  ResultadoInicio r;
+  // Optional steps: a failure is logged and the start goes on.
+  auto opcional = [&](const char* paso, const std::function<void()>& f) {
+    try {
+      f();
+    } catch (...) {
+      vb::VbError e = vb::AsVbError(std::current_exception());
+      RegistrarEnLog("IniciarAplicacion", std::string(paso) + ": " + Describir(e));
+      r.pasosOmitidos.push_back(paso);
+    }
+  };
+  try {
+    DB_Dll& cn = s.ConexionDB();
+    dbHooks().exeName = s.NombreExe;
+    std::string carpeta = gFunciones().AgregarBarra(sys::ProgramFolder());
+    s.CarpetaPrograma = carpeta;
+    s.HelpFile = carpeta + "htmlhelp/borvexplus.chm";
+    s.cfg.CLetra = 0;
+    s.cfg.CFondo = 16777215;
+    std::string texto = comando.empty() ? LineaComandos() : comando;
+
+    std::string equipo, usuarioSistema;
+    opcional("NombreEquipo", [&] {
+      equipo = vb::UCase(gSistema().NombreEquipo());
+      usuarioSistema = vb::UCase(gSistema().NombreUsuarioSistema());
+    });
+    if (usarIni && vb::Trim(texto).empty()) {
+      // Default connection of the workstation (never taken by this program: no built-in
+      // user or password is shipped; the defaults are empty).
+      std::string seccion = equipo + "|" + usuarioSistema + "BaseDeDatos";
+      auto leer = [&](const char* clave, bool codificado) {
+        std::string v = gIni().LeerIni("CN000pr.INI", seccion, clave, "");
+        if (codificado) v = gFunciones().Decodificar(v);
+        return gFunciones().QuitarCaracteres(v, "|");
+      };
+      texto = "@server=" + leer("Servidor", false) + "; @dbname= " + leer("DbName", false) +
+              "; @usuario= " + leer("Usuario", true) + "; @Password= " + leer("UserPassWord", true) +
+              "; @ParametroAdicional=; @Caja=1;qira@";
+    }
+    s.gSeccionIni = equipo + "|" + usuarioSistema;
+    if (vb::Len(vb::Trim(s.gSeccionIni)) > 50) s.gSeccionIni = vb::Left(s.gSeccionIni, 50);
+    opcional("FlatToolbars", [&] {
+      s.gFlatToolbars = vb::Val(gIni().LeerIni("CN000pr.INI", s.gSeccionIni, "FlatToolbars", "1"));
+    });
+
+    if (!cn.gOpenFlag) {
+      ResultadoLinea linea = LeerLineaComandos(texto);
+      if (!linea.ok) return Fallo(linea.error);
+      const ParametrosLinea& p = linea.valores;
+      s.gParametroAdicional = p.ParametroAdicional;
+      s.gMenu = p.Menu;
+      s.gUsuarioLogeado = p.UsuarioLogeado;
+      s.gCaja = p.Caja;
+      std::string servidor = p.Server;
+      if (!servidor.empty() && servidor[0] == '#') {
+        servidor = servidor.substr(1);
+        if (connStr.empty())
+          connStr = "Provider=OraOLEDB.Oracle.1;Data Source=" + p.DbName + ";User Id=" + p.Usuario +
+                    ";Password=" + p.Password + ";";
+      }
+      cn.gUsuario = p.Usuario;
+      cn.gDBName = p.DbName;
+      cn.gUserPassWord = p.Password;
+      cn.gServidor = NormalizarServidor(servidor);
+      bool pedir = vb::Trim(servidor).empty() || vb::Trim(p.Usuario).empty();
+      if (pedir && SinOperador())
+        return Fallo("Faltan datos de conexión en la línea de comandos (@Server, @DbName, @Usuario) "
+                     "y no hay un operador que pueda ingresarlos. El programa termina.");
+      cn.OpenServerADODB(pedir, cursorLoc, connStr, true, true);
+      if (!cn.gOpenFlag)
+        return Fallo("No se pudo abrir la conexión con la base de datos. El programa termina.");
+      LeerTimeOutEstadisticas();
+      s.gUsuarioLogeado = cn.gUsuario;
+      if (s.gTimeOut <= 0) s.gTimeOut = 360;
+      cn.gCnn.CommandTimeout = s.gTimeOut;
+      cn.gCnn.IsolationLevel = ado::adXactReadUncommitted;
+    }
+
+    if (!vb::Trim(cn.gDBName).empty()) {
+      gEnlace().AsignarCarpeta(carpeta);
+      cn.gCnn.DefaultDatabase = cn.gDBName;
+      MotorConsultasBase& motor = s.MotorConsultas();
+      motor.SetConnString(cn.gConnString);
+      motor.SetUsarMascarasConsultas(true);
+      motor.SetRutaMascaraConsultas(carpeta + "consultas.vqx");
+      opcional("consultas.vqx", [&] {
+        // Found regardless of letter case, as on Windows.
+        if (!sys::FileExists(motor.RutaMascaraConsultas())) CrearMascarasConsultas(motor.RutaMascaraConsultas());
+      });
+      cn.gCnn.DefaultDatabase = cn.gDBName;
+      opcional("CargarConfiguracion", [&] { CargarConfiguracion(carpeta); });
+    }
+    opcional("RegistrarIngreso", [&] { RegistrarIngreso(""); });
+  } catch (...) {
+    vb::VbError e = vb::AsVbError(std::current_exception());
+    return Fallo("No se pudo iniciar la sesión: " + Describir(e));
+  }
+  s.Iniciada = true;
+  r.ok = true;
+  return r;
+}
+
+void FinalizarAplicacion() {
+  Sesion& s = SesionActual();
+  if (s.ConexionDBCreada()) RegistrarEgreso();
+  s.LiberarObjetos();
+  s.Iniciada = false;
+}

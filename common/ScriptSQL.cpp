@@ -1,0 +1,186 @@
+#include "common/ScriptSQL.h"
+
+#include "common/Errores.h"
+#include "common/Formato.h"
+#include "common/ModGlobal.h"
+#include "db/DB_Dll.h"
+#include "outside/data/Ado.h"
+#include "outside/helpers/FuncionesGenerales.h"
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Strings.h"
+#include "outside/runtime/Variant.h"
+
+std::vector<CampoValor>& gCamposValores() { return SesionActual().gCamposValores; }
+
+namespace {
+
+// A number as SQL text with "." (through Currency, as the family does: 4 decimals).
+std::string NumeroSQL(const std::string& valor) {
+  vb::Currency c = gFunciones().ValorMoneda(valor);
+  return db::SqlNumber(c.toDouble(), 4);
+}
+
+}  // namespace
+
+void AgregarCampoValor(const std::string& campo, std::string& valor, const std::string& tipo, bool nuevo) {
+  auto& lista = gCamposValores();
+  if (nuevo) lista.assign(1, CampoValor{});
+  else lista.emplace_back();
+  // Apostrophes are removed, never doubled (the family's rule): no value carries one into SQL.
+  valor = vb::Replace(valor, "'", "", false);
+  CampoValor& cv = lista.back();
+  cv.Campo = campo;
+  if (vb::EqualsText(valor, "NULL")) cv.Valor = "Null";
+  else if (tipo == "'") cv.Valor = "'" + valor + "'";
+  else if (tipo == "@") cv.Valor = NumeroSQL(valor);
+  else cv.Valor = valor;
+}
+
+void AgregarCampoSegunTipo(ado::Recordset& rs, std::string& campo, std::string& valor, bool nuevo) {
+  campo = vb::Replace(vb::Replace(campo, "[", "", false), "]", "", false);
+  ado::Field& f = rs.Fields(campo);
+  DB_Dll& cn = ConexionDB();
+  vb::Variant tipo(static_cast<int32_t>(f.Type));
+  if (cn.ADOText(tipo)) {
+    if (vb::Trim(valor).empty()) {
+      std::string nulo = "Null";
+      AgregarCampoValor(campo, nulo, "'", nuevo);
+    } else if (f.DefinedSize >= 30) {
+      std::string v = vb::Trim(valor);
+      AgregarCampoValor(campo, v, "'", nuevo);
+    } else {
+      std::string v = gFunciones().AlinearDerecha(valor, static_cast<int>(f.DefinedSize));
+      AgregarCampoValor(campo, v, "'", nuevo);
+    }
+  } else if (cn.ADONumeric(tipo)) {
+    AgregarCampoValor(campo, valor, "@", nuevo);
+  } else if (cn.ADOBoolean(tipo)) {
+    std::string v = TextoABooleano(valor, true) ? "1" : "0";
+    AgregarCampoValor(campo, v, "'", nuevo);
+  } else if (cn.ADOCurrency(tipo)) {
+    AgregarCampoValor(campo, valor, "@", nuevo);
+  } else if (cn.adodate(tipo)) {
+    if (!vb::IsDate(valor)) {
+      std::string nulo = "Null";
+      AgregarCampoValor(campo, nulo, "'", nuevo);
+    } else {
+      // ISO text: read the same by the server under any language setting.
+      valor = vb::Replace(valor, "'", "", false);
+      std::string iso = vb::Variant(valor).toDate().toIso();
+      AgregarCampoValor(campo, iso, "'", nuevo);
+    }
+  } else {
+    AgregarCampoValor(campo, valor, "'", nuevo);
+  }
+}
+
+void ArmarSentenciaSQL(std::vector<CampoValor>& campos, std::vector<std::string>& sentencias,
+                       const std::string& tabla, bool esUpdate, std::string& condicion,
+                       bool conservarLista) {
+  std::string sentencia;
+  if (esUpdate) {
+    std::string pares;
+    for (size_t i = 0; i < campos.size(); ++i) {
+      if (i) pares += ",";
+      pares += campos[i].Campo + " = " + campos[i].Valor;
+    }
+    if (vb::InStr(condicion, "WHERE") == 0) condicion = " WHERE " + condicion;
+    sentencia = "UPDATE " + tabla + " SET " + pares + " " + condicion;
+  } else {
+    std::string nombres, valores;
+    for (size_t i = 0; i < campos.size(); ++i) {
+      if (i) {
+        nombres += ",";
+        valores += ",";
+      }
+      nombres += campos[i].Campo;
+      valores += campos[i].Valor;
+    }
+    sentencia = "INSERT INTO " + tabla + " (" + nombres + ") VALUES (" + valores + ")";
+  }
+  sentencias.push_back(sentencia);
+  sentencias.emplace_back();
+  if (!conservarLista) campos.assign(1, CampoValor{});
+}
+
+std::string ArmarScript(const std::vector<std::string>& sentencias) {
+  std::string parte;
+  for (const auto& s : sentencias)
+    if (!vb::Trim(s).empty()) parte += "\r" + s;
+  if (parte.empty()) return "";
+  return "BEGIN TRANSACTION \r\r" + parte + "\r";
+}
+
+namespace {
+
+struct ErroresLeidos {
+  bool hubo = false;
+  long primerNativo = 0;
+  std::string primeraDescripcion;
+  std::string texto;  // one line per error, all of them
+};
+
+ErroresLeidos LeerErrores(ado::Errors& errores) {
+  ErroresLeidos r;
+  if (errores.Count() == 0) return r;
+  r.hubo = true;
+  r.primerNativo = errores.Item(0).NativeError;
+  r.primeraDescripcion = errores.Item(0).Description;
+  for (const ado::Error& e : errores.items())
+    r.texto += std::to_string(e.NativeError) + " : " + e.Description + "\r\n";
+  errores.Clear();
+  return r;
+}
+
+}  // namespace
+
+void GActualizarDatoScript(const std::vector<std::string>& sentencias, bool& huboError,
+                           int32_t& nroError, bool devolverDuplicado, bool devolverReferencia,
+                           std::string& script, std::string& mensaje, bool mostrarMensaje) {
+  huboError = false;
+  std::string texto = ArmarScript(sentencias);
+  if (texto.empty()) return;
+  script = texto;
+  DB_Dll& cn = ConexionDB();
+  ErroresLeidos err;
+  std::string ejecutado = texto;
+  std::string textoMensaje;
+  bool listo = vb::RunSteps(
+      {
+          [&] {
+            long afectados = 0;
+            // Errors of every statement, the later ones included, are in the collection.
+            cn.EjecutaConsultaSQL(ejecutado, afectados);
+            err = LeerErrores(cn.gCnn.errors());
+          },
+          [&] {
+            if (!err.hubo) {
+              // The COMMIT is checked like the script: its failure is a failure of the script.
+              long afectados = 0;
+              cn.EjecutaConsultaSQL(std::string("COMMIT TRANSACTION"), afectados);
+              err = LeerErrores(cn.gCnn.errors());
+            }
+          },
+          [&] {
+            if (!err.hubo) return;
+            huboError = true;
+            textoMensaje = err.texto;
+            mensaje = textoMensaje;
+            if ((devolverDuplicado && err.primerNativo == 2627) ||
+                (devolverReferencia && err.primerNativo == 547)) {
+              mensaje = err.primeraDescripcion;
+              textoMensaje.clear();
+            }
+            long afectados = 0;
+            cn.EjecutaConsultaSQL(std::string("ROLLBACK TRANSACTION"), afectados);
+            cn.gCnn.errors().Clear();
+            std::string proceso = NombreExe();
+            GrabarErrorAux(ejecutado, proceso, static_cast<int32_t>(err.primerNativo), textoMensaje);
+            if (!vb::Trim(textoMensaje).empty() && mostrarMensaje)
+              ui::dialogs().MsgBox(OcultarClaves(textoMensaje), ui::vbCritical | ui::vbOKOnly,
+                                   "Aviso al Operador!");
+          },
+      },
+      ManejadorAvisarError("GActualizarDatoScript"));
+  if (listo) nroError = static_cast<int32_t>(err.primerNativo);
+}
