@@ -87,6 +87,7 @@ vb::Decimal NumeroDecimal(std::u16string_view s) {
   int64_t drop = std::max<int64_t>({0, scale - 28, count - 29});
   for (;;) {
     if (drop > scale) throw vb::VbError::of(6);  // the whole part alone is too large
+    if (drop > count) return vb::Decimal{};       // below the smallest step: zero
     const size_t keep = static_cast<size_t>(count - drop);
     u128 v = Magnitud(digits, keep);
     if (drop > 0 && keep < digits.size()) {
@@ -244,8 +245,10 @@ vb::Variant JsonParser::AnalizarObjetoJson() {
     const std::u16string clave = AnalizarClaveJson();
     try {
       vb::Variant valor = AnalizarValorJson();
-      if (detenido_) break;
+      // Nesting too deep below: keep what the inner containers hold, stop here.
+      if (detenido_ && !valor.isObject()) break;
       dict->Add(ToUtf8(clave), std::move(valor));
+      if (detenido_) break;
     } catch (const vb::VbError& e) {
       Agregar(ToUtf16(e.description()), u": ", clave);
       break;
@@ -289,8 +292,9 @@ vb::Variant JsonParser::AnalizarArregloJson() {
       vb::Variant valor = AnalizarValorJson();
       // A bad true/false/null does not move the position: the array ends there, as after a
       // failing element (its message is already written), instead of reading it forever.
-      if (detenido_ || literalInvalido_) break;
+      if (literalInvalido_ || (detenido_ && !valor.isObject())) break;
       list->Add(std::move(valor));
+      if (detenido_) break;
     } catch (const vb::VbError& e) {
       Agregar(ToUtf16(e.description()), u": ", Siguientes20());
       break;
