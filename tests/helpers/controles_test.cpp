@@ -1,0 +1,260 @@
+// Bound boxes (offscreen), the date picker, the file dialog object and web addresses.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+#include "outside/data/Ado.h"
+#include "outside/helpers/DialogoArchivos.h"
+#include "outside/helpers/FuncionesGenerales.h"
+#include "outside/helpers/FuncionesSistema.h"
+#include "outside/helpers/ManejoControles.h"
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Regional.h"
+
+using helpers::BoundLineEdit;
+using helpers::ControlArray;
+using helpers::ManejoControles;
+
+namespace {
+
+// A form with the transmission form's bound boxes, one gap and one unbound box.
+struct Formulario {
+  QWidget w;
+  ControlArray<BoundLineEdit> txtFields;
+  QLineEdit* libre = nullptr;
+  Formulario() {
+    auto* lay = new QVBoxLayout(&w);
+    for (const char* campo : {"Transmision", "Responsable_Envio", "Ubicacion_archivo"}) {
+      auto* b = new BoundLineEdit(campo, {}, &w);
+      lay->addWidget(b);
+      txtFields.add(b);
+    }
+    auto* lista = new BoundLineEdit("IDLISTA", "V_MA_PRECIOSCAB", &w);
+    lay->addWidget(lista);
+    txtFields.set(4, lista);
+    libre = new QLineEdit(&w);
+    lay->addWidget(libre);
+  }
+};
+
+class Controles : public ::testing::Test {
+ protected:
+  void SetUp() override { sys::Regional::set(sys::Regional{}); }
+  ManejoControles mc;
+};
+
+TEST_F(Controles, IndiceDeCampoFindsByDataFieldIgnoringCase) {
+  Formulario f;
+  EXPECT_EQ(mc.IndiceDeCampo("transmision", f.txtFields), 0);
+  EXPECT_EQ(mc.IndiceDeCampo("UBICACION_ARCHIVO", f.txtFields), 2);
+  EXPECT_EQ(mc.IndiceDeCampo("IdLista", f.txtFields), 4);  // past the gap at 3
+  EXPECT_EQ(mc.IndiceDeCampo("nada", f.txtFields), -1);
+  EXPECT_EQ(mc.IndiceDeCampo("", f.txtFields), -1);
+  // Element access outside the array or on the gap is error 9, as a VB control array.
+  EXPECT_THROW(f.txtFields(3), vb::VbError);
+  EXPECT_THROW(f.txtFields(-1), vb::VbError);
+  // A box destroyed with its form is no longer found.
+  delete f.txtFields(0);
+  EXPECT_EQ(mc.IndiceDeCampo("transmision", f.txtFields), -1);
+  EXPECT_EQ(f.txtFields.Count(), 3);
+}
+
+class ConBase : public Controles {
+ protected:
+  void SetUp() override {
+    Controles::SetUp();
+    cn.Open("Provider=SQLITE;Data Source=:memory:");
+    cn.Execute(
+        "CREATE TABLE MV_T (TRANSMISION int, RESPONSABLE_ENVIO varchar(30), IMPORTE money, FECHA datetime, "
+        "UBICACION_ARCHIVO varchar(10))");
+    cn.Execute(
+        "INSERT INTO MV_T VALUES (15, '  Juan', 12.5, '2026-12-12T18:30:00', NULL)");
+  }
+  ado::Connection cn;
+};
+
+TEST_F(ConBase, CargarControlesFillsTheBoxesOfTheRowsColumns) {
+  Formulario f;
+  f.txtFields(2)->setText("previo");
+  f.txtFields(4)->setText("sin columna");
+  ado::Recordset rs;
+  rs.Open("SELECT * FROM MV_T", cn, ado::adOpenStatic, ado::adLockReadOnly);
+  mc.CargarControles(f.txtFields, rs);
+  EXPECT_EQ(f.txtFields(0)->Text(), "15");
+  EXPECT_EQ(f.txtFields(1)->Text(), "  Juan");
+  EXPECT_EQ(f.txtFields(2)->Text(), "");             // Null empties the box
+  EXPECT_EQ(f.txtFields(4)->Text(), "sin columna");  // no such column: left alone
+  // Past the last row nothing is touched.
+  rs.MoveNext();
+  f.txtFields(0)->setText("x");
+  mc.CargarControles(f.txtFields, rs);
+  EXPECT_EQ(f.txtFields(0)->Text(), "x");
+}
+
+TEST_F(ConBase, PrepararControlesBindsSizesAndKindsAndNeverFails) {
+  Formulario f;
+  auto* importe = new BoundLineEdit("importe", {}, &f.w);
+  f.txtFields.add(importe);
+  mc.PrepararControles(f.txtFields, "MV_T", cn);
+  EXPECT_EQ(f.txtFields(1)->maxLength(), 30);
+  EXPECT_EQ(f.txtFields(2)->maxLength(), 10);
+  EXPECT_EQ(importe->kind(), BoundLineEdit::Kind::Numeric);
+  EXPECT_EQ(f.txtFields(0)->kind(), BoundLineEdit::Kind::Numeric);
+  EXPECT_NO_THROW(mc.PrepararControles(f.txtFields, "NO_EXISTE", cn));
+  EXPECT_NO_THROW(mc.PrepararControles(f.txtFields, "MV_T; DROP TABLE MV_T", cn));
+  ado::Recordset rs;
+  EXPECT_NO_THROW(rs.Open("SELECT * FROM MV_T", cn, ado::adOpenStatic, ado::adLockReadOnly));
+}
+
+TEST_F(Controles, InicializarFormularioEmptiesOnlyBoundBoxes) {
+  Formulario f;
+  for (int i : {0, 1, 2, 4}) f.txtFields(i)->setText("algo");
+  f.txtFields(1)->setEnabled(false);
+  f.libre->setText("libre");
+  mc.InicializarFormulario(&f.w);
+  for (int i : {0, 1, 2, 4}) EXPECT_TRUE(f.txtFields(i)->text().isEmpty());
+  EXPECT_FALSE(f.txtFields(1)->isEnabled());
+  EXPECT_EQ(f.libre->text(), "libre");
+}
+
+TEST_F(Controles, TypedCharactersAreFilteredByTheBoxKind) {
+  Formulario f;
+  BoundLineEdit* numero = f.txtFields(0);
+  BoundLineEdit* fecha = f.txtFields(1);
+  BoundLineEdit* texto = f.txtFields(2);
+  numero->setKind(BoundLineEdit::Kind::Numeric);
+  fecha->setKind(BoundLineEdit::Kind::Date);
+  for (int i : {0, 1, 2}) mc.AsociarControl(f.txtFields(i));
+  mc.AsociarControl(numero);  // a second call installs nothing more
+  QTest::keyClicks(numero, "-1a2.5,x");
+  EXPECT_EQ(numero->text(), "-12,5,");
+  QTest::keyClicks(fecha, "12-0x1/2026");
+  EXPECT_EQ(fecha->text(), "1201/2026");
+  QTest::keyClicks(texto, "a.b-c");
+  EXPECT_EQ(texto->text(), "a.b-c");
+  // Backspace and other control characters pass.
+  QTest::keyClick(numero, Qt::Key_Backspace);
+  EXPECT_EQ(numero->text(), "-12,5");
+}
+
+TEST_F(Controles, NavigationKeysMoveTheFocus) {
+  EXPECT_TRUE(mc.EsTeclaNavegacion(13));
+  EXPECT_TRUE(mc.EsTeclaNavegacion(helpers::VbKeyCode(Qt::Key_Enter)));
+  EXPECT_TRUE(mc.EsTeclaNavegacion(Qt::Key_Down));
+  EXPECT_FALSE(mc.EsTeclaNavegacion(9));
+  EXPECT_FALSE(mc.EsTeclaNavegacion(Qt::Key_Tab));
+  EXPECT_FALSE(mc.EsTeclaNavegacion('A'));
+
+  Formulario f;
+  f.txtFields(1)->setEnabled(false);
+  f.w.show();
+  f.txtFields(0)->setFocus();
+  mc.MoverFoco(13, f.txtFields(0));
+  EXPECT_EQ(f.w.focusWidget(), f.txtFields(2));  // the disabled box is skipped
+  mc.MoverFoco(helpers::vbKeyUp, f.txtFields(2));
+  EXPECT_EQ(f.w.focusWidget(), f.txtFields(0));
+}
+
+// Dialogs that are neither scripted nor unattended: the real date picker is shown.
+class DialogosQt : public ui::Dialogs {
+ public:
+  int MsgBox(const std::string&, int, const std::string&) override { return 1; }
+  std::string InputBox(const std::string&, const std::string&, const std::string&, bool, bool* c) override {
+    if (c) *c = true;
+    return "";
+  }
+  std::string OpenFile(const std::string&, const std::string&, const std::string&) override { return ""; }
+  std::string ChooseFolder(const std::string&, const std::string&) override { return ""; }
+};
+
+TEST_F(Controles, ElegirFechaOffersACalendar) {
+  helpers::FuncionesGenerales fg;
+  {
+    auto guion = std::make_shared<ui::ScriptedDialogs>();
+    guion->texts = {"05/03/2026", "", "31/02/2026"};
+    ui::DialogsOverride o(guion);
+    EXPECT_EQ(fg.ElegirFecha(), vb::Variant("05/03/2026"));
+    EXPECT_TRUE(fg.ElegirFecha().isEmpty());
+    EXPECT_TRUE(fg.ElegirFecha().isEmpty());
+    EXPECT_EQ(guion->shown.size(), 3u);
+  }
+  {
+    ui::DialogsOverride o(std::make_shared<ui::UnattendedDialogs>());
+    EXPECT_TRUE(fg.ElegirFecha().isEmpty());
+  }
+  ui::DialogsOverride o(std::make_shared<DialogosQt>());
+  auto responder = [](bool aceptar) {
+    QTimer::singleShot(0, [aceptar] {
+      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      d->findChild<QCalendarWidget*>()->setSelectedDate(QDate(2026, 12, 24));
+      aceptar ? d->accept() : d->reject();
+    });
+  };
+  responder(true);
+  EXPECT_EQ(fg.ElegirFecha(), vb::Variant("24/12/2026"));
+  responder(false);
+  EXPECT_TRUE(fg.ElegirFecha().isEmpty());
+}
+
+TEST_F(Controles, DialogoArchivosOffersEveryLetterCase) {
+  EXPECT_EQ(helpers::DialogoArchivos::FiltroSinMayusculas("Archivos de Imagenes|*.Bmp;*.Jpg|Todos|*.*", 2),
+            "Todos|*.*|Archivos de Imagenes|*.Bmp;*.bmp;*.BMP;*.Jpg;*.jpg;*.JPG");
+  EXPECT_EQ(helpers::DialogoArchivos::FiltroQt("Bases|*.mdb;*.MDB|Todos|*.*"), "Bases (*.mdb *.MDB);;Todos (*.*)");
+
+  auto guion = std::make_shared<ui::ScriptedDialogs>();
+  guion->texts = {"/fotos/A.JPG"};
+  ui::DialogsOverride o(guion);
+  helpers::DialogoArchivos d;
+  d.Filtro = "Archivos de Imagenes|*.Bmp;*.Wmf;*.Jpg;*.Gif;*.ico";
+  d.Titulo = "Buscar Archivos";
+  d.MostrarAbrir();
+  EXPECT_EQ(d.NombreArchivo, "/fotos/A.JPG");
+  EXPECT_FALSE(d.Cancelado);
+  ASSERT_EQ(guion->shown.size(), 1u);
+  EXPECT_EQ(guion->shown[0].title, "Buscar Archivos");
+  EXPECT_NE(guion->shown[0].prompt.find("*.JPG"), std::string::npos);
+  d.MostrarAbrir();  // nothing queued: cancelled
+  EXPECT_EQ(d.NombreArchivo, "");
+  EXPECT_TRUE(d.Cancelado);
+}
+
+TEST_F(Controles, AbrirDocumentoOpensOnlyWebAddresses) {
+  std::vector<std::string> abiertas;
+  bool exito = true;
+  helpers::FuncionesSistema::SetAbridor([&](const std::string& u) {
+    abiertas.push_back(u);
+    return exito;
+  });
+  helpers::FuncionesSistema s;
+  EXPECT_GT(s.AbrirDocumento(nullptr, "open", "https://www.google.com/search?q=tornillo+8mm", "", "", 0), 32);
+  EXPECT_GT(s.AbrirDocumento(nullptr, "open", "HTTP://ejemplo.com/a b", "", "", 0), 32);
+  for (const char* malo : {"file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "http://",
+                           "ftp://ejemplo.com/x", "calc.exe", ""})
+    EXPECT_LE(s.AbrirDocumento(nullptr, "open", malo, "", "", 0), 32) << malo;
+  ASSERT_EQ(abiertas.size(), 2u);
+  EXPECT_EQ(abiertas[0], "https://www.google.com/search?q=tornillo+8mm");
+  EXPECT_EQ(abiertas[1], "http://ejemplo.com/a%20b");
+  exito = false;
+  EXPECT_LE(s.AbrirDocumento(nullptr, "open", "https://ejemplo.com", "", "", 0), 32);
+  helpers::FuncionesSistema::SetAbridor(nullptr);
+}
+
+TEST_F(Controles, NombresDelEquipo) {
+  helpers::FuncionesSistema s;
+  EXPECT_FALSE(s.NombreEquipo().empty());
+  EXPECT_EQ(s.NombreEquipo().find('.'), std::string::npos);
+  EXPECT_FALSE(s.NombreUsuarioSistema().empty());
+  EXPECT_EQ(s.CarpetaTemporal().back(), '/');
+}
+
+}  // namespace

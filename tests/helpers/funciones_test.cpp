@@ -1,0 +1,238 @@
+// Text and number functions of FuncionesGenerales, under the family's Spanish settings.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "outside/helpers/FuncionesGenerales.h"
+#include "outside/runtime/Paths.h"
+#include "outside/runtime/Regional.h"
+#include "outside/runtime/VbError.h"
+
+using helpers::FuncionesGenerales;
+
+namespace {
+
+class Funciones : public ::testing::Test {
+ protected:
+  void SetUp() override { sys::Regional::set(sys::Regional{}); }
+  FuncionesGenerales f;
+};
+
+long ErrorDe(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const vb::VbError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST_F(Funciones, ValorMonedaReadsTypedAndServerNumbers) {
+  struct Row { const char* text; int64_t scaled; };
+  const Row rows[] = {
+      {"", 0},
+      {"abc", 0},
+      {"12abc", 0},
+      {"1,2,3", 0},
+      {"1,234.5", 0},          // a group separator after the decimal comma is no number
+      {"  12,50", 125000},
+      {"12,50 ", 125000},
+      {"1.234,56", 12345600},
+      {"1.234.567", 12345670000},
+      {"-3", -30000},
+      {" - 7 ", -70000},
+      {"+4", 40000},
+      {"12.5", 125000},        // the server's decimal point
+      {",5", 5000},
+      {"0,00005", 0},          // halves to even at 4 decimals
+      {"0,00015", 2},
+      {"0,00025", 2},
+      {"0,000251", 3},
+      {"-0,00015", -2},
+      {"1,5E3", 15000000},
+      {"15e-1", 15000},
+      {"922337203685477,5807", INT64_MAX},
+      {"-922337203685477,5808", INT64_MIN},
+  };
+  for (const Row& r : rows) EXPECT_EQ(f.ValorMoneda(r.text).scaled, r.scaled) << "'" << r.text << "'";
+}
+
+TEST_F(Funciones, ValorMonedaOverflowIsError6) {
+  EXPECT_EQ(ErrorDe([&] { f.ValorMoneda("922337203685477,5808"); }), 6);
+  EXPECT_EQ(ErrorDe([&] { f.ValorMoneda("1E20"); }), 6);
+  EXPECT_EQ(ErrorDe([&] { f.ValorMoneda("-99999999999999999999999999999999999999999999"); }), 6);
+}
+
+TEST_F(Funciones, ValorEnteroRoundsHalvesToEvenAndChecksRange) {
+  struct Row { const char* text; int value; };
+  const Row rows[] = {{"2,5", 2}, {"3,5", 4}, {"-2,5", -2}, {"  7", 7}, {"x", 0},
+                      {"32767", 32767}, {"-32768", -32768}};
+  for (const Row& r : rows) EXPECT_EQ(f.ValorEntero(r.text), r.value) << r.text;
+  EXPECT_EQ(ErrorDe([&] { f.ValorEntero("32767,5"); }), 6);
+  EXPECT_EQ(ErrorDe([&] { f.ValorEntero("-32769"); }), 6);
+}
+
+TEST_F(Funciones, ValorNumerico) {
+  EXPECT_DOUBLE_EQ(f.ValorNumerico("1.234,5"), 1234.5);
+  EXPECT_DOUBLE_EQ(f.ValorNumerico("12.5"), 12.5);
+  EXPECT_DOUBLE_EQ(f.ValorNumerico("nada"), 0.0);
+  EXPECT_DOUBLE_EQ(f.ValorNumerico("1E-400"), 0.0);
+  EXPECT_EQ(ErrorDe([&] { f.ValorNumerico("1E400"); }), 6);
+}
+
+TEST_F(Funciones, TextoDeCampoRendersEveryKindUnderRegional) {
+  struct Row { vb::Variant value; const char* text; };
+  const Row rows[] = {
+      {vb::Variant(), ""},
+      {vb::Variant::null(), ""},
+      {vb::Variant("  A1 "), "  A1 "},   // codes keep their blanks
+      {vb::Variant(12.5), "12,5"},
+      {vb::Variant(3.0), "3"},
+      {vb::Variant(1234567.0), "1234567"},  // no thousands separators
+      {vb::Variant(0.1 + 0.2), "0,3"},
+      {vb::Variant(1e20), "1E+20"},
+      {vb::Variant(int16_t{-7}), "-7"},
+      {vb::Variant(int32_t{100000}), "100000"},
+      {vb::Variant(vb::Currency::fromScaled(125000)), "12,5"},
+      {vb::Variant(vb::Currency::fromScaled(12345600)), "1234,56"},
+      {vb::Variant(vb::Currency::fromScaled(-5)), "-0,0005"},
+      {vb::Variant(vb::Currency::fromScaled(40000)), "4"},
+      {vb::Variant(true), "True"},
+      {vb::Variant(false), "False"},
+      {vb::Variant(vb::Date::fromParts(2026, 12, 12)), "12/12/2026"},
+      {vb::Variant(vb::Date::fromParts(2026, 1, 2, 18, 30, 5)), "02/01/2026 18:30:05"},
+      {vb::Variant(vb::NewDictionary()), ""},
+  };
+  for (const Row& r : rows) EXPECT_EQ(f.TextoDeCampo(r.value), r.text) << r.text;
+}
+
+TEST_F(Funciones, TextoDeCampoFollowsAnOverriddenRegional) {
+  sys::Regional en;
+  en.decimal = '.';
+  en.thousands = ',';
+  en.shortDate = "yyyy-MM-dd";
+  sys::Regional::set(en);
+  EXPECT_EQ(f.TextoDeCampo(vb::Variant(12.5)), "12.5");
+  EXPECT_EQ(f.TextoDeCampo(vb::Variant(vb::Date::fromParts(2026, 12, 12))), "2026-12-12");
+  EXPECT_EQ(f.ValorMoneda("1,234.5").scaled, 12345000);
+}
+
+TEST_F(Funciones, AlinearDerecha) {
+  struct Row { const char* text; std::optional<int> width; const char* result; };
+  const Row rows[] = {
+      {"7", 4, "   7"},
+      {"   1", 4, "   1"},
+      {" 15 ", 4, "  15"},
+      {"ABCDE", 4, "ABCDE"},          // never cut
+      {"", 4, "    "},
+      {"ñá", 4, "  ñá"},              // counts characters, not bytes
+      {"123", 25, "                      123"},
+      {"  x  ", std::nullopt, "x"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(f.AlinearDerecha(r.text, r.width), r.result) << r.text;
+}
+
+TEST_F(Funciones, QuitarCaracteres) {
+  using namespace std::string_literals;
+  EXPECT_EQ(f.QuitarCaracteres("a|b||c", "|"), "abc");
+  EXPECT_EQ(f.QuitarCaracteres(" x = 1=", "="), " x  1");
+  EXPECT_EQ(f.QuitarCaracteres("[NUMERO ASIENTO]", "[", "]"), "NUMERO ASIENTO");
+  EXPECT_EQ(f.QuitarCaracteres("O'Brien \"x\", y", "'", "\"", ","), "OBrien x y");
+  EXPECT_EQ(f.QuitarCaracteres("TABLA\0\0ÿÿ"s, std::string_view("\0", 1), "ÿ"), "TABLA");
+  EXPECT_EQ(f.QuitarCaracteres("Aa", "a"), "A");  // exact, case-sensitive
+  EXPECT_EQ(f.QuitarCaracteres("áé", "é"), "á");  // whole characters, not bytes
+}
+
+TEST_F(Funciones, FormatearCampoExportKeepsTheLineStructure) {
+  struct Row { const char* in; const char* out; };
+  const Row rows[] = {
+      {"  12", "  12"},
+      {"a\tb", "a b"},
+      {"l1\r\nl2", "l1  l2"},
+      {"x\ny\r", "x y "},
+      {"ñ ; , \"q\" 'a'", "ñ ; , \"q\" 'a'"},
+      {"", ""},
+  };
+  for (const Row& r : rows) EXPECT_EQ(f.FormatearCampoExport(r.in), r.out);
+}
+
+TEST_F(Funciones, CodificarRoundTripsIntoSafePrintableText) {
+  std::vector<std::string> textos = {"secreto", "pa ss,wo;rd|x", "ñandú€", "\r\n\t", "v1:", "a", "ab", "abc"};
+  std::string todos;
+  for (int c = 1; c < 256; ++c) todos += static_cast<char>(c);
+  textos.push_back(todos);
+  for (const auto& t : textos) {
+    const std::string e = f.Codificar(t);
+    EXPECT_NE(e, t);
+    for (char c : e) {
+      EXPECT_TRUE(c > ' ' && c < 127) << "byte " << int(static_cast<unsigned char>(c)) << " in " << e;
+      EXPECT_EQ(std::string(",;|").find(c), std::string::npos) << e;
+    }
+    EXPECT_EQ(f.Decodificar(e), t);
+  }
+  EXPECT_EQ(f.Codificar(""), "");
+  EXPECT_EQ(f.Decodificar(""), "");
+  // Plain values typed by an administrator, and damaged ones, come back as they are.
+  EXPECT_EQ(f.Decodificar("clave"), "clave");
+  EXPECT_EQ(f.Decodificar("v1:!!"), "v1:!!");
+  EXPECT_EQ(f.Decodificar("v1:A"), "v1:A");
+}
+
+TEST_F(Funciones, AgregarBarra) {
+  setenv("VELOMAR_ENVIAR", "/srv/enviar", 1);
+  struct Row { const char* in; std::string out; };
+  const Row rows[] = {
+      {"/a", "/a/"},
+      {"/a/", "/a/"},
+      {"C:\\X\\", "C:/X/"},
+      {"datos\\sub", "datos/sub/"},
+      {"/", "/"},
+      {"", ""},
+      {"C:\\ENVIAR", "/srv/enviar/"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(f.AgregarBarra(r.in), r.out) << r.in;
+  unsetenv("VELOMAR_ENVIAR");
+}
+
+TEST_F(Funciones, ContarPartesAndLimitarLargo) {
+  EXPECT_EQ(f.ContarPartes(""), 0);
+  EXPECT_EQ(f.ContarPartes("  len  "), 1);
+  EXPECT_EQ(f.ContarPartes("LEN(x) + 1"), 3);
+  EXPECT_EQ(f.ContarPartes("a\tb\r\nc"), 3);
+
+  std::string largo;
+  for (int i = 0; i < 300; ++i) largo += "ñ";
+  const std::string corto = f.LimitarLargo(largo, 250);
+  EXPECT_EQ(corto.size(), 500u);  // 250 two-byte characters, none split
+  EXPECT_EQ(f.LimitarLargo("abc", 250), "abc");
+}
+
+TEST_F(Funciones, Reemplazos) {
+  EXPECT_EQ(f.ReemplazarTexto("a*b*", "*", "%"), "a%b%");
+  EXPECT_EQ(f.ReemplazarTexto("Aa|b", "a", "x"), "Ax|b");
+  EXPECT_EQ(f.ReemplazarTexto("abc", "", "x"), "abc");
+  EXPECT_EQ(f.ReemplazarEnSQL("select * from v_ma_articulos a, V_MA_Articulos b", "V_MA_ARTICULOS", "VT_MA_ARTICULOS"),
+            "select * from VT_MA_ARTICULOS a, VT_MA_ARTICULOS b");
+}
+
+TEST_F(Funciones, DividirRuta) {
+  struct Row { const char* path; const char* carpeta; const char* nombre; const char* ext; const char* archivo; };
+  const Row rows[] = {
+      {"C:\\fotos\\art.01.JPG", "C:/fotos/", "art.01", "JPG", "art.01.JPG"},
+      {"/x/y", "/x/", "y", "", "y"},
+      {"foto.bmp", "", "foto", "bmp", "foto.bmp"},
+      {"/home/.bashrc", "/home/", ".bashrc", "", ".bashrc"},
+  };
+  for (const Row& r : rows) {
+    std::string c, n, e, a;
+    f.DividirRuta(r.path, c, n, e, a);
+    EXPECT_EQ(c, r.carpeta) << r.path;
+    EXPECT_EQ(n, r.nombre) << r.path;
+    EXPECT_EQ(e, r.ext) << r.path;
+    EXPECT_EQ(a, r.archivo) << r.path;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The INI reader on a file that QSettings would mangle.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "outside/helpers/ArchivoIni.h"
+#include "outside/helpers/EnlaceExterno.h"
+
+namespace fs = std::filesystem;
+using helpers::ArchivoIni;
+
+namespace {
+
+// Windows-1252 bytes with CR LF, as the family's programs leave the file.
+const char kIni[] =
+    "; comentario\r\n"
+    "# otro comentario\r\n"
+    "[General]\r\n"
+    "Clave=general\r\n"
+    "\r\n"
+    "[PC01|JUAN]\r\n"
+    "FlatToolbars = 0 \r\n"
+    "; Oculta=1\r\n"
+    "Conexion=Provider=SQLOLEDB;Server=srv\\inst,1433;Pwd=50%off\r\n"
+    "Ruta = \"C:\\Archivos de programa\\Velomar\\\"\r\n"
+    "Lista=a,b,c\r\n"
+    "Vac\xED" "a=\r\n"
+    "Comillas=\"  con blancos  \"\r\n"
+    "Simple='uno'\r\n"
+    "SoloUna=\"abierta\r\n"
+    "e\xF1" "e=a\xF1o\r\n"
+    "sin igual\r\n"
+    "FlatToolbars=8\r\n"
+    "\r\n"
+    "[pc01|juan]\r\n"
+    "FlatToolbars=9\r\n"
+    "Tarde=si\r\n"
+    "[PC01|JUANBaseDeDatos]\r\n"
+    "Servidor=srv\r\n"
+    "  [ JUANStyles ]  \r\n"
+    "Styles=3\r\n"
+    "[Rota\r\n"
+    "X=1";
+
+class Ini : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("velomar_ini_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "cn000PR.ini", std::ios::binary) << kIni;
+    setenv("VELOMAR_INI", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("VELOMAR_INI");
+    helpers::OlvidarCarpetaAsignada();
+    fs::remove_all(dir_);
+  }
+  std::string Leer(const char* sec, const char* clave, const char* def = "DEF") {
+    return ini_.LeerIni("CN000pr.INI", sec, clave, def);
+  }
+  fs::path dir_;
+  ArchivoIni ini_;
+};
+
+TEST_F(Ini, ReadsValuesAsWritten) {
+  struct Row { const char* sec; const char* key; const char* value; };
+  const Row rows[] = {
+      {"pc01|juan", "flattoolbars", "0"},          // case, trim; first section and key win
+      {"PC01|JUAN", "Conexion", "Provider=SQLOLEDB;Server=srv\\inst,1433;Pwd=50%off"},
+      {"PC01|JUAN", "Ruta", "C:\\Archivos de programa\\Velomar\\"},
+      {"PC01|JUAN", "Lista", "a,b,c"},
+      {"PC01|JUAN", "VACÍA", ""},                   // present and empty is not the default
+      {"PC01|JUAN", "Comillas", "  con blancos  "},
+      {"PC01|JUAN", "Simple", "uno"},
+      {"PC01|JUAN", "SoloUna", "\"abierta"},
+      {"PC01|JUAN", "EÑE", "año"},                  // Windows-1252 text, Latin-1 folding
+      {"PC01|JUAN", "Oculta", "DEF"},               // a comment is no key
+      {"PC01|JUAN", "sin igual", "DEF"},
+      {"PC01|JUAN", "Tarde", "DEF"},                // only the first matching section counts
+      {"PC01|JUANBaseDeDatos", "Servidor", "srv"},
+      {"pc01|juanbasededatos", "FlatToolbars", "DEF"},
+      {"juanstyles", "Styles", "3"},
+      {"General", "Clave", "general"},
+      {"Nada", "Clave", "DEF"},
+      {"PC01", "FlatToolbars", "DEF"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(Leer(r.sec, r.key), r.value) << r.sec << " / " << r.key;
+}
+
+TEST_F(Ini, FindsBareNamesWhereverTheySit) {
+  // Through $VELOMAR_INI naming the file itself.
+  setenv("VELOMAR_INI", (dir_ / "cn000PR.ini").c_str(), 1);
+  EXPECT_EQ(Leer("juanstyles", "styles"), "3");
+  // Through the program folder given at start-up.
+  unsetenv("VELOMAR_INI");
+  helpers::EnlaceExterno().AsignarCarpeta(dir_.string());
+  EXPECT_EQ(Leer("juanstyles", "styles"), "3");
+  EXPECT_EQ(ini_.LeerIni("cn000pr.ini", "juanstyles", "styles", "1"), "3");
+  // A path, any letter case.
+  EXPECT_EQ(ini_.LeerIni((dir_ / "CN000pr.INI").string(), "juanstyles", "styles", "1"), "3");
+  // Missing files give the default.
+  EXPECT_EQ(ini_.LeerIni("otro.ini", "juanstyles", "styles", "1"), "1");
+  EXPECT_EQ(ini_.LeerIni("", "juanstyles", "styles", "1"), "1");
+}
+
+TEST_F(Ini, ReadsUtf8Files) {
+  std::ofstream(dir_ / "u.ini", std::ios::binary) << "\xEF\xBB\xBF[Sección|Ñandú]\nClave=ñ€\n";
+  EXPECT_EQ(ini_.LeerIni("U.INI", "SECCIÓN|ñandú", "clave", ""), "ñ€");
+}
+
+}  // namespace
