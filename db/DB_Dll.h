@@ -13,20 +13,11 @@
 #include <vector>
 
 #include "outside/data/Ado.h"
+#include "outside/helpers/DialogoArchivos.h"
 #include "outside/runtime/Variant.h"
 #include "outside/runtime/VbError.h"
 
 class DB_Dll;
-
-// The open-file dialog the class uses to choose a database file (created on first use).
-struct DialogoArchivos {
-  std::string DialogTitle;
-  std::string Filter;
-  std::string InitDir;
-  std::string FileName;   // chosen path after Show(); "" when cancelled
-  bool Cancelado = false;
-  void Show();            // through ui::dialogs()
-};
 
 // What the connection dialog is filled with and hands back.
 struct ConnectionRequest {
@@ -72,7 +63,7 @@ class DB_Dll {
   DB_Dll& operator=(const DB_Dll&) = delete;
 
   // ---- Public variables, in declaration order ----
-  DialogoArchivos CmdDlg;          // file chooser of OpenLocalADODB
+  helpers::DialogoArchivos CmdDlg;  // file chooser of OpenLocalADODB
   bool gOpenFlag = false;          // True after a successful open
   vb::Variant gIgnoraPassWord;     // read as Boolean by OpenLocalADODB
   ado::Connection gCnn;            // the instance's connection
@@ -202,14 +193,19 @@ class DB_Dll {
 
  private:
   std::string DescartaSentenciaCondicional(std::string& Sentencia);
-  void EjecutaScriptOracle(std::string& script, long& affected);
+  // Returns the rows of a lone SELECT or EXEC (null otherwise).
+  std::unique_ptr<ado::Recordset> EjecutaScriptOracle(std::string& script, long& affected);
   bool ExisteEnTablaImpl(bool st, const std::string& Tabla, const std::string& ValorBuscado,
                          const std::string& Campo, ado::Recordset* Lrcs, std::optional<int> Tipodato,
                          const std::string& Condicion, bool SoloLectura);
   void EjecutaConsultaImpl(std::string& SentenciaSQL, long& RecordsAffected,
                            std::unique_ptr<ado::Recordset>* Lrcs, bool reportar);
   bool PedirParametros();
-  int autoReopens_ = 0;
+  vb::Variant BuscaMaximoImpl(const std::string& QueTabla, const std::string& QueCampo,
+                              std::optional<int> Tipo, std::optional<std::string>& Condicion);
+  // The text with this instance's and the main instance's passwords and any Pwd= value hidden.
+  std::string SinSecretos(const std::string& text) const;
+  void EscribirLineaLog(const std::string& rutina, const std::string& mensaje, const std::string& palabra);
 };
 
 namespace db {
@@ -222,10 +218,13 @@ struct ScriptTarget {
   virtual void CommitTrans() = 0;
   virtual void RollbackTrans() = 0;
   virtual void Execute(const std::string& sql, long& affected) = 0;
+  // The guard of "IF [NOT] EXISTS (select) statement": does the select return a row?
+  virtual bool Exists(const std::string& select) = 0;
 };
-// Runs an Oracle script on `target`: normalises, splits, translates each statement with
-// `translate`, drops the conditional ones. `affected` is reset and then added to.
-void RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
+// Runs an Oracle script on `target`: normalises, splits outside literals, translates each
+// statement with `translate`, honours IF [NOT] EXISTS guards. `affected` is reset and then
+// added to. Returns how many statements the script held (0: no keyword in it).
+int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
                      const std::function<std::string(const std::string&)>& translate);
 // The Oracle translation itself (the connection test left out).
 std::string TranslateToOracle(const std::string& sql);

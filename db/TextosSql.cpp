@@ -1,0 +1,655 @@
+// The text rules of the database class: restricted-table synonyms, the Oracle translation and
+// script runner, SQL literals, type predicates and name helpers. Pure functions of their
+// arguments; nothing here touches a connection except through ScriptTarget.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <regex>
+
+#include "db/DB_Dll.h"
+#include "db/TextoSql.h"
+
+using namespace db::txt;
+
+namespace db {
+
+namespace {
+
+std::string RemoveMarker(std::string_view s) { return ReplaceOutsideLiterals(s, "@Admin_", ""); }
+
+int ContarPartes(std::string_view s) {
+  int n = 0;
+  bool in = false;
+  for (char c : s) {
+    bool sep = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (!sep && !in) ++n;
+    in = !sep;
+  }
+  return n;
+}
+
+// Parenthesis depth at each position of a masked text (literals already masked out).
+std::vector<int> Depths(std::string_view mask) {
+  std::vector<int> d(mask.size() + 1, 0);
+  int depth = 0;
+  for (size_t i = 0; i < mask.size(); ++i) {
+    d[i] = depth;
+    if (mask[i] == '(') ++depth;
+    else if (mask[i] == ')' && depth > 0) --depth;
+  }
+  d[mask.size()] = depth;
+  return d;
+}
+
+// First occurrence of `word` (whole word, CI) at depth 0 of the masked text, from `from`.
+size_t FindWordDepth0(std::string_view mask, const std::vector<int>& depth, std::string_view word,
+                      size_t from = 0) {
+  size_t pos = from;
+  while (true) {
+    size_t f = FindCI(mask, word, pos);
+    if (f == std::string_view::npos) return f;
+    bool before = f == 0 || !IsWordChar(mask[f - 1]);
+    size_t e = f + word.size();
+    bool after = e >= mask.size() || !IsWordChar(mask[e]) || !IsWordChar(word.back());
+    if (before && after && depth[f] == 0) return f;
+    pos = f + 1;
+  }
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// TOP n of the statement at depth 0 of `s`. Returns s unchanged when it cannot translate.
+std::string TopAtDepth0(const std::string& s) {
+  std::string mask = CodeMask(s);
+  auto depth = Depths(mask);
+  size_t t = FindWordDepth0(mask, depth, "TOP");
+  if (t == std::string::npos) return s;
+  std::string A = s.substr(0, t);
+  std::string B = Trim(s.substr(t + 3));
+  size_t blank = B.find(' ');
+  if (blank == std::string::npos) return s;
+  std::string N = B.substr(0, blank);
+  std::string R = B.substr(blank + 1);
+  if (!AllDigits(N)) return s;
+  {
+    std::string r = Trim(R);
+    if (r.size() >= 7 && EqualsCI(r.substr(0, 7), "PERCENT") && (r.size() == 7 || !IsWordChar(r[7]))) {
+      // TOP 100 PERCENT only keeps an ORDER BY legal inside a view: it limits nothing.
+      if (N == "100") return A + Trim(r.substr(7));
+      return s;
+    }
+  }
+  bool ordered = FindWordDepth0(mask, depth, "ORDER BY") != std::string::npos ||
+                 FindWordDepth0(mask, depth, "GROUP BY") != std::string::npos;
+  size_t where = FindWordDepth0(mask, depth, "WHERE");
+  bool orInWhere = where != std::string::npos &&
+                   FindWordDepth0(mask, depth, "OR", where) != std::string::npos;
+  if (ordered || orInWhere) {
+    // Sort (or group, or filter) first, then limit the rows.
+    std::string amask = mask.substr(0, t);
+    auto adepth = Depths(amask);
+    size_t sel = std::string::npos, p = 0;
+    while ((p = FindWordDepth0(amask, adepth, "SELECT", p)) != std::string::npos) sel = p++;
+    if (sel == std::string::npos) return s;
+    return s.substr(0, sel) + "SELECT * FROM (" + s.substr(sel, t - sel) + R + ") WHERE ROWNUM <= " + N;
+  }
+  std::string C = where == std::string::npos ? " WHERE ROWNUM <= " + N : " AND ROWNUM <= " + N;
+  return A + " " + R + " " + C + " " + "" + " " + "";
+}
+
+std::string RuleTop(std::string s) {
+  size_t from = 0;
+  for (int guard = 0; guard < 64; ++guard) {
+    std::string mask = CodeMask(s);
+    size_t t = std::string::npos, p = from;
+    while ((p = FindCI(mask, "TOP", p)) != std::string::npos) {
+      bool before = p == 0 || !IsWordChar(mask[p - 1]);
+      bool after = p + 3 < mask.size() && mask[p + 3] == ' ';
+      if (before && after) { t = p; break; }
+      ++p;
+    }
+    if (t == std::string::npos) break;
+    auto depth = Depths(mask);
+    std::string next;
+    if (depth[t] == 0) {
+      next = TopAtDepth0(s);
+    } else {
+      // The innermost parenthesis around the TOP holds its subquery.
+      size_t open = t;
+      int d = 0;
+      while (open > 0) {
+        --open;
+        if (mask[open] == ')') ++d;
+        else if (mask[open] == '(') { if (d == 0) break; --d; }
+      }
+      size_t close = open + 1;
+      d = 0;
+      while (close < mask.size()) {
+        if (mask[close] == '(') ++d;
+        else if (mask[close] == ')') { if (d == 0) break; --d; }
+        ++close;
+      }
+      next = s.substr(0, open + 1) + TopAtDepth0(s.substr(open + 1, close - open - 1)) + s.substr(close);
+    }
+    if (next == s) from = t + 3;
+    else { s = next; from = 0; }
+  }
+  return s;
+}
+
+std::string StripHints(const std::string& s) {
+  static const std::regex hint(
+      R"(with\s*\(\s*(nolock|updlock|holdlock|rowlock|readpast|readuncommitted|tablock|tablockx|xlock|paglock|nowait)(\s*,\s*(nolock|updlock|holdlock|rowlock|readpast|readuncommitted|tablock|tablockx|xlock|paglock|nowait))*\s*\))",
+      std::regex::icase);
+  return MapCode(s, [](std::string_view code) { return std::regex_replace(std::string(code), hint, ""); });
+}
+
+std::string Pad2(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+bool ValidDate(int y, int m, int d) {
+  if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int max = days[m - 1];
+  if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) max = 29;
+  return d <= max;
+}
+
+// A literal that holds a whole date, written as Oracle's TO_DATE; "" when it is no date.
+// Accepted: d/m/yyyy and d-m-yyyy (day first, with an optional time) and ISO 8601.
+std::string DateLiteral(const std::string& inner) {
+  static const std::regex dmy(R"((\d{1,2})[/-](\d{1,2})[/-](\d{4})(?: (\d{1,2}):(\d{2})(?::(\d{2}))?)?)");
+  static const std::regex iso(R"((\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2}))?(?:\.\d+)?)?)");
+  std::smatch m;
+  auto num = [&](int i) { return m[i].matched ? std::stoi(m[i].str()) : 0; };
+  auto timeText = [&]() {
+    return Pad2(num(4)) + ":" + Pad2(num(5)) + ":" + Pad2(num(6));
+  };
+  auto timeOk = [&]() { return num(4) < 24 && num(5) < 60 && num(6) < 60; };
+  if (std::regex_match(inner, m, dmy)) {
+    int d = num(1), mo = num(2), y = num(3);
+    if (!ValidDate(y, mo, d) || !timeOk()) return "";
+    std::string date = Pad2(d) + "/" + Pad2(mo) + "/" + std::to_string(y);
+    if (m[4].matched)
+      return "TO_DATE('" + date + " " + timeText() + "','DD/MM/YYYY HH24:MI:SS')";
+    return "TO_DATE('" + date + "','DD/MM/YYYY')";
+  }
+  if (std::regex_match(inner, m, iso)) {
+    int y = num(1), mo = num(2), d = num(3);
+    if (!ValidDate(y, mo, d) || !timeOk()) return "";
+    std::string date = std::to_string(y) + "-" + Pad2(mo) + "-" + Pad2(d);
+    if (m[4].matched)
+      return "TO_DATE('" + date + " " + timeText() + "','YYYY-MM-DD HH24:MI:SS')";
+    return "TO_DATE('" + date + "','YYYY-MM-DD')";
+  }
+  return "";
+}
+
+std::string RuleDates(const std::string& s) {
+  std::string out;
+  for (const auto& seg : Segments(s)) {
+    std::string part = s.substr(seg.begin, seg.end - seg.begin);
+    if (!seg.literal || part.size() < 2) {
+      out += part;
+      continue;
+    }
+    std::string inner = Replace(part.substr(1, part.size() - 2), "''", "'");
+    std::string before = out;
+    while (!before.empty() && before.back() == ' ') before.pop_back();
+    bool wrapped = before.size() >= 8 && EqualsCI(before.substr(before.size() - 8), "TO_DATE(");
+    std::string d = wrapped ? "" : DateLiteral(inner);
+    out += d.empty() ? part : d;
+  }
+  return out;
+}
+
+// CHARINDEX(needle, haystack[, start]) -> InStr(haystack, needle[, start]).
+std::string RuleCharindex(std::string s) {
+  for (int guard = 0; guard < 256; ++guard) {
+    std::string mask = CodeMask(s);
+    size_t p = 0, f = std::string::npos;
+    while ((p = FindCI(mask, "CHARINDEX", p)) != std::string::npos) {
+      if ((p == 0 || !IsWordChar(mask[p - 1])) && (p + 9 >= mask.size() || !IsWordChar(mask[p + 9]))) {
+        f = p;
+        break;
+      }
+      ++p;
+    }
+    if (f == std::string::npos) break;
+    size_t q = f + 9;
+    while (q < mask.size() && mask[q] == ' ') ++q;
+    if (q >= mask.size() || mask[q] != '(') {
+      s = s.substr(0, f) + "InStr" + s.substr(f + 9);
+      continue;
+    }
+    std::vector<std::string> args;
+    int d = 0;
+    size_t start = q + 1, e = q + 1;
+    for (; e < mask.size(); ++e) {
+      char c = mask[e];
+      if (c == '(') ++d;
+      else if (c == ')') {
+        if (d == 0) break;
+        --d;
+      } else if (c == ',' && d == 0) {
+        args.push_back(Trim(s.substr(start, e - start)));
+        start = e + 1;
+      }
+    }
+    if (e >= mask.size()) {  // no closing parenthesis: rename only
+      s = s.substr(0, f) + "InStr" + s.substr(f + 9);
+      continue;
+    }
+    args.push_back(Trim(s.substr(start, e - start)));
+    std::string call;
+    if (args.size() == 2 || args.size() == 3) {
+      call = "InStr(" + args[1] + "," + args[0] + (args.size() == 3 ? "," + args[2] : "") + ")";
+      s = s.substr(0, f) + call + s.substr(e + 1);
+    } else {
+      s = s.substr(0, f) + "InStr" + s.substr(f + 9);
+    }
+  }
+  return s;
+}
+
+// After the first WHERE: "= ''" and "=''" become " IS NULL " (not "<=", ">=", "!=").
+std::string RuleEmptyText(const std::string& s) {
+  std::string mask = CodeMask(s);
+  size_t w = FindCI(mask, "WHERE ");
+  if (w == std::string::npos) return s;
+  std::string out;
+  for (const auto& seg : Segments(s)) {
+    std::string part = s.substr(seg.begin, seg.end - seg.begin);
+    if (seg.literal && part == "''" && seg.begin > w) {
+      auto opOk = [&](size_t eq) { return eq == 0 || (out[eq - 1] != '<' && out[eq - 1] != '>' && out[eq - 1] != '!'); };
+      if (out.size() >= 2 && out.compare(out.size() - 2, 2, "= ") == 0 && opOk(out.size() - 2)) {
+        out.resize(out.size() - 2);
+        out += " IS NULL ";
+        continue;
+      }
+      if (!out.empty() && out.back() == '=' && opOk(out.size() - 1)) {
+        out.pop_back();
+        out += " IS NULL ";
+        continue;
+      }
+    }
+    out += part;
+  }
+  return out;
+}
+
+// CONVERT(NVARCHAR, X, 103), once turned into TO_CHAR( X, 103), gets Oracle's format.
+std::string RuleStyle103(std::string s) {
+  std::string mask = CodeMask(s);
+  std::vector<size_t> hits;
+  for (size_t p = 0; (p = mask.find("103", p)) != std::string::npos; p += 3) {
+    bool digitBefore = p > 0 && std::isdigit(static_cast<unsigned char>(mask[p - 1]));
+    bool digitAfter = p + 3 < mask.size() && std::isdigit(static_cast<unsigned char>(mask[p + 3]));
+    if (digitBefore || digitAfter) continue;
+    size_t paren = mask.rfind('(', p);
+    if (paren == std::string::npos || paren < 7) continue;
+    if (EqualsCI(mask.substr(paren - 7, 8), "TO_CHAR(")) hits.push_back(p);
+  }
+  for (auto it = hits.rbegin(); it != hits.rend(); ++it) s.replace(*it, 3, "'DD/MM/YYYY'");
+  return s;
+}
+
+std::string ReplaceWordCI(std::string_view s, std::string_view find, std::string_view with) {
+  std::string out;
+  size_t pos = 0;
+  while (true) {
+    size_t f = FindCI(s, find, pos);
+    while (f != std::string_view::npos) {
+      bool before = f == 0 || !IsWordChar(s[f - 1]);
+      bool after = f + find.size() >= s.size() || !IsWordChar(s[f + find.size()]);
+      if (before && after) break;
+      f = FindCI(s, find, f + 1);
+    }
+    if (f == std::string_view::npos) break;
+    out.append(s.substr(pos, f - pos));
+    out.append(with);
+    pos = f + find.size();
+  }
+  out.append(s.substr(pos));
+  return out;
+}
+
+std::string NormaliseScript(const std::string& script) {
+  return MapCode(script, [](std::string_view code) {
+    std::string c = ReplaceCI(code, "SET NOCOUNT ON", "");
+    c = ReplaceCI(c, "SET NOCOUNT OFF", "");
+    for (auto& ch : c)
+      if (ch == '\r' || ch == '\n' || ch == '\t') ch = ' ';
+    c = ReplaceWordCI(c, "GO", " ");
+    for (const char* w : {"BEGIN TRANSACTION", "BEGIN TRANS", "BEGIN TRAN"})
+      c = ReplaceWordCI(c, w, "SET TRANSACTION");
+    for (const char* w : {"COMMIT TRANSACTION", "COMMIT TRANS", "COMMIT TRAN"}) c = ReplaceWordCI(c, w, "COMMIT");
+    for (const char* w : {"ROLLBACK TRANSACTION", "ROLLBACK TRANS", "ROLLBACK TRAN"})
+      c = ReplaceWordCI(c, w, "ROLLBACK");
+    return c;
+  });
+}
+
+bool IsConditional(std::string_view stmt) {
+  std::string mask = CodeMask(stmt);
+  return ContainsCI(mask, "SET NOCOUNT") || ContainsCI(mask, "IF NOT EXIST");
+}
+
+}  // namespace
+
+std::string Quote(const std::string& text) { return "'" + Replace(text, "'", "''") + "'"; }
+
+std::string SqlNumber(double v, int digits) {
+  if (!std::isfinite(v)) return "0";
+  double scale = std::pow(10.0, digits);
+  double r = vb::RoundHalfEven(v, digits);
+  (void)scale;
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, digits);
+  std::string t(buf, res.ptr);
+  if (t.find('.') != std::string::npos) {
+    while (!t.empty() && t.back() == '0') t.pop_back();
+    if (!t.empty() && t.back() == '.') t.pop_back();
+  }
+  if (t == "-0") t = "0";
+  return t;
+}
+
+std::string SynonymRewrite(const std::string& sql, bool esAdmin, bool confidencialidad) {
+  if (esAdmin) return RemoveMarker(sql);
+  if (!confidencialidad && ContainsCI(CodeMask(sql), "MV_ASIENTOS")) return RemoveMarker(sql);
+  struct Group { const char* table; const char* synonym; bool brace; };
+  static const Group groups[] = {
+      {"MA_CUENTAS", "SS_MA_CUENTAS", true},
+      {"V_TA_DEPOSITO", "SS_V_TA_DEPOSITO", false},
+      {"MV_ASIENTOS", "SS_MV_ASIENTOS", false},
+      {"V_TA_FAMILIAS", "SS_V_TA_FAMILIAS", false},
+      {"V_TA_CAJAS", "SS_V_TA_CAJAS", false},
+      {"AC_CUENTASDIARIO", "SS_AC_CUENTASDIARIO", false},
+      {"AC_CUENTASDIARIO_CCOSTO", "SS_AC_CUENTAS_DIARIO_CCOSTO", false},
+  };
+  static const std::pair<const char*, const char*> contexts[] = {
+      {" ", " "}, {"(", " "}, {" ", "."}, {"(", "."}, {",", "."}, {"{", "."}};
+  std::string s = sql;
+  bool first = true;
+  for (const auto& g : groups) {
+    s = MapCode(s, [&](std::string_view code) {
+      std::string c(code);
+      for (size_t k = 0; k < 6; ++k) {
+        if (k == 5 && !g.brace) break;
+        std::string pre = contexts[k].first, post = contexts[k].second;
+        c = ReplaceCI(c, pre + g.table + post, pre + g.synonym + post);
+      }
+      return c;
+    });
+    if (first) s = ReplaceOutsideLiterals(s, "@Admin_MA_CUENTAS", "MA_CUENTAS");
+    first = false;
+  }
+  return RemoveMarker(s);
+}
+
+std::string TranslateToOracle(const std::string& valor) {
+  if (ContarPartes(valor) < 2) return EqualsCI(valor, "LEN") ? "LENGTH" : valor;
+  bool unterminated = false;
+  Segments(valor, &unterminated);
+  if (unterminated) throw vb::VbError::of(5);
+  std::string s = StripHints(valor);
+  s = RuleTop(s);
+  s = MapCode(s, [](std::string_view code) {
+    std::string c(code);
+    for (const char* f : {" LEN(", " LEN (", " LEN  (", " LEN   (", " LEN    ("}) c = ReplaceCI(c, f, " LENGTH(");
+    c = Replace(c, "[", "\"");
+    c = Replace(c, "]", "\"");
+    return c;
+  });
+  s = RuleDates(s);
+  s = RuleCharindex(s);
+  s = MapCode(s, [](std::string_view code) {
+    std::string c = ReplaceCI(code, "CONVERT(NVARCHAR,", "TO_CHAR(");
+    return ReplaceCI(c, "CONVERT(INT,", "TO_NUMBER(");
+  });
+  s = RuleEmptyText(s);
+  s = RuleStyle103(s);
+  s = MapCode(s, [](std::string_view code) {
+    std::string c = ReplaceCI(code, "SUBSTRING(", "SUBSTR(");
+    return ReplaceCI(c, "ISNULL(", "NVL(");
+  });
+  return s;
+}
+
+int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
+                    const std::function<std::string(const std::string&)>& translate) {
+  affected = 0;
+  std::string s = NormaliseScript(script);
+  static const char* const keywords[] = {"INSERT ", "DELETE ", "UPDATE ", "CREATE ", "DROP ", "ALTER ",
+                                         "SET TRANSACTION", "COMMIT", "ROLLBACK", "IF NOT EXIST",
+                                         "IF EXIST", "GRANT "};
+  std::string mask = CodeMask(s);
+  std::vector<size_t> starts;
+  for (const char* kw : keywords) {
+    std::string_view k(kw);
+    for (size_t p = 0; (p = FindCI(mask, k, p)) != std::string::npos; ++p) {
+      bool before = p == 0 || !IsWordChar(mask[p - 1]);
+      bool guard = k.size() >= 5 && k.substr(k.size() - 5) == "EXIST";  // EXIST or EXISTS
+      bool after = k.back() == ' ' || guard || p + k.size() >= mask.size() ||
+                   !IsWordChar(mask[p + k.size()]);
+      if (before && after) starts.push_back(p);
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  if (starts.empty()) {
+    script = s;
+    return 0;
+  }
+  bool skipNext = false;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    size_t b = starts[i];
+    size_t e = i + 1 < starts.size() ? starts[i + 1] : s.size();
+    std::string stmt = Trim(s.substr(b, e - b));
+    script = s.substr(b);
+    std::string u = Upper(stmt);
+    if (u == "SET TRANSACTION") { skipNext = false; target.BeginTrans(); continue; }
+    if (u == "COMMIT") { skipNext = false; target.CommitTrans(); continue; }
+    if (u == "ROLLBACK") { skipNext = false; target.RollbackTrans(); continue; }
+    bool notForm = u.rfind("IF NOT EXIST", 0) == 0;
+    if (notForm || u.rfind("IF EXIST", 0) == 0) {
+      // The guard decides whether the next statement runs.
+      std::string m = CodeMask(stmt);
+      size_t open = m.find('(');
+      size_t close = std::string::npos;
+      int d = 0;
+      for (size_t k = open == std::string::npos ? m.size() : open; k < m.size(); ++k) {
+        if (m[k] == '(') ++d;
+        else if (m[k] == ')' && --d == 0) { close = k; break; }
+      }
+      if (open == std::string::npos || close == std::string::npos) {
+        skipNext = false;
+        continue;
+      }
+      bool exists = target.Exists(translate(Trim(stmt.substr(open + 1, close - open - 1))));
+      skipNext = notForm ? exists : !exists;
+      continue;
+    }
+    if (skipNext) {
+      skipNext = false;
+      continue;
+    }
+    std::string x = translate(stmt);
+    if (IsConditional(x) || Trim(x).empty()) continue;
+    long a = 0;
+    target.Execute(x, a);
+    affected += a;
+  }
+  script.clear();
+  return static_cast<int>(starts.size());
+}
+
+}  // namespace db
+
+// ---- DB_Dll members over the text rules ----
+
+std::string DB_Dll::SS_TSinonimos(const std::string& sql) const {
+  bool conf = dbHooks().confidencialidad ? dbHooks().confidencialidad() : false;
+  return db::SynonymRewrite(sql, gEsAdmin, conf);
+}
+
+std::string DB_Dll::ORACLE_Dicc(const std::string& Valor) const {
+  if (!EsOracle()) return Valor;
+  return db::TranslateToOracle(Valor);
+}
+
+std::string DB_Dll::DescartaSentenciaCondicional(std::string& Sentencia) {
+  if (db::IsConditional(Sentencia)) Sentencia.clear();
+  return Sentencia;
+}
+
+namespace {
+
+long TypeCode(const vb::Variant& q, bool& valid) {
+  valid = !(q.isNull() || q.isEmpty());
+  if (!valid) return 0;
+  return q.toLong();
+}
+
+bool InGroup(const vb::Variant& q, std::initializer_list<long> codes) {
+  bool valid = false;
+  long c = TypeCode(q, valid);
+  if (!valid) return false;
+  return std::find(codes.begin(), codes.end(), c) != codes.end();
+}
+
+}  // namespace
+
+bool DB_Dll::adodate(const vb::Variant& Qtype) const { return InGroup(Qtype, {7, 133, 134, 135, 137, 64}); }
+bool DB_Dll::ADOText(const vb::Variant& Qtype) const {
+  return InGroup(Qtype, {8, 129, 130, 200, 201, 202, 203});
+}
+bool DB_Dll::ADONumeric(const vb::Variant& Qtype) const {
+  return InGroup(Qtype, {2, 3, 4, 5, 14, 16, 17, 18, 19, 20, 21, 131});
+}
+bool DB_Dll::ADOCurrency(const vb::Variant& Qtype) const { return InGroup(Qtype, {6}); }
+bool DB_Dll::ADOBoolean(const vb::Variant& Qtype) const { return InGroup(Qtype, {11}); }
+std::string DB_Dll::ADOComilla(const vb::Variant& Qtype) const {
+  return (adodate(Qtype) || ADOText(Qtype)) ? "'" : "";
+}
+
+namespace {
+
+// Text to an amount: regional or point decimals, thousands separators dropped; 0 when the
+// text holds no number. Four decimals, halves to even.
+vb::Currency Amount(const vb::Variant& v) {
+  if (const auto* c = v.get<vb::Currency>()) return *c;
+  if (!v.isString()) {
+    if (v.isEmpty() || v.isNull()) return {};
+    try {
+      return vb::Currency::fromDouble(v.toDouble());
+    } catch (const vb::VbError&) {
+      return {};
+    }
+  }
+  std::string t = Trim(*v.get<std::string>());
+  size_t comma = std::count(t.begin(), t.end(), ','), dot = std::count(t.begin(), t.end(), '.');
+  char dec = 0;
+  if (comma && dot) dec = t.rfind(',') > t.rfind('.') ? ',' : '.';
+  else if (comma == 1) dec = ',';
+  else if (dot == 1) dec = '.';
+  std::string clean;
+  for (char c : t) {
+    if (c == dec) clean += '.';
+    else if (c == ',' || c == '.') continue;
+    else clean += c;
+  }
+  static const std::regex number(R"([+-]?(\d+(\.\d*)?|\.\d+))");
+  if (!std::regex_match(clean, number)) return {};
+  return vb::Currency::fromDouble(std::stod(clean));
+}
+
+std::string CurrencyText(vb::Currency c) {
+  int64_t s = c.scaled;
+  bool neg = s < 0;
+  uint64_t a = neg ? static_cast<uint64_t>(-(s + 1)) + 1 : static_cast<uint64_t>(s);
+  std::string t = std::to_string(a / 10000);
+  uint64_t frac = a % 10000;
+  if (frac) {
+    std::string f = std::to_string(frac);
+    f = std::string(4 - f.size(), '0') + f;
+    while (f.back() == '0') f.pop_back();
+    t += "." + f;
+  }
+  return (neg && (a != 0)) ? "-" + t : t;
+}
+
+bool IsNumberVariant(const vb::Variant& v) {
+  switch (v.varType()) {
+    case vb::vbInteger: case vb::vbLong: case vb::vbSingle: case vb::vbDouble:
+    case vb::vbCurrency: case vb::vbDecimal: case vb::vbByte:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+vb::Variant DB_Dll::SQLValue(const vb::Variant& Valor, const std::string& Tipo) const {
+  if (Tipo == "@") {
+    if (Valor.isNull()) return std::string("0");
+    return CurrencyText(Amount(Valor));
+  }
+  if (Valor.isNull()) return std::string("NULL");
+  if (const auto* d = Valor.get<vb::Date>()) return db::Quote(d->toIso());
+  if (Tipo == "'") {
+    if (const auto* dec = Valor.get<vb::Decimal>()) return db::Quote(dec->toText('.'));
+    return db::Quote(Valor.text());
+  }
+  if (const auto* b = Valor.get<bool>()) return std::string(*b ? "1" : "0");
+  if (const auto* c = Valor.get<vb::Currency>()) return CurrencyText(*c);
+  if (const auto* dec = Valor.get<vb::Decimal>()) return dec->toText('.');
+  if (IsNumberVariant(Valor)) return db::SqlNumber(Valor.toDouble(), 15);
+  return Valor.text();
+}
+
+// ---- Name helpers ----
+
+std::string DB_Dll::StripOwner(std::string& rsTblName) const {
+  size_t p = rsTblName.find('.');
+  if (p != std::string::npos) rsTblName = rsTblName.substr(p + 1);
+  return rsTblName;
+}
+
+std::string DB_Dll::stSTF(std::string& rsName, bool rnPart) const {
+  size_t dots = std::count(rsName.begin(), rsName.end(), '.');
+  if (dots >= 2) return StripOwner(rsName);
+  size_t p = rsName.find('.');
+  if (rnPart) return p == std::string::npos ? rsName : rsName.substr(p + 1);
+  if (p == std::string::npos) throw vb::VbError::of(5);
+  return rsName.substr(0, p);
+}
+
+std::string DB_Dll::AddBrackets(const std::string& rObjName) const {
+  if (rObjName.find(' ') != std::string::npos && (rObjName.empty() || rObjName[0] != '['))
+    return "[" + rObjName + "]";
+  return rObjName;
+}
+
+std::string DB_Dll::StripBrackets(const std::string& rsObjName) const {
+  if (rsObjName.empty() || rsObjName[0] != '[') return rsObjName;
+  if (rsObjName.size() < 2) throw vb::VbError::of(5);
+  return rsObjName.substr(1, rsObjName.size() - 2);
+}
+
+std::string DB_Dll::StripConnect(const std::string& rsTblName) const {
+  size_t p = rsTblName.find("->");
+  if (p == std::string::npos) return rsTblName;
+  if (p == 0) throw vb::VbError::of(5);
+  return rsTblName.substr(0, p - 1);
+}
+
+std::string DB_Dll::StripFileName(const std::string& rsFileName) const {
+  // Windows and our own separators alike.
+  size_t p = rsFileName.find_last_of("\\/");
+  if (p == std::string::npos) return "";
+  return rsFileName.substr(0, p);
+}

@@ -1,0 +1,381 @@
+#include "db/frmAcceso.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include "db/ConexionDialogo.h"
+#include "db/DB_Dll.h"
+#include "db/TextoSql.h"
+#include "outside/helpers/FuncionesGenerales.h"
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Paths.h"
+#include "outside/runtime/Process.h"
+#include "outside/runtime/TextFile.h"
+
+using namespace db::txt;
+
+std::function<bool(const std::string&, const std::vector<std::string>&)> frmAcceso::lanzador;
+std::string frmAcceso::carpetaEscritorio;
+
+namespace {
+
+const helpers::FuncionesGenerales& Funciones() {
+  static const helpers::FuncionesGenerales fg;
+  return fg;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+
+std::vector<std::string> CamposBase(const std::string& linea) {
+  std::vector<std::string> campos;
+  size_t i = 0;
+  while (true) {
+    size_t c = linea.find(',', i);
+    campos.push_back(Trim(linea.substr(i, c == std::string::npos ? std::string::npos : c - i)));
+    if (c == std::string::npos) break;
+    i = c + 1;
+  }
+  while (campos.size() < 5) campos.emplace_back();
+  return campos;
+}
+
+std::string frmAcceso::RutaBases() {
+  return sys::ResolvePath(Funciones().AgregarBarra(sys::ProgramFolder()) + "BASES.TXT");
+}
+
+void RegistrarBaseEnArchivo(const std::string& nombre, const std::string& database, const std::string& usuario,
+                            const std::string& password, const std::string& servidor, const std::string& extra,
+                            bool oracle) {
+  std::string sufijo = extra.empty() ? "" : "/" + extra + ":";
+  std::string srv = oracle ? "#" + servidor : servidor;
+  std::string ruta = frmAcceso::RutaBases();
+  if (!sys::FileExists(ruta)) {
+    // The file keeps an encoded password: only its owner may read it.
+    int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) ::close(fd);
+  }
+  sys::TextFile f(ruta, sys::TextFile::Mode::Append);
+  f.writeLine(Trim(nombre) + "," + Trim(database) + "," + Trim(usuario) + "," +
+              Trim(Funciones().Codificar(password)) + "," + Trim(srv) + sufijo);
+  f.close();
+}
+
+frmAcceso::frmAcceso(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Control de Acceso");
+  setModal(true);
+
+  Label1[0] = new QLabel("Conexiones registradas", this);
+  lstBases = new QListWidget(this);
+  lstBases->setObjectName("lstBases");
+
+  framAcceso = new QGroupBox(this);
+  framAcceso->setObjectName("framAcceso");
+  Label1[1] = new QLabel("Complete los datos de conexion", framAcceso);
+  auto box = [this](const char* name, const char* tip) {
+    auto* t = new QLineEdit(framAcceso);
+    t->setObjectName(name);
+    t->setToolTip(QString::fromUtf8(tip));
+    return t;
+  };
+  TxtServidor = box("TxtServidor", "ingrese el nombre del servidor e instancia");
+  TxtDbName = box("TxtDbName", "ingrese el nombre de la base de datos");
+  TxtUserId = box("TxtUserId", "Ingrese el nombre de usuario");
+  TxtUserPassword = box("TxtUserPassword", "Ingrese la contraseña");
+  TxtUserPassword->setEchoMode(QLineEdit::Password);
+  TxtPuerto = box("TxtPuerto", "Ingrese el Puerto ");
+  TxtPuerto->setText("1433");
+  CboPlataformaDB = new QComboBox(framAcceso);
+  CboPlataformaDB->setObjectName("CboPlataformaDB");
+  CboPlataformaDB->addItem("SQL Server");
+  CboPlataformaDB->addItem("ORACLE");
+  CboPlataformaDB->setCurrentIndex(0);
+
+  auto* grid = new QGridLayout(framAcceso);
+  grid->addWidget(Label1[1], 0, 0, 1, 2);
+  grid->addWidget(CboPlataformaDB, 1, 0, 1, 2);
+  grid->addWidget(TxtServidor, 2, 0);
+  grid->addWidget(TxtPuerto, 2, 1);
+  grid->addWidget(TxtDbName, 3, 0, 1, 2);
+  grid->addWidget(TxtUserId, 4, 0, 1, 2);
+  grid->addWidget(TxtUserPassword, 5, 0, 1, 2);
+
+  bcAceptar = new QPushButton("Aceptar", this);
+  bcCancelar = new QPushButton("Cancelar", this);
+  CmdRegistrar = new QPushButton("Registrar", this);
+  CmdLineaComando = new QPushButton("Crear Acceso Directo", this);
+  bcAceptar->setObjectName("bcAceptar");
+  bcCancelar->setObjectName("bcCancelar");
+  CmdRegistrar->setObjectName("CmdRegistrar");
+  CmdLineaComando->setObjectName("CmdLineaComando");
+  bcAceptar->setDefault(true);
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(Label1[0]);
+  left->addWidget(lstBases);
+  auto* top = new QHBoxLayout;
+  top->addLayout(left);
+  top->addWidget(framAcceso);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(CmdRegistrar);
+  buttons->addWidget(CmdLineaComando);
+  buttons->addStretch();
+  buttons->addWidget(bcAceptar);
+  buttons->addWidget(bcCancelar);
+  auto* main = new QVBoxLayout(this);
+  main->addLayout(top);
+  main->addLayout(buttons);
+
+  connect(bcAceptar, &QPushButton::clicked, this, [this] { bcAceptar_Click(); });
+  connect(bcCancelar, &QPushButton::clicked, this, [this] { bcCancelar_Click(); });
+  connect(CmdRegistrar, &QPushButton::clicked, this, [this] { CmdRegistrar_Click(); });
+  connect(CmdLineaComando, &QPushButton::clicked, this, [this] { CmdLineaComando_Click(); });
+  // Click and any key that moves the selection assign the entry now selected.
+  connect(lstBases, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0) lstBases_Click();
+  });
+  connect(lstBases, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { lstBases_Click(); });
+  connect(lstBases, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { lstBases_DblClick(); });
+
+  // Form_Load: centred, the list filled, the hints shown.
+  adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect r = screen->availableGeometry();
+    move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
+  }
+  llenarlist();
+  MensajeInicial(TxtUserId);
+  MensajeInicial(TxtUserPassword);
+  MensajeInicial(TxtDbName);
+  MensajeInicial(TxtServidor);
+}
+
+frmAcceso::~frmAcceso() = default;
+
+void frmAcceso::llenarlist() {
+  rutaLista_ = RutaBases();
+  lstBases->clear();
+  if (!sys::FileExists(rutaLista_)) return;
+  vb::RunSteps({[&] {
+                 for (const auto& linea : sys::ReadAllLines(rutaLista_)) {
+                   std::string nombre = CamposBase(linea)[0];
+                   if (!nombre.empty()) lstBases->addItem(Q(nombre));
+                 }
+                 if (lstBases->count() > 0) lstBases->setCurrentRow(0);
+               }},
+               [](const vb::VbError& e) {
+                 return Funciones().TratarError(e, std::nullopt, std::string("FormLoad"));
+               });
+}
+
+bool frmAcceso::DatosBase(const std::string& nombre) {
+  std::string ruta = RutaBases();
+  if (!sys::FileExists(ruta)) return false;
+  try {
+    for (const auto& linea : sys::ReadAllLines(ruta)) {
+      auto c = CamposBase(linea);
+      if (c[0] == Trim(nombre)) {
+        servidorGuardado = c[4];
+        dbGuardada = c[1];
+        usuarioGuardado = c[2];
+        passwordGuardado = Funciones().Decodificar(c[3]);
+        return true;
+      }
+    }
+  } catch (const vb::VbError& e) {
+    Funciones().TratarError(e);
+  }
+  return false;
+}
+
+bool frmAcceso::ExisteBaseDeDatos(const std::string& Servidor, const std::string& Dbname, const std::string& Usuario,
+                                  const std::string& Password, const std::string& Proveedor,
+                                  const std::string& Puerto) {
+  // A connection of its own: the main connection is left as it is.
+  DB_Dll prueba;
+  prueba.gServidor = Servidor;
+  prueba.gDBName = Dbname;
+  prueba.gUsuario = Usuario;
+  prueba.gUserPassWord = Password;
+  prueba.gProveedor = Proveedor;
+  prueba.gPuerto = Puerto;
+  prueba.OpenServerADODB(false, ado::adUseClient, "", false, false);
+  bool ok = prueba.gOpenFlag;
+  try {
+    if (prueba.gCnn.State() != ado::adStateClosed) prueba.gCnn.Close();
+  } catch (...) {
+  }
+  return ok;
+}
+
+void frmAcceso::AsignarDatosBase() {
+  QListWidgetItem* item = lstBases->currentItem();
+  if (!item) return;
+  servidorGuardado.clear();
+  if (!DatosBase(Trim(S(item->text())))) return;
+  std::string servidor = servidorGuardado;
+  puertoGuardado.clear();
+  size_t colon = servidor.find(':');
+  if (colon != std::string::npos) {
+    puertoGuardado = servidor.substr(colon + 1);
+    servidor = Trim(Upper(servidor.substr(0, colon)));
+  }
+  TxtServidor->setText(Q(servidor));
+  TxtDbName->setText(Q(dbGuardada));
+  TxtPuerto->setText(Q(puertoGuardado));
+  TxtUserId->clear();
+  TxtUserPassword->clear();
+}
+
+void frmAcceso::MensajeInicial(QLineEdit* ObjTxt) {
+  // Hints are placeholders: an empty box stays empty when read.
+  QString hint;
+  if (ObjTxt == TxtUserId) hint = "Ingrese el usuario";
+  else if (ObjTxt == TxtDbName) hint = "ingrese el nombre de la base de datos";
+  else if (ObjTxt == TxtServidor) hint = "ingrese el nombre del servidor e instancia";
+  ObjTxt->setPlaceholderText(hint);
+  ObjTxt->selectAll();
+}
+
+bool frmAcceso::EjecutarCmdRegDB(const std::string& Archivo, std::string& ErrDevuelto) {
+  int code = sys::RunAndWait(Archivo, {});
+  if (code == -1) {
+    ErrDevuelto = "Error al ejecutar el comando";
+    return false;
+  }
+  return true;
+}
+
+void frmAcceso::bcAceptar_Click() {
+  Aceptar = true;
+  hide();
+  done(QDialog::Accepted);
+}
+
+void frmAcceso::bcCancelar_Click() {
+  Aceptar = false;
+  hide();
+  done(QDialog::Rejected);
+}
+
+void frmAcceso::lstBases_Click() { AsignarDatosBase(); }
+
+void frmAcceso::lstBases_DblClick() {
+  AsignarDatosBase();
+  bcAceptar_Click();
+}
+
+void frmAcceso::CmdRegistrar_Click() {
+  try {
+    std::string servidor = Trim(S(TxtServidor->text()));
+    std::string parteServidor = Upper(servidor);
+    if (size_t c = parteServidor.find(':'); c != std::string::npos) parteServidor = parteServidor.substr(0, c);
+    std::string nombre = Upper(Trim(S(TxtDbName->text()))) + " / " + parteServidor;
+
+    servidorGuardado.clear();
+    if (DatosBase(nombre)) {
+      ui::dialogs().MsgBox("La conexion que intenta registrar ya existe ", ui::vbInformation, "Atencion");
+      return;
+    }
+    TxtServidor->setText(Q(servidor));
+    TxtUserId->setText(Q(Trim(S(TxtUserId->text()))));
+    TxtUserPassword->setText(Q(Trim(S(TxtUserPassword->text()))));
+    TxtDbName->setText(Q(Trim(S(TxtDbName->text()))));
+    std::string db = S(TxtDbName->text());
+    std::string usuario = S(TxtUserId->text());
+    std::string password = S(TxtUserPassword->text());
+    std::string puerto = Trim(S(TxtPuerto->text()));
+    bool oracle = CboPlataformaDB->currentIndex() > 0;
+
+    // Only the login the operator typed is tried; it is what gets registered.
+    std::string srvPrueba = oracle && servidor.find('#') == std::string::npos ? "#" + servidor : servidor;
+    if (!ExisteBaseDeDatos(srvPrueba, db, usuario, password, oracle ? "OraOLEDB.Oracle.1" : "SQLOLEDB",
+                           puerto == "1433" ? "" : puerto)) {
+      ui::dialogs().MsgBox("NO SE PUDO CONECTAR AL SERVIDOR " + servidor +
+                               " VERIFIQUE EL NOMBRE DE USUARIO Y PASSWORD INGRESADO",
+                           ui::vbInformation, "AVISO AL OPERADOR");
+      return;
+    }
+    std::string guardado = servidor;
+    if (!oracle && servidor.find(':') == std::string::npos && !puerto.empty() && puerto != "1433")
+      guardado += ":" + puerto;
+    RegistrarBaseEnArchivo(nombre, db, usuario, password, oracle ? Trim(srvPrueba.substr(1)) : guardado, "", oracle);
+
+    std::string odbc = sys::JoinPath(sys::ProgramFolder(), "ODBC.exe");
+    if (sys::FileExists(odbc)) {
+      std::vector<std::string> args{"Server=" + servidor + ";DB=" + db + ";"};
+      if (lanzador) lanzador(sys::ResolvePath(odbc), args);
+      else sys::StartDetached(sys::ResolvePath(odbc), args);
+    }
+    llenarlist();
+  } catch (...) {
+    // Ends after the box: a persistent error is not retried without end.
+    vb::VbError e = vb::AsVbError(std::current_exception());
+    ui::dialogs().MsgBox("SQL Server start failed.  \rSQL-DMO error:  " + std::to_string(e.number()) + " " +
+                             e.description(),
+                         ui::vbOKOnly, "");
+  }
+}
+
+void frmAcceso::CmdLineaComando_Click() {
+  vb::RunSteps(
+      {[&] {
+        std::string carpeta = carpetaEscritorio.empty()
+                                  ? S(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
+                                  : carpetaEscritorio;
+        std::string programa = S(QCoreApplication::applicationFilePath());
+        if (programa.empty()) programa = sys::JoinPath(sys::ProgramFolder(), dbHooks().exeName);
+        std::string ruta = sys::JoinPath(carpeta, "Quenzal.desktop");
+        // Desktop entries are UTF-8 with LF line ends.
+        std::ofstream out(ruta, std::ios::binary | std::ios::trunc);
+        out << "[Desktop Entry]\nType=Application\nName=Quenzal\nExec=\"" << programa << "\"\nIcon=" << programa
+            << "\nTerminal=false\n";
+        out.close();
+        if (!out) throw vb::VbError::of(75);
+        ::chmod(ruta.c_str(), 0755);
+      }},
+      [](const vb::VbError& e) { return Funciones().TratarError(e); });
+}
+
+bool MostrarFrmAcceso(ConnectionRequest& req) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+  ui::Dialogs& d = ui::dialogs();
+  if (dynamic_cast<ui::UnattendedDialogs*>(&d) || dynamic_cast<ui::ScriptedDialogs*>(&d)) return false;
+  frmAcceso f;
+  f.TxtDbName->setText(Q(req.DBName));
+  f.TxtServidor->setText(Q(req.Servidor));
+  f.TxtUserId->setText(Q(req.Usuario));
+  f.TxtUserPassword->setText(Q(req.PassWord));
+  if (!req.Puerto.empty()) f.TxtPuerto->setText(Q(req.Puerto));
+  f.CboPlataformaDB->setCurrentIndex(0);
+  f.exec();
+  if (!f.Aceptar) return false;
+  req.DBName = S(f.TxtDbName->text());
+  req.Servidor = S(f.TxtServidor->text());
+  req.Usuario = S(f.TxtUserId->text());
+  req.PassWord = S(f.TxtUserPassword->text());
+  std::string puerto = Trim(S(f.TxtPuerto->text()));
+  req.Puerto = puerto == "1433" ? "" : puerto;
+  req.Plataforma = f.CboPlataformaDB->currentIndex();
+  return true;
+}
