@@ -47,7 +47,13 @@ enum AdoErrorNumber : long {
 enum NativeError : long { nativeDuplicateKey = 2627, nativeReference = 547, nativeNotNull = 515,
                           nativeTruncation = 8152, nativeTruncation2019 = 2628 };
 
-enum class Provider { None, SqlServer, Oracle, Sqlite };
+// Odbc: any other ODBC driver named in the string (MSDASQL); its SQL runs as written.
+enum class Provider { None, SqlServer, Oracle, Sqlite, Odbc };
+
+// Both of SQL Server's truncation numbers (8152, and 2628 from SQL Server 2019 on).
+inline bool IsTruncationNative(long native) {
+  return native == nativeTruncation || native == nativeTruncation2019;
+}
 
 struct Error {
   long Number = 0;
@@ -81,9 +87,12 @@ class Field {
   int Precision = 0;
   int NumericScale = 0;
   bool Nullable = true;
-  const vb::Variant& Value() const { return value_; }
-  void SetValue(const vb::Variant& v);  // only while editing (AddNew or edit); 3421 when it cannot hold v
-  const vb::Variant& OriginalValue() const { return original_; }
+  // The current row's value (3021 at BOF/EOF, as ADO), or the value being edited.
+  const vb::Variant& Value() const;
+  // Starts an edit of the current row when none is pending; 3251 on a read-only recordset;
+  // 3421 when the column cannot hold v.
+  void SetValue(const vb::Variant& v);
+  const vb::Variant& OriginalValue() const { return dirty_ ? original_ : Value(); }
 
  private:
   friend class Recordset;
@@ -91,6 +100,8 @@ class Field {
   vb::Variant original_;
   bool dirty_ = false;
   Recordset* owner_ = nullptr;
+  long index_ = 0;
+  std::string baseColumn_;  // empty: an expression, not writable
 };
 
 // ADO-style connection strings parsed and mapped to a provider.
@@ -103,6 +114,8 @@ struct ConnectionTarget {
 // Raises VbError 3709 with a Spanish description when the string names no known provider.
 ConnectionTarget ParseConnectionString(const std::string& adoString, const std::string& user = "",
                                        const std::string& password = "");
+// The string without its password keys, as ADO shows ConnectionString once open.
+std::string StripPassword(const std::string& adoString);
 
 class Connection {
  public:
@@ -145,8 +158,14 @@ class Connection {
   detail::Driver* driver() const { return driver_.get(); }
 
  private:
-  std::unique_ptr<detail::Driver> driver_;
+  // Shared with the recordsets still reading from it.
+  std::shared_ptr<detail::Driver> driver_;
   Errors errors_;
+  bool open_ = false;
+  int transactionLevel_ = 0;
+  int appliedIsolation_ = 0;
+  void applyIsolation();
+  [[noreturn]] void raise(const std::vector<Error>& errors);
   friend class Recordset;
 };
 
@@ -159,7 +178,7 @@ class Recordset {
 
   int CursorType = adOpenForwardOnly;
   int LockType = adLockReadOnly;
-  int CursorLocation = adUseServer;  // taken from the connection at Open when not set
+  int CursorLocation = 0;  // 0: the connection's at Open; holds the one in use once open
   std::string Source;
 
   // Client-side cursors (and anything but forward-only read-only) read all rows at open.
@@ -195,6 +214,7 @@ class Recordset {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   friend class Field;
+  friend class Connection;
 };
 
 }  // namespace ado

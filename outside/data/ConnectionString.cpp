@@ -1,0 +1,195 @@
+// ADO-style connection strings mapped to a provider and, for ODBC, to a driver string.
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "outside/data/Driver.h"
+
+namespace ado {
+
+namespace {
+using detail::EqualsNoCase;
+using detail::Trim;
+using detail::Upper;
+
+struct Pair {
+  std::string key, value;
+};
+
+// Splits "k=v;k2 = {v;2};k3='x'" into trimmed keys and values. Keys keep their first match.
+std::vector<Pair> Split(const std::string& s) {
+  std::vector<Pair> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t eq = s.find('=', i);
+    size_t semi = s.find(';', i);
+    if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
+      // A fragment without "=": skipped.
+      if (semi == std::string::npos) break;
+      i = semi + 1;
+      continue;
+    }
+    Pair p;
+    p.key = Trim(s.substr(i, eq - i));
+    size_t j = eq + 1;
+    while (j < s.size() && (s[j] == ' ' || s[j] == '\t')) ++j;
+    if (j < s.size() && (s[j] == '{' || s[j] == '"' || s[j] == '\'')) {
+      char close = s[j] == '{' ? '}' : s[j];
+      std::string v;
+      size_t k = j + 1;
+      for (; k < s.size(); ++k) {
+        if (s[k] == close) {
+          if (k + 1 < s.size() && s[k + 1] == close) {  // doubled: a literal close
+            v += close;
+            ++k;
+            continue;
+          }
+          break;
+        }
+        v += s[k];
+      }
+      p.value = v;
+      size_t next = s.find(';', k);
+      i = next == std::string::npos ? s.size() : next + 1;
+    } else {
+      size_t next = s.find(';', j);
+      p.value = Trim(s.substr(j, next == std::string::npos ? std::string::npos : next - j));
+      i = next == std::string::npos ? s.size() : next + 1;
+    }
+    if (!p.key.empty()) out.push_back(std::move(p));
+  }
+  return out;
+}
+
+std::string Find(const std::vector<Pair>& pairs, std::initializer_list<const char*> keys) {
+  for (const auto& p : pairs)
+    for (const char* k : keys)
+      if (EqualsNoCase(p.key, k)) return p.value;
+  return "";
+}
+
+std::string Brace(const std::string& v) {
+  std::string out = "{";
+  for (char c : v) {
+    out += c;
+    if (c == '}') out += '}';
+  }
+  out += '}';
+  return out;
+}
+
+bool StartsNoCase(const std::string& s, const char* prefix) {
+  std::string p(prefix);
+  return s.size() >= p.size() && EqualsNoCase(std::string_view(s).substr(0, p.size()), p);
+}
+
+[[noreturn]] void Fail(const std::string& why) {
+  throw vb::VbError(adErrInvalidConnection, why, "ADODB.Connection");
+}
+}  // namespace
+
+ConnectionTarget ParseConnectionString(const std::string& adoString, const std::string& user,
+                                       const std::string& password) {
+  auto pairs = Split(adoString);
+  ConnectionTarget t;
+  std::string provider = Find(pairs, {"Provider"});
+  std::string uid = user.empty() ? Find(pairs, {"UId", "User ID", "User", "UserID", "User Name"}) : user;
+  std::string pwd = password.empty() ? Find(pairs, {"Pwd", "Password"}) : password;
+  std::string up = Upper(provider);
+  t.user = uid;
+
+  if (StartsNoCase(up, "SQLOLEDB") || StartsNoCase(up, "SQLNCLI") || StartsNoCase(up, "MSOLEDBSQL")) {
+    t.provider = Provider::SqlServer;
+    std::string server = Find(pairs, {"Server", "Data Source", "Address", "Addr", "Network Address"});
+    t.server = server;
+    t.database = Find(pairs, {"Database", "Initial Catalog"});
+    std::string host = Trim(server);
+    if (StartsNoCase(host, "tcp:")) host = Trim(host.substr(4));
+    std::string port = Find(pairs, {"Port"});
+    std::string instance;
+    if (auto c = host.find(','); c != std::string::npos) {
+      port = Trim(host.substr(c + 1));
+      host = Trim(host.substr(0, c));
+    } else if (auto c2 = host.rfind(':'); c2 != std::string::npos && host.find(':') == c2) {
+      port = Trim(host.substr(c2 + 1));
+      host = Trim(host.substr(0, c2));
+    }
+    if (auto b = host.find('\\'); b != std::string::npos) {
+      instance = Trim(host.substr(b + 1));
+      host = Trim(host.substr(0, b));
+    }
+    if (host == "." || EqualsNoCase(host, "(local)") || EqualsNoCase(host, "(localdb)")) host = "localhost";
+    if (host.empty()) Fail("La cadena de conexión no indica el servidor");
+    int64_t portNumber = 0;
+    if (!port.empty() && (!detail::ParseInt64(port, portNumber) || portNumber <= 0 || portNumber > 65535))
+      Fail("El puerto del servidor " + server + " no es válido");
+    std::string s = "DRIVER={FreeTDS};";
+    if (!instance.empty() && port.empty()) {
+      // FreeTDS asks the server's browser service for the instance's port.
+      s += "SERVER=" + Brace(host + "\\" + instance) + ";";
+    } else {
+      s += "SERVER=" + Brace(host) + ";PORT=" + Brace(port.empty() ? "1433" : std::to_string(portNumber)) + ";";
+    }
+    if (!t.database.empty()) s += "DATABASE=" + Brace(t.database) + ";";
+    if (!uid.empty()) s += "UID=" + Brace(uid) + ";";
+    if (!pwd.empty()) s += "PWD=" + Brace(pwd) + ";";
+    s += "TDS_Version={7.4};ClientCharset={UTF-8}";
+    t.odbcString = s;
+    return t;
+  }
+  if (StartsNoCase(up, "ORAOLEDB") || StartsNoCase(up, "MSDAORA")) {
+    t.provider = Provider::Oracle;
+    t.database = Find(pairs, {"Data Source", "DBQ", "Server", "Database"});
+    t.server = t.database;
+    const char* env = std::getenv("VELOMAR_ORACLE_ODBC_DRIVER");
+    std::string driver = env && *env ? env : "Oracle";
+    std::string s = "DRIVER=" + Brace(driver) + ";DBQ=" + Brace(t.database) + ";";
+    if (!uid.empty()) s += "UID=" + Brace(uid) + ";";
+    if (!pwd.empty()) s += "PWD=" + Brace(pwd) + ";";
+    t.odbcString = s;
+    return t;
+  }
+  if (up == "SQLITE" || StartsNoCase(up, "MICROSOFT.JET.OLEDB") || StartsNoCase(up, "MICROSOFT.ACE.OLEDB")) {
+    t.provider = Provider::Sqlite;
+    t.sqlitePath = Find(pairs, {"Data Source", "Database", "DBQ"});
+    if (t.sqlitePath.empty()) Fail("La cadena de conexión no indica el archivo de la base de datos");
+    t.database = t.sqlitePath;
+    return t;
+  }
+  if (StartsNoCase(up, "MSDASQL") ||
+      (provider.empty() && (!Find(pairs, {"Driver"}).empty() || !Find(pairs, {"DSN"}).empty()))) {
+    t.provider = Provider::Odbc;
+    std::string s;
+    for (const auto& p : pairs) {
+      if (EqualsNoCase(p.key, "Provider") || EqualsNoCase(p.key, "UID") || EqualsNoCase(p.key, "PWD") ||
+          EqualsNoCase(p.key, "User ID") || EqualsNoCase(p.key, "Password"))
+        continue;
+      if (EqualsNoCase(p.key, "Database") || EqualsNoCase(p.key, "DBQ")) t.database = p.value;
+      if (EqualsNoCase(p.key, "Server")) t.server = p.value;
+      s += p.key + "=" + Brace(p.value) + ";";
+    }
+    if (!uid.empty()) s += "UID=" + Brace(uid) + ";";
+    if (!pwd.empty()) s += "PWD=" + Brace(pwd) + ";";
+    t.odbcString = s;
+    return t;
+  }
+  if (provider.empty()) Fail("La cadena de conexión no indica el proveedor");
+  Fail("Proveedor no disponible: " + provider);
+}
+
+// The connection string without its password, as ADO shows it once open.
+std::string StripPassword(const std::string& adoString) {
+  auto pairs = Split(adoString);
+  std::string out;
+  for (const auto& p : pairs) {
+    if (EqualsNoCase(p.key, "Pwd") || EqualsNoCase(p.key, "Password") ||
+        EqualsNoCase(p.key, "Jet OLEDB:Database Password"))
+      continue;
+    bool needsBraces = p.value.find_first_of(";{}") != std::string::npos ||
+                       (!p.value.empty() && (p.value.front() == ' ' || p.value.back() == ' '));
+    out += p.key + "=" + (needsBraces ? Brace(p.value) : p.value) + ";";
+  }
+  return out;
+}
+
+}  // namespace ado

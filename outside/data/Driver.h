@@ -1,0 +1,136 @@
+// Internal interface between the ADO-shaped objects and the engines (SQLite, ODBC).
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "outside/data/Ado.h"
+
+namespace ado::detail {
+
+// One column of a result, already classified as an ADO type.
+struct Column {
+  std::string name;
+  int type = adVarChar;
+  long definedSize = 0;
+  int precision = 0;
+  int scale = 0;
+  bool nullable = true;
+  std::string baseTable;   // empty when the column is an expression or unknown
+  std::string baseColumn;
+};
+
+// Thrown by the drivers; carries the error records as ADO reports them.
+class DriverError : public std::exception {
+ public:
+  explicit DriverError(std::vector<Error> errors) : errors_(std::move(errors)) {}
+  explicit DriverError(Error e) { errors_.push_back(std::move(e)); }
+  const std::vector<Error>& errors() const { return errors_; }
+  const char* what() const noexcept override {
+    return errors_.empty() ? "database error" : errors_.front().Description.c_str();
+  }
+
+ private:
+  std::vector<Error> errors_;
+};
+
+// The results of one executed statement or batch, read in order.
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+  // Moves to the next result (the first one on the first call); false when none is left.
+  // A result that fails throws DriverError.
+  virtual bool nextResult() = 0;
+  // The current result has columns (a rowset).
+  virtual bool hasColumns() const = 0;
+  virtual const std::vector<Column>& columns() const = 0;
+  // Rows changed by the current result; -1 when it changed none (a rowset, DDL).
+  virtual long rowsAffected() const = 0;
+  // Reads the next row of the current rowset into slots[0..columns-1]; false at its end.
+  virtual bool fetch(vb::Variant* const* slots) = 0;
+};
+
+struct SchemaTable {
+  std::vector<Column> columns;
+  std::vector<std::vector<vb::Variant>> rows;
+};
+
+class Driver {
+ public:
+  virtual ~Driver() = default;
+  virtual Provider provider() const = 0;
+  // Throws DriverError when the database cannot be opened.
+  virtual void open(const ConnectionTarget& target, const std::string& password,
+                    int loginTimeoutSeconds) = 0;
+  virtual void close() = 0;
+  // Runs a statement or batch written in SQL Server's dialect (translated where the engine
+  // needs it). translate=false runs the text as it is (statements the layer builds itself).
+  virtual std::unique_ptr<Cursor> execute(const std::string& sql,
+                                          const std::vector<vb::Variant>& params,
+                                          int timeoutSeconds, bool translate = true) = 0;
+  // Rows a selection returns, without reading them; -1 when the engine cannot tell.
+  virtual long countRows(const std::string& sql, const std::vector<vb::Variant>& params,
+                         int timeoutSeconds) = 0;
+  // Whether another statement may run while a cursor of this connection is still being read.
+  virtual bool concurrentCursors() const = 0;
+  virtual void begin(int isolationLevel) = 0;
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
+  virtual void setIsolation(int isolationLevel) = 0;
+  virtual int64_t lastInsertId() = 0;
+  virtual std::string databaseName() = 0;
+  virtual std::string quoteIdentifier(const std::string& name) const = 0;
+  // Primary key columns of a table, in key order (empty when none or unknown).
+  virtual std::vector<std::string> primaryKey(const std::string& table) = 0;
+  // ADO schema rowsets. Restrictions are empty strings when not given.
+  virtual SchemaTable tables(const std::string& table, const std::string& type) = 0;
+  virtual SchemaTable columns(const std::string& table, const std::string& column) = 0;
+};
+
+std::unique_ptr<Driver> MakeSqliteDriver();
+std::unique_ptr<Driver> MakeOdbcDriver(Provider provider);
+
+// ---- shared helpers (Values.cpp) ----
+
+// Classifies a declared SQL type ("DECIMAL(18,2)", "nvarchar", "int identity") as an ADO column.
+// Returns false when the name says nothing (then the values decide).
+bool ClassifyDeclaredType(const std::string& declType, Column& col);
+// The ADO type that a value of this Variant suggests, for expression columns.
+void ClassifyByValue(const vb::Variant& v, Column& col);
+
+std::string Upper(std::string s);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+std::string Trim(std::string_view s);
+
+// Text <-> value conversions that do not depend on the regional settings.
+bool ParseDecimalText(std::string_view text, vb::Decimal& out);
+std::string DecimalText(const vb::Decimal& d);
+vb::Decimal DecimalWithScale(vb::Decimal d, int scale);  // adds trailing zeros up to scale
+bool ParseCurrencyText(std::string_view text, vb::Currency& out);
+std::string CurrencyText(vb::Currency c);
+bool ParseIsoDate(std::string_view text, vb::Date& out);
+vb::Date DateFromParts(int y, int m, int d, int hh, int mi, int ss);
+void DateToParts(vb::Date date, int& y, int& m, int& d, int& hh, int& mi, int& ss);
+std::string DateText(vb::Date d);  // "YYYY-MM-DD HH:MM:SS"
+bool ParseInt64(std::string_view text, int64_t& out);  // blanks around allowed
+bool ParseDouble(std::string_view text, double& out);
+std::string DoubleText(double d);
+vb::Variant IntegerVariant(int64_t v);  // Long when it fits, else Double
+
+// Value read from the engine (integer, real, text) converted to what the column's ADO type holds.
+vb::Variant FromInteger(int64_t v, const Column& col);
+vb::Variant FromReal(double v, const Column& col);
+vb::Variant FromText(std::string&& text, const Column& col);
+
+// Converts a value assigned to a field into the column's type; false when it cannot hold it.
+bool CoerceToColumn(const vb::Variant& in, const Column& col, vb::Variant& out);
+
+// ADO error records.
+Error MakeError(long number, std::string description, std::string source,
+                std::string sqlState = "", long native = 0);
+// ADO number for an ODBC SQLSTATE.
+long NumberForSqlState(const std::string& sqlState);
+
+}  // namespace ado::detail

@@ -1,0 +1,703 @@
+// The server provider: ODBC through unixODBC (SQL Server through FreeTDS, Oracle's driver,
+// or any driver named in the string). SQL runs as written.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <deque>
+
+#include "outside/data/Driver.h"
+
+namespace ado::detail {
+
+namespace {
+constexpr long kTruncationNumber = -2147217833;
+
+enum class Dbms { SqlServer, Oracle, Sqlite, Other };
+
+bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// SQL Server's native numbers for what other engines report in their own words.
+void MapNative(Dbms dbms, Error& e) {
+  if (dbms == Dbms::Oracle) {
+    switch (e.NativeError) {
+      case 1: e.NativeError = nativeDuplicateKey; break;
+      case 2290: case 2291: case 2292: e.NativeError = nativeReference; break;
+      case 1400: case 1407: e.NativeError = nativeNotNull; break;
+      case 12899: case 1401: e.NativeError = nativeTruncation; e.Number = kTruncationNumber; break;
+      case 942: e.NativeError = 208; e.Number = adErrNoSuchTable; break;
+      default: break;
+    }
+    if (e.NativeError == nativeDuplicateKey || e.NativeError == nativeReference || e.NativeError == nativeNotNull)
+      e.Number = adErrIntegrity;
+  } else if (dbms == Dbms::Sqlite) {
+    std::string m = Lower(e.Description);
+    auto has = [&](const char* w) { return m.find(w) != std::string::npos; };
+    if (has("unique constraint") || has("primary key must be unique") || has("not unique")) {
+      e.Number = adErrIntegrity; e.NativeError = nativeDuplicateKey; e.SQLState = "23000";
+    } else if (has("not null constraint") || has("may not be null")) {
+      e.Number = adErrIntegrity; e.NativeError = nativeNotNull; e.SQLState = "23000";
+    } else if (has("foreign key constraint") || has("check constraint")) {
+      e.Number = adErrIntegrity; e.NativeError = nativeReference; e.SQLState = "23000";
+    } else if (has("truncat")) {
+      e.Number = kTruncationNumber; e.NativeError = nativeTruncation; e.SQLState = "22001";
+    } else if (has("no such table")) {
+      e.Number = adErrNoSuchTable; e.NativeError = 208; e.SQLState = "42S02";
+    } else if (has("no such column")) {
+      e.Number = adErrSyntax; e.NativeError = 207; e.SQLState = "42S22";
+    } else if (has("syntax error") || has("incomplete input")) {
+      e.Number = adErrSyntax; e.NativeError = 102; e.SQLState = "42000";
+    } else if (has("interrupt")) {
+      e.Number = adErrTimeout; e.SQLState = "HYT00";
+    }
+  }
+}
+
+// The error records of a handle; warnings and informational messages are left out.
+std::vector<Error> Diagnostics(SQLSMALLINT type, SQLHANDLE h, Dbms dbms) {
+  std::vector<Error> out;
+  for (SQLSMALLINT i = 1;; ++i) {
+    SQLCHAR state[6] = {0};
+    SQLINTEGER native = 0;
+    SQLCHAR msg[2048];
+    SQLSMALLINT len = 0;
+    SQLRETURN rc = SQLGetDiagRec(type, h, i, state, &native, msg, sizeof msg, &len);
+    if (!Ok(rc)) break;
+    std::string st(reinterpret_cast<char*>(state));
+    if (st.rfind("01", 0) == 0) continue;  // warnings: "changed database context" and the like
+    Error e;
+    e.SQLState = st;
+    e.NativeError = native;
+    e.Description = std::string(reinterpret_cast<char*>(msg), std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(len, 0)), sizeof msg - 1));
+    e.Source = "ODBC";
+    e.Number = st == "22001" ? kTruncationNumber : NumberForSqlState(st);
+    if (native == nativeTruncation || native == nativeTruncation2019) e.Number = kTruncationNumber;
+    MapNative(dbms, e);
+    out.push_back(std::move(e));
+  }
+  if (out.empty())
+    out.push_back(MakeError(adErrProviderFailed, "Error no especificado del controlador ODBC", "ODBC", "HY000", 0));
+  return out;
+}
+
+std::string GetInfoText(SQLHDBC dbc, SQLUSMALLINT what) {
+  char buf[512] = {0};
+  SQLSMALLINT len = 0;
+  if (!Ok(SQLGetInfo(dbc, what, buf, sizeof buf, &len))) return "";
+  return buf;
+}
+
+// "SELECT ... ORDER BY x" without its ORDER BY (a derived table refuses it on SQL Server),
+// unless a TOP makes the order part of the selection.
+std::string WithoutOrderBy(const std::string& s) {
+  int depth = 0;
+  size_t orderAt = std::string::npos;
+  bool top = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\'' || c == '"' || c == '[') {
+      char close = c == '[' ? ']' : c;
+      ++i;
+      while (i < s.size() && s[i] != close) ++i;
+      continue;
+    }
+    if (c == '(') ++depth;
+    else if (c == ')') --depth;
+    else if (depth == 0 && std::isalpha(static_cast<unsigned char>(c)) &&
+             (i == 0 || !std::isalnum(static_cast<unsigned char>(s[i - 1])))) {
+      size_t e = i;
+      while (e < s.size() && (std::isalnum(static_cast<unsigned char>(s[e])) || s[e] == '_')) ++e;
+      std::string w = Upper(s.substr(i, e - i));
+      if (w == "TOP") top = true;
+      if (w == "ORDER") {
+        size_t k = e;
+        while (k < s.size() && std::isspace(static_cast<unsigned char>(s[k]))) ++k;
+        if (Upper(s.substr(k, 2)) == "BY") orderAt = i;
+      }
+      i = e - 1;
+    }
+  }
+  if (orderAt == std::string::npos || top) return s;
+  return s.substr(0, orderAt);
+}
+
+struct ParamBuffer {
+  std::string text;
+  int64_t i64 = 0;
+  double dbl = 0;
+  unsigned char bit = 0;
+  SQLLEN ind = 0;
+};
+
+class OdbcDriver;
+
+class OdbcCursor final : public Cursor {
+ public:
+  OdbcCursor(OdbcDriver& drv, SQLHSTMT st, Dbms dbms, std::string sql, std::vector<vb::Variant> params)
+      : drv_(drv), st_(st), dbms_(dbms), sql_(std::move(sql)), params_(std::move(params)) {}
+  ~OdbcCursor() override {
+    if (st_) {
+      SQLFreeStmt(st_, SQL_CLOSE);
+      SQLFreeHandle(SQL_HANDLE_STMT, st_);
+    }
+  }
+
+  bool nextResult() override {
+    hasColumns_ = false;
+    affected_ = -1;
+    cols_.clear();
+    if (finished_) return false;
+    SQLRETURN rc;
+    if (!started_) {
+      started_ = true;
+      bind();
+      rc = SQLExecDirect(st_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql_.c_str())), SQL_NTS);
+      if (rc == SQL_NO_DATA) {  // a searched UPDATE or DELETE that touched no row
+        affected_ = 0;
+        if (!moreAfterNoData()) finished_ = true;
+        return true;
+      }
+    } else {
+      rc = SQLMoreResults(st_);
+      if (rc == SQL_NO_DATA) {
+        finished_ = true;
+        return false;
+      }
+    }
+    if (rc == SQL_ERROR) {
+      auto errs = Diagnostics(SQL_HANDLE_STMT, st_, dbms_);
+      if (++failures_ > 1000 || errs.front().SQLState == "HY010" || errs.front().SQLState == "08S01") finished_ = true;
+      throw DriverError(std::move(errs));
+    }
+    if (!Ok(rc)) {
+      finished_ = true;
+      throw DriverError(Diagnostics(SQL_HANDLE_STMT, st_, dbms_));
+    }
+    SQLSMALLINT n = 0;
+    SQLNumResultCols(st_, &n);
+    if (n > 0) {
+      hasColumns_ = true;
+      describe(n);
+    } else {
+      SQLLEN count = -1;
+      SQLRowCount(st_, &count);
+      affected_ = static_cast<long>(count);
+    }
+    return true;
+  }
+
+  bool hasColumns() const override { return hasColumns_; }
+  const std::vector<Column>& columns() const override { return cols_; }
+  long rowsAffected() const override { return affected_; }
+
+  bool fetch(vb::Variant* const* slots) override {
+    if (!hasColumns_) return false;
+    SQLRETURN rc = SQLFetch(st_);
+    if (rc == SQL_NO_DATA) return false;
+    if (!Ok(rc)) throw DriverError(Diagnostics(SQL_HANDLE_STMT, st_, dbms_));
+    for (size_t i = 0; i < cols_.size(); ++i) read(static_cast<SQLUSMALLINT>(i + 1), cols_[i], *slots[i]);
+    return true;
+  }
+
+ private:
+  bool moreAfterNoData() {
+    // A batch may go on after a statement that touched no row.
+    return true;
+  }
+
+  void bind() {
+    buffers_.resize(params_.size());
+    for (size_t i = 0; i < params_.size(); ++i) {
+      const vb::Variant& v = params_[i];
+      ParamBuffer& b = buffers_[i];
+      SQLSMALLINT ctype = SQL_C_CHAR, stype = SQL_VARCHAR, digits = 0;
+      SQLULEN size = 1;
+      SQLPOINTER ptr = nullptr;
+      SQLLEN buflen = 0;
+      switch (v.storage().index()) {
+        case 0: case 1:
+          b.ind = SQL_NULL_DATA;
+          ptr = &b.bit;
+          break;
+        case 2:
+          b.i64 = *v.get<bool>() ? 1 : 0;
+          ctype = SQL_C_SBIGINT; stype = SQL_INTEGER; size = 10; ptr = &b.i64;
+          break;
+        case 3: case 4:
+          b.i64 = v.get<int16_t>() ? *v.get<int16_t>() : *v.get<int32_t>();
+          ctype = SQL_C_SBIGINT; stype = SQL_INTEGER; size = 10; ptr = &b.i64;
+          break;
+        case 5:
+          b.dbl = *v.get<double>();
+          ctype = SQL_C_DOUBLE; stype = SQL_DOUBLE; size = 15; ptr = &b.dbl;
+          break;
+        case 6: case 7: {
+          vb::Decimal d;
+          if (auto c = v.get<vb::Currency>()) {
+            b.text = CurrencyText(*c);
+          } else {
+            b.text = DecimalText(*v.get<vb::Decimal>());
+          }
+          ParseDecimalText(b.text, d);
+          digits = static_cast<SQLSMALLINT>(d.scale);
+          size_t nd = 0;
+          for (char c : b.text) nd += std::isdigit(static_cast<unsigned char>(c)) ? 1 : 0;
+          size = std::max<size_t>(nd, static_cast<size_t>(digits) + 1);
+          stype = SQL_DECIMAL; ptr = b.text.data(); buflen = static_cast<SQLLEN>(b.text.size());
+          b.ind = buflen;
+          break;
+        }
+        case 8:
+          b.text = DateText(*v.get<vb::Date>());
+          stype = SQL_VARCHAR; size = b.text.size(); ptr = b.text.data();
+          buflen = static_cast<SQLLEN>(b.text.size()); b.ind = buflen;
+          break;
+        case 9:
+          b.text = *v.get<std::string>();
+          size = std::max<size_t>(1, b.text.size());
+          stype = b.text.size() > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+          ptr = b.text.data(); buflen = static_cast<SQLLEN>(b.text.size()); b.ind = buflen;
+          break;
+        case 12: {
+          const auto& bytes = *v.get<vb::Bytes>();
+          b.text.assign(bytes.begin(), bytes.end());
+          ctype = SQL_C_BINARY;
+          stype = b.text.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
+          size = std::max<size_t>(1, b.text.size());
+          ptr = b.text.data(); buflen = static_cast<SQLLEN>(b.text.size()); b.ind = buflen;
+          break;
+        }
+        default:
+          throw DriverError(MakeError(adErrProviderFailed, "Tipo de parámetro no admitido", "ODBC", "07006", 0));
+      }
+      SQLRETURN rc = SQLBindParameter(st_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, ctype, stype, size,
+                                      digits, ptr, buflen, &b.ind);
+      if (!Ok(rc)) {
+        finished_ = true;
+        throw DriverError(Diagnostics(SQL_HANDLE_STMT, st_, dbms_));
+      }
+    }
+  }
+
+  void describe(SQLSMALLINT n) {
+    cols_.resize(static_cast<size_t>(n));
+    for (SQLSMALLINT i = 1; i <= n; ++i) {
+      Column& c = cols_[static_cast<size_t>(i - 1)];
+      SQLCHAR name[512] = {0};
+      SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
+      SQLULEN size = 0;
+      SQLDescribeCol(st_, static_cast<SQLUSMALLINT>(i), name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
+      c.name = reinterpret_cast<char*>(name);
+      c.nullable = nullable != SQL_NO_NULLS;
+      char typeName[256] = {0};
+      SQLSMALLINT tl = 0;
+      SQLColAttribute(st_, static_cast<SQLUSMALLINT>(i), SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &tl, nullptr);
+      char table[256] = {0}, base[256] = {0};
+      SQLColAttribute(st_, static_cast<SQLUSMALLINT>(i), SQL_DESC_BASE_TABLE_NAME, table, sizeof table, &tl, nullptr);
+      SQLColAttribute(st_, static_cast<SQLUSMALLINT>(i), SQL_DESC_BASE_COLUMN_NAME, base, sizeof base, &tl, nullptr);
+      c.baseTable = table;
+      c.baseColumn = *table ? std::string(*base ? base : c.name) : std::string();
+      const long sz = size > 2147483647 || size == 0 ? 2147483647 : static_cast<long>(size);
+      switch (type) {
+        case SQL_BIT: c.type = adBoolean; c.definedSize = 2; break;
+        case SQL_TINYINT: c.type = adUnsignedTinyInt; c.definedSize = 1; c.precision = 3; break;
+        case SQL_SMALLINT: c.type = adSmallInt; c.definedSize = 2; c.precision = 5; break;
+        case SQL_INTEGER: c.type = adInteger; c.definedSize = 4; c.precision = 10; break;
+        case SQL_BIGINT: c.type = adBigInt; c.definedSize = 8; c.precision = 19; break;
+        case SQL_REAL: c.type = adSingle; c.definedSize = 4; c.precision = 7; break;
+        case SQL_FLOAT: case SQL_DOUBLE: c.type = adDouble; c.definedSize = 8; c.precision = 15; break;
+        case SQL_DECIMAL: case SQL_NUMERIC:
+          c.type = adNumeric; c.definedSize = 19; c.precision = static_cast<int>(size); c.scale = digits; break;
+        case SQL_TYPE_TIMESTAMP: case SQL_DATETIME:
+          c.type = adDBTimeStamp; c.definedSize = 16; c.precision = 23; c.scale = 3; break;
+        case SQL_TYPE_DATE: c.type = adDBDate; c.definedSize = 6; c.precision = 10; break;
+        case SQL_TYPE_TIME: c.type = adDBTime; c.definedSize = 6; c.precision = 8; break;
+        case SQL_CHAR: c.type = adChar; c.definedSize = sz; break;
+        case SQL_WCHAR: c.type = adWChar; c.definedSize = sz; break;
+        case SQL_VARCHAR: c.type = adVarChar; c.definedSize = sz; break;
+        case SQL_WVARCHAR: c.type = adVarWChar; c.definedSize = sz; break;
+        case SQL_LONGVARCHAR: c.type = adLongVarChar; c.definedSize = 2147483647; break;
+        case SQL_WLONGVARCHAR: c.type = adLongVarWChar; c.definedSize = 2147483647; break;
+        case SQL_BINARY: c.type = adBinary; c.definedSize = sz; break;
+        case SQL_VARBINARY: c.type = adVarBinary; c.definedSize = sz; break;
+        case SQL_LONGVARBINARY: c.type = adLongVarBinary; c.definedSize = 2147483647; break;
+        case SQL_GUID: c.type = 72; c.definedSize = 16; break;
+        default: c.type = adVarChar; c.definedSize = sz; break;
+      }
+      // The type's own name says more where the SQL type is generic (money is a decimal to ODBC;
+      // a driver over the embedded engine reports declared names as text).
+      Column byName;
+      if (*typeName && ClassifyDeclaredType(typeName, byName)) {
+        const bool generic = c.type == adVarChar || c.type == adLongVarChar || c.type == adChar ||
+                             c.type == adVarWChar || c.type == adWChar || c.type == adLongVarWChar;
+        if (byName.type == adCurrency || byName.type == adBoolean ||
+            (generic && byName.type != adVarChar && byName.type != adChar && byName.type != adWChar &&
+             byName.type != adVarWChar && byName.type != adLongVarWChar)) {
+          int keepPrecision = c.type == adNumeric ? c.precision : byName.precision;
+          c.type = byName.type;
+          c.definedSize = byName.definedSize;
+          c.precision = keepPrecision;
+          c.scale = byName.scale;
+        }
+        if (c.type == adInteger && byName.type == adUnsignedTinyInt) c.type = adUnsignedTinyInt;
+      }
+    }
+  }
+
+  void read(SQLUSMALLINT col, const Column& c, vb::Variant& out) {
+    SQLLEN ind = 0;
+    SQLRETURN rc;
+    switch (c.type) {
+      case adBoolean: case adSmallInt: case adInteger: case adBigInt: case adUnsignedTinyInt: case adTinyInt: {
+        int64_t v = 0;
+        rc = SQLGetData(st_, col, SQL_C_SBIGINT, &v, sizeof v, &ind);
+        if (rc == SQL_ERROR) break;
+        out = ind == SQL_NULL_DATA ? vb::Variant::null() : FromInteger(v, c);
+        return;
+      }
+      case adDouble: case adSingle: {
+        double v = 0;
+        rc = SQLGetData(st_, col, SQL_C_DOUBLE, &v, sizeof v, &ind);
+        if (rc == SQL_ERROR) break;
+        out = ind == SQL_NULL_DATA ? vb::Variant::null() : vb::Variant(v);
+        return;
+      }
+      case adBinary: case adVarBinary: case adLongVarBinary: {
+        vb::Bytes bytes;
+        bool isNull = false;
+        if (!readLong(col, SQL_C_BINARY, bytes, isNull)) break;
+        out = isNull ? vb::Variant::null() : vb::Variant(std::move(bytes));
+        return;
+      }
+      default: break;
+    }
+    vb::Bytes text;
+    bool isNull = false;
+    if (!readLong(col, SQL_C_CHAR, text, isNull)) throw DriverError(Diagnostics(SQL_HANDLE_STMT, st_, dbms_));
+    if (isNull) {
+      out = vb::Variant::null();
+      return;
+    }
+    out = FromText(std::string(text.begin(), text.end()), c);
+  }
+
+  bool readLong(SQLUSMALLINT col, SQLSMALLINT ctype, vb::Bytes& out, bool& isNull) {
+    char buf[4096];
+    for (;;) {
+      SQLLEN ind = 0;
+      SQLRETURN rc = SQLGetData(st_, col, ctype, buf, sizeof buf, &ind);
+      if (rc == SQL_NO_DATA) return true;
+      if (!Ok(rc)) return false;
+      if (ind == SQL_NULL_DATA) {
+        isNull = true;
+        return true;
+      }
+      size_t room = ctype == SQL_C_CHAR ? sizeof buf - 1 : sizeof buf;
+      size_t got = (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room) ? room : static_cast<size_t>(ind);
+      out.insert(out.end(), buf, buf + got);
+      if (rc == SQL_SUCCESS) return true;
+    }
+  }
+
+  OdbcDriver& drv_;
+  SQLHSTMT st_;
+  Dbms dbms_;
+  std::string sql_;
+  std::vector<vb::Variant> params_;
+  std::deque<ParamBuffer> buffers_;
+  bool started_ = false, finished_ = false, hasColumns_ = false;
+  int failures_ = 0;
+  long affected_ = -1;
+  std::vector<Column> cols_;
+};
+
+class OdbcDriver final : public Driver {
+ public:
+  explicit OdbcDriver(Provider p) : provider_(p) {}
+  ~OdbcDriver() override { close(); }
+  Provider provider() const override { return provider_; }
+
+  void open(const ConnectionTarget& target, const std::string&, int loginTimeout) override {
+    close();
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
+    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
+    if (loginTimeout > 0)
+      SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)), 0);
+    SQLCHAR out[1024];
+    SQLSMALLINT outLen = 0;
+    SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(target.odbcString.c_str())),
+                                    SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+    if (!Ok(rc)) {
+      auto errs = Diagnostics(SQL_HANDLE_DBC, dbc_, Dbms::Other);
+      for (auto& e : errs) {
+        e.Number = adErrProviderFailed;
+        // Messages name the server and user, never the password.
+        e.Description = "No se pudo conectar" + (target.server.empty() ? std::string() : " al servidor " + target.server) +
+                        ": " + e.Description;
+      }
+      close();
+      throw DriverError(std::move(errs));
+    }
+    connected_ = true;
+    std::string name = Lower(GetInfoText(dbc_, SQL_DBMS_NAME));
+    if (name.find("sql server") != std::string::npos || name.find("sybase") != std::string::npos) dbms_ = Dbms::SqlServer;
+    else if (name.find("oracle") != std::string::npos) dbms_ = Dbms::Oracle;
+    else if (name.find("sqlite") != std::string::npos) dbms_ = Dbms::Sqlite;
+    else dbms_ = provider_ == Provider::SqlServer ? Dbms::SqlServer : provider_ == Provider::Oracle ? Dbms::Oracle : Dbms::Other;
+    quote_ = GetInfoText(dbc_, SQL_IDENTIFIER_QUOTE_CHAR);
+    if (quote_ == " " || quote_.empty()) quote_ = "\"";
+  }
+
+  void close() override {
+    if (dbc_) {
+      if (connected_) SQLDisconnect(dbc_);
+      SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+      dbc_ = nullptr;
+    }
+    if (env_) {
+      SQLFreeHandle(SQL_HANDLE_ENV, env_);
+      env_ = nullptr;
+    }
+    connected_ = false;
+  }
+
+  SQLHSTMT newStatement(int timeoutSeconds) {
+    if (!connected_)
+      throw DriverError(MakeError(adErrInvalidConnection, "La conexión está cerrada", "ODBC", "08003", 0));
+    SQLHSTMT st = nullptr;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st))) throw DriverError(Diagnostics(SQL_HANDLE_DBC, dbc_, dbms_));
+    if (timeoutSeconds > 0)
+      SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    return st;
+  }
+
+  std::unique_ptr<Cursor> execute(const std::string& sql, const std::vector<vb::Variant>& params, int timeoutSeconds,
+                                  bool) override {
+    SQLHSTMT st = newStatement(timeoutSeconds);
+    return std::make_unique<OdbcCursor>(*this, st, dbms_, sql, params);
+  }
+
+  long countRows(const std::string& sql, const std::vector<vb::Variant>& params, int timeoutSeconds) override {
+    std::string text = sql;
+    while (!text.empty() && (text.back() == ';' || std::isspace(static_cast<unsigned char>(text.back())))) text.pop_back();
+    text = "SELECT COUNT(*) FROM (" + WithoutOrderBy(text) + "\n) velomar_count";
+    try {
+      auto c = execute(text, params, timeoutSeconds, false);
+      if (!c->nextResult() || !c->hasColumns()) return -1;
+      vb::Variant v;
+      vb::Variant* slot = &v;
+      if (!c->fetch(&slot)) return -1;
+      if (auto p = v.get<int32_t>()) return *p;
+      if (auto p = v.get<double>()) return static_cast<long>(*p);
+      if (auto p = v.get<vb::Decimal>()) return static_cast<long>(p->toDouble());
+      return -1;
+    } catch (const DriverError&) {
+      return -1;
+    }
+  }
+
+  bool concurrentCursors() const override { return false; }
+
+  void begin(int isolation) override {
+    setIsolation(isolation);
+    check(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+  }
+  void commit() override { end(SQL_COMMIT); }
+  void rollback() override { end(SQL_ROLLBACK); }
+
+  void setIsolation(int level) override {
+    SQLULEN v;
+    switch (level) {
+      case adXactReadUncommitted: v = SQL_TXN_READ_UNCOMMITTED; break;
+      case adXactReadCommitted: v = SQL_TXN_READ_COMMITTED; break;
+      case 65536: v = SQL_TXN_REPEATABLE_READ; break;
+      case 1048576: v = SQL_TXN_SERIALIZABLE; break;
+      default: return;
+    }
+    // Drivers without isolation levels refuse it: accepted and ignored, as ADO does.
+    SQLSetConnectAttr(dbc_, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(v), 0);
+  }
+
+  int64_t lastInsertId() override {
+    const char* q = dbms_ == Dbms::SqlServer ? "SELECT CAST(@@IDENTITY AS BIGINT)"
+                    : dbms_ == Dbms::Sqlite  ? "SELECT last_insert_rowid()"
+                                             : nullptr;
+    if (!q) return 0;
+    auto c = execute(q, {}, 0, false);
+    if (!c->nextResult() || !c->hasColumns()) return 0;
+    vb::Variant v;
+    vb::Variant* slot = &v;
+    if (!c->fetch(&slot)) return 0;
+    if (auto p = v.get<int32_t>()) return *p;
+    if (auto p = v.get<double>()) return static_cast<int64_t>(*p);
+    return 0;
+  }
+
+  std::string databaseName() override { return GetInfoText(dbc_, SQL_DATABASE_NAME); }
+
+  std::string quoteIdentifier(const std::string& name) const override {
+    if (dbms_ == Dbms::SqlServer) {
+      std::string out = "[";
+      for (char c : name) {
+        out += c;
+        if (c == ']') out += ']';
+      }
+      return out + "]";
+    }
+    std::string out = quote_;
+    for (char c : name) {
+      out += c;
+      if (c == quote_[0]) out += c;
+    }
+    return out + quote_;
+  }
+
+  std::vector<std::string> primaryKey(const std::string& table) override {
+    std::vector<std::pair<int, std::string>> keys;
+    SQLHSTMT st = newStatement(0);
+    std::string t = dbms_ == Dbms::Oracle ? Upper(table) : table;
+    if (Ok(SQLPrimaryKeys(st, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(t.data()), SQL_NTS))) {
+      while (Ok(SQLFetch(st))) keys.emplace_back(static_cast<int>(intAt(st, 5)), textAt(st, 4));
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> out;
+    for (auto& k : keys) out.push_back(k.second);
+    return out;
+  }
+
+  SchemaTable tables(const std::string& table, const std::string& type) override {
+    SchemaTable t;
+    t.columns = {TextColumn("TABLE_CATALOG"), TextColumn("TABLE_SCHEMA"), TextColumn("TABLE_NAME"),
+                 TextColumn("TABLE_TYPE"), TextColumn("DESCRIPTION")};
+    SQLHSTMT st = newStatement(0);
+    SQLCHAR types[] = "TABLE,VIEW";
+    SQLRETURN rc = SQLTables(st, nullptr, 0, nullptr, 0, nullptr, 0, types, SQL_NTS);
+    if (!Ok(rc)) {
+      auto errs = Diagnostics(SQL_HANDLE_STMT, st, dbms_);
+      SQLFreeHandle(SQL_HANDLE_STMT, st);
+      throw DriverError(std::move(errs));
+    }
+    while (Ok(SQLFetch(st))) {
+      std::string name = textAt(st, 3), kind = Upper(textAt(st, 4));
+      if (!table.empty() && !EqualsNoCase(Trim(name), Trim(table))) continue;
+      if (!type.empty() && !EqualsNoCase(kind, type)) continue;
+      t.rows.push_back({nullOrText(st, 1), nullOrText(st, 2), vb::Variant(name), vb::Variant(kind), nullOrText(st, 5)});
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return t;
+  }
+
+  SchemaTable columns(const std::string& table, const std::string& column) override {
+    SchemaTable t;
+    Column i4;
+    i4.type = adInteger;
+    i4.definedSize = 4;
+    Column boolean;
+    boolean.type = adBoolean;
+    boolean.definedSize = 2;
+    auto named = [](Column c, const char* n) {
+      c.name = n;
+      return c;
+    };
+    t.columns = {TextColumn("TABLE_CATALOG"),   TextColumn("TABLE_SCHEMA"),       TextColumn("TABLE_NAME"),
+                 TextColumn("COLUMN_NAME"),     named(i4, "ORDINAL_POSITION"),    named(boolean, "COLUMN_HASDEFAULT"),
+                 TextColumn("COLUMN_DEFAULT"),  named(boolean, "IS_NULLABLE"),    named(i4, "DATA_TYPE"),
+                 named(i4, "CHARACTER_MAXIMUM_LENGTH"), named(i4, "NUMERIC_PRECISION"), named(i4, "NUMERIC_SCALE")};
+    SQLHSTMT st = newStatement(0);
+    std::string pattern = dbms_ == Dbms::Oracle ? Upper(table) : table;
+    SQLRETURN rc = SQLColumns(st, nullptr, 0, nullptr, 0,
+                              pattern.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(pattern.data()),
+                              pattern.empty() ? 0 : SQL_NTS, nullptr, 0);
+    if (!Ok(rc)) {
+      auto errs = Diagnostics(SQL_HANDLE_STMT, st, dbms_);
+      SQLFreeHandle(SQL_HANDLE_STMT, st);
+      throw DriverError(std::move(errs));
+    }
+    int ordinal = 0;
+    std::string lastTable;
+    while (Ok(SQLFetch(st))) {
+      std::string tname = textAt(st, 3), cname = textAt(st, 4);
+      if (tname != lastTable) {
+        lastTable = tname;
+        ordinal = 0;
+      }
+      ++ordinal;
+      if (!table.empty() && !EqualsNoCase(Trim(tname), Trim(table))) continue;
+      if (!column.empty() && !EqualsNoCase(Trim(cname), Trim(column))) continue;
+      Column c;
+      std::string typeName = textAt(st, 6);
+      long size = static_cast<long>(intAt(st, 7));
+      if (!ClassifyDeclaredType(typeName, c)) c.type = adVarChar;
+      bool text = c.type == adChar || c.type == adVarChar || c.type == adWChar || c.type == adVarWChar;
+      if (text && size > 0) c.definedSize = size;
+      vb::Variant dflt = nullOrText(st, 13);
+      t.rows.push_back({nullOrText(st, 1), nullOrText(st, 2), vb::Variant(tname), vb::Variant(cname),
+                        vb::Variant(static_cast<int32_t>(ordinal)), vb::Variant(!dflt.isNull()), dflt,
+                        vb::Variant(intAt(st, 11) != SQL_NO_NULLS), vb::Variant(static_cast<int32_t>(c.type)),
+                        text ? vb::Variant(static_cast<int32_t>(c.definedSize)) : vb::Variant::null(),
+                        text ? vb::Variant::null() : vb::Variant(static_cast<int32_t>(c.precision)),
+                        text ? vb::Variant::null() : vb::Variant(static_cast<int32_t>(c.scale))});
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return t;
+  }
+
+ private:
+  static Column TextColumn(const char* name) {
+    Column c;
+    c.name = name;
+    c.type = adVarWChar;
+    c.definedSize = 128;
+    return c;
+  }
+  static std::string textAt(SQLHSTMT st, SQLUSMALLINT col) {
+    char buf[1024] = {0};
+    SQLLEN ind = 0;
+    if (!Ok(SQLGetData(st, col, SQL_C_CHAR, buf, sizeof buf, &ind)) || ind == SQL_NULL_DATA) return "";
+    return buf;
+  }
+  static vb::Variant nullOrText(SQLHSTMT st, SQLUSMALLINT col) {
+    char buf[1024] = {0};
+    SQLLEN ind = 0;
+    if (!Ok(SQLGetData(st, col, SQL_C_CHAR, buf, sizeof buf, &ind)) || ind == SQL_NULL_DATA) return vb::Variant::null();
+    return vb::Variant(std::string(buf));
+  }
+  static long long intAt(SQLHSTMT st, SQLUSMALLINT col) {
+    SQLBIGINT v = 0;
+    SQLLEN ind = 0;
+    if (!Ok(SQLGetData(st, col, SQL_C_SBIGINT, &v, sizeof v, &ind)) || ind == SQL_NULL_DATA) return 0;
+    return v;
+  }
+  void check(SQLRETURN rc) {
+    if (!Ok(rc)) throw DriverError(Diagnostics(SQL_HANDLE_DBC, dbc_, dbms_));
+  }
+  void end(SQLSMALLINT how) {
+    SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, how);
+    std::vector<Error> errs;
+    if (!Ok(rc)) errs = Diagnostics(SQL_HANDLE_DBC, dbc_, dbms_);
+    SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    if (!errs.empty()) throw DriverError(std::move(errs));
+  }
+
+  Provider provider_;
+  SQLHENV env_ = nullptr;
+  SQLHDBC dbc_ = nullptr;
+  bool connected_ = false;
+  Dbms dbms_ = Dbms::Other;
+  std::string quote_ = "\"";
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> MakeOdbcDriver(Provider provider) { return std::make_unique<OdbcDriver>(provider); }
+
+}  // namespace ado::detail

@@ -1,0 +1,549 @@
+// The embedded provider: SQLite through its C API, running SQL Server text after translation.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+
+#include "outside/data/Driver.h"
+#include "outside/data/SqliteDialect.h"
+
+namespace ado::detail {
+
+namespace {
+constexpr const char* kSource = "SQLite";
+constexpr long kTruncationNumber = -2147217833;  // what SQL Server's 8152 comes as
+
+bool Contains(const std::string& s, const char* w) { return s.find(w) != std::string::npos; }
+
+Error ErrorFor(int ext, const std::string& msg) {
+  const int primary = ext & 0xff;
+  const std::string low = [&] {
+    std::string l = msg;
+    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return l;
+  }();
+  if (primary == SQLITE_CONSTRAINT || Contains(low, "truncat")) {
+    if (Contains(low, "truncat")) return MakeError(kTruncationNumber, msg, kSource, "22001", nativeTruncation);
+    switch (ext) {
+      case SQLITE_CONSTRAINT_PRIMARYKEY:
+      case SQLITE_CONSTRAINT_UNIQUE:
+        return MakeError(adErrIntegrity, msg, kSource, "23000", nativeDuplicateKey);
+      case SQLITE_CONSTRAINT_NOTNULL:
+        return MakeError(adErrIntegrity, msg, kSource, "23000", nativeNotNull);
+      default:
+        return MakeError(adErrIntegrity, msg, kSource, "23000", nativeReference);
+    }
+  }
+  switch (primary) {
+    case SQLITE_INTERRUPT:
+      return MakeError(adErrTimeout, "Tiempo de espera agotado", kSource, "HYT00", 0);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return MakeError(adErrTimeout, msg, kSource, "HYT00", 1222);
+    case SQLITE_ERROR:
+      if (Contains(low, "no such table")) return MakeError(adErrNoSuchTable, msg, kSource, "42S02", 208);
+      if (Contains(low, "no such column")) return MakeError(adErrSyntax, msg, kSource, "42S22", 207);
+      if (Contains(low, "no such function")) return MakeError(adErrSyntax, msg, kSource, "42000", 195);
+      if (Contains(low, "syntax error") || Contains(low, "incomplete input"))
+        return MakeError(adErrSyntax, msg, kSource, "42000", 102);
+      if (Contains(low, "already exists")) return MakeError(adErrSyntax, msg, kSource, "42S01", 2714);
+      return MakeError(adErrSyntax, msg, kSource, "42000", 0);
+    default:
+      return MakeError(adErrProviderFailed, msg, kSource, "HY000", 0);
+  }
+}
+
+[[noreturn]] void Throw(sqlite3* db, int rc) {
+  int ext = db ? sqlite3_extended_errcode(db) : rc;
+  if ((ext & 0xff) != (rc & 0xff)) ext = rc;
+  throw DriverError(ErrorFor(ext, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+}
+
+std::string QuoteIdent(const std::string& n) {
+  std::string out = "\"";
+  for (char c : n) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+std::string StripTrailing(std::string s) {
+  while (!s.empty() && (s.back() == ';' || s.back() == ' ' || s.back() == '\n' || s.back() == '\r' ||
+                        s.back() == '\t'))
+    s.pop_back();
+  return s;
+}
+
+class SqliteDriver;
+
+// INSERT, UPDATE, DELETE (also after a WITH): the statements whose changes ADO counts.
+bool IsDml(const char* sql) {
+  if (!sql) return false;
+  const char* p = sql;
+  for (;;) {
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+    if (p[0] == '-' && p[1] == '-') {
+      while (*p && *p != '\n') ++p;
+    } else if (p[0] == '/' && p[1] == '*') {
+      const char* e = std::strstr(p + 2, "*/");
+      p = e ? e + 2 : p + std::strlen(p);
+    } else {
+      break;
+    }
+  }
+  std::string w;
+  while (std::isalpha(static_cast<unsigned char>(*p))) w += static_cast<char>(std::toupper(static_cast<unsigned char>(*p++)));
+  return w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "REPLACE" || w == "WITH";
+}
+
+// Deadline for the running statement (CommandTimeout), checked by the progress handler.
+struct Deadline {
+  std::chrono::steady_clock::time_point at;
+};
+
+int OnProgress(void* p) {
+  auto* d = static_cast<Deadline*>(p);
+  return std::chrono::steady_clock::now() > d->at ? 1 : 0;
+}
+
+class ArmedDeadline {
+ public:
+  ArmedDeadline(sqlite3* db, Deadline& d, int seconds) : db_(db) {
+    if (seconds > 0) {
+      d.at = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+      sqlite3_progress_handler(db_, 10000, &OnProgress, &d);
+      armed_ = true;
+    }
+  }
+  ~ArmedDeadline() {
+    if (armed_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  }
+
+ private:
+  sqlite3* db_;
+  bool armed_ = false;
+};
+
+void Bind(sqlite3* db, sqlite3_stmt* st, int index, const vb::Variant& v) {
+  int rc = SQLITE_OK;
+  const auto& s = v.storage();
+  switch (s.index()) {
+    case 0: case 1: rc = sqlite3_bind_null(st, index); break;
+    case 2: rc = sqlite3_bind_int(st, index, *v.get<bool>() ? 1 : 0); break;
+    case 3: rc = sqlite3_bind_int(st, index, *v.get<int16_t>()); break;
+    case 4: rc = sqlite3_bind_int(st, index, *v.get<int32_t>()); break;
+    case 5: rc = sqlite3_bind_double(st, index, *v.get<double>()); break;
+    case 6: {
+      auto c = *v.get<vb::Currency>();
+      if (c.scaled % 10000 == 0) rc = sqlite3_bind_int64(st, index, c.scaled / 10000);
+      else rc = sqlite3_bind_double(st, index, c.toDouble());
+      break;
+    }
+    case 7: {
+      std::string t = DecimalText(*v.get<vb::Decimal>());
+      rc = sqlite3_bind_text(st, index, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    case 8: {
+      std::string t = DateText(*v.get<vb::Date>());
+      rc = sqlite3_bind_text(st, index, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    case 9: {
+      const auto& t = *v.get<std::string>();
+      rc = sqlite3_bind_text(st, index, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    case 12: {
+      const auto& b = *v.get<vb::Bytes>();
+      rc = sqlite3_bind_blob(st, index, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    default:
+      throw DriverError(MakeError(adErrProviderFailed, "Tipo de parámetro no admitido", kSource, "07006", 0));
+  }
+  if (rc != SQLITE_OK) Throw(db, rc);
+}
+
+void Describe(sqlite3* db, sqlite3_stmt* st, std::vector<Column>& cols, std::vector<bool>& byValue) {
+  int n = sqlite3_column_count(st);
+  cols.assign(static_cast<size_t>(n), Column{});
+  byValue.assign(static_cast<size_t>(n), false);
+  for (int i = 0; i < n; ++i) {
+    Column& c = cols[static_cast<size_t>(i)];
+    const char* name = sqlite3_column_name(st, i);
+    c.name = name ? name : "";
+    const char* decl = sqlite3_column_decltype(st, i);
+    if (!decl || !ClassifyDeclaredType(decl, c)) {
+      byValue[static_cast<size_t>(i)] = true;
+      c.type = adVarChar;
+      c.definedSize = 8000;
+    }
+    const char* table = sqlite3_column_table_name(st, i);
+    const char* origin = sqlite3_column_origin_name(st, i);
+    if (table && origin) {
+      c.baseTable = table;
+      c.baseColumn = origin;
+      int notNull = 0, pk = 0, autoinc = 0;
+      if (sqlite3_table_column_metadata(db, sqlite3_column_database_name(st, i), table, origin, nullptr,
+                                        nullptr, &notNull, &pk, &autoinc) == SQLITE_OK)
+        c.nullable = notNull == 0;
+    }
+  }
+}
+
+inline void ReadValue(sqlite3_stmt* st, int i, const Column& c, vb::Variant& out) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL: out = vb::Variant::null(); break;
+    case SQLITE_INTEGER: out = FromInteger(sqlite3_column_int64(st, i), c); break;
+    case SQLITE_FLOAT: out = FromReal(sqlite3_column_double(st, i), c); break;
+    case SQLITE_BLOB: {
+      auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, i));
+      int n = sqlite3_column_bytes(st, i);
+      if (c.type == adBinary || c.type == adVarBinary || c.type == adLongVarBinary || c.type == adVarChar)
+        out = vb::Bytes(p, p + n);
+      else
+        out = vb::Bytes(p, p + n);
+      break;
+    }
+    default: {
+      auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      int n = sqlite3_column_bytes(st, i);
+      switch (c.type) {
+        case adChar: case adVarChar: case adLongVarChar: case adWChar: case adVarWChar: case adLongVarWChar:
+          out = vb::Variant(std::string(p, static_cast<size_t>(n)));
+          break;
+        default:
+          out = FromText(std::string(p, static_cast<size_t>(n)), c);
+      }
+    }
+  }
+}
+
+class SqliteDriver final : public Driver {
+ public:
+  ~SqliteDriver() override { close(); }
+  Provider provider() const override { return Provider::Sqlite; }
+
+  void open(const ConnectionTarget& target, const std::string&, int) override {
+    close();
+    const std::string& path = target.sqlitePath;
+    bool memory = path == ":memory:" || path.rfind("file:", 0) == 0;
+    struct stat sb {};
+    if (!memory && (::stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)))
+      throw DriverError(MakeError(adErrProviderFailed, "No se encuentra la base de datos " + path, kSource,
+                                  "08001", 0));
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+      std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+      sqlite3_close(db);
+      throw DriverError(MakeError(adErrProviderFailed,
+                                  "No se puede abrir la base de datos " + path + ": " + msg, kSource, "08001", rc));
+    }
+    db_ = db;
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 5000);
+    // A file that is not a database fails here rather than at the first statement.
+    char* err = nullptr;
+    rc = sqlite3_exec(db_, "PRAGMA foreign_keys=ON; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+      std::string msg = err ? err : sqlite3_errstr(rc);
+      sqlite3_free(err);
+      close();
+      throw DriverError(MakeError(adErrProviderFailed,
+                                  "No se puede abrir la base de datos " + path + ": " + msg, kSource, "08001", rc));
+    }
+    ado::sqlite::RegisterSqlServerCompat(db_);
+  }
+
+  void close() override {
+    if (db_) {
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+    }
+  }
+
+  sqlite3* db() const { return db_; }
+  Deadline& deadline() { return deadline_; }
+
+  std::unique_ptr<Cursor> execute(const std::string& sql, const std::vector<vb::Variant>& params,
+                                  int timeoutSeconds, bool translate) override;
+
+  long countRows(const std::string& sql, const std::vector<vb::Variant>& params, int timeoutSeconds) override {
+    std::vector<std::string> parts = ado::sqlite::TranslateBatch(sql);
+    for (const auto& part : parts) {
+      std::string text = "SELECT COUNT(*) FROM (" + StripTrailing(part) + "\n)";
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db_, text.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        continue;
+      }
+      long result = -1;
+      try {
+        int n = sqlite3_bind_parameter_count(st);
+        for (int i = 0; i < n && static_cast<size_t>(i) < params.size(); ++i) Bind(db_, st, i + 1, params[i]);
+        ArmedDeadline armed(db_, deadline_, timeoutSeconds);
+        if (sqlite3_step(st) == SQLITE_ROW) result = static_cast<long>(sqlite3_column_int64(st, 0));
+      } catch (const DriverError&) {
+        result = -1;
+      }
+      sqlite3_finalize(st);
+      return result;
+    }
+    return -1;
+  }
+
+  bool concurrentCursors() const override { return true; }
+
+  void run(const char* sql) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK) Throw(db_, rc);
+  }
+  void begin(int) override { run("BEGIN"); }
+  void commit() override { run("COMMIT"); }
+  void rollback() override {
+    if (!sqlite3_get_autocommit(db_)) run("ROLLBACK");
+  }
+  void setIsolation(int) override {}  // one writer at a time: nothing to relax
+  int64_t lastInsertId() override { return sqlite3_last_insert_rowid(db_); }
+  std::string databaseName() override {
+    const char* f = sqlite3_db_filename(db_, "main");
+    return f && *f ? f : ":memory:";
+  }
+  std::string quoteIdentifier(const std::string& name) const override { return QuoteIdent(name); }
+
+  std::vector<std::string> primaryKey(const std::string& table) override {
+    std::vector<std::pair<int, std::string>> keys;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT name, pk FROM pragma_table_info(?) WHERE pk > 0", -1, &st, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(st) == SQLITE_ROW)
+        keys.emplace_back(sqlite3_column_int(st, 1), reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> out;
+    for (auto& k : keys) out.push_back(k.second);
+    return out;
+  }
+
+  SchemaTable tables(const std::string& table, const std::string& type) override {
+    SchemaTable t;
+    t.columns = {TextColumn("TABLE_CATALOG"), TextColumn("TABLE_SCHEMA"), TextColumn("TABLE_NAME"),
+                 TextColumn("TABLE_TYPE"), TextColumn("DESCRIPTION")};
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_,
+                                "SELECT name, upper(type) FROM sqlite_master WHERE type IN ('table','view') "
+                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY upper(type), name",
+                                -1, &st, nullptr);
+    if (rc != SQLITE_OK) Throw(db_, rc);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      std::string kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      if (!table.empty() && !EqualsNoCase(name, table)) continue;
+      if (!type.empty() && !EqualsNoCase(kind, type)) continue;
+      t.rows.push_back({vb::Variant::null(), vb::Variant::null(), vb::Variant(name), vb::Variant(kind),
+                        vb::Variant::null()});
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) Throw(db_, rc);
+    return t;
+  }
+
+  SchemaTable columns(const std::string& table, const std::string& column) override {
+    SchemaTable t;
+    Column i4;
+    i4.type = adInteger;
+    i4.definedSize = 4;
+    Column boolean;
+    boolean.type = adBoolean;
+    boolean.definedSize = 2;
+    auto named = [](Column c, const char* n) {
+      c.name = n;
+      return c;
+    };
+    t.columns = {TextColumn("TABLE_CATALOG"),         TextColumn("TABLE_SCHEMA"),
+                 TextColumn("TABLE_NAME"),            TextColumn("COLUMN_NAME"),
+                 named(i4, "ORDINAL_POSITION"),       named(boolean, "COLUMN_HASDEFAULT"),
+                 TextColumn("COLUMN_DEFAULT"),        named(boolean, "IS_NULLABLE"),
+                 named(i4, "DATA_TYPE"),              named(i4, "CHARACTER_MAXIMUM_LENGTH"),
+                 named(i4, "NUMERIC_PRECISION"),      named(i4, "NUMERIC_SCALE")};
+    SchemaTable tabs = tables(table, "");
+    for (const auto& row : tabs.rows) {
+      const std::string name = *row[2].get<std::string>();
+      sqlite3_stmt* st = nullptr;
+      int rc = sqlite3_prepare_v2(db_, "SELECT cid, name, type, \"notnull\", dflt_value FROM pragma_table_info(?)",
+                                  -1, &st, nullptr);
+      if (rc != SQLITE_OK) Throw(db_, rc);
+      sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::string col = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        if (!column.empty() && !EqualsNoCase(col, column)) continue;
+        const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+        Column c;
+        if (!decl || !ClassifyDeclaredType(decl, c)) {
+          c.type = adVarChar;
+          c.definedSize = 8000;
+        }
+        bool text = c.type == adChar || c.type == adVarChar || c.type == adWChar || c.type == adVarWChar ||
+                    c.type == adLongVarChar || c.type == adLongVarWChar;
+        bool numeric = c.type == adNumeric || c.type == adCurrency || c.type == adInteger ||
+                       c.type == adSmallInt || c.type == adBigInt || c.type == adDouble ||
+                       c.type == adUnsignedTinyInt;
+        vb::Variant dflt = sqlite3_column_type(st, 4) == SQLITE_NULL
+                               ? vb::Variant::null()
+                               : vb::Variant(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 4))));
+        t.rows.push_back({vb::Variant::null(), vb::Variant::null(), vb::Variant(name), vb::Variant(col),
+                          vb::Variant(static_cast<int32_t>(sqlite3_column_int(st, 0) + 1)),
+                          vb::Variant(!dflt.isNull()), dflt, vb::Variant(sqlite3_column_int(st, 3) == 0),
+                          vb::Variant(static_cast<int32_t>(c.type)),
+                          text ? vb::Variant(static_cast<int32_t>(c.definedSize)) : vb::Variant::null(),
+                          numeric ? vb::Variant(static_cast<int32_t>(c.precision)) : vb::Variant::null(),
+                          numeric ? vb::Variant(static_cast<int32_t>(c.scale)) : vb::Variant::null()});
+      }
+      sqlite3_finalize(st);
+      if (rc != SQLITE_DONE) Throw(db_, rc);
+    }
+    return t;
+  }
+
+ private:
+  static Column TextColumn(const char* name) {
+    Column c;
+    c.name = name;
+    c.type = adVarWChar;
+    c.definedSize = 128;
+    return c;
+  }
+
+  sqlite3* db_ = nullptr;
+  Deadline deadline_;
+};
+
+class SqliteCursor final : public Cursor {
+ public:
+  SqliteCursor(SqliteDriver& drv, std::vector<std::string> texts, std::vector<vb::Variant> params, int timeout)
+      : drv_(drv), texts_(std::move(texts)), params_(std::move(params)), timeout_(timeout) {}
+  ~SqliteCursor() override { sqlite3_finalize(st_); }
+
+  bool nextResult() override {
+    sqlite3* db = drv_.db();
+    sqlite3_finalize(st_);
+    st_ = nullptr;
+    pending_ = false;
+    hasColumns_ = false;
+    affected_ = -1;
+    cols_.clear();
+    ArmedDeadline armed(db, drv_.deadline(), timeout_);
+    for (;;) {
+      if (!tail_ || !*tail_) {
+        if (next_ >= texts_.size()) return false;
+        tail_ = texts_[next_++].c_str();
+      }
+      const char* rest = nullptr;
+      int rc = sqlite3_prepare_v2(db, tail_, -1, &st_, &rest);
+      tail_ = rest;
+      if (rc != SQLITE_OK) {
+        tail_ = nullptr;
+        next_ = texts_.size();  // the batch stops at its first failing statement
+        Throw(db, rc);
+      }
+      if (!st_) continue;  // blanks or a comment
+      int n = sqlite3_bind_parameter_count(st_);
+      for (int i = 1; i <= n; ++i) {
+        if (param_ >= params_.size())
+          throw DriverError(MakeError(adErrProviderFailed, "Faltan valores para los parámetros de la sentencia",
+                                      kSource, "07002", 0));
+        Bind(db, st_, i, params_[param_++]);
+      }
+      if (sqlite3_column_count(st_) > 0) {
+        hasColumns_ = true;
+        std::vector<bool> byValue;
+        Describe(db, st_, cols_, byValue);
+        rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) {
+          pending_ = true;
+          for (size_t i = 0; i < cols_.size(); ++i) {
+            if (!byValue[i]) continue;
+            switch (sqlite3_column_type(st_, static_cast<int>(i))) {
+              case SQLITE_INTEGER: cols_[i].type = adInteger; cols_[i].definedSize = 4; cols_[i].precision = 10; break;
+              case SQLITE_FLOAT: cols_[i].type = adDouble; cols_[i].definedSize = 8; cols_[i].precision = 15; break;
+              case SQLITE_BLOB: cols_[i].type = adLongVarBinary; cols_[i].definedSize = 2147483647; break;
+              default: break;
+            }
+          }
+        } else if (rc != SQLITE_DONE) {
+          fail(rc);
+        }
+        return true;
+      }
+      rc = sqlite3_step(st_);
+      while (rc == SQLITE_ROW) rc = sqlite3_step(st_);
+      if (rc != SQLITE_DONE) fail(rc);
+      if (IsDml(sqlite3_sql(st_))) affected_ = sqlite3_changes(db);
+      return true;
+    }
+  }
+
+  bool hasColumns() const override { return hasColumns_; }
+  const std::vector<Column>& columns() const override { return cols_; }
+  long rowsAffected() const override { return affected_; }
+
+  bool fetch(vb::Variant* const* slots) override {
+    if (!st_ || !hasColumns_) return false;
+    if (pending_) {
+      pending_ = false;
+    } else {
+      int rc = sqlite3_step(st_);
+      if (rc == SQLITE_DONE) return false;
+      if (rc != SQLITE_ROW) fail(rc);
+    }
+    const int n = static_cast<int>(cols_.size());
+    for (int i = 0; i < n; ++i) ReadValue(st_, i, cols_[static_cast<size_t>(i)], *slots[i]);
+    return true;
+  }
+
+ private:
+  [[noreturn]] void fail(int rc) {
+    next_ = texts_.size();
+    tail_ = nullptr;
+    int ext = sqlite3_extended_errcode(drv_.db());
+    std::string msg = sqlite3_errmsg(drv_.db());
+    sqlite3_reset(st_);
+    throw DriverError(ErrorFor((ext & 0xff) == (rc & 0xff) ? ext : rc, msg));
+  }
+
+  SqliteDriver& drv_;
+  std::vector<std::string> texts_;
+  std::vector<vb::Variant> params_;
+  int timeout_;
+  size_t next_ = 0;
+  size_t param_ = 0;
+  const char* tail_ = nullptr;
+  sqlite3_stmt* st_ = nullptr;
+  bool pending_ = false;
+  bool hasColumns_ = false;
+  long affected_ = -1;
+  std::vector<Column> cols_;
+};
+
+std::unique_ptr<Cursor> SqliteDriver::execute(const std::string& sql, const std::vector<vb::Variant>& params,
+                                              int timeoutSeconds, bool translate) {
+  if (!db_) throw DriverError(MakeError(adErrInvalidConnection, "La conexión está cerrada", kSource, "08003", 0));
+  std::vector<std::string> texts = translate ? ado::sqlite::TranslateBatch(sql) : std::vector<std::string>{sql};
+  return std::make_unique<SqliteCursor>(*this, std::move(texts), params, timeoutSeconds);
+}
+
+}  // namespace
+
+std::unique_ptr<Driver> MakeSqliteDriver() { return std::make_unique<SqliteDriver>(); }
+
+}  // namespace ado::detail

@@ -1,0 +1,587 @@
+// Type classification and value conversions shared by the providers.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "outside/data/Driver.h"
+
+namespace ado::detail {
+
+namespace {
+constexpr long kLongSize = 2147483647;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view TrimView(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+void Set(Column& c, int type, long size, int precision = 0, int scale = 0) {
+  c.type = type;
+  c.definedSize = size;
+  c.precision = precision;
+  c.scale = scale;
+}
+
+int64_t DaysFromCivil(int y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t yy = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yy + (m <= 2));
+}
+
+const int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
+
+}  // namespace
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+
+bool ClassifyDeclaredType(const std::string& declType, Column& col) {
+  std::string t = Upper(Trim(declType));
+  if (t.empty()) return false;
+  // Arguments: "(18,2)", "(50)", "(MAX)".
+  long a1 = -1, a2 = -1;
+  bool isMax = false;
+  std::string base = t;
+  if (auto p = t.find('('); p != std::string::npos) {
+    base = Trim(t.substr(0, p));
+    auto q = t.find(')', p);
+    std::string args = t.substr(p + 1, q == std::string::npos ? std::string::npos : q - p - 1);
+    auto comma = args.find(',');
+    std::string s1 = Trim(args.substr(0, comma));
+    if (s1 == "MAX") isMax = true;
+    int64_t v;
+    if (ParseInt64(s1, v)) a1 = static_cast<long>(v);
+    if (comma != std::string::npos && ParseInt64(args.substr(comma + 1), v)) a2 = static_cast<long>(v);
+  }
+  // "int identity", "unsigned int": the words that name the type.
+  auto has = [&](const char* w) { return base == w; };
+  auto starts = [&](const char* w) {
+    size_t n = std::strlen(w);
+    return base.size() >= n && base.compare(0, n, w) == 0 && (base.size() == n || base[n] == ' ');
+  };
+  const long textSize = isMax ? kLongSize : (a1 > 0 ? a1 : -1);
+  if (has("BIT") || has("BOOL") || has("BOOLEAN") || has("LOGICAL") || has("YESNO")) {
+    Set(col, adBoolean, 2);
+  } else if (starts("TINYINT")) {
+    Set(col, adUnsignedTinyInt, 1, 3);
+  } else if (starts("SMALLINT")) {
+    Set(col, adSmallInt, 2, 5);
+  } else if (starts("BIGINT")) {
+    Set(col, adBigInt, 8, 19);
+  } else if (starts("INT") || starts("INTEGER") || starts("MEDIUMINT") || has("LONG") ||
+             starts("COUNTER") || starts("AUTOINCREMENT")) {
+    Set(col, adInteger, 4, 10);
+  } else if (has("MONEY") || has("SMALLMONEY") || has("CURRENCY")) {
+    Set(col, adCurrency, 8, has("SMALLMONEY") ? 10 : 19, 4);
+  } else if (starts("DECIMAL") || starts("NUMERIC") || starts("NUMBER") || starts("DEC")) {
+    int p = a1 > 0 ? static_cast<int>(a1) : 18;
+    int s = a2 >= 0 ? static_cast<int>(a2) : 0;
+    Set(col, adNumeric, 19, p, s);
+  } else if (has("REAL") || starts("FLOAT") || starts("DOUBLE") || has("SINGLE") || has("BINARY_DOUBLE") ||
+             has("BINARY_FLOAT")) {
+    Set(col, adDouble, 8, 15);
+  } else if (has("DATETIME") || has("SMALLDATETIME") || starts("DATETIME2") || starts("TIMESTAMP") ||
+             starts("DATETIMEOFFSET")) {
+    Set(col, adDBTimeStamp, 16, 23, 3);
+  } else if (has("DATE")) {
+    Set(col, adDBDate, 6, 10);
+  } else if (starts("TIME")) {
+    Set(col, adDBTime, 6, 8);
+  } else if (has("NCHAR") || has("NATIONAL CHARACTER") || has("NATIONAL CHAR")) {
+    Set(col, adWChar, textSize > 0 ? textSize : 1);
+  } else if (has("CHAR") || has("CHARACTER")) {
+    Set(col, adChar, textSize > 0 ? textSize : 1);
+  } else if (has("NVARCHAR") || has("NVARCHAR2") || has("NATIONAL CHARACTER VARYING") || has("NATIONAL VARCHAR")) {
+    Set(col, adVarWChar, textSize > 0 ? textSize : kLongSize);
+  } else if (has("VARCHAR") || has("VARCHAR2") || has("CHARACTER VARYING") || has("VARYING CHARACTER") ||
+             has("TEXT") || has("CLOB") || has("STRING") || has("SYSNAME") || has("MEMO") ||
+             has("LONGCHAR") || has("LONGVARCHAR") || has("UNIQUEIDENTIFIER") || has("XML")) {
+    Set(col, adVarChar, textSize > 0 ? textSize : kLongSize);
+  } else if (has("NTEXT") || has("NCLOB")) {
+    Set(col, adLongVarWChar, kLongSize);
+  } else if (has("BLOB") || has("IMAGE") || has("LONGBINARY") || has("LONGVARBINARY") || has("LONG RAW")) {
+    Set(col, adLongVarBinary, kLongSize);
+  } else if (has("VARBINARY") || has("RAW")) {
+    Set(col, adVarBinary, textSize > 0 ? textSize : kLongSize);
+  } else if (has("BINARY")) {
+    Set(col, adBinary, textSize > 0 ? textSize : 1);
+  } else {
+    // SQLite's affinity rules for anything else.
+    if (t.find("INT") != std::string::npos) Set(col, adInteger, 4, 10);
+    else if (t.find("CHAR") != std::string::npos || t.find("CLOB") != std::string::npos ||
+             t.find("TEXT") != std::string::npos)
+      Set(col, adVarChar, textSize > 0 ? textSize : kLongSize);
+    else if (t.find("BLOB") != std::string::npos) Set(col, adLongVarBinary, kLongSize);
+    else if (t.find("REAL") != std::string::npos || t.find("FLOA") != std::string::npos ||
+             t.find("DOUB") != std::string::npos)
+      Set(col, adDouble, 8, 15);
+    else
+      Set(col, adNumeric, 19, a1 > 0 ? static_cast<int>(a1) : 18, a2 > 0 ? static_cast<int>(a2) : 0);
+  }
+  return true;
+}
+
+void ClassifyByValue(const vb::Variant& v, Column& col) {
+  switch (v.storage().index()) {
+    case 2: Set(col, adBoolean, 2); break;
+    case 3: Set(col, adSmallInt, 2, 5); break;
+    case 4: Set(col, adInteger, 4, 10); break;
+    case 5: Set(col, adDouble, 8, 15); break;
+    case 6: Set(col, adCurrency, 8, 19, 4); break;
+    case 7: Set(col, adNumeric, 19, 28, v.get<vb::Decimal>()->scale); break;
+    case 8: Set(col, adDBTimeStamp, 16, 23, 3); break;
+    case 12: Set(col, adLongVarBinary, kLongSize); break;
+    default: Set(col, adVarChar, 8000); break;
+  }
+}
+
+bool ParseInt64(std::string_view text, int64_t& out) {
+  auto t = TrimView(text);
+  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+  if (t.empty()) return false;
+  auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+  return r.ec == std::errc() && r.ptr == t.data() + t.size();
+}
+
+bool ParseDouble(std::string_view text, double& out) {
+  std::string t = Trim(text);
+  if (t.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(t.c_str(), &end);
+  return end == t.c_str() + t.size() && std::isfinite(out);
+}
+
+std::string DoubleText(double d) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", d);
+  return buf;
+}
+
+vb::Variant IntegerVariant(int64_t v) {
+  if (v >= INT32_MIN && v <= INT32_MAX) return vb::Variant(static_cast<int32_t>(v));
+  return vb::Variant(static_cast<double>(v));
+}
+
+bool ParseDecimalText(std::string_view text, vb::Decimal& out) {
+  auto t = TrimView(text);
+  vb::Decimal d;
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) d.negative = t[i++] == '-';
+  bool digits = false, point = false;
+  int exp = 0;
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      if (d.magnitude > (((unsigned __int128)1 << 96) - 1) / 10) {
+        // Further digits no longer fit: drop fraction digits, refuse integer ones.
+        if (!point) return false;
+        continue;
+      }
+      d.magnitude = d.magnitude * 10 + static_cast<unsigned>(c - '0');
+      if (point) ++d.scale;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if ((c == 'e' || c == 'E') && digits) {
+      int64_t e;
+      if (!ParseInt64(t.substr(i + 1), e) || e > 28 || e < -28) return false;
+      exp = static_cast<int>(e);
+      i = t.size();
+      break;
+    } else {
+      return false;
+    }
+  }
+  if (!digits) return false;
+  d.scale -= exp;
+  while (d.scale < 0) {
+    d.magnitude *= 10;
+    ++d.scale;
+  }
+  while (d.scale > 28) {
+    d.magnitude /= 10;
+    --d.scale;
+  }
+  if (d.magnitude == 0) d.negative = false;
+  out = d;
+  return true;
+}
+
+std::string DecimalText(const vb::Decimal& d) {
+  std::string digits;
+  unsigned __int128 m = d.magnitude;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+    m /= 10;
+  } while (m != 0);
+  while (static_cast<int>(digits.size()) <= d.scale) digits.insert(digits.begin(), '0');
+  if (d.scale > 0) digits.insert(digits.end() - d.scale, '.');
+  if (d.negative && d.magnitude != 0) digits.insert(digits.begin(), '-');
+  return digits;
+}
+
+vb::Decimal DecimalWithScale(vb::Decimal d, int scale) {
+  while (d.scale < scale && d.scale < 28 && d.magnitude < ((unsigned __int128)1 << 96) / 10) {
+    d.magnitude *= 10;
+    ++d.scale;
+  }
+  return d;
+}
+
+bool ParseCurrencyText(std::string_view text, vb::Currency& out) {
+  vb::Decimal d;
+  if (!ParseDecimalText(text, d)) return false;
+  unsigned __int128 m = d.magnitude;
+  int s = d.scale;
+  while (s < 4) {
+    m *= 10;
+    ++s;
+  }
+  bool sticky = false;
+  while (s > 5) {
+    sticky = sticky || (m % 10) != 0;
+    m /= 10;
+    --s;
+  }
+  if (s == 5) {  // halves to even
+    unsigned __int128 q = m / 10, r = m % 10;
+    if (r > 5 || (r == 5 && (sticky || (q & 1)))) ++q;
+    m = q;
+    s = 4;
+  }
+  if (m > static_cast<unsigned __int128>(INT64_MAX)) return false;
+  out.scaled = d.negative ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
+  return true;
+}
+
+std::string CurrencyText(vb::Currency c) {
+  vb::Decimal d;
+  d.negative = c.scaled < 0;
+  d.magnitude = c.scaled < 0 ? 0ULL - static_cast<uint64_t>(c.scaled) : static_cast<uint64_t>(c.scaled);
+  d.scale = 4;
+  std::string s = DecimalText(d);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+vb::Date DateFromParts(int y, int m, int d, int hh, int mi, int ss) {
+  int64_t days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kEpochDays;
+  double frac = (hh * 3600.0 + mi * 60.0 + ss) / 86400.0;
+  vb::Date out;
+  out.serial = days >= 0 ? static_cast<double>(days) + frac : static_cast<double>(days) - frac;
+  return out;
+}
+
+void DateToParts(vb::Date date, int& y, int& m, int& d, int& hh, int& mi, int& ss) {
+  double whole = std::trunc(date.serial);
+  double frac = std::fabs(date.serial - whole);
+  long secs = std::lround(frac * 86400.0);
+  if (secs >= 86400) {
+    secs -= 86400;
+    whole += date.serial >= 0 ? 1 : -1;
+  }
+  CivilFromDays(static_cast<int64_t>(whole) + kEpochDays, y, m, d);
+  hh = static_cast<int>(secs / 3600);
+  mi = static_cast<int>(secs / 60 % 60);
+  ss = static_cast<int>(secs % 60);
+}
+
+std::string DateText(vb::Date date) {
+  int y, m, d, hh, mi, ss;
+  DateToParts(date, y, m, d, hh, mi, ss);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, hh, mi, ss);
+  return buf;
+}
+
+bool ParseIsoDate(std::string_view text, vb::Date& out) {
+  auto t = TrimView(text);
+  auto num = [&](size_t pos, size_t len, int& v) {
+    if (pos + len > t.size()) return false;
+    v = 0;
+    for (size_t i = pos; i < pos + len; ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+      v = v * 10 + (t[i] - '0');
+    }
+    return true;
+  };
+  int y, m, d, hh = 0, mi = 0, ss = 0;
+  size_t p = 0;
+  if (t.size() >= 10 && num(0, 4, y) && t[4] == '-' && num(5, 2, m) && t[7] == '-' && num(8, 2, d)) {
+    p = 10;
+  } else if (t.size() >= 8 && num(0, 4, y) && num(4, 2, m) && num(6, 2, d) &&
+             (t.size() == 8 || t[8] == ' ' || t[8] == 'T')) {
+    p = 8;
+  } else {
+    return false;
+  }
+  if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+  if (p < t.size()) {
+    if (t[p] != ' ' && t[p] != 'T') return false;
+    ++p;
+    if (!num(p, 2, hh) || p + 2 >= t.size() || t[p + 2] != ':' || !num(p + 3, 2, mi)) return false;
+    p += 5;
+    if (p < t.size() && t[p] == ':') {
+      if (!num(p + 1, 2, ss)) return false;
+      p += 3;
+      if (p < t.size() && t[p] == '.') {
+        ++p;
+        while (p < t.size() && t[p] >= '0' && t[p] <= '9') ++p;
+      }
+    }
+    if (p < t.size() && t[p] == 'Z') ++p;
+    if (p != t.size() || hh > 23 || mi > 59 || ss > 59) return false;
+  }
+  out = DateFromParts(y, m, d, hh, mi, ss);
+  return true;
+}
+
+vb::Variant FromInteger(int64_t v, const Column& col) {
+  switch (col.type) {
+    case adBoolean: return vb::Variant(v != 0);
+    case adSmallInt:
+      if (v >= INT16_MIN && v <= INT16_MAX) return vb::Variant(static_cast<int16_t>(v));
+      return IntegerVariant(v);
+    case adCurrency: return vb::Variant(vb::Currency{v * 10000});
+    case adNumeric:
+    case adDecimal: {
+      vb::Decimal d;
+      d.negative = v < 0;
+      d.magnitude = v < 0 ? static_cast<unsigned __int128>(-(v + 1)) + 1 : static_cast<unsigned __int128>(v);
+      return vb::Variant(DecimalWithScale(d, col.scale));
+    }
+    case adDouble:
+    case adSingle: return vb::Variant(static_cast<double>(v));
+    case adChar: case adVarChar: case adLongVarChar: case adWChar: case adVarWChar: case adLongVarWChar:
+      return vb::Variant(std::to_string(v));
+    default: return IntegerVariant(v);
+  }
+}
+
+vb::Variant FromReal(double v, const Column& col) {
+  switch (col.type) {
+    case adBoolean: return vb::Variant(v != 0.0);
+    case adCurrency: return vb::Variant(vb::Currency{std::llround(v * 10000.0)});
+    case adNumeric:
+    case adDecimal: {
+      vb::Decimal d;
+      if (ParseDecimalText(DoubleText(v), d)) return vb::Variant(DecimalWithScale(d, col.scale));
+      return vb::Variant(v);
+    }
+    case adChar: case adVarChar: case adLongVarChar: case adWChar: case adVarWChar: case adLongVarWChar:
+      return vb::Variant(DoubleText(v));
+    default: return vb::Variant(v);
+  }
+}
+
+vb::Variant FromText(std::string&& text, const Column& col) {
+  switch (col.type) {
+    case adChar: case adVarChar: case adLongVarChar: case adWChar: case adVarWChar: case adLongVarWChar:
+      break;
+    case adBoolean: {
+      int64_t i;
+      if (ParseInt64(text, i)) return vb::Variant(i != 0);
+      std::string u = Upper(Trim(text));
+      if (u == "TRUE" || u == "VERDADERO") return vb::Variant(true);
+      if (u == "FALSE" || u == "FALSO") return vb::Variant(false);
+      break;
+    }
+    case adSmallInt: case adInteger: case adTinyInt: case adUnsignedTinyInt: case adBigInt: {
+      int64_t i;
+      if (ParseInt64(text, i)) return FromInteger(i, col);
+      double d;
+      if (ParseDouble(text, d)) return vb::Variant(d);
+      break;
+    }
+    case adDouble: case adSingle: {
+      double d;
+      if (ParseDouble(text, d)) return vb::Variant(d);
+      break;
+    }
+    case adCurrency: {
+      vb::Currency c;
+      if (ParseCurrencyText(text, c)) return vb::Variant(c);
+      break;
+    }
+    case adNumeric: case adDecimal: {
+      vb::Decimal d;
+      if (ParseDecimalText(text, d)) return vb::Variant(DecimalWithScale(d, col.scale));
+      break;
+    }
+    case adDBTimeStamp: case adDBDate: case adDate: {
+      vb::Date d;
+      if (ParseIsoDate(text, d)) return vb::Variant(d);
+      break;
+    }
+    case adDBTime: {
+      vb::Date d;
+      if (ParseIsoDate("1899-12-30 " + Trim(text), d)) return vb::Variant(d);
+      break;
+    }
+    default: break;
+  }
+  return vb::Variant(std::move(text));
+}
+
+bool CoerceToColumn(const vb::Variant& in, const Column& col, vb::Variant& out) {
+  const auto& s = in.storage();
+  if (in.isNull() || in.isEmpty()) {
+    out = vb::Variant::null();
+    return true;
+  }
+  if (in.isObject()) return false;
+  // Numbers as int64/double for the conversions below.
+  auto asText = [&]() -> std::optional<std::string> {
+    if (auto p = in.get<std::string>()) return *p;
+    if (auto p = in.get<bool>()) return std::string(*p ? "1" : "0");
+    if (auto p = in.get<int16_t>()) return std::to_string(*p);
+    if (auto p = in.get<int32_t>()) return std::to_string(*p);
+    if (auto p = in.get<double>()) return DoubleText(*p);
+    if (auto p = in.get<vb::Currency>()) return CurrencyText(*p);
+    if (auto p = in.get<vb::Decimal>()) return DecimalText(*p);
+    if (auto p = in.get<vb::Date>()) return DateText(*p);
+    return std::nullopt;
+  };
+  switch (col.type) {
+    case adBoolean:
+      if (auto p = in.get<bool>()) { out = *p; return true; }
+      if (auto t = asText()) {
+        vb::Variant v = FromText(std::string(*t), col);
+        if (v.get<bool>()) { out = v; return true; }
+        double d;
+        if (ParseDouble(*t, d)) { out = vb::Variant(d != 0.0); return true; }
+      }
+      return false;
+    case adSmallInt: case adInteger: case adTinyInt: case adUnsignedTinyInt: case adBigInt: {
+      if (auto p = in.get<bool>()) { out = vb::Variant(static_cast<int32_t>(*p ? -1 : 0)); return true; }
+      if (in.isDate()) return false;
+      auto t = asText();
+      if (!t) return false;
+      int64_t i;
+      if (ParseInt64(*t, i)) { out = FromInteger(i, col); return true; }
+      double d;
+      if (!ParseDouble(*t, d)) return false;
+      double r = std::nearbyint(d);  // halves to even under the default rounding mode
+      if (std::fabs(r) > 9.2e18) return false;
+      out = FromInteger(static_cast<int64_t>(r), col);
+      return true;
+    }
+    case adDouble: case adSingle: {
+      if (auto p = in.get<double>()) { out = *p; return true; }
+      if (in.isDate()) { out = in.get<vb::Date>()->serial; return true; }
+      auto t = asText();
+      double d;
+      if (!t || !ParseDouble(*t, d)) return false;
+      out = d;
+      return true;
+    }
+    case adCurrency: {
+      if (auto p = in.get<vb::Currency>()) { out = *p; return true; }
+      if (auto p = in.get<double>()) { out = vb::Variant(vb::Currency{std::llround(*p * 10000.0)}); return true; }
+      auto t = asText();
+      vb::Currency c;
+      if (!t || in.isDate() || !ParseCurrencyText(*t, c)) return false;
+      out = c;
+      return true;
+    }
+    case adNumeric: case adDecimal: {
+      if (auto p = in.get<vb::Decimal>()) { out = *p; return true; }
+      auto t = asText();
+      vb::Decimal d;
+      if (!t || in.isDate() || !ParseDecimalText(*t, d)) return false;
+      out = d;
+      return true;
+    }
+    case adDBTimeStamp: case adDBDate: case adDBTime: case adDate: {
+      if (auto p = in.get<vb::Date>()) { out = *p; return true; }
+      if (auto p = in.get<double>()) { out = vb::Date{*p}; return true; }
+      if (auto p = in.get<std::string>()) {
+        vb::Date d;
+        if (ParseIsoDate(*p, d)) { out = d; return true; }
+        try {
+          out = in.toDate();  // the regional forms the runtime reads
+          return true;
+        } catch (...) {
+          return false;
+        }
+      }
+      return false;
+    }
+    case adBinary: case adVarBinary: case adLongVarBinary:
+      if (auto p = in.get<vb::Bytes>()) { out = *p; return true; }
+      if (auto p = in.get<std::string>()) { out = vb::Bytes(p->begin(), p->end()); return true; }
+      return false;
+    default: {
+      if (in.get<vb::Bytes>()) return false;
+      if (auto p = in.get<std::string>()) {
+        out = *p;
+      } else if (auto p = in.get<vb::Date>()) {
+        out = DateText(*p);
+      } else {
+        auto t = asText();
+        if (!t) return false;
+        out = *t;
+      }
+      return true;
+    }
+  }
+  (void)s;
+}
+
+Error MakeError(long number, std::string description, std::string source, std::string sqlState,
+                long native) {
+  Error e;
+  e.Number = number;
+  e.Description = std::move(description);
+  e.Source = std::move(source);
+  e.SQLState = std::move(sqlState);
+  e.NativeError = native;
+  return e;
+}
+
+long NumberForSqlState(const std::string& st) {
+  if (st == "23000" || st.rfind("23", 0) == 0) return adErrIntegrity;
+  if (st == "42S02") return adErrNoSuchTable;
+  if (st == "HYT00" || st == "HYT01") return adErrTimeout;
+  if (st.rfind("42", 0) == 0 || st == "37000") return adErrSyntax;
+  if (st == "22001") return adErrProviderFailed;
+  return adErrProviderFailed;
+}
+
+}  // namespace ado::detail
