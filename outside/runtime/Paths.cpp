@@ -73,23 +73,30 @@ void SetProgramFolder(const std::string& folder) {
 }
 
 std::string TempFolder() {
-  std::string base = Env("TMPDIR");
-  if (base.empty()) base = "/tmp";
-  base = StripTrailingSlash(base);
-  const std::string folder = base + "/velomar-" + std::to_string(::geteuid());
-  if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
-    if (PrivateFolder(folder)) return folder;
+  const uid_t uid = ::geteuid();
+  std::vector<std::string> bases;
+  const std::string tmpdir = Env("TMPDIR");
+  if (!tmpdir.empty()) bases.push_back(StripTrailingSlash(tmpdir));
+  bases.push_back("/tmp");
+  for (const std::string& base : bases) {
+    const std::string folder = base + "/velomar-" + std::to_string(uid);
+    if ((::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && PrivateFolder(folder)) return folder;
   }
   // Someone else holds that name (or it is a link): use a fresh private folder instead,
   // the same one for the rest of the run.
   static std::string fallback;
   std::lock_guard<std::mutex> lock(Mutex());
   if (fallback.empty() || !PrivateFolder(fallback)) {
-    std::string templ = folder + "-XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data())) fallback = buf.data();
-    else fallback = base;
+    for (const std::string& base : bases) {
+      std::string templ = base + "/velomar-" + std::to_string(uid) + "-XXXXXX";
+      std::vector<char> buf(templ.begin(), templ.end());
+      buf.push_back('\0');
+      if (::mkdtemp(buf.data())) {
+        fallback = buf.data();
+        break;
+      }
+    }
+    if (fallback.empty()) return "/tmp";
   }
   return fallback;
 }

@@ -63,7 +63,7 @@ long InStr(long start, std::string_view s, std::string_view find, bool textCompa
   if (start < 1) throw VbError::of(5);
   std::u32string hay = Decode(s);
   std::u32string needle = Decode(find);
-  if (static_cast<size_t>(start) > hay.size()) return needle.empty() && hay.empty() && start == 1 ? 0 : 0;
+  if (static_cast<size_t>(start) > hay.size()) return 0;
   if (needle.empty()) return start;
   if (textCompare) {
     hay = Fold(std::move(hay));
@@ -323,6 +323,10 @@ std::string Group(const std::string& digits, char sep) {
 
 std::string FormatNumber(double v, std::string_view pattern) {
   const sys::Regional& reg = sys::Regional::current();
+  if (EqualsText(pattern, "Fixed")) pattern = "0.00";
+  else if (EqualsText(pattern, "Standard")) pattern = "#,##0.00";
+  else if (EqualsText(pattern, "Percent")) pattern = "0.00%";
+  else if (EqualsText(pattern, "General Number")) pattern = "";
   std::vector<std::string> sections;
   {
     size_t start = 0;
@@ -361,14 +365,14 @@ std::string FormatNumber(double v, std::string_view pattern) {
   const bool allZero = ip.find_first_not_of('0') == std::string::npos &&
                        fp.find_first_not_of('0') == std::string::npos;
   if (s.grouping) ip = Group(ip, reg.thousands);
+  if (!std::isfinite(x)) return v != v ? "NaN" : (x > 0 ? "Infinity" : "-Infinity");
   std::string out = s.prefix;
   if (negative && !signInSection && !allZero) out.insert(0, "-");
   out += ip;
-  if (s.hasPoint && (s.maxFrac > 0 || true) && (!fp.empty() || s.maxFrac > 0)) {
+  if (s.hasPoint) {
+    // VB keeps the separator even when no decimal digit is left ("#.##" of 5 is "5,").
     out += reg.decimal;
     out += fp;
-  } else if (s.hasPoint && s.maxFrac == 0) {
-    out += reg.decimal;
   }
   out += s.suffix;
   return out;
@@ -511,6 +515,27 @@ std::string FormatDate(const Date& d, std::string_view pattern) {
     }
   }
   return out;
+}
+
+std::string Format(const Variant& v, std::string_view pattern) {
+  if (v.isNull() || v.isEmpty()) return "";
+  const sys::Regional& reg = sys::Regional::current();
+  std::string datePattern(pattern);
+  if (EqualsText(pattern, "Short Date")) datePattern = reg.shortDate;
+  else if (EqualsText(pattern, "Long Time")) datePattern = reg.timeFormat;
+  else if (EqualsText(pattern, "Short Time")) datePattern = "hh:mm";
+  else if (EqualsText(pattern, "General Date")) datePattern = "";
+  if (const Date* d = v.get<Date>()) return datePattern.empty() ? v.toString() : FormatDate(*d, datePattern);
+  if (v.isString()) {
+    const std::string& s = *v.get<std::string>();
+    if (pattern.empty()) return s;
+    if (IsNumeric(s)) return FormatNumber(v.toDouble(), pattern);
+    if (IsDate(s)) return FormatDate(v.toDate(), datePattern);
+    return s;
+  }
+  if (v.get<bool>()) return pattern.empty() ? v.toString() : FormatNumber(v.toDouble(), pattern);
+  if (v.isNumeric()) return pattern.empty() ? v.toString() : FormatNumber(v.toDouble(), pattern);
+  return v.toString();
 }
 
 }  // namespace vb

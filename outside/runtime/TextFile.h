@@ -7,7 +7,9 @@
 
 namespace sys {
 
-// UTF-8 -> Windows-1252 ("?" for a character without a code) and back.
+// UTF-8 -> Windows-1252 ("?" for a character without a code, one "?" per character, so an
+// emoji is one "?") and back. The code page's five unassigned bytes 0x81, 0x8D, 0x8F, 0x90 and
+// 0x9D read as U+0081, U+008D, ... and write back as the same byte, so any byte survives.
 std::string ToCp1252(std::string_view utf8);
 std::string FromCp1252(std::string_view bytes);
 
@@ -28,7 +30,7 @@ class TextFile {
   void writeLine(std::string_view utf8);  // adds CR LF (VB Print #f, x)
   bool readLine(std::string& utf8);       // false at end; accepts CR LF, LF or CR
   bool eof();
-  void flush();                           // to the disk (fsync); raises 75 on failure
+  void flush();                           // to the disk (fflush + fsync); raises 75 on failure
   void close();                           // raises 75 when the data did not reach the file
 
  private:

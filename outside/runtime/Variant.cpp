@@ -80,7 +80,7 @@ std::optional<NumText> ParseNumber(std::string_view s, char decimal, char thousa
       intDigits += c;
       anyDigit = true;
       if (groupLen >= 0) ++groupLen;
-    } else if (c == thousands && c != decimal && anyDigit) {
+    } else if (thousands != '\0' && c == thousands && c != decimal && anyDigit) {
       if (groupLen >= 0 && groupLen != 3) return std::nullopt;
       groupLen = 0;
     } else {
@@ -135,10 +135,9 @@ bool ScaledMagnitude(const NumText& n, int scale, u128 limit, u128& out) {
   if (n.digits.empty()) return true;
   const long intLen = n.pointPos + scale;  // digits left of the point after scaling
   if (intLen > 39) return false;
+  if (intLen < 0) return true;  // below 0.1 after scaling: rounds to 0
   std::string intPart, rest;
-  if (intLen <= 0) {
-    rest = std::string(static_cast<size_t>(-intLen), '0') + n.digits;
-  } else if (static_cast<size_t>(intLen) >= n.digits.size()) {
+  if (static_cast<size_t>(intLen) >= n.digits.size()) {
     intPart = n.digits + std::string(static_cast<size_t>(intLen) - n.digits.size(), '0');
   } else {
     intPart = n.digits.substr(0, static_cast<size_t>(intLen));
@@ -151,7 +150,7 @@ bool ScaledMagnitude(const NumText& n, int scale, u128 limit, u128& out) {
     if (v > (std::numeric_limits<u128>::max() - 9) / 10) return false;
     v = next;
   }
-  if (!rest.empty() && rest.size() <= 400) {
+  if (!rest.empty()) {
     const char first = rest[0];
     const bool tail = rest.find_first_not_of('0', 1) != std::string::npos;
     if (first > '5' || (first == '5' && (tail || (v & 1)))) ++v;
@@ -418,9 +417,9 @@ double RoundToInteger(double d) { return std::nearbyint(d); }  // default mode: 
 // Currency
 
 Currency Currency::fromDouble(double d) {
-  const double x = d * 10000.0;
-  if (!std::isfinite(x) || x >= 9223372036854775807.0 || x < -9223372036854775808.0) throw VbError::of(6);
-  return Currency{static_cast<int64_t>(RoundToInteger(x))};
+  // Through the 15-digit decimal text, so 1.00015 is a true half and goes to 1.0002.
+  if (!std::isfinite(d)) throw VbError::of(6);
+  return CurrencyFromNum(FromDoubleText(d));
 }
 
 Currency operator+(Currency a, Currency b) {
@@ -699,9 +698,7 @@ Currency Variant::toCurrency() const {
   if (auto i = get<int16_t>()) return Currency{static_cast<int64_t>(*i) * 10000};
   if (auto i = get<int32_t>()) return Currency{static_cast<int64_t>(*i) * 10000};
   if (auto b = get<bool>()) return Currency{*b ? -10000 : 0};
-  const double d = toDouble();
-  if (!std::isfinite(d)) throw VbError::of(6);
-  return CurrencyFromNum(FromDoubleText(d));
+  return Currency::fromDouble(toDouble());
 }
 
 Decimal Variant::toDecimal() const {

@@ -1,18 +1,280 @@
+// VB value conversions under the family's regional settings.
 #include <gtest/gtest.h>
 
-#include "outside/runtime/Dialogs.h"
-#include "outside/runtime/Paths.h"
-#include "outside/runtime/Process.h"
+#include <cmath>
+#include <limits>
+
 #include "outside/runtime/Regional.h"
-#include "outside/runtime/Strings.h"
-#include "outside/runtime/TextFile.h"
 #include "outside/runtime/Variant.h"
 #include "outside/runtime/VbError.h"
 
-TEST(Smoke, Links) {
-  sys::Regional::set(sys::Regional{});
-  EXPECT_EQ(vb::Variant(12.5).toString(), "12,5");
-  EXPECT_EQ(vb::Variant(2.5).toInt(), 2);
-  EXPECT_EQ(ui::UnattendedDialogs::DefaultAnswer(ui::vbYesNo), vb::vbNo);
-  EXPECT_FALSE(sys::TempFolder().empty());
+using namespace vb;
+
+namespace {
+
+class VariantTest : public ::testing::Test {
+ protected:
+  void SetUp() override { sys::Regional::set(sys::Regional{}); }
+  void TearDown() override { sys::Regional::set(sys::Regional{}); }
+};
+
+long ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const VbError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(VariantTest, TextOfValuesUsesRegionalDecimalAndNoGrouping) {
+  struct Case { Variant v; const char* text; };
+  const Case cases[] = {
+      {Variant(12.5), "12,5"},
+      {Variant(1234567.25), "1234567,25"},
+      {Variant(0.1 + 0.2), "0,3"},            // 15 significant digits, as VB
+      {Variant(-0.0), "0"},
+      {Variant(1e20), "1E+20"},
+      {Variant(1.5e-7), "1,5E-07"},
+      {Variant(int16_t(-7)), "-7"},
+      {Variant(Currency::fromScaled(125000)), "12,5"},   // no trailing zeros
+      {Variant(Currency::fromScaled(-5)), "-0,0005"},
+      {Variant(Currency::fromScaled(std::numeric_limits<int64_t>::min())), "-922337203685477,5808"},
+      {Variant(Decimal::fromText("1.50")), "1,5"},
+      {Variant(true), "True"},
+      {Variant(Date::fromParts(2026, 12, 5)), "05/12/2026"},
+      {Variant(Date::fromParts(2026, 12, 5, 8, 3, 9)), "05/12/2026 08:03:09"},
+      {Variant(Date::fromParts(1899, 12, 30, 18, 30, 0)), "18:30:00"},
+      {Variant(), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.v.toString(), c.text) << c.text;
+  EXPECT_EQ(ErrorOf([] { (void)Variant::null().toString(); }), 94);
+  EXPECT_EQ(Variant::null().text(), "");
+}
+
+TEST_F(VariantTest, OverriddenRegionalSettingsChangeTheText) {
+  sys::Regional r;
+  r.decimal = '.';
+  r.thousands = ',';
+  r.shortDate = "MM-dd-yyyy";
+  sys::Regional::set(r);
+  EXPECT_EQ(Variant(12.5).toString(), "12.5");
+  EXPECT_EQ(Variant(Date::fromParts(2026, 3, 4)).toString(), "03-04-2026");
+  EXPECT_DOUBLE_EQ(Variant("1,234.5").toDouble(), 1234.5);
+  EXPECT_EQ(Variant("03-04-2026").toDate(), Date::fromParts(2026, 3, 4));
+}
+
+TEST_F(VariantTest, NumbersReadFromTextUnderRegional) {
+  struct Case { const char* text; double value; };
+  const Case ok[] = {
+      {"12,5", 12.5}, {"  -3 ", -3}, {"1.234,5", 1234.5}, {"1.234.567", 1234567},
+      {"+0,25", 0.25}, {",5", 0.5}, {"1E3", 1000}, {"&H1F", 31}, {"-1,5e-2", -0.015},
+  };
+  for (const Case& c : ok) EXPECT_DOUBLE_EQ(Variant(c.text).toDouble(), c.value) << c.text;
+  // A "." that cannot be a thousands separator is not silently dropped ("12.5" is not 125).
+  const char* bad[] = {"", "abc", "12.5", "1.23,4", "12,5,6", "1 2", "--1", "1e", "12abc"};
+  for (const char* t : bad) {
+    EXPECT_EQ(ErrorOf([&] { (void)Variant(t).toDouble(); }), 13) << t;
+    EXPECT_FALSE(IsNumeric(t)) << t;
+  }
+  EXPECT_EQ(ErrorOf([] { (void)Variant("1e400").toDouble(); }), 6);
+  EXPECT_EQ(ErrorOf([] { (void)Variant::null().toDouble(); }), 94);
+  EXPECT_EQ(ErrorOf([] { (void)Variant(NewDictionary()).toDouble(); }), 13);
+}
+
+TEST_F(VariantTest, CIntAndCLngRoundHalvesToEvenAndOverflow) {
+  struct Case { Variant v; int value; };
+  const Case cases[] = {
+      {Variant(0.5), 0},   {Variant(1.5), 2},     {Variant(2.5), 2},   {Variant(-2.5), -2},
+      {Variant(-3.5), -4}, {Variant(2.5000001), 3}, {Variant("2,5"), 2}, {Variant("3,5"), 4},
+      {Variant(Currency::fromScaled(25000)), 2}, {Variant(Currency::fromScaled(35000)), 4},
+      {Variant(Decimal::fromText("-6.5")), -6}, {Variant(true), -1}, {Variant(), 0},
+      {Variant(32767.4), 32767}, {Variant(-32768.5), -32768},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.v.toInt(), c.value) << c.v.text();
+  EXPECT_EQ(ErrorOf([] { (void)Variant(32767.5).toInt(); }), 6);
+  EXPECT_EQ(ErrorOf([] { (void)Variant(-32768.51).toInt(); }), 6);
+  EXPECT_EQ(ErrorOf([] { (void)Variant("40000").toInt(); }), 6);
+  EXPECT_EQ(ErrorOf([] { (void)Variant(std::nan("")).toInt(); }), 6);
+  EXPECT_EQ(ErrorOf([] { (void)Variant("x").toInt(); }), 13);
+  EXPECT_EQ(ErrorOf([] { (void)Variant::null().toInt(); }), 94);
+
+  EXPECT_EQ(Variant(2147483646.5).toLong(), 2147483646);
+  EXPECT_EQ(Variant(-2147483648.0).toLong(), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(ErrorOf([] { (void)Variant(2147483647.5).toLong(); }), 6);
+  EXPECT_EQ(ErrorOf([] { (void)Variant("99999999999").toLong(); }), 6);
+}
+
+TEST_F(VariantTest, CurrencyArithmeticIsExactAndChecked) {
+  const Currency a = Variant("0,1").toCurrency();
+  const Currency b = Variant("0,2").toCurrency();
+  EXPECT_EQ((a + b).scaled, 3000);
+  EXPECT_EQ((Currency::fromScaled(15000) * Currency::fromScaled(1)).scaled, 2);   // 0.00015 -> 0.0002
+  EXPECT_EQ((Currency::fromScaled(5000) * Currency::fromScaled(1)).scaled, 0);    // 0.00005 -> 0.0000
+  EXPECT_EQ((Currency::fromScaled(10000) / Currency::fromScaled(30000)).scaled, 3333);
+  EXPECT_EQ((Currency::fromScaled(-20000) / Currency::fromScaled(30000)).scaled, -6667);
+  EXPECT_EQ(ErrorOf([] { (void)(Currency::fromScaled(1) / Currency::fromScaled(0)); }), 11);
+  const Currency max = Currency::fromScaled(std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(ErrorOf([&] { (void)(max + Currency::fromScaled(1)); }), 6);
+  EXPECT_EQ(ErrorOf([&] { (void)(Currency::fromScaled(std::numeric_limits<int64_t>::min()) - Currency::fromScaled(1)); }), 6);
+  EXPECT_EQ(ErrorOf([&] { (void)(max * Currency::fromScaled(20000)); }), 6);
+  // Conversions: halves to even at the fourth decimal, range 922337203685477.5807.
+  EXPECT_EQ(Currency::fromDouble(1.00005).scaled, 10000);
+  EXPECT_EQ(Currency::fromDouble(1.00015).scaled, 10002);
+  EXPECT_EQ(Variant("922.337.203.685.477,5807").toCurrency().scaled, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(ErrorOf([] { (void)Variant("922337203685477,5808").toCurrency(); }), 6);
+  EXPECT_EQ(ErrorOf([] { (void)Currency::fromDouble(1e16); }), 6);
+  EXPECT_EQ(ErrorOf([] { (void)Currency::fromDouble(INFINITY); }), 6);
+}
+
+TEST_F(VariantTest, DecimalRangeScaleAndOverflow) {
+  struct Case { const char* in; const char* text; int scale; };
+  const Case cases[] = {
+      {"79228162514264337593543950335", "79228162514264337593543950335", 0},    // 2^96 - 1
+      {"-79228162514264337593543950335", "-79228162514264337593543950335", 0},
+      {"0.0000000000000000000000000001", "0.0000000000000000000000000001", 28},
+      {"0.00000000000000000000000000005", "0", 0},                               // half to even at 28
+      {"0.00000000000000000000000000015", "0.0000000000000000000000000002", 28},
+      {"7.92281625142643375935439503355", "7.922816251426433759354395034", 27},  // too many digits
+      {"12.500", "12.5", 1},
+      {"1.5E+3", "1500", 0},
+      {"-0.0", "0", 0},
+  };
+  for (const Case& c : cases) {
+    const auto d = Decimal::parse(c.in);
+    ASSERT_TRUE(d.has_value()) << c.in;
+    EXPECT_EQ(d->toText(), c.text) << c.in;
+    EXPECT_EQ(d->scale, c.scale) << c.in;
+  }
+  EXPECT_EQ(Decimal::fromText("3.25").toText(','), "3,25");
+  EXPECT_FALSE(Decimal::parse("79228162514264337593543950336").has_value());
+  EXPECT_FALSE(Decimal::parse("1,5").has_value());
+  EXPECT_FALSE(Decimal::parse("").has_value());
+  EXPECT_EQ(ErrorOf([] { (void)Decimal::fromText("79228162514264337593543950336"); }), 6);
+  EXPECT_EQ(ErrorOf([] { (void)Decimal::fromText("1e29"); }), 6);
+  EXPECT_EQ(ErrorOf([] { (void)Decimal::fromText("x"); }), 13);
+  EXPECT_TRUE(Decimal::fromText("1.50") == Decimal::fromText("1.5"));
+  EXPECT_TRUE(Decimal::fromText("0") == Decimal::fromText("-0.00"));
+  EXPECT_FALSE(Decimal::fromText("1") == Decimal::fromText("-1"));
+  EXPECT_DOUBLE_EQ(Decimal::fromText("-2.75").toDouble(), -2.75);
+  EXPECT_EQ(Variant(0.1 + 0.2).toDecimal().toText(), "0.3");
+  EXPECT_EQ(Variant("1.234,5").toDecimal().toText(), "1234.5");
+  EXPECT_EQ(Variant(Currency::fromScaled(-12345)).toDecimal().toText(), "-1.2345");
+}
+
+TEST_F(VariantTest, DatesAreVbSerialsAndReadUnderRegional) {
+  EXPECT_EQ(Date::fromParts(1899, 12, 30).serial, 0.0);
+  EXPECT_EQ(Date::fromParts(1900, 1, 1).serial, 2.0);
+  EXPECT_EQ(Date::fromParts(2026, 12, 12).serial, 46368.0);
+  EXPECT_EQ(Date::fromParts(1899, 12, 29, 6, 0, 0).serial, -1.25);  // VB's negative serials
+  EXPECT_EQ(Date::fromParts(2026, 13, 1), Date::fromParts(2027, 1, 1));  // month carries
+  int y, m, d, hh, mi, ss;
+  Date{-1.25}.toParts(y, m, d, hh, mi, ss);
+  EXPECT_EQ((std::vector<int>{y, m, d, hh, mi}), (std::vector<int>{1899, 12, 29, 6, 0}));
+  Date{46368.99999999}.toParts(y, m, d, hh, mi, ss);  // rounds to the next day's midnight
+  EXPECT_EQ((std::vector<int>{y, m, d, hh, mi, ss}), (std::vector<int>{2026, 12, 13, 0, 0, 0}));
+  EXPECT_EQ(Date::fromParts(2026, 12, 12, 18, 30, 0).toIso(), "2026-12-12T18:30:00");
+  EXPECT_EQ(Date::fromParts(2026, 12, 12).toIso(), "2026-12-12");
+
+  struct Case { const char* text; Date date; };
+  const Case ok[] = {
+      {"12/05/2026", Date::fromParts(2026, 5, 12)},
+      {"1/2/2026", Date::fromParts(2026, 2, 1)},
+      {"12/05/26", Date::fromParts(2026, 5, 12)},
+      {"12/05/30", Date::fromParts(1930, 5, 12)},
+      {"29/02/2024 23:59:59", Date::fromParts(2024, 2, 29, 23, 59, 59)},
+      {" 12/05/2026 8:05 ", Date::fromParts(2026, 5, 12, 8, 5, 0)},
+      {"2026-05-12T18:30:00", Date::fromParts(2026, 5, 12, 18, 30, 0)},
+      {"12-05-2026", Date::fromParts(2026, 5, 12)},
+      {"18:30", Date::fromParts(1899, 12, 30, 18, 30, 0)},
+      {"12/05/2026 06:30 PM", Date::fromParts(2026, 5, 12, 18, 30, 0)},
+  };
+  for (const Case& c : ok) {
+    EXPECT_TRUE(IsDate(c.text)) << c.text;
+    EXPECT_EQ(Variant(c.text).toDate(), c.date) << c.text;
+  }
+  const char* bad[] = {"", "29/02/2023", "31/04/2026", "12/13/2026", "12/05/2026 24:00", "12/05", "hoy", "45000"};
+  for (const char* t : bad) {
+    EXPECT_FALSE(IsDate(t)) << t;
+    EXPECT_EQ(ErrorOf([&] { (void)Variant(t).toDate(); }), 13) << t;
+  }
+  EXPECT_EQ(Variant(46368.5).toDate(), Date{46368.5});
+  EXPECT_EQ(ErrorOf([] { (void)Variant(1e9).toDate(); }), 6);
+}
+
+TEST_F(VariantTest, ValReadsTheLeadingNumberWithAPoint) {
+  struct Case { const char* text; double value; };
+  const Case cases[] = {
+      {"", 0}, {"abc", 0}, {"  12.5abc", 12.5}, {"1,5", 1}, {"-3", -3}, {" 1 2 3", 123},
+      {"1e3x", 1000}, {"2e", 2}, {".5", 0.5}, {"&HFF", 255}, {"&HFFFF", -1}, {"&O17", 15}, {"- 4", -4},
+      {"12.5.3", 12.5},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.value) << c.text;
+}
+
+TEST_F(VariantTest, BooleansAndTypes) {
+  EXPECT_TRUE(Variant("Verdadero").toBool());
+  EXPECT_FALSE(Variant(" false ").toBool());
+  EXPECT_TRUE(Variant("-1").toBool());
+  EXPECT_FALSE(Variant("0,0").toBool());
+  EXPECT_EQ(ErrorOf([] { (void)Variant("quizas").toBool(); }), 13);
+  EXPECT_EQ(Variant(int64_t(5)).varType(), vbLong);
+  EXPECT_EQ(Variant(int64_t(5000000000)).varType(), vbDouble);
+  EXPECT_EQ(Variant(Currency{}).varType(), vbCurrency);
+  EXPECT_EQ(Variant(NewCollection()).varType(), vbObject);
+  EXPECT_TRUE(Variant().isNumeric());
+  EXPECT_TRUE(Variant("1.234,5").isNumeric());
+  EXPECT_FALSE(Variant(Date{1}).isNumeric());
+  EXPECT_FALSE(Variant::null().isNumeric());
+  EXPECT_EQ(ErrorOf([] { (void)Variant(1).toDictionary(); }), 13);
+  EXPECT_EQ(ErrorOf([] { (void)Variant(DictionaryRef()).toDictionary(); }), 91);
+}
+
+TEST_F(VariantTest, RoundHalfEvenOnDecimalDigits) {
+  EXPECT_DOUBLE_EQ(RoundHalfEven(2.5), 2);
+  EXPECT_DOUBLE_EQ(RoundHalfEven(3.5), 4);
+  EXPECT_DOUBLE_EQ(RoundHalfEven(-2.5), -2);
+  EXPECT_DOUBLE_EQ(RoundHalfEven(0.125, 2), 0.12);
+  EXPECT_DOUBLE_EQ(RoundHalfEven(0.135, 2), 0.14);
+  EXPECT_DOUBLE_EQ(RoundHalfEven(1.005, 2), 1.0);
+  EXPECT_DOUBLE_EQ(RoundHalfEven(1234.5678, 3), 1234.568);
+  EXPECT_EQ(ErrorOf([] { (void)RoundHalfEven(1, -1); }), 5);
+}
+
+TEST(DictionaryTest, OrderKeysAndErrors) {
+  Dictionary d;
+  d.Add("b", 1);
+  d.Add("a", 2);
+  d.Add("B", 3);  // keys are case-sensitive
+  EXPECT_EQ(ErrorOf([&] { d.Add("a", 9); }), 457);
+  EXPECT_EQ(d.Item("zz"), Variant());
+  EXPECT_FALSE(d.Exists("zz"));  // Item does not add
+  EXPECT_TRUE(d["c"].isEmpty());  // operator[] adds Empty
+  EXPECT_EQ(d.Keys(), (std::vector<std::string>{"b", "a", "B", "c"}));
+  d.Remove("a");
+  EXPECT_EQ(d.Keys(), (std::vector<std::string>{"b", "B", "c"}));
+  EXPECT_EQ(d["B"], Variant(3));  // index kept right after a removal
+  EXPECT_EQ(ErrorOf([&] { d.Remove("a"); }), 32811);
+  d["b"] = "x";
+  EXPECT_EQ(d.Items().front(), Variant("x"));
+  EXPECT_EQ(d.Count(), 3);
+  d.RemoveAll();
+  EXPECT_EQ(d.Count(), 0);
+  d.Add("a", 1);
+  EXPECT_EQ(d.Item("a"), Variant(1));
+}
+
+TEST(CollectionTest, OneBasedWithError9) {
+  Collection c;
+  c.Add("x");
+  c.Add("y");
+  EXPECT_EQ(c.Item(1), Variant("x"));
+  EXPECT_EQ(c.Item(2), Variant("y"));
+  EXPECT_EQ(ErrorOf([&] { (void)c.Item(0); }), 9);
+  EXPECT_EQ(ErrorOf([&] { (void)c.Item(3); }), 9);
+  c.Remove(1);
+  EXPECT_EQ(c.Item(1), Variant("y"));
+  EXPECT_EQ(ErrorOf([&] { c.Remove(2); }), 9);
 }

@@ -1,0 +1,130 @@
+// Dialog answers without an operator, scripted dialogs, and the dialogs chosen by default.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Paths.h"
+#include "outside/runtime/VbError.h"
+
+using namespace ui;
+
+namespace {
+
+class DialogsTest : public ::testing::Test {
+ protected:
+  QTemporaryDir tmp;
+  std::string savedTmp;
+  bool hadTmp = false;
+  void SetUp() override {
+    if (const char* t = std::getenv("TMPDIR")) {
+      hadTmp = true;
+      savedTmp = t;
+    }
+    setenv("TMPDIR", tmp.path().toStdString().c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadTmp) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
+  }
+  std::string Log() {
+    std::ifstream in(sys::TempFolder() + "/KZERR.LOG", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+}  // namespace
+
+TEST_F(DialogsTest, UnattendedAnswersPerStyle) {
+  struct Case { int style; int answer; };
+  const Case cases[] = {
+      {vbOKOnly, vb::vbOK},
+      {vbOKCancel, vb::vbCancel},
+      {vbAbortRetryIgnore + vbCritical, vb::vbAbort},
+      {vbYesNoCancel + vbQuestion + vbDefaultButton1, vb::vbCancel},
+      {vbYesNo + vbDefaultButton1, vb::vbNo},  // never Yes, whatever the default button
+      {vbRetryCancel + vbExclamation, vb::vbCancel},
+      {vbInformation, vb::vbOK},
+  };
+  UnattendedDialogs unattended;
+  Dialogs& d = unattended;
+  testing::internal::CaptureStderr();
+  for (const Case& c : cases) EXPECT_EQ(d.MsgBox("texto", c.style, "t"), c.answer) << c.style;
+  bool cancelled = false;
+  EXPECT_EQ(d.InputBox("Clave", "t", "def", true, &cancelled), "");
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(d.OpenFile("Abrir", "Todos|*.*"), "");
+  EXPECT_EQ(d.ChooseFolder("Carpeta"), "");
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(DialogsTest, UnattendedBoxesGoToTheErrorLog) {
+  UnattendedDialogs d;
+  testing::internal::CaptureStderr();
+  d.MsgBox("Ha ocurrido el Siguiente Error (53)\r\nNo se ha encontrado el archivo", vbAbortRetryIgnore + vbCritical,
+           "Velomar - Exportar");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Exportar"), std::string::npos);
+  EXPECT_NE(err.find("Abortar"), std::string::npos);
+  const std::string log = Log();
+  // One line, in the code page, with CR LF, in the error log's format.
+  EXPECT_NE(log.find(" Rutina: Velomar - Exportar Mensaje Ha ocurrido el Siguiente Error (53)  No se ha "
+                     "encontrado el archivo Respondi\xF3 : Abortar\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find('\n'), log.size() - 1);
+}
+
+TEST_F(DialogsTest, ScriptedDialogsAnswerFromTheQueueAndRecord) {
+  auto s = std::make_shared<ScriptedDialogs>();
+  s->answers = {vb::vbRetry};
+  s->texts = {"1234", "/tmp/a.txt"};
+  {
+    DialogsOverride use(s);
+    EXPECT_EQ(dialogs().MsgBox("uno", vbAbortRetryIgnore, "T1"), vb::vbRetry);
+    EXPECT_EQ(dialogs().MsgBox("dos", vbYesNo, "T2"), vb::vbNo);  // queue empty: unattended answer
+    bool cancelled = true;
+    EXPECT_EQ(dialogs().InputBox("Clave", "T3", "", true, &cancelled), "1234");
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(dialogs().OpenFile("Abrir", "Textos|*.txt"), "/tmp/a.txt");
+    EXPECT_EQ(dialogs().InputBox("Otra", "T4", "", false, &cancelled), "");
+    EXPECT_TRUE(cancelled);
+  }
+  ASSERT_EQ(s->shown.size(), 5u);
+  EXPECT_EQ(s->shown[0].kind, "MsgBox");
+  EXPECT_EQ(s->shown[0].prompt, "uno");
+  EXPECT_EQ(s->shown[0].title, "T1");
+  EXPECT_EQ(s->shown[1].style, vbYesNo);
+  EXPECT_EQ(s->shown[2].kind, "InputBox");
+  EXPECT_EQ(s->shown[3].kind, "OpenFile");
+  // The override is gone: without a display the default dialogs are the unattended ones.
+  EXPECT_NE(dynamic_cast<UnattendedDialogs*>(&dialogs()), nullptr);
+}
+
+TEST_F(DialogsTest, DefaultIsUnattendedOnTheOffscreenPlatform) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "dialogs_test";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  EXPECT_NE(dynamic_cast<UnattendedDialogs*>(&dialogs()), nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dialogs().MsgBox("¿Continuar?", vbYesNo + vbQuestion, "Pregunta"), vb::vbNo);
+  testing::internal::GetCapturedStderr();
+}
+
+TEST(QtFilterTest, VbFiltersMatchAnyLetterCase) {
+  EXPECT_EQ(QtFilterFromVb("Imagenes|*.jpg;*.bmp|Todos|*.*"),
+            "Imagenes (*.[jJ][pP][gG] *.[bB][mM][pP]);;Todos (*.*)");
+  EXPECT_EQ(QtFilterFromVb("Bases (*.mdb)|*.MDB"), "Bases (*.mdb) (*.[mM][dD][bB])");
+  EXPECT_EQ(QtFilterFromVb(""), "");
+}
+
+TEST(AnswerWordTest, Words) {
+  EXPECT_EQ(AnswerWord(vb::vbRetry), "Reintentar");
+  EXPECT_EQ(AnswerWord(vb::vbYes), "Sí");
+  EXPECT_EQ(AnswerWord(vb::vbOK), "");
+}

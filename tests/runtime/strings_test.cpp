@@ -1,0 +1,176 @@
+// VB string functions on UTF-8 text, and VB Format patterns under the regional settings.
+#include <gtest/gtest.h>
+
+#include "outside/runtime/Regional.h"
+#include "outside/runtime/Strings.h"
+#include "outside/runtime/Variant.h"
+#include "outside/runtime/VbError.h"
+
+using namespace vb;
+
+namespace {
+
+class StringsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { sys::Regional::set(sys::Regional{}); }
+  void TearDown() override { sys::Regional::set(sys::Regional{}); }
+};
+
+long ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const VbError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(StringsTest, PositionsCountCharactersNotBytes) {
+  const std::string s = "añoÑú€x";
+  EXPECT_EQ(Len(s), 7);
+  EXPECT_EQ(Left(s, 2), "añ");
+  EXPECT_EQ(Right(s, 3), "ú€x");
+  EXPECT_EQ(Mid(s, 2, 3), "ñoÑ");
+  EXPECT_EQ(Mid(s, 6), "€x");
+  // Past the end never fails.
+  EXPECT_EQ(Left(s, 100), s);
+  EXPECT_EQ(Right(s, 100), s);
+  EXPECT_EQ(Mid(s, 100), "");
+  EXPECT_EQ(Mid(s, 7, 100), "x");
+  EXPECT_EQ(Mid("", 1, 1), "");
+  // Before the start fails as in VB.
+  EXPECT_EQ(ErrorOf([] { (void)Mid("abc", 0); }), 5);
+  EXPECT_EQ(ErrorOf([] { (void)Left("abc", -1); }), 5);
+  // Malformed UTF-8 keeps its length: each bad byte counts as one character.
+  EXPECT_EQ(Len(std::string("a\xFF" "b")), 3);
+}
+
+TEST_F(StringsTest, InStrAndReplaceCompareText) {
+  struct Case { long start; const char* s; const char* find; bool text; long pos; };
+  const Case cases[] = {
+      {1, "Hola MUNDO", "mundo", true, 6},  {1, "Hola MUNDO", "mundo", false, 0},
+      {1, "CAMIÓN camión", "camión", true, 1}, {2, "CAMIÓN camión", "camión", true, 8},
+      {1, "abc", "", true, 1},               {3, "abc", "", true, 3},
+      {4, "abc", "a", true, 0},              {1, "", "a", true, 0},
+      {1, "ñandú", "DÚ", true, 4},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InStr(c.start, c.s, c.find, c.text), c.pos) << c.s << " / " << c.find;
+  EXPECT_EQ(ErrorOf([] { long zero = 0; (void)InStr(zero, "abc", "a"); }), 5);
+  EXPECT_EQ(InStrRev("a.b.c", "."), 4);
+  EXPECT_EQ(InStrRev("aXbx", "x", true), 4);
+  EXPECT_EQ(InStrRev("abc", "z"), 0);
+
+  EXPECT_EQ(Replace("Select * FROM t from", "from", "DE"), "Select * DE t DE");
+  EXPECT_EQ(Replace("Select * FROM t from", "from", "DE", false), "Select * FROM t DE");
+  EXPECT_EQ(Replace("aaa", "a", "aa"), "aaaaaa");  // no re-scan of the replacement
+  EXPECT_EQ(Replace("abc", "", "x"), "abc");
+  EXPECT_EQ(Replace("Año AÑO", "año", "year"), "year year");
+  EXPECT_EQ(Replace("12,5", ",", "."), "12.5");
+}
+
+TEST_F(StringsTest, CaseFoldsSpanishLetters) {
+  EXPECT_EQ(UCase("áéíóúüñ çàÿ abc"), "ÁÉÍÓÚÜÑ ÇÀŸ ABC");
+  EXPECT_EQ(LCase("ÁÉÍÓÚÜÑ ABC"), "áéíóúüñ abc");
+  EXPECT_EQ(UCase("÷ß€"), "÷ß€");  // no case: unchanged
+  EXPECT_TRUE(EqualsText("Peña", "PEÑA"));
+  EXPECT_FALSE(EqualsText("Pena", "PEÑA"));
+  EXPECT_LT(CompareText("abc", "ABD"), 0);
+  EXPECT_EQ(CompareText("ÁRBOL", "árbol"), 0);
+}
+
+TEST_F(StringsTest, TrimSplitAndBuilders) {
+  EXPECT_EQ(Trim("  a b \t"), "a b \t");  // blanks only
+  EXPECT_EQ(LTrim("  x "), "x ");
+  EXPECT_EQ(RTrim("  x "), "  x");
+  EXPECT_EQ(Split("a,,b", ","), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_TRUE(Split("", ",").empty());
+  EXPECT_EQ(Split("a||b|", "||"), (std::vector<std::string>{"a", "b|"}));
+  EXPECT_EQ(String(3, U'ñ'), "ñññ");
+  EXPECT_EQ(Space(2), "  ");
+  EXPECT_EQ(ErrorOf([] { (void)Space(-1); }), 5);
+}
+
+TEST_F(StringsTest, ChrAndAscUseWindows1252) {
+  EXPECT_EQ(Chr(0x80), "€");
+  EXPECT_EQ(Chr(0xD1), "Ñ");
+  EXPECT_EQ(Chr(255), "ÿ");
+  EXPECT_EQ(Chr(0).size(), 1u);
+  EXPECT_EQ(Asc("€uro"), 0x80);
+  EXPECT_EQ(Asc("ñ"), 0xF1);
+  EXPECT_EQ(Asc("😀"), '?');
+  for (int c = 0; c < 256; ++c) EXPECT_EQ(Asc(Chr(c) + "x"), c) << c;
+  EXPECT_EQ(ErrorOf([] { (void)Chr(256); }), 5);
+  EXPECT_EQ(ErrorOf([] { (void)Asc(""); }), 5);
+}
+
+TEST_F(StringsTest, FormatNumberPatterns) {
+  struct Case { double v; const char* pattern; const char* text; };
+  const Case cases[] = {
+      {1234.5, "#,##0.00", "1.234,50"},
+      {1234567.891, "###,###,###,###0.00", "1.234.567,89"},
+      {-1234.5, "#,##0.00", "-1.234,50"},
+      {2.675, "0.00", "2,68"},               // decimal rounding, not binary
+      {2.5, "0", "3"},                       // Format rounds halves away from zero
+      {-2.5, "0", "-3"},
+      {0.004, "0.00", "0,00"},
+      {-0.004, "0.00", "0,00"},             // no "-0,00"
+      {7, "00000", "00007"},
+      {123456, "000", "123456"},
+      {0, "###", ""},
+      {42, "###", "42"},
+      {12.34, "########0.00", "12,34"},
+      {12.35, "########0.0", "12,4"},
+      {5, "0.######", "5,"},
+      {5.25, "0.######", "5,25"},
+      {0.256, "0%", "26%"},
+      {-5, "0;(0)", "(5)"},
+      {0, "0;(0);cero", "cero"},
+      {1234.5, "Standard", "1.234,50"},
+      {99.999, "0.00", "100,00"},
+      {0.5, "#", "1"},
+      {0.05, "#.#", ",1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatNumber(c.v, c.pattern), c.text) << c.v << " " << c.pattern;
+  sys::Regional r;
+  r.decimal = '.';
+  r.thousands = ',';
+  sys::Regional::set(r);
+  EXPECT_EQ(FormatNumber(1234.5, "#,##0.00"), "1,234.50");
+}
+
+TEST_F(StringsTest, FormatDatePatterns) {
+  const Date d = Date::fromParts(2026, 3, 7, 18, 5, 9);
+  struct Case { const char* pattern; const char* text; };
+  const Case cases[] = {
+      {"dd/mm/yyyy", "07/03/2026"},
+      {"dd/mm/yy hh:mm", "07/03/26 18:05"},   // "mm" after "hh" is minutes
+      {"hh:mm", "18:05"},
+      {"hh:nn:ss", "18:05:09"},
+      {"dd/mm/yyyy hh:mm:ss", "07/03/2026 18:05:09"},
+      {"yyyymmdd", "20260307"},
+      {"d/m/yy", "7/3/26"},
+      {"mm:ss", "05:09"},                     // "mm" before "ss" is minutes
+      {"h:mm AM/PM", "6:05 PM"},
+      {"dd \\de mmmm", "07 de marzo"},
+      {"dddd", "sábado"},
+      {"\"Fecha\" yyyy", "Fecha 2026"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatDate(d, c.pattern), c.text) << c.pattern;
+  // The date and time separators come from the regional settings.
+  sys::Regional r;
+  r.shortDate = "dd.MM.yyyy";
+  r.timeFormat = "HH.mm.ss";
+  sys::Regional::set(r);
+  EXPECT_EQ(FormatDate(d, "dd/mm/yy hh:mm"), "07.03.26 18.05");
+}
+
+TEST_F(StringsTest, FormatOfVariants) {
+  EXPECT_EQ(Format(Variant(Date::fromParts(2026, 3, 7))), "07/03/2026");
+  EXPECT_EQ(Format(Variant("12,5"), "0.00"), "12,50");
+  EXPECT_EQ(Format(Variant("abc"), "0.00"), "abc");
+  EXPECT_EQ(Format(Variant::null(), "0.00"), "");
+  EXPECT_EQ(Format(Variant(Currency::fromScaled(12345678)), "#,##0.00"), "1.234,57");
+  EXPECT_EQ(Format(Variant(Date::fromParts(2026, 3, 7, 9, 1, 0)), "Short Date"), "07/03/2026");
+}
