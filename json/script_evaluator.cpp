@@ -101,7 +101,9 @@ std::string cGuionJson::ExecCommand(const vb::Variant& value) {
 std::string cGuionJson::Comandos(const vb::Dictionary& comandos) {
   std::string out;
   const auto entradas = comandos.entries();  // a copy: evaluation must not disturb the walk
-  for (const auto& [clave, valor] : entradas) {
+  for (const auto& entrada : entradas) {
+    const std::string& clave = entrada.first;
+    const vb::Variant& valor = entrada.second;
     const std::string nombre = vb::LCase(clave);
     auto p = [&](const char* param, const char* primero) { return Parametro(valor, param, primero); };
     if (nombre == "alert") {
