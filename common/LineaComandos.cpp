@@ -89,14 +89,15 @@ ResultadoLinea LeerLineaComandos(const std::string& texto) {
       }
       continue;  // keys of other programs of the family
     }
-    std::string valor = vb::Trim(vb::Replace(item.substr(igual + 1), "=", "", false));
-    std::string otra = ClaveIncrustada(valor);
+    std::string crudoValor = item.substr(igual + 1);
+    std::string otra = ClaveIncrustada(crudoValor);
     if (!otra.empty()) {
       r.ok = false;
       r.error = "La línea de comandos no es válida: falta el \";\" que cierra el valor de \"" +
                 std::string(kClaves[i]) + "\" antes de \"" + otra + "\".";
       return r;
     }
+    std::string valor = vb::Trim(vb::Replace(crudoValor, "=", "", false));
     if (visto[i]) continue;  // the first occurrence wins
     visto[i] = true;
     *Destino(r.valores, i) = valor;

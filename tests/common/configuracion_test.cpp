@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "BaseDePrueba.h"
+#include "common/Configuracion.h"
+#include "common/ModGlobal.h"
+
+namespace {
+
+using prueba::SesionSqlite;
+
+TEST_F(SesionSqlite, CfgLeeValorYAuxiliar) {
+  EXPECT_EQ(Cfg("PIVA"), "");  // connection not open yet
+  ASSERT_TRUE(Iniciar(Linea()).ok);
+  prueba::Ejecutar(base_, "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, ValorAux) VALUES ('PIVA', '21', 'aux');"
+                          "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('THEME', ' ');"
+                          "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('[FECHA HASTA]', '31/12/2024');");
+  std::string aux = "sin tocar";
+  EXPECT_EQ(Cfg("PIVA", aux), "21");
+  EXPECT_EQ(aux, "aux");
+  EXPECT_EQ(Cfg(" piva "), "21");
+  EXPECT_EQ(Cfg("NO_EXISTE", aux), " ");
+  EXPECT_EQ(aux, "");
+  EXPECT_EQ(Cfg("THEME"), "1");
+  EXPECT_EQ(Cfg("[fecha hasta]"), "31/12/2024");
+  EXPECT_EQ(Cfg("O'Brien"), " ");  // an apostrophe in a key does not break the statement
+  prueba::Ejecutar(base_, "UPDATE TA_CONFIGURACION SET VALOR = '3' WHERE CLAVE = 'THEME';");
+  EXPECT_EQ(Cfg("THEME"), "3");
+  EXPECT_TRUE(dialogos_->shown.empty());
+}
+
+TEST_F(SesionSqlite, CargarConfiguracionReglas) {
+  prueba::Ejecutar(base_, R"SQL(
+    INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('VALIDACODIGOBARRA', ' SI ');
+    INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('UTILIZARFECHADIA', ' SI');
+    INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('MADERERA', 'X');
+    INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('V_ModificaCPrecio', 'no');
+    INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('ModuloOrdenDeTrabajo', 'NO');
+    INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('CONDIVA', '3');
+    INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('PERIODO', '2.5');
+    INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('CONDIVAEMPRESA', '40000');
+    INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('CLetra', '255');
+    INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('MaxDto', ' 12,5 ');
+    INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('UsaFacturaProforma', 'SI');
+    INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('TituloClientes', '  Clientes  ');
+    UPDATE TA_USUARIOS SET verproforma = NULL, UNegocio = '' WHERE Nombre = 'juan';
+  )SQL");
+  ASSERT_TRUE(Iniciar(Linea()).ok);
+  const Configuracion& c = gCfg();
+  EXPECT_TRUE(c.VALIDACODIGOBARRA);
+  EXPECT_FALSE(c.gUsaFechaDia);
+  EXPECT_TRUE(c.MADERERA);
+  EXPECT_FALSE(c.V_ModificaCPrecio);
+  EXPECT_FALSE(c.C_ModificaCPrecio);  // missing
+  EXPECT_FALSE(c.ModuloOrdenDeTrabajo);
+  EXPECT_EQ(c.PERIODO, 2);  // halves to even
+  EXPECT_EQ(c.CONDIVAEMPRESA, 0);  // 40000 does not fit: the step is skipped
+  EXPECT_EQ(c.CLetra, 255);
+  EXPECT_EQ(c.CFondo, 16776960);
+  EXPECT_EQ(c.MaxDto, vb::Currency::fromScaled(125000));
+  EXPECT_FALSE(c.UsaFacturaProforma);  // a Null verproforma says no
+  EXPECT_EQ(c.TituloClientes, "Clientes");
+  EXPECT_EQ(c.Top_Default, "1000");
+  EXPECT_EQ(gUnidadNegocio(), "   1");
+}
+
+TEST_F(SesionSqlite, CargarConfiguracionConDefectos) {
+  prueba::Ejecutar(base_, "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('CONDIVA', '3');");
+  ASSERT_TRUE(Iniciar(Linea()).ok);
+  EXPECT_TRUE(gCfg().ModuloOrdenDeTrabajo);  // missing: yes
+  EXPECT_EQ(gCfg().CONDIVAEMPRESA, 3);
+  EXPECT_EQ(gCfg().CLetra, 0);
+}
+
+TEST_F(SesionSqlite, GrabaCfgKZInsertaYActualiza) {
+  const std::string est = carpeta_ + "/KZ_ESTADISTICAS.db";
+  prueba::Ejecutar(est, prueba::kEsquemaEstadisticas);
+  prueba::Ejecutar(est, "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('TimeOut', '90');");
+  ASSERT_TRUE(Iniciar(Linea()).ok);
+  EXPECT_EQ(gTimeOut(), 90);
+  GrabaCfgKZ("Nueva", vb::Variant(" 5 "), "", false, "BaseDeDatos", true);
+  EXPECT_EQ(prueba::Filas(est, "SELECT CLAVE, VALOR, ValorAux, Grupo, PoliticaNegocio FROM TA_CONFIGURACION WHERE CLAVE = 'NUEVA'"),
+            std::vector<std::string>{"NUEVA|5||BaseDeDatos|0"});
+  GrabaCfgKZ("nueva", vb::Variant("7"), "aux", true, "G", false);
+  GrabaCfgKZ("NUEVA", vb::Variant("8"), "", true, "G", false);
+  EXPECT_EQ(prueba::Filas(est, "SELECT CLAVE, VALOR, ValorAux, Grupo, PoliticaNegocio FROM TA_CONFIGURACION WHERE CLAVE = 'NUEVA'"),
+            std::vector<std::string>{"NUEVA|8|aux|G|1"});
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+
+#include "BaseDePrueba.h"
+#include "common/Formato.h"
+#include "common/ModGlobal.h"
+#include "outside/runtime/Regional.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TextoABooleano, AmbosDefectos) {
+  struct {
+    const char* texto;
+    bool conTrue;
+    bool conFalse;
+  } casos[] = {
+      {"", true, false},     {"si", true, true},   {"S", true, true},      {"Verdadero", true, true},
+      {"TRUE", true, true},  {"1", true, true},    {"x", true, false},     {"n", false, false},
+      {"No", false, false},  {"Falso", false, false}, {"FALSE", false, false}, {"0", false, false},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(TextoABooleano(c.texto, true), c.conTrue) << c.texto;
+    EXPECT_EQ(TextoABooleano(c.texto, false), c.conFalse) << c.texto;
+  }
+}
+
+class Archivos : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  std::string Ruta(const std::string& n) const { return dir_.path().toStdString() + "/" + n; }
+  void Escribir(const std::string& n, const std::string& contenido) {
+    std::ofstream f(Ruta(n), std::ios::binary);
+    f << contenido;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(Archivos, ExisteArchivo) {
+  Escribir("a.txt", "x");
+  EXPECT_TRUE(ExisteArchivo(Ruta("a.txt")));
+  EXPECT_TRUE(ExisteArchivo("\"" + Ruta("a.txt") + "\""));
+  EXPECT_TRUE(ExisteArchivo(Ruta("A.TXT")));  // found regardless of case, as on Windows
+  EXPECT_FALSE(ExisteArchivo(dir_.path().toStdString()));
+  EXPECT_FALSE(ExisteArchivo(Ruta("falta.txt")));
+  EXPECT_FALSE(ExisteArchivo(""));
+  EXPECT_FALSE(PuedeAbrirArchivo(dir_.path().toStdString()));
+  EXPECT_TRUE(PuedeAbrirArchivo(Ruta("a.txt")));
+}
+
+TEST_F(Archivos, CopiarArchivoCopiaTodosLosTamanios) {
+  for (size_t tam : {size_t(0), size_t(1), size_t(32767), size_t(32768), size_t(32769), size_t(40000), size_t(100000)}) {
+    std::string datos(tam, '\0');
+    for (size_t i = 0; i < tam; ++i) datos[i] = static_cast<char>((i * 7 + tam) % 251);
+    Escribir("origen.bin", datos);
+    Escribir("destino.bin", "contenido viejo que debe desaparecer por completo .................");
+    ASSERT_TRUE(CopiarArchivo(Ruta("origen.bin"), Ruta("destino.bin"))) << tam;
+    EXPECT_EQ(prueba::LeerArchivo(Ruta("destino.bin")), datos) << tam;
+  }
+}
+
+TEST_F(Archivos, CopiarArchivoNoDestruyeNada) {
+  Escribir("origen.bin", "datos del origen");
+  Escribir("destino.bin", "destino viejo");
+  // Missing source: false, destination untouched.
+  EXPECT_FALSE(CopiarArchivo(Ruta("falta.bin"), Ruta("destino.bin")));
+  EXPECT_EQ(prueba::LeerArchivo(Ruta("destino.bin")), "destino viejo");
+  // Same file, by the same path or another name for it: refused, source intact.
+  EXPECT_FALSE(CopiarArchivo(Ruta("origen.bin"), Ruta("origen.bin")));
+  fs::create_symlink(Ruta("origen.bin"), Ruta("enlace.bin"));
+  EXPECT_FALSE(CopiarArchivo(Ruta("origen.bin"), Ruta("enlace.bin")));
+  EXPECT_EQ(prueba::LeerArchivo(Ruta("origen.bin")), "datos del origen");
+  // A destination that cannot be written: false, nothing left behind.
+  EXPECT_FALSE(CopiarArchivo(Ruta("origen.bin"), Ruta("no/existe/destino.bin")));
+  // No temporary file left beside the destination.
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(dir_.path().toStdString())) n += e.path().filename().string().rfind(".~", 0) == 0;
+  EXPECT_EQ(n, 0);
+}
+
+TEST(FmtMoneda, Tabla) {
+  sys::Regional::set(sys::Regional{});
+  NuevaSesion();
+  gCfg().gCantidadDecimales = "3";
+  EXPECT_EQ(FmtMoneda("abc", vb::Variant(int16_t(-3)), true).text(), "abc");
+  EXPECT_EQ(FmtMoneda("1234,56", vb::Variant(int16_t(-2)), false).text(), "1235");
+  EXPECT_EQ(FmtMoneda("1234,56", vb::Variant(int16_t(2)), true).text(), "1.234,56");
+  EXPECT_EQ(FmtMoneda("1234,5", vb::Variant(int16_t(0)), false).text(), "1234,50");  // locale digits: 2
+  EXPECT_EQ(FmtMoneda("1234,5", vb::Variant(int16_t(-1)), false).text(), "1234,500");
+  EXPECT_EQ(FmtMoneda("2,5", vb::Variant(int16_t(-2)), false).text(), "2");  // halves to even
+  CerrarSesion();
+}
+
+TEST(AdaptarSQLOracle, SoloEnOracle) {
+  NuevaSesion();
+  const std::string top = "Select TOP 1 * from Control_Acceso  with(nolock) ";
+  EXPECT_EQ(AdaptarSQLOracle(top, false), top);
+  EXPECT_EQ(AdaptarSQLOracle("len", false), "len");
+  EXPECT_EQ(AdaptarSQLOracle("len", true), "LENGTH");
+  EXPECT_EQ(AdaptarSQLOracle("upper", true), "upper");
+  EXPECT_EQ(AdaptarSQLOracle(top, true), "Select  *  from Control_Acceso  with(nolock)  WHERE ROWNUM <=  1 ");
+  EXPECT_EQ(AdaptarSQLOracle("select a from b", true), "select a from b");
+  // Decided by the main connection's string.
+  ConexionDB().gConnString = "Provider=OraOLEDB.Oracle.1;Data Source=XE;";
+  EXPECT_EQ(AdaptarSQLOracle("LEN"), "LENGTH");
+  ConexionDB().gConnString = "PROVIDER=SQLOLEDB;Server=S;";
+  EXPECT_EQ(AdaptarSQLOracle("LEN"), "LEN");
+  CerrarSesion();
+}
+
+TEST(DibujarProgreso, TextoYBarra) {
+  prueba::App();
+  QLabel caja;
+  caja.resize(200, 20);
+  DibujarProgreso(&caja, vb::Variant(int16_t(0)), 0xFF0000, "Exportando");
+  EXPECT_EQ(caja.property("velomarProgresoTexto").toString().toStdString(), "Exportando %");
+  EXPECT_EQ(caja.property("velomarProgresoAncho").toInt(), 0);
+  DibujarProgreso(&caja, vb::Variant(int16_t(100)), 0xFF0000, "Exportando");
+  EXPECT_EQ(caja.property("velomarProgresoTexto").toString().toStdString(), "Exportando 100%");
+  EXPECT_EQ(caja.property("velomarProgresoAncho").toInt(), 200);
+  DibujarProgreso(&caja, vb::Variant(50.0), 0xFF0000, "A");
+  EXPECT_EQ(caja.property("velomarProgresoAncho").toInt(), 100);
+}
+
+TEST(FormatoFechaHora, PatronesDeLaFamilia) {
+  EXPECT_EQ(FormatoFechaHora(), "dd/mm/yy hh:mm");
+  EXPECT_EQ(FormatoFecha(), "dd/mm/yy");
+  EXPECT_EQ(FormatoHora(), "hh:mm");
+  // "mm" after "hh" is minutes: 14 characters, "/" and ":" where they belong.
+  std::string ahora = AhoraFechaHora();
+  ASSERT_EQ(ahora.size(), 14u);
+  EXPECT_EQ(ahora[2], '/');
+  EXPECT_EQ(ahora[5], '/');
+  EXPECT_EQ(ahora[8], ' ');
+  EXPECT_EQ(ahora[11], ':');
+}
+
+}  // namespace

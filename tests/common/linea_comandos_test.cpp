@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "common/LineaComandos.h"
+#include "common/ModGlobal.h"
+#include "db/DB_Dll.h"
+
+namespace {
+
+struct Caso {
+  const char* nombre;
+  const char* linea;
+  const char* adicional;
+  const char* menu;
+  const char* server;
+  const char* dbname;
+  const char* usuario;
+  const char* password;
+  const char* logeado;
+  const char* caja;
+};
+
+class LeerLinea : public ::testing::TestWithParam<Caso> {};
+
+TEST_P(LeerLinea, DaLosOchoValores) {
+  const Caso& c = GetParam();
+  ResultadoLinea r = LeerLineaComandos(c.linea);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.valores.ParametroAdicional, c.adicional);
+  EXPECT_EQ(r.valores.Menu, c.menu);
+  EXPECT_EQ(r.valores.Server, c.server);
+  EXPECT_EQ(r.valores.DbName, c.dbname);
+  EXPECT_EQ(r.valores.Usuario, c.usuario);
+  EXPECT_EQ(r.valores.Password, c.password);
+  EXPECT_EQ(r.valores.UsuarioLogeado, c.logeado);
+  EXPECT_EQ(r.valores.Caja, c.caja);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabla, LeerLinea,
+    ::testing::Values(
+        Caso{"ejemplo", "PROG.EXE ; @server=SRV01; @dbname=GESTION; @Caja=2;", "", "", "SRV01", "GESTION", "", "", "", "2"},
+        Caso{"mayusculas", "@SERVER=A; @DBNAME=B; @USUARIO=C; @PASSWORD=D;", "", "", "A", "B", "C", "D", "", "1"},
+        Caso{"orden", "@Caja=3; @UsuarioLogeado=ana; @Usuario=juan; @Server=S;", "", "", "S", "", "juan", "", "ana", "3"},
+        Caso{"logeado_antes_que_usuario", "@UsuarioLogeado=ANA; @Usuario=JUAN;", "", "", "", "", "JUAN", "", "ANA", "1"},
+        Caso{"logeado_sin_usuario", "@UsuarioLogeado=ANA;", "", "", "", "", "", "", "ANA", "1"},
+        Caso{"blancos", "@dbname= GESTION ; @Menu =  M1 ;", "", "M1", "", "GESTION", "", "", "", "1"},
+        Caso{"valor_con_blancos", "@DbName=/datos/mi base/g.db;", "", "", "", "/datos/mi base/g.db", "", "", "", "1"},
+        Caso{"igual_en_valor", "@Password=A=B;", "", "", "", "", "", "AB", "", "1"},
+        Caso{"caja_vacia", "@Caja=;", "", "", "", "", "", "", "", ""},
+        Caso{"auto_sin_punto_y_coma", "@Server=S; @ParametroAdicional=AUTO", "AUTO", "", "S", "", "", "", "", "1"},
+        Caso{"qira_y_claves_ajenas", "@server=S; qira@ ; @Otra=1; @Usuario=U;", "", "", "S", "", "U", "", "", "1"},
+        Caso{"primera_gana", "@Usuario=A; @Usuario=B;", "", "", "", "", "A", "", "", "1"},
+        Caso{"vacia", "", "", "", "", "", "", "", "", "1"},
+        Caso{"oracle", "@Server=#ORA1; @DbName=XE;", "", "", "#ORA1", "XE", "", "", "", "1"}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST(LeerLineaMalFormada, DaUnMensajeClaroSinMostrarLaClave) {
+  struct {
+    const char* linea;
+    const char* parte;
+  } casos[] = {
+      {"@Server SRV01;", "@Server"},
+      {"@Server=SRV01 @DbName=X;", "falta el \";\""},
+      {"@Usuario=juan @Password=oculta;", "@Usuario"},
+      {"@Password;", "@Password"},
+  };
+  for (const auto& c : casos) {
+    ResultadoLinea r = LeerLineaComandos(c.linea);
+    EXPECT_FALSE(r.ok) << c.linea;
+    EXPECT_NE(r.error.find("La línea de comandos no es válida"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(c.parte), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find("oculta"), std::string::npos) << r.error;
+  }
+}
+
+TEST(ColaLineaComandos, SeLeeDeVueltaConLosMismosValores) {
+  NuevaSesion();
+  DB_Dll& cn = ConexionDB();
+  cn.gServidor = "SRV01";
+  cn.gDBName = "GESTION";
+  cn.gUsuario = "juan";
+  cn.gUserPassWord = "x1y2";
+  gUsuarioLogeado() = "Ana";
+  gCaja() = "4";
+  std::string cola = ColaLineaComandos("PARAM");
+  EXPECT_EQ(cola,
+            " ; @server=SRV01; @dbname=GESTION; @usuario=juan; @Password=x1y2; @ParametroAdicional=PARAM; "
+            "qira@ ; @UsuarioLogeado = Ana; @Caja=4;");
+  ResultadoLinea r = LeerLineaComandos("OTRO.EXE" + cola);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.valores.Server, "SRV01");
+  EXPECT_EQ(r.valores.DbName, "GESTION");
+  EXPECT_EQ(r.valores.Usuario, "juan");
+  EXPECT_EQ(r.valores.Password, "x1y2");
+  EXPECT_EQ(r.valores.ParametroAdicional, "PARAM");
+  EXPECT_EQ(r.valores.UsuarioLogeado, "Ana");
+  EXPECT_EQ(r.valores.Caja, "4");
+  CerrarSesion();
+}
+
+TEST(NormalizarServidor, QuitaProtocoloYPuerto) {
+  EXPECT_EQ(NormalizarServidor("tcp/SRV01:1433"), "SRV01");
+  EXPECT_EQ(NormalizarServidor("SRV01"), "SRV01");
+  EXPECT_EQ(NormalizarServidor("SRV01:1433"), "SRV01");
+  EXPECT_EQ(NormalizarServidor("np/SRV02"), "SRV02");
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "BaseDePrueba.h"
+#include "common/ModGlobal.h"
+#include "common/ScriptSQL.h"
+#include "outside/data/Ado.h"
+
+namespace {
+
+using prueba::SesionSqlite;
+
+TEST(ArmarSentenciaSQL, InsertYUpdate) {
+  NuevaSesion();
+  std::string v1 = "O'Brien", v2 = "12,5", v3 = "null", v4 = "7", v5 = "";
+  AgregarCampoValor("A", v1, "'", true);
+  EXPECT_EQ(v1, "OBrien");  // the caller's variable loses the apostrophe too
+  AgregarCampoValor("B", v2, "@", false);
+  AgregarCampoValor("C", v3, "@", false);
+  AgregarCampoValor("D", v4, "", false);
+  AgregarCampoValor("E", v5, "@", false);
+  std::vector<std::string> sentencias;
+  std::string condicion;
+  ArmarSentenciaSQL(gCamposValores(), sentencias, "T", false, condicion, true);
+  ASSERT_EQ(sentencias.size(), 2u);
+  EXPECT_EQ(sentencias[0], "INSERT INTO T (A,B,C,D,E) VALUES ('OBrien',12.5,Null,7,0)");
+  EXPECT_EQ(sentencias[1], "");
+  // Kept list: an UPDATE of the same pairs; a bare condition gains " WHERE ".
+  condicion = "ID = 5";
+  ArmarSentenciaSQL(gCamposValores(), sentencias, "T", true, condicion, false);
+  EXPECT_EQ(sentencias[2], "UPDATE T SET A = 'OBrien',B = 12.5,C = Null,D = 7,E = 0  WHERE ID = 5");
+  EXPECT_EQ(condicion, " WHERE ID = 5");
+  ASSERT_EQ(gCamposValores().size(), 1u);
+  EXPECT_TRUE(gCamposValores()[0].Campo.empty());
+  std::string x = "1";
+  AgregarCampoValor("X", x, "'", true);
+  condicion = "where X = 2";
+  ArmarSentenciaSQL(gCamposValores(), sentencias, "T", true, condicion, false);
+  EXPECT_EQ(sentencias[4], "UPDATE T SET X = '1' where X = 2");
+  CerrarSesion();
+}
+
+TEST(ArmarScript, TextoDeLaTransaccion) {
+  EXPECT_EQ(ArmarScript({"", "S1", "  ", "S2", ""}), "BEGIN TRANSACTION \r\r\rS1\rS2\r");
+  EXPECT_EQ(ArmarScript({"", " "}), "");
+}
+
+TEST_F(SesionSqlite, AgregarCampoSegunTipo) {
+  ASSERT_TRUE(Iniciar(Linea()).ok);
+  prueba::Ejecutar(base_, "CREATE TABLE TIPOS (cod VARCHAR(4) COLLATE SQLSERVER_CI, largo VARCHAR(30) COLLATE SQLSERVER_CI, "
+                          "corto VARCHAR(29) COLLATE SQLSERVER_CI, n INTEGER, b BIT, m MONEY, f DATETIME);");
+  ado::Recordset rs;
+  rs.Open("SELECT * FROM TIPOS", ConexionDB().gCnn, ado::adOpenStatic, ado::adLockReadOnly);
+  const std::string corto = "'" + std::string(26, ' ') + "abc'";
+  struct {
+    const char* campo;
+    const char* valor;
+    std::string literal;
+  } casos[] = {{"[cod]", "7", "'   7'"},   {"cod", "  ", "Null"},      {"largo", " abc ", "'abc'"},
+               {"corto", "abc", corto}, {"n", "", "0"}, {"n", "12", "12"},
+               {"b", "N", "'0'"},         {"b", "xyz", "'1'"},         {"m", "1234,5", "1234.5"},
+               {"f", "31/02/2024", "Null"}, {"f", "25/12/2024", "'2024-12-25'"}};
+  for (const auto& c : casos) {
+    std::string campo = c.campo, valor = c.valor;
+    AgregarCampoSegunTipo(rs, campo, valor, true);
+    EXPECT_EQ(campo.find('['), std::string::npos);
+    EXPECT_EQ(gCamposValores()[0].Valor, c.literal) << c.campo << " " << c.valor;
+  }
+  rs.Close();
+}
+
+TEST_F(SesionSqlite, GuionQueFallaEnSuSegundaSentenciaSeDeshaceEntero) {
+  ASSERT_TRUE(Iniciar(Linea()).ok);
+  dialogos_->shown.clear();
+  std::vector<std::string> sentencias = {"", "INSERT INTO PRUEBA (id,nombre) VALUES (1,'a')", "",
+                                         "INSERT INTO PRUEBA (id,nombre) VALUES (1,'b')", "",
+                                         "INSERT INTO PRUEBA (id,nombre) VALUES (2,'c')", ""};
+  bool hubo = false;
+  int32_t nro = -1;
+  std::string script, mensaje;
+  GActualizarDatoScript(sentencias, hubo, nro, false, false, script, mensaje, true);
+  EXPECT_TRUE(hubo);
+  EXPECT_EQ(nro, 2627);
+  EXPECT_EQ(script, ArmarScript(sentencias));
+  EXPECT_TRUE(Consultar("SELECT id FROM PRUEBA").empty());
+  ASSERT_EQ(dialogos_->shown.size(), 1u);
+  EXPECT_EQ(dialogos_->shown[0].title, "Aviso al Operador!");
+  EXPECT_EQ(dialogos_->shown[0].prompt.rfind("2627 : ", 0), 0u) << dialogos_->shown[0].prompt;
+  auto aux = Consultar("SELECT Proceso, Error, SQL, Usuario FROM AUX_ERR");
+  ASSERT_EQ(aux.size(), 1u);
+  EXPECT_EQ(aux[0], "VELOMAR|2627|" + script + "|juan");
+  // The connection is usable and not left inside a transaction.
+  sentencias = {"INSERT INTO PRUEBA (id,nombre) VALUES (3,'d')", ""};
+  GActualizarDatoScript(sentencias, hubo, nro, false, false, script, mensaje, true);
+  EXPECT_FALSE(hubo);
+  EXPECT_EQ(nro, 0);
+  EXPECT_EQ(Consultar("SELECT id, nombre FROM PRUEBA"), std::vector<std::string>{"3|d"});
+}
+
+TEST_F(SesionSqlite, DuplicadoDevueltoAlLlamador) {
+  ASSERT_TRUE(Iniciar(Linea()).ok);
+  dialogos_->shown.clear();
+  prueba::Ejecutar(base_, "INSERT INTO PRUEBA VALUES (1, 'x');");
+  std::vector<std::string> sentencias = {"INSERT INTO PRUEBA (id,nombre) VALUES (5,'a')", "",
+                                         "INSERT INTO PRUEBA (id,nombre) VALUES (1,'b')", ""};
+  bool hubo = false;
+  int32_t nro = 0;
+  std::string script, mensaje;
+  GActualizarDatoScript(sentencias, hubo, nro, true, false, script, mensaje, true);
+  EXPECT_TRUE(hubo);
+  EXPECT_EQ(nro, 2627);
+  EXPECT_FALSE(mensaje.empty());
+  EXPECT_EQ(mensaje.find("2627 : "), std::string::npos);  // the plain description
+  EXPECT_TRUE(dialogos_->shown.empty());
+  EXPECT_EQ(Consultar("SELECT id FROM PRUEBA"), std::vector<std::string>{"1"});
+  EXPECT_EQ(Consultar("SELECT Error, Descripcion FROM AUX_ERR"), std::vector<std::string>{"2627|"});
+}
+
+TEST_F(SesionSqlite, ListaVaciaNoEjecutaNada) {
+  ASSERT_TRUE(Iniciar(Linea()).ok);
+  bool hubo = true;
+  int32_t nro = 99;
+  std::string script = "antes", mensaje = "antes";
+  GActualizarDatoScript({"", "  "}, hubo, nro, false, false, script, mensaje, true);
+  EXPECT_FALSE(hubo);
+  EXPECT_EQ(nro, 99);
+  EXPECT_EQ(script, "antes");
+  EXPECT_EQ(mensaje, "antes");
+}
+
+}  // namespace
