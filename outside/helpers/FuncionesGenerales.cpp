@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <regex>
 
 #include "outside/data/Ado.h"
 #include "outside/runtime/Dialogs.h"
@@ -224,6 +225,13 @@ vb::Variant FechaDeTexto(const std::string& texto) {
   QDate d = QDate::fromString(t, Q(sys::Regional::current().shortDate));
   if (!d.isValid()) return vb::Variant();
   return vb::Variant(d.toString(Q(sys::Regional::current().shortDate)).toStdString());
+}
+
+// Error texts can quote a connection string: its password never reaches the box or the log.
+std::string OcultarClaves(const std::string& texto) {
+  static const std::regex clave(R"((pwd|password|userpassword)(\s*=\s*)(\{[^}]*\}|[^;\s]*))",
+                                std::regex::icase);
+  return std::regex_replace(texto, clave, "$1$2****");
 }
 
 }  // namespace
@@ -440,8 +448,9 @@ int FuncionesGenerales::TratarError(const vb::VbError& error, std::optional<int>
       if (respuesta) *respuesta = 0;
       return 0;
     }
-    const std::string mensaje = TrimBlanks("Ha ocurrido el Siguiente Error (" + std::to_string(error.number()) +
-                                           ") " + TrimBlanks(error.description()));
+    const std::string mensaje = OcultarClaves(TrimBlanks("Ha ocurrido el Siguiente Error (" +
+                                                         std::to_string(error.number()) + ") " +
+                                                         TrimBlanks(error.description())));
     const std::string parteRutina = rutina ? " - " + *rutina : std::string();
     const std::string titulo = error.source() + parteRutina + " Aviso al operador!!!";
     r = ui::dialogs().MsgBox(mensaje, botones.value_or(ui::vbAbortRetryIgnore | ui::vbCritical), titulo);

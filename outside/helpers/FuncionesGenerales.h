@@ -75,6 +75,7 @@ class FuncionesGenerales {
   // KZERR.LOG of the per-user temporary folder (or ArchivoErrores when set). Returns the
   // answer (4 retry, 5 ignore, anything else leave), 0 for an error numbered 0 (nothing
   // shown or logged). Never raises. The answer also goes to *respuesta when given.
+  // A password quoted in the description (Pwd=, Password=) is shown and logged as "****".
   int TratarError(const vb::VbError& error, std::optional<int> botones = {},
                   std::optional<std::string> rutina = {}, int* respuesta = nullptr) const;
   // Any exception (as caught in a handler) through the same dialog.

@@ -99,6 +99,7 @@ TEST_F(Funciones, TextoDeCampoRendersEveryKindUnderRegional) {
       {vb::Variant(vb::Currency::fromScaled(12345600)), "1234,56"},
       {vb::Variant(vb::Currency::fromScaled(-5)), "-0,0005"},
       {vb::Variant(vb::Currency::fromScaled(40000)), "4"},
+      {vb::Variant(vb::Decimal::fromText("-12.50")), "-12,5"},
       {vb::Variant(true), "True"},
       {vb::Variant(false), "False"},
       {vb::Variant(vb::Date::fromParts(2026, 12, 12)), "12/12/2026"},

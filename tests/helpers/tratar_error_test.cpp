@@ -83,6 +83,20 @@ TEST_F(TratarError, WithoutRoutineAndWithNegativeNumbers) {
       << log;
 }
 
+TEST_F(TratarError, PasswordsInTheDescriptionAreHidden) {
+  guion_->answers.push_back(3);
+  f_.TratarError(vb::VbError(-2147467259, "Fallo al abrir Provider=SQLOLEDB;Server=s;UId=sa;Pwd=Secreto1;"
+                                          " o DRIVER={FreeTDS};PWD={Otro;Secreto} PassWord = tercero",
+                             "Velomar"));
+  const std::string prompt = guion_->shown.back().prompt;
+  const std::string log = Bytes(f_.ArchivoErrores);
+  for (const std::string& texto : {prompt, log}) {
+    for (const char* secreto : {"Secreto1", "Otro", "tercero"})
+      EXPECT_EQ(texto.find(secreto), std::string::npos) << texto;
+  }
+  EXPECT_NE(prompt.find("UId=sa;Pwd=****;"), std::string::npos) << prompt;
+}
+
 TEST_F(TratarError, ErrorZeroShowsAndLogsNothing) {
   int out = -1;
   EXPECT_EQ(f_.TratarError(vb::VbError(0, "", ""), {}, std::string("X"), &out), 0);
