@@ -40,7 +40,7 @@ struct Shown {
   std::string kind;    // "MsgBox", "InputBox", "OpenFile", "ChooseFolder"
   std::string prompt;
   std::string title;
-  int style = 0;
+  int style = 0;        // the MsgBox style; for an InputBox 1 when masked
 };
 
 // Tests: queue answers, read back what was shown. With no queued answer a MsgBox answers

@@ -2,13 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
+#include "outside/runtime/Strings.h"
 #include "outside/runtime/VbError.h"
 
 using namespace ui;
@@ -114,6 +123,98 @@ TEST_F(DialogsTest, DefaultIsUnattendedOnTheOffscreenPlatform) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(dialogs().MsgBox("¿Continuar?", vbYesNo + vbQuestion, "Pregunta"), vb::vbNo);
   testing::internal::GetCapturedStderr();
+}
+
+namespace {
+
+// A QApplication on the offscreen platform for the length of one test.
+struct OffscreenApp {
+  int argc = 1;
+  char name[16] = "dialogs_test";
+  char* argv[2] = {name, nullptr};
+  std::unique_ptr<QApplication> app;
+  OffscreenApp() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QApplication>(argc, argv);
+  }
+};
+
+// Runs `act` on the modal dialog once it is shown.
+void WhenModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer(qApp);  // owned by the application, so never leaked
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      act(w);
+    }
+  });
+  timer->start(5);
+}
+
+}  // namespace
+
+TEST(QtDialogsTest, ButtonsDefaultButtonAndAnswerCodes) {
+  OffscreenApp app;
+  QtDialogs qt;
+  struct Case { int style; int key; int answer; const char* buttons; };
+  const Case cases[] = {
+      {vbOKOnly, Qt::Key_Return, vb::vbOK, "Aceptar"},
+      {vbOKOnly, Qt::Key_Escape, vb::vbOK, "Aceptar"},
+      {vbYesNo + vbQuestion + vbDefaultButton2, Qt::Key_Return, vb::vbNo, "&Sí|&No"},
+      {vbYesNoCancel, Qt::Key_Escape, vb::vbCancel, "&Sí|&No|Cancelar"},
+      {vbAbortRetryIgnore + vbCritical + vbDefaultButton2, Qt::Key_Return, vb::vbRetry, "&Anular|&Reintentar|&Omitir"},
+      {vbAbortRetryIgnore + vbDefaultButton3, Qt::Key_Return, vb::vbIgnore, "&Anular|&Reintentar|&Omitir"},
+      {vbOKCancel + vbInformation, Qt::Key_Return, vb::vbOK, "Aceptar|Cancelar"},
+      {vbRetryCancel + vbExclamation, Qt::Key_Escape, vb::vbCancel, "&Reintentar|Cancelar"},
+  };
+  for (const Case& c : cases) {
+    std::string seen;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    WhenModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr);
+      icon = box->icon();
+      for (QAbstractButton* b : box->buttons()) seen += (seen.empty() ? "" : "|") + b->text().toStdString();
+      QTest::keyClick(box, static_cast<Qt::Key>(c.key));
+    });
+    EXPECT_EQ(qt.MsgBox("texto", c.style, "Titulo"), c.answer) << c.style;
+    // Buttons in the order the platform's layout shows them; compare as sets.
+    auto sorted = [](std::string t) {
+      std::vector<std::string> v = vb::Split(t, "|");
+      std::sort(v.begin(), v.end());
+      return v;
+    };
+    EXPECT_EQ(sorted(seen), sorted(c.buttons)) << c.style;
+    const int iconStyle = c.style & 0x70;
+    EXPECT_EQ(icon, iconStyle == vbCritical      ? QMessageBox::Critical
+                    : iconStyle == vbQuestion    ? QMessageBox::Question
+                    : iconStyle == vbExclamation ? QMessageBox::Warning
+                    : iconStyle == vbInformation ? QMessageBox::Information
+                                                 : QMessageBox::NoIcon);
+  }
+}
+
+TEST(QtDialogsTest, InputBoxMaskedAndCancelled) {
+  OffscreenApp app;
+  QtDialogs qt;
+  bool masked = false;
+  WhenModal([&](QWidget* w) {
+    auto* edit = w->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    masked = edit->echoMode() == QLineEdit::Password;
+    edit->selectAll();
+    QTest::keyClicks(edit, "secreto");
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  bool cancelled = true;
+  EXPECT_EQ(qt.InputBox("Clave", "Acceso", "x", true, &cancelled), "secreto");
+  EXPECT_TRUE(masked);
+  EXPECT_FALSE(cancelled);
+
+  WhenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+  EXPECT_EQ(qt.InputBox("Dato", "T", "previo", false, &cancelled), "");
+  EXPECT_TRUE(cancelled);
 }
 
 TEST(QtFilterTest, VbFiltersMatchAnyLetterCase) {
