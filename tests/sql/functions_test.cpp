@@ -1,0 +1,134 @@
+// The SQL Server comparison rules and functions registered on a SQLite connection.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <ctime>
+#include <string>
+
+#include "outside/data/SqliteDialect.h"
+
+namespace {
+
+class Compat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+    ado::sqlite::RegisterSqlServerCompat(db_);
+    Exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NOMBRE VARCHAR(30) COLLATE SQLSERVER_CI UNIQUE)");
+  }
+  void TearDown() override { sqlite3_close(db_); }
+
+  void Exec(const std::string& sql) {
+    char* err = nullptr;
+    ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "") << " in " << sql;
+  }
+
+  // First column of the first row as text ("NULL" for a Null), or "ERROR: ...".
+  std::string Scalar(const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      return std::string("ERROR: ") + sqlite3_errmsg(db_);
+    }
+    std::string r = "NO ROW";
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      const auto* t = sqlite3_column_text(st, 0);
+      r = t ? reinterpret_cast<const char*>(t) : "NULL";
+    } else if (rc != SQLITE_DONE) {
+      r = std::string("ERROR: ") + sqlite3_errmsg(db_);
+    }
+    sqlite3_finalize(st);
+    return r;
+  }
+
+  sqlite3* db_ = nullptr;
+};
+
+TEST_F(Compat, CollationIgnoresCaseAndTrailingBlanks) {
+  Exec("INSERT INTO T (ID, NOMBRE) VALUES (1, 'juan'), (2, 'Ñandú S.A.'), (3, '  12')");
+  EXPECT_EQ(Scalar("SELECT ID FROM T WHERE NOMBRE = 'JUAN '"), "1");
+  EXPECT_EQ(Scalar("SELECT ID FROM T WHERE NOMBRE = 'ñANDÚ s.a.'"), "2");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T WHERE NOMBRE = 'nandu s.a.'"), "0");  // accents count
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM T WHERE NOMBRE = '12'"), "0");          // leading blanks count
+  EXPECT_EQ(Scalar("SELECT ID FROM T WHERE NOMBRE = '  12   '"), "3");
+}
+
+TEST_F(Compat, UniqueKeyFollowsTheCollation) {
+  Exec("INSERT INTO T (ID, NOMBRE) VALUES (1, 'juan')");
+  EXPECT_NE(sqlite3_exec(db_, "INSERT INTO T (ID, NOMBRE) VALUES (2, 'JUAN  ')", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_extended_errcode(db_), SQLITE_CONSTRAINT_UNIQUE);
+}
+
+TEST_F(Compat, OrderTakesAccentedLettersAsTheirBaseLetterAndEnyeAfterN) {
+  Exec("INSERT INTO T (ID, NOMBRE) VALUES (1, 'oso'), (2, 'ñu'), (3, 'nube'), (4, 'Éter'), (5, 'ezra'), (6, 'Zeta'), "
+       "(7, 'etna')");
+  EXPECT_EQ(Scalar("SELECT group_concat(NOMBRE, ',') FROM (SELECT NOMBRE FROM T ORDER BY NOMBRE)"),
+            "Éter,etna,ezra,nube,ñu,oso,Zeta");
+}
+
+TEST_F(Compat, LikeIgnoresCaseOfLatinLettersAndKnowsCharacterClasses) {
+  EXPECT_EQ(Scalar("SELECT 'ÑANDÚ' LIKE 'ñand%'"), "1");
+  EXPECT_EQ(Scalar("SELECT 'Ñandú' LIKE '%DÚ'"), "1");
+  EXPECT_EQ(Scalar("SELECT 'nandu' LIKE 'ñandu'"), "0");
+  EXPECT_EQ(Scalar("SELECT 'A7' LIKE '[a-c][0-9]'"), "1");
+  EXPECT_EQ(Scalar("SELECT 'D7' LIKE '[^a-c]_'"), "1");
+  EXPECT_EQ(Scalar("SELECT '50%' LIKE '50[%]'"), "1");
+  EXPECT_EQ(Scalar("SELECT '50x' LIKE '50[%]'"), "0");
+  EXPECT_EQ(Scalar("SELECT 'a_b' LIKE 'a!_b' ESCAPE '!'"), "1");
+  EXPECT_EQ(Scalar("SELECT 'axb' LIKE 'a!_b' ESCAPE '!'"), "0");
+  EXPECT_EQ(Scalar("SELECT 'x' LIKE NULL"), "NULL");
+}
+
+TEST_F(Compat, LenCountsCharactersWithoutTrailingBlanks) {
+  EXPECT_EQ(Scalar("SELECT len('abc   ')"), "3");
+  EXPECT_EQ(Scalar("SELECT len('  ñá')"), "4");
+  EXPECT_EQ(Scalar("SELECT len('')"), "0");
+  EXPECT_EQ(Scalar("SELECT len(NULL)"), "NULL");
+  EXPECT_EQ(Scalar("SELECT len(12345)"), "5");
+}
+
+TEST_F(Compat, CharIndexIsOneBasedCaseInsensitiveAndTakesAStart) {
+  EXPECT_EQ(Scalar("SELECT charindex('B', 'abcabc')"), "2");
+  EXPECT_EQ(Scalar("SELECT charindex('b', 'abcabc', 3)"), "5");
+  EXPECT_EQ(Scalar("SELECT charindex('z', 'abc')"), "0");
+  EXPECT_EQ(Scalar("SELECT charindex('ú', 'ÑANDÚ')"), "5");
+  EXPECT_EQ(Scalar("SELECT charindex('a', 'abc', 10)"), "0");
+  EXPECT_EQ(Scalar("SELECT charindex(NULL, 'abc')"), "NULL");
+}
+
+TEST_F(Compat, StringFunctions) {
+  EXPECT_EQ(Scalar("SELECT sqlserver_left('ñandú', 2) || '|' || sqlserver_right('ñandú', 2)"), "ña|dú");
+  EXPECT_EQ(Scalar("SELECT sqlserver_left('abc', 10) || sqlserver_right('abc', 0) || '|'"), "abc|");
+  EXPECT_EQ(Scalar("SELECT '[' || space(3) || ']'"), "[   ]");
+  EXPECT_EQ(Scalar("SELECT replicate('0', 4) || replicate('ab', 2)"), "0000abab");
+  EXPECT_EQ(Scalar("SELECT upper('ñandú s.a.') || lower('ÁÉ')"), "ÑANDÚ S.A.áé");
+  EXPECT_EQ(Scalar("SELECT ltrim(rtrim('  a  ')) || '|'"), "a|");
+  EXPECT_EQ(Scalar("SELECT sqlserver_left('abc', -1)").rfind("ERROR", 0), 0u);
+}
+
+TEST_F(Compat, GetDateIsTheLocalTimeInIsoForm) {
+  const std::string d = Scalar("SELECT getdate()");
+  ASSERT_EQ(d.size(), 19u) << d;
+  std::time_t now = std::time(nullptr);
+  std::tm tmv{};
+  localtime_r(&now, &tmv);
+  char year[8];
+  std::strftime(year, sizeof year, "%Y", &tmv);
+  EXPECT_EQ(d.substr(0, 4), year);
+  EXPECT_EQ(d[4], '-');
+  EXPECT_EQ(d[10], ' ');
+  EXPECT_EQ(d[13], ':');
+}
+
+TEST_F(Compat, DateFunctions) {
+  EXPECT_EQ(Scalar("SELECT dateadd('day', 1, '2024-02-28T10:00:00')"), "2024-02-29T10:00:00");
+  EXPECT_EQ(Scalar("SELECT dateadd('month', 1, '2024-01-31 00:00:00')"), "2024-02-29 00:00:00");
+  EXPECT_EQ(Scalar("SELECT dateadd('yy', -1, '2024-02-29')"), "2023-02-28 00:00:00");
+  EXPECT_EQ(Scalar("SELECT datediff('day', '2024-12-31 23:59:00', '2025-01-01 00:01:00')"), "1");
+  EXPECT_EQ(Scalar("SELECT datediff('month', '2024-01-31', '2024-03-01')"), "2");
+  EXPECT_EQ(Scalar("SELECT datepart('dw', '2026-12-12')"), "7");  // a Saturday
+  EXPECT_EQ(Scalar("SELECT year('2026-12-12') || month('2026-12-12') || day('2026-12-12')"), "20261212");
+  EXPECT_EQ(Scalar("SELECT strftime('%d/%m/%Y', '2026-12-12T18:30:00')"), "12/12/2026");
+}
+
+}  // namespace
