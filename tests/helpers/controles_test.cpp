@@ -46,13 +46,13 @@ struct Formulario {
   }
 };
 
-class Controles : public ::testing::Test {
+class HelpersControles : public ::testing::Test {
  protected:
   void SetUp() override { sys::Regional::set(sys::Regional{}); }
   ManejoControles mc;
 };
 
-TEST_F(Controles, IndiceDeCampoFindsByDataFieldIgnoringCase) {
+TEST_F(HelpersControles, IndiceDeCampoFindsByDataFieldIgnoringCase) {
   Formulario f;
   EXPECT_EQ(mc.IndiceDeCampo("transmision", f.txtFields), 0);
   EXPECT_EQ(mc.IndiceDeCampo("UBICACION_ARCHIVO", f.txtFields), 2);
@@ -68,10 +68,10 @@ TEST_F(Controles, IndiceDeCampoFindsByDataFieldIgnoringCase) {
   EXPECT_EQ(f.txtFields.Count(), 3);
 }
 
-class ConBase : public Controles {
+class HelpersConBase : public HelpersControles {
  protected:
   void SetUp() override {
-    Controles::SetUp();
+    HelpersControles::SetUp();
     cn.Open("Provider=SQLITE;Data Source=:memory:");
     cn.Execute(
         "CREATE TABLE MV_T (TRANSMISION int, RESPONSABLE_ENVIO varchar(30), IMPORTE money, FECHA datetime, "
@@ -82,7 +82,7 @@ class ConBase : public Controles {
   ado::Connection cn;
 };
 
-TEST_F(ConBase, CargarControlesFillsTheBoxesOfTheRowsColumns) {
+TEST_F(HelpersConBase, CargarControlesFillsTheBoxesOfTheRowsColumns) {
   Formulario f;
   f.txtFields(2)->setText("previo");
   f.txtFields(4)->setText("sin columna");
@@ -100,7 +100,7 @@ TEST_F(ConBase, CargarControlesFillsTheBoxesOfTheRowsColumns) {
   EXPECT_EQ(f.txtFields(0)->Text(), "x");
 }
 
-TEST_F(ConBase, PrepararControlesBindsSizesAndKindsAndNeverFails) {
+TEST_F(HelpersConBase, PrepararControlesBindsSizesAndKindsAndNeverFails) {
   Formulario f;
   auto* importe = new BoundLineEdit("importe", {}, &f.w);
   f.txtFields.add(importe);
@@ -115,7 +115,7 @@ TEST_F(ConBase, PrepararControlesBindsSizesAndKindsAndNeverFails) {
   EXPECT_NO_THROW(rs.Open("SELECT * FROM MV_T", cn, ado::adOpenStatic, ado::adLockReadOnly));
 }
 
-TEST_F(Controles, InicializarFormularioEmptiesOnlyBoundBoxes) {
+TEST_F(HelpersControles, InicializarFormularioEmptiesOnlyBoundBoxes) {
   Formulario f;
   for (int i : {0, 1, 2, 4}) f.txtFields(i)->setText("algo");
   f.txtFields(1)->setEnabled(false);
@@ -126,7 +126,7 @@ TEST_F(Controles, InicializarFormularioEmptiesOnlyBoundBoxes) {
   EXPECT_EQ(f.libre->text(), "libre");
 }
 
-TEST_F(Controles, TypedCharactersAreFilteredByTheBoxKind) {
+TEST_F(HelpersControles, TypedCharactersAreFilteredByTheBoxKind) {
   Formulario f;
   BoundLineEdit* numero = f.txtFields(0);
   BoundLineEdit* fecha = f.txtFields(1);
@@ -146,7 +146,7 @@ TEST_F(Controles, TypedCharactersAreFilteredByTheBoxKind) {
   EXPECT_EQ(numero->text(), "-12,5");
 }
 
-TEST_F(Controles, NavigationKeysMoveTheFocus) {
+TEST_F(HelpersControles, NavigationKeysMoveTheFocus) {
   EXPECT_TRUE(mc.EsTeclaNavegacion(13));
   EXPECT_TRUE(mc.EsTeclaNavegacion(helpers::VbKeyCode(Qt::Key_Enter)));
   EXPECT_TRUE(mc.EsTeclaNavegacion(Qt::Key_Down));
@@ -176,7 +176,7 @@ class DialogosQt : public ui::Dialogs {
   std::string ChooseFolder(const std::string&, const std::string&) override { return ""; }
 };
 
-TEST_F(Controles, ElegirFechaOffersACalendar) {
+TEST_F(HelpersControles, ElegirFechaOffersACalendar) {
   helpers::FuncionesGenerales fg;
   {
     auto guion = std::make_shared<ui::ScriptedDialogs>();
@@ -206,7 +206,7 @@ TEST_F(Controles, ElegirFechaOffersACalendar) {
   EXPECT_TRUE(fg.ElegirFecha().isEmpty());
 }
 
-TEST_F(Controles, DialogoArchivosOffersEveryLetterCase) {
+TEST_F(HelpersControles, DialogoArchivosOffersEveryLetterCase) {
   EXPECT_EQ(helpers::DialogoArchivos::FiltroSinMayusculas("Archivos de Imagenes|*.Bmp;*.Jpg|Todos|*.*", 2),
             "Todos|*.*|Archivos de Imagenes|*.Bmp;*.bmp;*.BMP;*.Jpg;*.jpg;*.JPG");
   EXPECT_EQ(helpers::DialogoArchivos::FiltroQt("Bases|*.mdb;*.MDB|Todos|*.*"), "Bases (*.mdb *.MDB);;Todos (*.*)");
@@ -228,7 +228,7 @@ TEST_F(Controles, DialogoArchivosOffersEveryLetterCase) {
   EXPECT_TRUE(d.Cancelado);
 }
 
-TEST_F(Controles, AbrirDocumentoOpensOnlyWebAddresses) {
+TEST_F(HelpersControles, AbrirDocumentoOpensOnlyWebAddresses) {
   std::vector<std::string> abiertas;
   bool exito = true;
   helpers::FuncionesSistema::SetAbridor([&](const std::string& u) {
@@ -249,7 +249,7 @@ TEST_F(Controles, AbrirDocumentoOpensOnlyWebAddresses) {
   helpers::FuncionesSistema::SetAbridor(nullptr);
 }
 
-TEST_F(Controles, NombresDelEquipo) {
+TEST_F(HelpersControles, NombresDelEquipo) {
   helpers::FuncionesSistema s;
   EXPECT_FALSE(s.NombreEquipo().empty());
   EXPECT_EQ(s.NombreEquipo().find('.'), std::string::npos);

@@ -14,7 +14,7 @@ using helpers::FuncionesGenerales;
 
 namespace {
 
-class Funciones : public ::testing::Test {
+class HelpersFunciones : public ::testing::Test {
  protected:
   void SetUp() override { sys::Regional::set(sys::Regional{}); }
   FuncionesGenerales f;
@@ -29,7 +29,7 @@ long ErrorDe(const std::function<void()>& fn) {
   return 0;
 }
 
-TEST_F(Funciones, ValorMonedaReadsTypedAndServerNumbers) {
+TEST_F(HelpersFunciones, ValorMonedaReadsTypedAndServerNumbers) {
   struct Row { const char* text; int64_t scaled; };
   const Row rows[] = {
       {"", 0},
@@ -59,13 +59,13 @@ TEST_F(Funciones, ValorMonedaReadsTypedAndServerNumbers) {
   for (const Row& r : rows) EXPECT_EQ(f.ValorMoneda(r.text).scaled, r.scaled) << "'" << r.text << "'";
 }
 
-TEST_F(Funciones, ValorMonedaOverflowIsError6) {
+TEST_F(HelpersFunciones, ValorMonedaOverflowIsError6) {
   EXPECT_EQ(ErrorDe([&] { f.ValorMoneda("922337203685477,5808"); }), 6);
   EXPECT_EQ(ErrorDe([&] { f.ValorMoneda("1E20"); }), 6);
   EXPECT_EQ(ErrorDe([&] { f.ValorMoneda("-99999999999999999999999999999999999999999999"); }), 6);
 }
 
-TEST_F(Funciones, ValorEnteroRoundsHalvesToEvenAndChecksRange) {
+TEST_F(HelpersFunciones, ValorEnteroRoundsHalvesToEvenAndChecksRange) {
   struct Row { const char* text; int value; };
   const Row rows[] = {{"2,5", 2}, {"3,5", 4}, {"-2,5", -2}, {"  7", 7}, {"x", 0},
                       {"32767", 32767}, {"-32768", -32768}};
@@ -74,7 +74,7 @@ TEST_F(Funciones, ValorEnteroRoundsHalvesToEvenAndChecksRange) {
   EXPECT_EQ(ErrorDe([&] { f.ValorEntero("-32769"); }), 6);
 }
 
-TEST_F(Funciones, ValorNumerico) {
+TEST_F(HelpersFunciones, ValorNumerico) {
   EXPECT_DOUBLE_EQ(f.ValorNumerico("1.234,5"), 1234.5);
   EXPECT_DOUBLE_EQ(f.ValorNumerico("12.5"), 12.5);
   EXPECT_DOUBLE_EQ(f.ValorNumerico("nada"), 0.0);
@@ -82,7 +82,7 @@ TEST_F(Funciones, ValorNumerico) {
   EXPECT_EQ(ErrorDe([&] { f.ValorNumerico("1E400"); }), 6);
 }
 
-TEST_F(Funciones, TextoDeCampoRendersEveryKindUnderRegional) {
+TEST_F(HelpersFunciones, TextoDeCampoRendersEveryKindUnderRegional) {
   struct Row { vb::Variant value; const char* text; };
   const Row rows[] = {
       {vb::Variant(), ""},
@@ -109,7 +109,7 @@ TEST_F(Funciones, TextoDeCampoRendersEveryKindUnderRegional) {
   for (const Row& r : rows) EXPECT_EQ(f.TextoDeCampo(r.value), r.text) << r.text;
 }
 
-TEST_F(Funciones, TextoDeCampoFollowsAnOverriddenRegional) {
+TEST_F(HelpersFunciones, TextoDeCampoFollowsAnOverriddenRegional) {
   sys::Regional en;
   en.decimal = '.';
   en.thousands = ',';
@@ -120,7 +120,7 @@ TEST_F(Funciones, TextoDeCampoFollowsAnOverriddenRegional) {
   EXPECT_EQ(f.ValorMoneda("1,234.5").scaled, 12345000);
 }
 
-TEST_F(Funciones, AlinearDerecha) {
+TEST_F(HelpersFunciones, AlinearDerecha) {
   struct Row { const char* text; std::optional<int> width; const char* result; };
   const Row rows[] = {
       {"7", 4, "   7"},
@@ -135,7 +135,7 @@ TEST_F(Funciones, AlinearDerecha) {
   for (const Row& r : rows) EXPECT_EQ(f.AlinearDerecha(r.text, r.width), r.result) << r.text;
 }
 
-TEST_F(Funciones, QuitarCaracteres) {
+TEST_F(HelpersFunciones, QuitarCaracteres) {
   using namespace std::string_literals;
   EXPECT_EQ(f.QuitarCaracteres("a|b||c", "|"), "abc");
   EXPECT_EQ(f.QuitarCaracteres(" x = 1=", "="), " x  1");
@@ -146,7 +146,7 @@ TEST_F(Funciones, QuitarCaracteres) {
   EXPECT_EQ(f.QuitarCaracteres("áé", "é"), "á");  // whole characters, not bytes
 }
 
-TEST_F(Funciones, FormatearCampoExportKeepsTheLineStructure) {
+TEST_F(HelpersFunciones, FormatearCampoExportKeepsTheLineStructure) {
   struct Row { const char* in; const char* out; };
   const Row rows[] = {
       {"  12", "  12"},
@@ -159,7 +159,7 @@ TEST_F(Funciones, FormatearCampoExportKeepsTheLineStructure) {
   for (const Row& r : rows) EXPECT_EQ(f.FormatearCampoExport(r.in), r.out);
 }
 
-TEST_F(Funciones, CodificarRoundTripsIntoSafePrintableText) {
+TEST_F(HelpersFunciones, CodificarRoundTripsIntoSafePrintableText) {
   std::vector<std::string> textos = {"secreto", "pa ss,wo;rd|x", "ñandú€", "\r\n\t", "v1:", "a", "ab", "abc"};
   std::string todos;
   for (int c = 1; c < 256; ++c) todos += static_cast<char>(c);
@@ -181,7 +181,7 @@ TEST_F(Funciones, CodificarRoundTripsIntoSafePrintableText) {
   EXPECT_EQ(f.Decodificar("v1:A"), "v1:A");
 }
 
-TEST_F(Funciones, AgregarBarra) {
+TEST_F(HelpersFunciones, AgregarBarra) {
   setenv("VELOMAR_ENVIAR", "/srv/enviar", 1);
   struct Row { const char* in; std::string out; };
   const Row rows[] = {
@@ -197,7 +197,7 @@ TEST_F(Funciones, AgregarBarra) {
   unsetenv("VELOMAR_ENVIAR");
 }
 
-TEST_F(Funciones, ContarPartesAndLimitarLargo) {
+TEST_F(HelpersFunciones, ContarPartesAndLimitarLargo) {
   EXPECT_EQ(f.ContarPartes(""), 0);
   EXPECT_EQ(f.ContarPartes("  len  "), 1);
   EXPECT_EQ(f.ContarPartes("LEN(x) + 1"), 3);
@@ -210,7 +210,7 @@ TEST_F(Funciones, ContarPartesAndLimitarLargo) {
   EXPECT_EQ(f.LimitarLargo("abc", 250), "abc");
 }
 
-TEST_F(Funciones, Reemplazos) {
+TEST_F(HelpersFunciones, Reemplazos) {
   EXPECT_EQ(f.ReemplazarTexto("a*b*", "*", "%"), "a%b%");
   EXPECT_EQ(f.ReemplazarTexto("Aa|b", "a", "x"), "Ax|b");
   EXPECT_EQ(f.ReemplazarTexto("abc", "", "x"), "abc");
@@ -218,7 +218,7 @@ TEST_F(Funciones, Reemplazos) {
             "select * from VT_MA_ARTICULOS a, VT_MA_ARTICULOS b");
 }
 
-TEST_F(Funciones, DividirRuta) {
+TEST_F(HelpersFunciones, DividirRuta) {
   struct Row { const char* path; const char* carpeta; const char* nombre; const char* ext; const char* archivo; };
   const Row rows[] = {
       {"C:\\fotos\\art.01.JPG", "C:/fotos/", "art.01", "JPG", "art.01.JPG"},

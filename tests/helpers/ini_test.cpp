@@ -45,7 +45,7 @@ const char kIni[] =
     "[Rota\r\n"
     "X=1";
 
-class Ini : public ::testing::Test {
+class HelpersIni : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("velomar_ini_" + std::to_string(::getpid()));
@@ -65,7 +65,7 @@ class Ini : public ::testing::Test {
   ArchivoIni ini_;
 };
 
-TEST_F(Ini, ReadsValuesAsWritten) {
+TEST_F(HelpersIni, ReadsValuesAsWritten) {
   struct Row { const char* sec; const char* key; const char* value; };
   const Row rows[] = {
       {"pc01|juan", "flattoolbars", "0"},          // case, trim; first section and key win
@@ -90,7 +90,7 @@ TEST_F(Ini, ReadsValuesAsWritten) {
   for (const Row& r : rows) EXPECT_EQ(Leer(r.sec, r.key), r.value) << r.sec << " / " << r.key;
 }
 
-TEST_F(Ini, FindsBareNamesWhereverTheySit) {
+TEST_F(HelpersIni, FindsBareNamesWhereverTheySit) {
   // Through $VELOMAR_INI naming the file itself.
   setenv("VELOMAR_INI", (dir_ / "cn000PR.ini").c_str(), 1);
   EXPECT_EQ(Leer("juanstyles", "styles"), "3");
@@ -106,7 +106,7 @@ TEST_F(Ini, FindsBareNamesWhereverTheySit) {
   EXPECT_EQ(ini_.LeerIni("", "juanstyles", "styles", "1"), "1");
 }
 
-TEST_F(Ini, ReadsUtf8Files) {
+TEST_F(HelpersIni, ReadsUtf8Files) {
   std::ofstream(dir_ / "u.ini", std::ios::binary) << "\xEF\xBB\xBF[Sección|Ñandú]\nClave=ñ€\n";
   EXPECT_EQ(ini_.LeerIni("U.INI", "SECCIÓN|ñandú", "clave", ""), "ñ€");
 }

@@ -19,7 +19,7 @@ std::string Etiqueta(QDialog* d, const char* nombre) {
   return d->findChild<QLabel*>(nombre)->text().toStdString();
 }
 
-TEST(Progreso, CancelIsReportedUntilTheWindowIsShownAgain) {
+TEST(HelpersProgreso, CancelIsReportedUntilTheWindowIsShownAgain) {
   VentanaProgreso v;
   v.ModoConsola(false);
   v.MostrarProgreso("Anulando Transmision...", true);
@@ -63,7 +63,7 @@ TEST(Progreso, CancelIsReportedUntilTheWindowIsShownAgain) {
   v.CerrarProgreso();
 }
 
-TEST(Progreso, WithoutCancelNothingCancels) {
+TEST(HelpersProgreso, WithoutCancelNothingCancels) {
   VentanaProgreso v;
   v.ModoConsola(false);
   v.MostrarProgreso("Cargando", false);
@@ -77,7 +77,7 @@ TEST(Progreso, WithoutCancelNothingCancels) {
   v.CerrarProgreso();
 }
 
-TEST(Progreso, WithoutAnOperatorWritesToStderrAndNeverCancels) {
+TEST(HelpersProgreso, WithoutAnOperatorWritesToStderrAndNeverCancels) {
   ui::DialogsOverride o(std::make_shared<ui::UnattendedDialogs>());
   VentanaProgreso v;
   ::testing::internal::CaptureStderr();
@@ -94,7 +94,7 @@ TEST(Progreso, WithoutAnOperatorWritesToStderrAndNeverCancels) {
   EXPECT_NE(salida.find("Cargando: Comprimiendo\n"), std::string::npos) << salida;
 }
 
-TEST(Progreso, DefaultInstancesAreCreatedOnUseAndReleased) {
+TEST(HelpersProgreso, DefaultInstancesAreCreatedOnUseAndReleased) {
   helpers::VentanaProgreso* antes = &helpers::gProgreso();
   helpers::gProgreso().ModoConsola(false);
   helpers::gProgreso().MostrarProgreso("Cargando", false);

@@ -21,7 +21,7 @@ using helpers::FuncionesGenerales;
 
 namespace {
 
-class TratarError : public ::testing::Test {
+class HelpersTratarError : public ::testing::Test {
  protected:
   void SetUp() override {
     sys::Regional::set(sys::Regional{});
@@ -42,7 +42,7 @@ class TratarError : public ::testing::Test {
   FuncionesGenerales f_;
 };
 
-TEST_F(TratarError, AnswersAreReturnedShownAndLogged) {
+TEST_F(HelpersTratarError, AnswersAreReturnedShownAndLogged) {
   struct Row { int answer; std::optional<int> style; const char* word; };
   const Row rows[] = {{4, {}, "Reintentar"}, {5, {}, "Ignorar"}, {3, {}, "Abortar"}, {1, 0, ""},
                       {6, 4, "S\xED"}, {7, 4, "No"}, {2, 1, "Cancelar"}};
@@ -71,7 +71,7 @@ TEST_F(TratarError, AnswersAreReturnedShownAndLogged) {
   EXPECT_EQ(sinFechas.size() + 19 * std::size(rows), log.size());
 }
 
-TEST_F(TratarError, WithoutRoutineAndWithNegativeNumbers) {
+TEST_F(HelpersTratarError, WithoutRoutineAndWithNegativeNumbers) {
   guion_->answers.push_back(5);
   EXPECT_EQ(f_.TratarError(vb::VbError(-2147467259, "Error no especificado", "Proveedor")), 5);
   EXPECT_EQ(guion_->shown.back().prompt, "Ha ocurrido el Siguiente Error (-2147467259) Error no especificado");
@@ -83,7 +83,7 @@ TEST_F(TratarError, WithoutRoutineAndWithNegativeNumbers) {
       << log;
 }
 
-TEST_F(TratarError, PasswordsInTheDescriptionAreHidden) {
+TEST_F(HelpersTratarError, PasswordsInTheDescriptionAreHidden) {
   guion_->answers.push_back(3);
   f_.TratarError(vb::VbError(-2147467259, "Fallo al abrir Provider=SQLOLEDB;Server=s;UId=sa;Pwd=Secreto1;"
                                           " o DRIVER={FreeTDS};PWD={Otro;Secreto} PassWord = tercero",
@@ -97,7 +97,7 @@ TEST_F(TratarError, PasswordsInTheDescriptionAreHidden) {
   EXPECT_NE(prompt.find("UId=sa;Pwd=****;"), std::string::npos) << prompt;
 }
 
-TEST_F(TratarError, ErrorZeroShowsAndLogsNothing) {
+TEST_F(HelpersTratarError, ErrorZeroShowsAndLogsNothing) {
   int out = -1;
   EXPECT_EQ(f_.TratarError(vb::VbError(0, "", ""), {}, std::string("X"), &out), 0);
   EXPECT_EQ(out, 0);
@@ -105,13 +105,13 @@ TEST_F(TratarError, ErrorZeroShowsAndLogsNothing) {
   EXPECT_FALSE(fs::exists(f_.ArchivoErrores));
 }
 
-TEST_F(TratarError, AnUnwritableLogLosesOnlyTheLine) {
+TEST_F(HelpersTratarError, AnUnwritableLogLosesOnlyTheLine) {
   f_.ArchivoErrores = (dir_ / "no-existe" / "KZERR.LOG").string();
   guion_->answers.push_back(4);
   EXPECT_EQ(f_.TratarError(vb::VbError(75, "Error de acceso", "Velomar")), 4);
 }
 
-TEST_F(TratarError, DefaultLogIsInThePerUserTemporaryFolder) {
+TEST_F(HelpersTratarError, DefaultLogIsInThePerUserTemporaryFolder) {
   const char* antes = std::getenv("TMPDIR");
   const std::string guardado = antes ? antes : "";
   setenv("TMPDIR", dir_.c_str(), 1);
@@ -125,7 +125,7 @@ TEST_F(TratarError, DefaultLogIsInThePerUserTemporaryFolder) {
   else unsetenv("TMPDIR");
 }
 
-TEST_F(TratarError, DrivesTheStepRunner) {
+TEST_F(HelpersTratarError, DrivesTheStepRunner) {
   // A handler answering retry runs the failing step again; ignore goes on; abort leaves.
   guion_->answers = {4, 5, 3};
   int intentos = 0, despues = 0, nunca = 0;
