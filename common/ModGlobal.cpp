@@ -38,6 +38,13 @@ FabricaMotorConsultas& Fabrica() {
 }
 
 std::unique_ptr<Sesion>& SesionGlobal() {
+  // The database layer's own statics first, so that they outlive the session at exit.
+  static const bool antes = [] {
+    (void)dbHooks();
+    (void)ConexionDBShared();
+    return true;
+  }();
+  (void)antes;
   static std::unique_ptr<Sesion> s;
   return s;
 }

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   ResultadoInicio inicio = IniciarAplicacion(false, "", connStr, cursor);
   if (!inicio.ok) {
     std::fprintf(stderr, "%s\n", inicio.mensaje.c_str());
+    CerrarSesion();
     return 2;
   }
 
