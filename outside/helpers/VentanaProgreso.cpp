@@ -56,7 +56,12 @@ struct VentanaProgreso::Impl {
     static std::set<Impl*> v;
     return v;
   }
+  static QCoreApplication*& Registrada() {
+    static QCoreApplication* app = nullptr;
+    return app;
+  }
   static void AlTerminarAplicacion() {
+    Registrada() = nullptr;  // a later application registers again
     for (Impl* i : Vivas()) {
       delete i->dlg.data();
       i->dlg = nullptr;
@@ -65,9 +70,8 @@ struct VentanaProgreso::Impl {
   }
 
   void Crear() {
-    static QCoreApplication* registrada = nullptr;
-    if (registrada != QCoreApplication::instance()) {
-      registrada = QCoreApplication::instance();
+    if (Registrada() != QCoreApplication::instance()) {
+      Registrada() = QCoreApplication::instance();
       qAddPostRoutine(&Impl::AlTerminarAplicacion);
     }
     dlg = new Dialogo;
