@@ -174,9 +174,14 @@ std::vector<std::string> SingleTable(const std::string& sql) {
                                                   Is(toks[i], "LIMIT") || toks[i].text == ";" ||
                                                   Is(toks[i], "OPTION") || Is(toks[i], "FOR")))
     return {};
-  if (Is(toks[0], "SELECT")) {
-    for (size_t k = 1; k < from; ++k)
-      if (toks[k].depth == 0 && (Is(toks[k], "DISTINCT"))) return {};
+  // DISTINCT and aggregates give rows that are no table's rows.
+  for (size_t k = 1; k < from; ++k) {
+    if (toks[k].depth != 0) continue;
+    if (Is(toks[k], "DISTINCT")) return {};
+    if (k + 1 < from && toks[k + 1].text == "(" &&
+        (Is(toks[k], "COUNT") || Is(toks[k], "SUM") || Is(toks[k], "MIN") || Is(toks[k], "MAX") ||
+         Is(toks[k], "AVG") || Is(toks[k], "COUNT_BIG") || Is(toks[k], "GROUP_CONCAT")))
+      return {};
   }
   for (size_t k = i; k < toks.size(); ++k)
     if (toks[k].depth == 0 && (Is(toks[k], "GROUP") || Is(toks[k], "HAVING"))) return {};

@@ -78,6 +78,13 @@ std::string Brace(const std::string& v) {
   return out;
 }
 
+// Some drivers take braces literally; values that need none go without them.
+std::string BraceIfNeeded(const std::string& v) {
+  bool needs = v.find_first_of(";{}=") != std::string::npos ||
+               (!v.empty() && (v.front() == ' ' || v.back() == ' '));
+  return needs ? Brace(v) : v;
+}
+
 bool StartsNoCase(const std::string& s, const char* prefix) {
   std::string p(prefix);
   return s.size() >= p.size() && EqualsNoCase(std::string_view(s).substr(0, p.size()), p);
@@ -166,9 +173,9 @@ ConnectionTarget ParseConnectionString(const std::string& adoString, const std::
         continue;
       if (EqualsNoCase(p.key, "Database") || EqualsNoCase(p.key, "DBQ")) t.database = p.value;
       if (EqualsNoCase(p.key, "Server")) t.server = p.value;
-      s += p.key + "=" + Brace(p.value) + ";";
+      s += p.key + "=" + BraceIfNeeded(p.value) + ";";
     }
-    if (!uid.empty()) s += "UID=" + Brace(uid) + ";";
+    if (!uid.empty()) s += "UID=" + BraceIfNeeded(uid) + ";";
     if (!pwd.empty()) s += "PWD=" + Brace(pwd) + ";";
     t.odbcString = s;
     return t;

@@ -334,7 +334,17 @@ class OdbcCursor final : public Cursor {
       // The type's own name says more where the SQL type is generic (money is a decimal to ODBC;
       // a driver over the embedded engine reports declared names as text).
       Column byName;
-      if (*typeName && ClassifyDeclaredType(typeName, byName)) {
+      if (dbms_ == Dbms::Sqlite && *typeName && ClassifyDeclaredType(typeName, byName)) {
+        // The embedded engine's driver reports declared names; classify them as that provider does.
+        const bool text = byName.type == adChar || byName.type == adVarChar || byName.type == adWChar ||
+                          byName.type == adVarWChar;
+        const bool sized = text && (type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_WCHAR ||
+                                    type == SQL_WVARCHAR) && sz > 0 && sz < 65536;
+        c.definedSize = sized ? sz : byName.definedSize;
+        c.precision = byName.type == adNumeric && size > 0 ? static_cast<int>(size) : byName.precision;
+        c.scale = byName.type == adNumeric ? digits : byName.scale;
+        c.type = byName.type;
+      } else if (*typeName && ClassifyDeclaredType(typeName, byName)) {
         const bool generic = c.type == adVarChar || c.type == adLongVarChar || c.type == adChar ||
                              c.type == adVarWChar || c.type == adWChar || c.type == adLongVarWChar;
         if (byName.type == adCurrency || byName.type == adBoolean ||
@@ -588,6 +598,7 @@ class OdbcDriver final : public Driver {
     }
     while (Ok(SQLFetch(st))) {
       std::string name = textAt(st, 3), kind = Upper(textAt(st, 4));
+      if (dbms_ == Dbms::Sqlite && Upper(name).rfind("SQLITE_", 0) == 0) continue;  // the engine's own
       if (!table.empty() && !EqualsNoCase(Trim(name), Trim(table))) continue;
       if (!type.empty() && !EqualsNoCase(kind, type)) continue;
       t.rows.push_back({nullOrText(st, 1), nullOrText(st, 2), vb::Variant(name), vb::Variant(kind), nullOrText(st, 5)});

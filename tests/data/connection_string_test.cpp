@@ -1,0 +1,97 @@
+// ADO connection strings mapped to the providers, checked as strings.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "outside/data/Ado.h"
+
+namespace {
+
+using ado::ParseConnectionString;
+using ado::Provider;
+
+struct SqlServerCase {
+  const char* ado;
+  const char* odbc;
+};
+
+TEST(ConnectionString, SqlServerMapsToFreeTds) {
+  const SqlServerCase cases[] = {
+      {"PROVIDER=SQLOLEDB;Server=SRV01;Database =EMPRESA;UId=ana;Pwd=clave;",
+       "DRIVER={FreeTDS};SERVER={SRV01};PORT={1433};DATABASE={EMPRESA};UID={ana};PWD={clave};TDS_Version={7.4};"
+       "ClientCharset={UTF-8}"},
+      {" provider = sqloledb ; server = 10.0.0.5,1500 ; database=DB;uid=u;pwd=p",
+       "DRIVER={FreeTDS};SERVER={10.0.0.5};PORT={1500};DATABASE={DB};UID={u};PWD={p};TDS_Version={7.4};"
+       "ClientCharset={UTF-8}"},
+      {"Provider=SQLOLEDB.1;Data Source=srv:1444;Initial Catalog=DB;User ID=u;Password=p",
+       "DRIVER={FreeTDS};SERVER={srv};PORT={1444};DATABASE={DB};UID={u};PWD={p};TDS_Version={7.4};"
+       "ClientCharset={UTF-8}"},
+      {"Provider=SQLOLEDB;Server=SRV\\SQLEXPRESS;Database=DB;UId=u;Pwd=p",
+       "DRIVER={FreeTDS};SERVER={SRV\\SQLEXPRESS};DATABASE={DB};UID={u};PWD={p};TDS_Version={7.4};"
+       "ClientCharset={UTF-8}"},
+      {"Provider=SQLOLEDB;Server=(local);Database=DB",
+       "DRIVER={FreeTDS};SERVER={localhost};PORT={1433};DATABASE={DB};TDS_Version={7.4};ClientCharset={UTF-8}"},
+      // A ";" or "}" in a value stays inside its braces: nothing is added to the string.
+      {"Provider=SQLOLEDB;Server=S;Database=DB;UId=u;Pwd={a;DRIVER={x}}b}",
+       "DRIVER={FreeTDS};SERVER={S};PORT={1433};DATABASE={DB};UID={u};PWD={a;DRIVER={x}}b};TDS_Version={7.4};"
+       "ClientCharset={UTF-8}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ado);
+    auto t = ParseConnectionString(c.ado);
+    EXPECT_EQ(t.provider, Provider::SqlServer);
+    EXPECT_EQ(t.odbcString, c.odbc);
+  }
+}
+
+TEST(ConnectionString, UserAndPasswordArgumentsWinOverTheString) {
+  auto t = ParseConnectionString("Provider=SQLOLEDB;Server=S;Database=D;UId=a;Pwd=b", "ana", "p;w}");
+  EXPECT_EQ(t.user, "ana");
+  EXPECT_NE(t.odbcString.find("UID={ana};PWD={p;w}}};"), std::string::npos) << t.odbcString;
+}
+
+TEST(ConnectionString, OracleUsesTheDriverOfTheSetting) {
+  ::unsetenv("VELOMAR_ORACLE_ODBC_DRIVER");
+  auto t = ParseConnectionString("Provider=OraOLEDB.Oracle.1;Data Source=XE;User ID=u;Password=p");
+  EXPECT_EQ(t.provider, Provider::Oracle);
+  EXPECT_EQ(t.odbcString, "DRIVER={Oracle};DBQ={XE};UID={u};PWD={p};");
+  ::setenv("VELOMAR_ORACLE_ODBC_DRIVER", "Oracle 21 ODBC driver", 1);
+  t = ParseConnectionString("Provider=OraOLEDB.Oracle.1;Data Source=XE;User ID=u;Password=p");
+  EXPECT_EQ(t.odbcString, "DRIVER={Oracle 21 ODBC driver};DBQ={XE};UID={u};PWD={p};");
+  ::unsetenv("VELOMAR_ORACLE_ODBC_DRIVER");
+}
+
+TEST(ConnectionString, EmbeddedAndJetProvidersNameAFile) {
+  auto t = ParseConnectionString("PROVIDER=SQLITE;Data Source=/datos/empresa.db");
+  EXPECT_EQ(t.provider, Provider::Sqlite);
+  EXPECT_EQ(t.sqlitePath, "/datos/empresa.db");
+  t = ParseConnectionString("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =/datos/local.mdb;User ID=Admin;Password=;");
+  EXPECT_EQ(t.provider, Provider::Sqlite);
+  EXPECT_EQ(t.sqlitePath, "/datos/local.mdb");
+}
+
+TEST(ConnectionString, TheEngineComesFromTheProviderOnly) {
+  // A server or database that merely mentions another engine changes nothing.
+  auto t = ParseConnectionString("Provider=SQLOLEDB;Server=ORACLE#SQLITE;Database=Oracle");
+  EXPECT_EQ(t.provider, Provider::SqlServer);
+}
+
+TEST(ConnectionString, UnknownProviderIsError3709WithoutThePassword) {
+  for (const char* s : {"Provider=Nada;Server=x;Pwd=secreto", "Server=x;Pwd=secreto", "PROVIDER=SQLITE;Pwd=secreto"}) {
+    SCOPED_TRACE(s);
+    try {
+      ParseConnectionString(s);
+      ADD_FAILURE() << "no error";
+    } catch (const vb::VbError& e) {
+      EXPECT_EQ(e.number(), ado::adErrInvalidConnection);
+      EXPECT_EQ(e.description().find("secreto"), std::string::npos);
+    }
+  }
+}
+
+TEST(ConnectionString, StripPasswordKeepsTheRest) {
+  EXPECT_EQ(ado::StripPassword("Provider=SQLOLEDB;Server=S;Pwd={a;b};UId=u"), "Provider=SQLOLEDB;Server=S;UId=u;");
+}
+
+}  // namespace

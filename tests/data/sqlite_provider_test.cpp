@@ -1,0 +1,161 @@
+// What only the embedded provider does: SQL Server text translated, batches cut into
+// statements, the time-out through the progress handler, files never created.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "outside/data/Ado.h"
+
+namespace {
+
+using ado::Connection;
+using ado::Recordset;
+using vb::Variant;
+
+long ErrorNumber(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const vb::VbError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+class SqliteProvider : public testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (std::filesystem::temp_directory_path() / ("velomar_sqlite_" + std::to_string(::getpid()) + ".db")).string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE T (ID INTEGER PRIMARY KEY, CODIGO VARCHAR(10) NOT NULL UNIQUE, N INTEGER);"
+                           "INSERT INTO T VALUES (1, 'a', 10), (2, 'b', 20), (3, 'c', 30);"
+                           "CREATE TABLE MIL (X INTEGER);"
+                           "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 1000) "
+                           "INSERT INTO MIL SELECT X FROM C;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    cn_.Open("PROVIDER=SQLITE;Data Source=" + path_);
+  }
+  void TearDown() override {
+    if (cn_.State()) cn_.Close();
+    std::remove(path_.c_str());
+  }
+  long scalar(const std::string& sql) { return cn_.Execute(sql)->Fields(0L).Value().toLong(); }
+
+  std::string path_;
+  Connection cn_;
+};
+
+TEST_F(SqliteProvider, AMissingFileIsAnErrorAndIsNotCreated) {
+  std::string missing = path_ + ".missing";
+  Connection other;
+  EXPECT_EQ(ErrorNumber([&] { other.Open("Provider=SQLITE;Data Source=" + missing); }), ado::adErrProviderFailed);
+  EXPECT_EQ(other.State(), ado::adStateClosed);
+  EXPECT_GE(other.errors().Count(), 1);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(SqliteProvider, AFileThatIsNotADatabaseIsRefusedAtOpen) {
+  std::string junk = path_ + ".txt";
+  {
+    std::FILE* f = std::fopen(junk.c_str(), "w");
+    std::fputs("esto no es una base de datos, aunque lo parezca por el largo del texto escrito aqui", f);
+    std::fclose(f);
+  }
+  Connection other;
+  EXPECT_NE(ErrorNumber([&] { other.Open("Provider=SQLITE;Data Source=" + junk); }), 0);
+  EXPECT_EQ(other.State(), ado::adStateClosed);
+  std::remove(junk.c_str());
+}
+
+TEST_F(SqliteProvider, SqlServerTextRunsTranslated) {
+  auto rs = cn_.Execute("SELECT TOP 1 CODIGO FROM dbo.T with(nolock) WHERE isnull(N, 0) > 10 ORDER BY ID");
+  EXPECT_EQ(rs->Fields(0L).Value(), Variant("b"));
+}
+
+TEST_F(SqliteProvider, AnErrorInTheThirdStatementOfABatchIsSeen) {
+  long n = 0;
+  EXPECT_EQ(ErrorNumber([&] {
+              cn_.Execute("UPDATE T SET N = 1 WHERE ID = 1\r\nUPDATE T SET N = 2 WHERE ID = 2\r\n"
+                          "INSERT INTO T (ID, CODIGO) VALUES (9, 'a')",
+                          &n);
+            }),
+            ado::adErrIntegrity);
+  ASSERT_EQ(cn_.errors().Count(), 1);
+  EXPECT_EQ(cn_.errors().Item(0).NativeError, ado::nativeDuplicateKey);
+  EXPECT_EQ(n, 2);  // the two updates before it ran
+}
+
+TEST_F(SqliteProvider, EveryStatementOfABatchRunsAndTheirCountsAdd) {
+  long n = 0;
+  cn_.Execute("UPDATE T SET N = N + 1 WHERE ID = 1; UPDATE T SET N = N + 1 WHERE ID > 1", &n);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(scalar("SELECT SUM(N) FROM T"), 63);
+}
+
+TEST_F(SqliteProvider, ExpressionColumnsTakeTheirTypeFromTheValues) {
+  auto rs = cn_.Execute("SELECT COUNT(*) AS C, SUM(N) * 0.5 AS H, 'x' || CODIGO AS S FROM T");
+  EXPECT_EQ(rs->Fields("C").Type, ado::adInteger);
+  EXPECT_EQ(rs->Fields("C").Value(), Variant(int32_t{3}));
+  EXPECT_EQ(rs->Fields("H").Type, ado::adDouble);
+  EXPECT_EQ(rs->Fields("S").Type, ado::adVarChar);
+}
+
+TEST_F(SqliteProvider, CommandTimeoutInterruptsALongStatement) {
+  cn_.CommandTimeout = 1;
+  const char* forever = "SELECT COUNT(*) FROM MIL A, MIL B, MIL C WHERE A.X + B.X + C.X > 0";
+  EXPECT_EQ(ErrorNumber([&] { cn_.Execute(forever); }), ado::adErrTimeout);
+  EXPECT_EQ(cn_.errors().Item(0).Number, ado::adErrTimeout);
+  cn_.CommandTimeout = 30;
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM T"), 3);  // the connection stays usable
+}
+
+TEST_F(SqliteProvider, StreamingRecordsetReadsWhileOtherStatementsRun) {
+  Recordset rs;
+  rs.CursorLocation = ado::adUseServer;
+  rs.Open("SELECT ID FROM T ORDER BY ID", cn_);
+  long sum = 0;
+  for (; !rs.Eof(); rs.MoveNext()) {
+    sum += rs.Fields(0L).Value().toLong();
+    cn_.Execute("UPDATE T SET N = N + 1 WHERE ID = ?", nullptr, {rs.Fields(0L).Value()});
+  }
+  EXPECT_EQ(sum, 6);
+  EXPECT_EQ(rs.RecordCount(), 3);
+  EXPECT_EQ(scalar("SELECT SUM(N) FROM T"), 63);
+}
+
+TEST_F(SqliteProvider, RecordsetOfATableNameReadsTheTable) {
+  Recordset rs;
+  rs.Open("T", cn_, ado::adOpenStatic, ado::adLockOptimistic);
+  EXPECT_EQ(rs.RecordCount(), 3);
+  rs.AddNew();
+  rs.Fields("CODIGO").SetValue(Variant("d"));
+  rs.Update();
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM T"), 4);
+}
+
+TEST_F(SqliteProvider, UpdateThroughAnOwnerPrefixedName) {
+  Recordset rs;
+  rs.Open("SELECT * FROM dbo.T WHERE ID = 2", cn_, ado::adOpenDynamic, ado::adLockOptimistic);
+  rs.Fields("N").SetValue(Variant(int32_t{99}));
+  rs.Update();
+  EXPECT_EQ(scalar("SELECT N FROM T WHERE ID = 2"), 99);
+}
+
+TEST_F(SqliteProvider, RowChangedSinceReadIsNotFound) {
+  Recordset rs;
+  rs.Open("SELECT CODIGO, N FROM T WHERE ID = 3", cn_, ado::adOpenDynamic, ado::adLockOptimistic);
+  cn_.Execute("DELETE FROM T WHERE ID = 3");
+  rs.Fields("N").SetValue(Variant(int32_t{1}));
+  EXPECT_EQ(ErrorNumber([&] { rs.Update(); }), ado::adErrRowNotFound);
+  rs.CancelUpdate();
+}
+
+}  // namespace
