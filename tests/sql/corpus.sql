@@ -1,0 +1,946 @@
+-- Every SQL text the program sends to the database, as the program builds it (SQL Server
+-- dialect, representative arguments). The corpus test translates each entry for the
+-- embedded engine and prepares the result against the fixture schema.
+--
+-- Format: entries are separated by a line holding only --@@ ; the first line of an entry,
+-- when it starts with --#, names it. {CR} and {LF} stand for carriage return and line
+-- feed inside an entry ({CRLF} for both); other line breaks of an entry are line feeds.
+-- The "@Admin_" marker is never here: the database class removes it before execution.
+-- ALTER TABLE entries are executed as well, so later entries see the columns they add
+-- (TA_PAISES starts without TRANSMISION, as the export expects of some databases).
+--@@
+--# admin check (DatosTabla, trimmed text key)
+SELECT TOP 1 * FROM ta_usuarios with(nolock)  WHERE LTRIM(RTRIM(nombre)) ='JUAN' 
+--@@
+--# DatosTabla untrimmed key with condition
+SELECT TOP 1 * FROM ta_usuarios with(nolock)  WHERE nombre ='JUAN'  AND GRUPO = ''
+--@@
+--# DatosTabla numeric key
+SELECT TOP 1 * FROM V_TA_RUBROS with(nolock)  WHERE IDRUBRO = 5
+--@@
+--# ExisteEnTabla text key
+SELECT TOP 1  * FROM V_TA_UNIDAD with(nolock)  WHERE LTRIM(RTRIM(IDUNIDAD)) ='UN'
+--@@
+--# ExisteEnTabla with condition (transmission form)
+SELECT TOP 1 * FROM MV_TRANSMISIONES with(nolock)  WHERE  TRANSMISION= 15 AND TIPO='M'
+--@@
+--# ExisteEnTabla number
+SELECT TOP 1 * FROM V_TA_RUBROS with(nolock)  WHERE IDRUBRO = 5
+--@@
+--# ExisteEnTabla date (ISO literal)
+SELECT TOP 1 * FROM MV_TRANSMISIONES with(nolock)  WHERE FECHA = '2026-12-12T00:00:00' 
+--@@
+--# ExisteEnTabla other type
+SELECT TOP 1 * FROM MV_TRANSMISIONES with(nolock)  WHERE TIPO = 'M'
+--@@
+--# ExisteEnTablaST text key
+SELECT * FROM V_TA_UNIDAD with(nolock)   WHERE IDUNIDAD ='UN'
+--@@
+--# ExisteEnTablaST with condition
+SELECT * FROM MV_TRANSMISIONES with(nolock)   WHERE  TRANSMISION= 15 AND TIPO='M'
+--@@
+--# accounting entry check of the voucher-action export
+SELECT TOP 1 * FROM mv_asientos with(nolock)  WHERE  TC = 'FA' AND SUCURSAL = '0001' AND NUMERO = '00000123' AND LETRA = 'A' AND TIPO_REG = 'V' AND PERIODO = '2026' AND MES_OPERATIVO = '12' AND [NUMERO ASIENTO] = '45'
+--@@
+--# BuscaMaximo with the article-code rule
+SELECT MAX(IDARTICULO) AS MAYOR FROM V_MA_ARTICULOS WHERE substring(ltrim(idarticulo),1,1)<>'0'
+--@@
+--# BuscaMaximo without condition
+SELECT MAX(IDARTICULO) AS MAYOR FROM V_MA_ARTICULOS
+--@@
+--# BuscaMinimo
+SELECT MIN(TRANSMISION) AS MENOR FROM MV_TRANSMISIONES  with(nolock)  WHERE TIPO='M'
+--@@
+--# BuscaUltimoCodigo (next transmission number)
+SELECT MAX(Transmision) AS MAYOR FROM MV_TRANSMISIONES WHERE  TIPO='M'
+--@@
+--# AddField, nullable
+ALTER TABLE dbo.TA_PAISES ADD Transmision INT Null 
+--@@
+--# AddField with default
+ALTER TABLE dbo.TA_PAISES ADD ACTIVO BIT Not Null  CONSTRAINT DF_TA_PAISES_ACTIVO DEFAULT (1)
+--@@
+--# AddField text column
+ALTER TABLE dbo.TA_PAISES ADD OBSERVACION VARCHAR(50) Null 
+--@@
+--# Cfg
+SELECT VALOR, valoraux FROM ta_configuracion with(nolock)  WHERE CLAVE = 'RETAIL'
+--@@
+--# Cfg before the table name is set
+SELECT VALOR, valoraux FROM TA_CONFIGURACION with(nolock)  WHERE CLAVE = 'I4_MAIL'
+--@@
+--# GrabaCfgKZ
+SELECT * FROM ta_configuracion with(nolock)  WHERE CLAVE = 'TimeOut'
+--@@
+--# user settings
+Select * from ta_usuarios  with(nolock)  where Nombre = 'JUAN'
+--@@
+--# audit task lookup
+SELECT TA_TAREAS.USUARIO, TA_MENU.Proceso, TA_MENU.Clave , TA_MENU.Nombre  FROM TA_TAREAS  with(nolock) INNER JOIN TA_MENU ON TA_TAREAS.TAREA = TA_MENU.Clave  WHERE (TA_TAREAS.USUARIO = 'JUAN ') AND (TA_MENU.Proceso LIKE '%VELOMAR%')
+--@@
+--# audit row, as one transaction script (CR separated)
+BEGIN TRANSACTION {CR}{CR}{CR}INSERT INTO Control_Acceso (Maquina,Usuario,Formulario,Tarea,Ingreso,NombreUsuario) VALUES ('PC-01','JUAN','VELOMAR','','12/12/26 18:30','juan'){CR}
+--@@
+--# script end
+COMMIT TRANSACTION
+--@@
+--# script failure
+ROLLBACK TRANSACTION
+--@@
+--# id of the audit row
+SELECT @@IDENTITY AS id
+--@@
+--# audit exit time
+UPDATE CONTROL_ACCESO  SET EGRESO = '12/12/26 18:45' WHERE EGRESO IS NULL AND  ID = 7
+--@@
+--# field/value UPDATE with bare condition
+UPDATE Control_Acceso SET Tarea = 'MENU',EGRESO = Null  WHERE ID = 5
+--@@
+--# field/value script of two statements
+BEGIN TRANSACTION {CR}{CR}{CR}INSERT INTO TA_CONFIGURACION (CLAVE,VALOR) VALUES ('X1','SI'){CR}UPDATE TA_CONFIGURACION SET VALOR = 'NO'  WHERE CLAVE = 'X1'{CR}
+--@@
+--# error row recordset
+select  top 1 * from AUX_ERR  with(nolock) 
+--@@
+--# server date
+select  getDate() as fecha
+--@@
+--# article and account lookups
+SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE codigobarra =  '7790001000012'
+--@@
+--# article and account lookups
+SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE IDARTICULO = '                      101'
+--@@
+--# article and account lookups
+SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE codigobarra =  '7790001000012'
+--@@
+--# article and account lookups
+SELECT *,IDUNIDAD AS UDBASE , ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE CODIGOBARRADUN = '17790001000019'
+--@@
+--# article and account lookups
+SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB1,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE CODIGOBARRA1 = '7790001000029'
+--@@
+--# article and account lookups
+SELECT IDARTICULO,IDARTICULOPROVEEDOR,idunidad as UdBase FROM V_MA_PRECIOS WHERE IDARTICULOPROVEEDOR = '                    A-100' and IDLISTA = '   1' AND TIPOLISTA = 'C'
+--@@
+--# article and account lookups
+SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE idarticulo = '                      101'
+--@@
+--# article and account lookups
+SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE CodigoArtProveedor = '                    A-100' and CuentaProveedor = 'P001'
+--@@
+--# article and account lookups
+SELECT * FROM MA_CUENTAS  with(nolock)  WHERE CodigoOpcional =  'C-77'
+--@@
+--# article and account lookups
+SELECT * FROM MA_CUENTAS  with(nolock)  WHERE Codigo =  'C001'
+--@@
+--# lookup definitions
+select DESCRIPCION,IDUNIDAD from V_TA_UNIDAD 
+--@@
+--# lookup definitions
+select NOMBRE,NOMBRE from TA_USUARIOS 
+--@@
+--# lookup definitions
+select NOMBRE,IDTECNICO from V_TA_TECNICOS 
+--@@
+--# lookup definitions
+select DESCRIPCION,IDCOND_CPRA_VTA from V_TA_CPRA_VTA WHERE DIAS > 0
+--@@
+--# lookup definitions
+select NOMBRE,IDLISTA from V_MA_PRECIOSCAB 
+--@@
+--# lookup definitions
+select DESCRIPCION,PERIODO from MV_EJERCICIOS 
+--@@
+--# lookup definitions
+select DESCRIPCION,CODIGO from TA_ESTADOS 
+--@@
+--# lookup definitions
+select DESCRIPCION,IDARTICULO from V_MA_ARTICULOS 
+--@@
+--# form recordset
+SELECT top 1 * FROM MV_TRANSMISIONES with(nolock)
+--@@
+--# unfinished transmissions (ISO date literal)
+Select * from mv_transmisiones where tipo = 'M' and fecha >= '2005-09-28' and FECHAFIN IS NULL AND NOT LOG IS NULL AND (ANULADO=0 OR ANULADO IS NULL)
+--@@
+--# responsible-user lookup
+SELECT NOMBRE,SISTEMA  FROM TA_USUARIOS WHERE SISTEMA = 'CN000PR' ORDER BY NOMBRE 
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_TA_UNIDAD
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_TA_RUBROS
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_TA_TIPOARTICULO
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_TA_POLITICAPRECIOS
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_TA_PERCEPCION
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_TA_FAMILIAS
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_TA_TARIFAFLETE
+--@@
+--# control-file section
+SELECT TOP 1 * FROM TA_ESTADOS
+--@@
+--# control-file section
+SELECT TOP 1 * FROM TA_PAISES
+--@@
+--# control-file section
+SELECT TOP 1 * FROM TA_TIPODOCUMENTO
+--@@
+--# control-file section
+SELECT TOP 1 * FROM TA_CONDIVA
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_TA_CPRA_VTA
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_TA_CATEGORIA
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_TA_VENDEDORES
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_TA_MOTIVOCPRA
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_TA_MOTIVOVTA
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_TA_DEPOSITO
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_TA_TECNICOS
+--@@
+--# control-file section
+SELECT TOP 1 * FROM MA_CUENTAS
+--@@
+--# control-file section
+SELECT TOP 1 * FROM MA_CUENTASADIC
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_TA_TAREAS
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_MA_INSUMOS
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_MA_INSUMOSTAREAS
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_MA_ARTICULOS
+--@@
+--# control-file section
+SELECT TOP 1 * FROM S_TA_EQUIV
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_MA_PRECIOSCAB
+--@@
+--# control-file section
+SELECT TOP 1 * FROM V_MA_PRECIOS
+--@@
+--# control-file section, user who is not an administrator
+SELECT TOP 1 * FROM SS_MA_CUENTAS
+--@@
+--# control-file section, user who is not an administrator
+SELECT TOP 1 * FROM SS_V_TA_DEPOSITO
+--@@
+--# control-file section, user who is not an administrator
+SELECT TOP 1 * FROM SS_V_TA_FAMILIAS
+--@@
+--# closing update
+UPDATE MV_Transmisiones SET Registros_Enviados = 120, FECHAFIN = '2026-12-12T18:30:00'  where transmision = 15 and tipo = 'M'
+--@@
+--# export selection
+SELECT * FROM V_TA_UNIDAD  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_TA_UNIDAD  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_TA_RUBROS  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_TA_RUBROS  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_TA_TIPOARTICULO  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_TA_TIPOARTICULO  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_TA_POLITICAPRECIOS  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_TA_POLITICAPRECIOS  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_TA_PERCEPCION  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_TA_PERCEPCION  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_TA_FAMILIAS  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_TA_FAMILIAS  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_TA_TARIFAFLETE  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_TA_TARIFAFLETE  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM TA_ESTADOS  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM TA_ESTADOS  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM TA_PAISES  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM TA_PAISES  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM TA_TIPODOCUMENTO  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM TA_TIPODOCUMENTO  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM TA_CONDIVA  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM TA_CONDIVA  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_TA_CPRA_VTA  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_TA_CPRA_VTA  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_TA_CATEGORIA  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_TA_CATEGORIA  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_TA_VENDEDORES  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_TA_VENDEDORES  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_TA_MOTIVOCPRA  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_TA_MOTIVOCPRA  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_TA_MOTIVOVTA  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_TA_MOTIVOVTA  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_TA_DEPOSITO  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_TA_DEPOSITO  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_TA_TECNICOS  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_TA_TECNICOS  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM MA_CUENTAS with(nolock)   WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM MA_CUENTAS with(nolock)   
+--@@
+--# export selection
+SELECT * FROM MA_CUENTASADIC  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM MA_CUENTASADIC  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_TA_TAREAS  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_TA_TAREAS  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_MA_INSUMOS  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_MA_INSUMOS  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_MA_INSUMOSTAREAS  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_MA_INSUMOSTAREAS  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM V_MA_ARTICULOS with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_MA_ARTICULOS with(nolock)  
+--@@
+--# export selection
+SELECT * FROM S_TA_EQUIV with(nolock)   WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM S_TA_EQUIV with(nolock)   
+--@@
+--# export selection
+SELECT * FROM V_MA_PRECIOSCAB with(nolock)   WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_MA_PRECIOSCAB with(nolock)   
+--@@
+--# export selection
+SELECT * FROM V_MA_PRECIOS with(nolock)   WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM V_MA_PRECIOS with(nolock)   
+--@@
+--# export selection
+SELECT * FROM B_CODIGOS  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM B_CODIGOS  with(nolock)  
+--@@
+--# export selection
+SELECT * FROM B_ALIAS  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) 
+--@@
+--# export selection, retransmitting
+SELECT * FROM B_ALIAS  with(nolock)  
+--@@
+--# export selection by price list
+SELECT * FROM V_MA_PRECIOS with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL)  and IDLISTA = '   1' 
+--@@
+--# export selection by price list, retransmitting
+SELECT * FROM V_MA_PRECIOS with(nolock)   where  IDLISTA = '   1' 
+--@@
+--# export selection by price list
+SELECT * FROM V_MA_PRECIOSCAB with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL)  and IDLISTA = '   1' 
+--@@
+--# export selection by price list, retransmitting
+SELECT * FROM V_MA_PRECIOSCAB with(nolock)   where  IDLISTA = '   1' 
+--@@
+--# export selection by price list
+SELECT * FROM V_MA_ARTICULOS V_MA_ARTICULOS with(nolock)  INNER JOIN V_MA_Precios ON V_MA_ARTICULOS.IDARTICULO = V_MA_Precios.IdArticulo  and IDLISTA = '   1' 
+--@@
+--# export selection by price list, retransmitting
+SELECT * FROM V_MA_ARTICULOS V_MA_ARTICULOS with(nolock)  INNER JOIN V_MA_Precios ON V_MA_ARTICULOS.IDARTICULO = V_MA_Precios.IdArticulo  where  IDLISTA = '   1' 
+--@@
+--# export selection by price list
+SELECT * FROM S_TA_EQUIV S_TA_EQUIV with(nolock)  INNER JOIN V_MA_Precios ON S_TA_EQUIV.IDARTICULO = V_MA_Precios.IdArticulo  and IDLISTA = '   1' 
+--@@
+--# export selection by price list, retransmitting
+SELECT * FROM S_TA_EQUIV S_TA_EQUIV with(nolock)  INNER JOIN V_MA_Precios ON S_TA_EQUIV.IDARTICULO = V_MA_Precios.IdArticulo  where  IDLISTA = '   1' 
+--@@
+--# entry selection
+SELECT * FROM MV_ASIENTOS with(nolock) WHERE (TRANSMISION=0 OR TRANSMISION IS NULL)  AND LTRIM(UNEGOCIO ) ='1' ORDER BY PERIODO, TIPO_REG, MES_OPERATIVO, [NUMERO ASIENTO], SECUENCIA, CUENTA
+--@@
+--# entry selection, retransmitting
+SELECT * FROM MV_ASIENTOSCCOSTO with(nolock) WHERE (TRANSMISION<>0 OR TRANSMISION=0 OR TRANSMISION IS NULL)  and LTRIM(UNEGOCIO) = '1' ORDER BY PERIODO, TIPO_REG, MES_OPERATIVO, [NUMERO ASIENTO], SECUENCIA, CUENTA
+--@@
+--# configuration selection
+SELECT * FROM TA_CONFIGURACION with(nolock)   WHERE( (TRANSMISION=0 OR TRANSMISION IS NULL) ) AND CLAVE LIKE '%DIGITOS%'
+--@@
+--# configuration selection, retransmitting
+SELECT * FROM TA_CONFIGURACION with(nolock)   WHERE CLAVE LIKE '%DIGITOS%'
+--@@
+--# voucher actions selection
+SELECT * FROM V_MV_CPTEACCIONES  WHERE( (TRANSMISION=0 OR TRANSMISION IS NULL) ) AND TIPO_ACCION='B'
+--@@
+--# voucher actions selection, retransmitting
+SELECT * FROM V_MV_CPTEACCIONES   WHERE TIPO_ACCION='B' 
+--@@
+--# application selection
+SELECT * FROM MV_APLICACION with(nolock)   WHERE (TRANSMISION=0 OR TRANSMISION IS NULL)  AND  LTRIM(UNEGOCIO) = '1'
+--@@
+--# application selection, retransmitting
+SELECT * FROM MV_APLICACION with(nolock)    WHERE  LTRIM(UNEGOCIO) = '1'
+--@@
+--# deleted price
+SELECT TOP 1 * FROM V_MV_PRECIOSHIS WHERE OBSERVACIONES='BAJA'
+--@@
+--# deleted price of a list
+SELECT TOP 1 * FROM V_MV_PRECIOSHIS WHERE OBSERVACIONES='BAJA' AND IDLISTA = '   1'
+--@@
+--# deleted price sent
+UPDATE V_MV_PRECIOSHIS SET OBSERVACIONES='BAJA/TRANSMITIDO' WHERE ID=3
+--@@
+--# deletion line of the price file (run by the receiving side)
+DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA='V' AND IDLISTA='   1' AND IDARTICULO='                      101'
+--@@
+--# log of tables done
+UPDATE MV_TRANSMISIONES SET LOG='V_TA_UNIDAD,V_TA_RUBROS' FROM MV_TRANSMISIONES WHERE TRANSMISION=15 AND TIPO='M'
+--@@
+--# row marking
+UPDATE V_TA_UNIDAD SET TRANSMISION= 15  WHERE IDUnidad = 'UN  '
+--@@
+--# row marking
+UPDATE V_TA_RUBROS SET TRANSMISION= 15  WHERE IDRUBRO = '5'
+--@@
+--# row marking
+UPDATE V_TA_TIPOARTICULO SET TRANSMISION= 15  WHERE IDTIPO = '   1'
+--@@
+--# row marking
+UPDATE V_TA_POLITICAPRECIOS SET TRANSMISION= 15  WHERE codigo = '   1'
+--@@
+--# row marking
+UPDATE V_TA_PERCEPCION SET TRANSMISION= 15  WHERE IDPERCEPCION = '   1'
+--@@
+--# row marking
+UPDATE V_TA_FAMILIAS SET TRANSMISION= 15  WHERE IdFamilia = '   1'
+--@@
+--# row marking
+UPDATE V_TA_TARIFAFLETE SET TRANSMISION= 15  WHERE IdTarifaFlete = '   1'
+--@@
+--# row marking
+UPDATE TA_ESTADOS SET TRANSMISION= 15  WHERE CODIGO = '   1'
+--@@
+--# row marking
+UPDATE TA_PAISES SET TRANSMISION= 15  WHERE CODIGO = '  AR'
+--@@
+--# row marking
+UPDATE TA_TIPODOCUMENTO SET TRANSMISION= 15  WHERE CODIGO = '  80'
+--@@
+--# row marking
+UPDATE TA_CONDIVA SET TRANSMISION= 15  WHERE CODIGO = '  RI'
+--@@
+--# row marking
+UPDATE V_TA_CPRA_VTA SET TRANSMISION= 15  WHERE IDCOND_CPRA_VTA = '   1'
+--@@
+--# row marking
+UPDATE V_TA_CATEGORIA SET TRANSMISION= 15  WHERE IDCATEGORIA = '   1'
+--@@
+--# row marking
+UPDATE V_TA_VENDEDORES SET TRANSMISION= 15  WHERE idvendedor = '   1'
+--@@
+--# row marking
+UPDATE V_TA_MOTIVOCPRA SET TRANSMISION= 15  WHERE IDMOTIVOCPRA = '   1'
+--@@
+--# row marking
+UPDATE V_TA_MOTIVOVTA SET TRANSMISION= 15  WHERE IDMOTIVOVTA = '   1'
+--@@
+--# row marking
+UPDATE V_TA_DEPOSITO SET TRANSMISION= 15  WHERE IDDEPOSITO = '   1'
+--@@
+--# row marking
+UPDATE V_TA_TECNICOS SET TRANSMISION= 15  WHERE IDTECNICO = '   1'
+--@@
+--# row marking
+UPDATE MA_CUENTAS SET TRANSMISION= 15  WHERE CODIGO='C001'
+--@@
+--# row marking, code with an apostrophe doubled
+UPDATE MA_CUENTAS SET TRANSMISION= 15  WHERE CODIGO='O''NEIL'
+--@@
+--# row marking
+UPDATE MA_CUENTASADIC SET TRANSMISION= 15  WHERE CODIGO = 'C001'
+--@@
+--# row marking
+UPDATE V_TA_TAREAS SET TRANSMISION= 15  WHERE IDTAREA = '   1'
+--@@
+--# row marking
+UPDATE V_MA_INSUMOS SET TRANSMISION= 15  WHERE IDARTICULO = '                      101' and IDARTICULOINSUMO = '                      102'
+--@@
+--# row marking of a table without dictionary key
+UPDATE V_MA_INSUMOSTAREAS SET TRANSMISION= 15 
+--@@
+--# row marking
+UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION= 15  WHERE IDARTICULO = '                      101'
+--@@
+--# row marking
+UPDATE S_TA_EQUIV SET TRANSMISION= 15 WHERE ID=7
+--@@
+--# row marking
+UPDATE V_MA_PRECIOSCAB SET TRANSMISION= 15  WHERE IDLISTA = '   1' and TIPOLISTA = 'V'
+--@@
+--# row marking
+UPDATE V_MA_PRECIOS SET TRANSMISION= 15  WHERE IDLISTA = '   1' and TipoLista = 'V' and IDARTICULO = '                      101'
+--@@
+--# row marking
+UPDATE B_ALIAS SET TRANSMISION= 15  WHERE ID=4
+--@@
+--# row marking by id
+UPDATE V_MV_STOCK SET TRANSMISION= 15 WHERE ID=9
+--@@
+--# row marking by id
+UPDATE V_MV_CPTE SET TRANSMISION= 15 WHERE ID=9
+--@@
+--# row marking by id
+UPDATE V_MV_CPTE_OBSERV SET TRANSMISION= 15 WHERE ID=9
+--@@
+--# row marking by id
+UPDATE V_MV_CPTEDOC SET TRANSMISION= 15 WHERE ID=9
+--@@
+--# row marking by id
+UPDATE V_MV_CPTEENCOMISION SET TRANSMISION= 15 WHERE ID=9
+--@@
+--# row marking by id
+UPDATE V_MV_CPTEINSUMOS SET TRANSMISION= 15 WHERE ID=9
+--@@
+--# row marking by id
+UPDATE V_MV_CPTETAREAS SET TRANSMISION= 15 WHERE ID=9
+--@@
+--# row marking by id
+UPDATE V_MV_CPTETERCEROS SET TRANSMISION= 15 WHERE ID=9
+--@@
+--# row marking by id
+UPDATE C_MV_CPTE SET TRANSMISION= 15 WHERE ID=9
+--@@
+--# row marking by id
+UPDATE C_MV_CPTE_OBSERV SET TRANSMISION= 15 WHERE ID=9
+--@@
+--# row marking by id
+UPDATE C_MV_CPTEINSUMOS SET TRANSMISION= 15 WHERE ID=9
+--@@
+--# row marking by id
+UPDATE C_MV_CPTETAREAS SET TRANSMISION= 15 WHERE ID=9
+--@@
+--# row marking by id
+UPDATE V_MV_CPTEACCIONES SET TRANSMISION= 15 WHERE ID=9
+--@@
+--# row marking by id
+UPDATE MV_APLICACION SET TRANSMISION= 15 WHERE ID=9
+--@@
+--# entry marking
+UPDATE MV_ASIENTOS SET TRANSMISION= 15  WHERE CUENTA='1.1.01' AND SECUENCIA=1 AND MES_OPERATIVO=12 AND [NUMERO ASIENTO]=45 AND PERIODO='2026' AND TIPO_REG='V'
+--@@
+--# entry marking
+UPDATE MV_ASIENTOSCCOSTO SET TRANSMISION= 15  WHERE CUENTA='1.1.01' AND SECUENCIA=1 AND MES_OPERATIVO=12 AND [NUMERO ASIENTO]=45 AND PERIODO='2026' AND TIPO_REG='V' AND CCOSTO='ADM'
+--@@
+--# configuration marking
+UPDATE TA_CONFIGURACION SET TRANSMISION= 15  WHERE Clave = 'DIGITOS_CUIT'
+--@@
+--# unattended number
+SELECT MAX(Transmision) AS TRANSMISION FROM MV_TRANSMISIONES
+--@@
+--# unattended log row
+INSERT INTO MV_TRANSMISIONES (TIPO,TRANSMISION,FECHA,HORA,Responsable_Envio,registros_enviados,ubicacion_archivo,ANULADO)  VALUES('M','  16','2026-12-12','18:30:00','JUAN','0','C:\ENVIAR',0)
+--@@
+--# unattended closing update
+UPDATE MV_Transmisiones SET Registros_Enviados = 340, FECHAFIN = '2026-12-12T18:31:05'  where transmision = 16 and tipo = 'M'
+--@@
+--# annulment of applications
+SELECT * FROM AUX_MV_APLICACION_TR WHERE TRANSMISION = 40
+--@@
+--# annulment of applications
+DELETE AUX_MV_APLICACION_TR WHERE IDAPLICACION=7
+--@@
+--# annulment walk
+SELECT * FROM MV_ASIENTOS WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update MV_ASIENTOS set transmision = 0  WHERE CUENTA = '1.1.01' AND SECUENCIA = 1 AND TC = 'FA' AND SUCURSAL = '0001' AND NUMERO = '00000123' AND LETRA = 'A'
+--@@
+--# annulment walk
+SELECT * FROM MV_ASIENTOSCCOSTO WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update MV_ASIENTOSCCOSTO set transmision = 0  WHERE PERIODO = '2026' AND MES_OPERATIVO = 12 AND [NUMERO ASIENTO] = 45 AND CUENTA = '1.1.01' AND SECUENCIA = 1 AND CCOSTO = 'ADM'
+--@@
+--# annulment walk
+SELECT * FROM V_MA_PRECIOS WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_MA_PRECIOS set transmision = 0  WHERE IDLISTA = '   1' AND TipoLista = 'V' AND IDARTICULO = '                      101'
+--@@
+--# annulment walk
+SELECT * FROM V_MA_ARTICULOS WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_MA_ARTICULOS set transmision = 0  WHERE IDARTICULO = '                      101'
+--@@
+--# annulment walk
+SELECT * FROM MA_CUENTAS WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update MA_CUENTAS set transmision = 0  WHERE codigo = 'C001'
+--@@
+--# annulment walk
+SELECT * FROM MA_CUENTASADIC WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update MA_CUENTASADIC set transmision = 0  WHERE CODIGO = 'C001'
+--@@
+--# annulment walk
+SELECT * FROM V_TA_VENDEDORES WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_TA_VENDEDORES set transmision = 0  WHERE idvendedor = '   1'
+--@@
+--# annulment walk
+SELECT * FROM V_TA_MOTIVOCPRA WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_TA_MOTIVOCPRA set transmision = 0  WHERE IDMOTIVOCPRA = '   1'
+--@@
+--# annulment walk
+SELECT * FROM V_TA_MOTIVOVTA WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_TA_MOTIVOVTA set transmision = 0  WHERE IDMOTIVOVTA = '   1'
+--@@
+--# annulment walk
+SELECT * FROM V_TA_CPRA_VTA WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_TA_CPRA_VTA set transmision = 0  WHERE IDCOND_CPRA_VTA = '   1'
+--@@
+--# annulment walk
+SELECT * FROM V_TA_PERCEPCION WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_TA_PERCEPCION set transmision = 0  WHERE IDPERCEPCION = '   1'
+--@@
+--# annulment walk
+SELECT * FROM V_TA_CATEGORIA WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_TA_CATEGORIA set transmision = 0  WHERE IDCATEGORIA = '   1'
+--@@
+--# annulment walk
+SELECT * FROM TA_ESTADOS WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update TA_ESTADOS set transmision = 0  WHERE CODIGO = '   1'
+--@@
+--# annulment walk
+SELECT * FROM V_TA_BANCOS WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_TA_BANCOS set transmision = 0  WHERE IDBANCO = ' 011'
+--@@
+--# annulment walk
+SELECT * FROM TA_PAISES WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update TA_PAISES set transmision = 0  WHERE CODIGO = '  AR'
+--@@
+--# annulment walk
+SELECT * FROM TA_TIPODOCUMENTO WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update TA_TIPODOCUMENTO set transmision = 0  WHERE CODIGO = '  80'
+--@@
+--# annulment walk
+SELECT * FROM TA_COMPROBANTES WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update TA_COMPROBANTES set transmision = 0  WHERE CODIGO = '  FA'
+--@@
+--# annulment walk
+SELECT * FROM V_TA_CPTE WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_TA_CPTE set transmision = 0  WHERE CODIGO = '  FA' AND TALONARIO = '0001'
+--@@
+--# annulment walk
+SELECT * FROM MV_EJERCICIOS WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update MV_EJERCICIOS set transmision = 0  WHERE PERIODO = '2026'
+--@@
+--# annulment walk
+SELECT * FROM TA_CONFIGURACION WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update TA_CONFIGURACION set transmision = 0  WHERE Clave = 'DIGITOS_CUIT'
+--@@
+--# annulment walk
+SELECT * FROM TA_CCOSTO WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update TA_CCOSTO set transmision = 0  WHERE CODIGO = 'ADM'
+--@@
+--# annulment walk
+SELECT * FROM V_MV_CPTEACCIONES WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_MV_CPTEACCIONES set transmision = 0  WHERE TC = 'FA' AND IDCOMPROBANTE = '0001000001234' AND IDCOMPLEMENTO = 0 AND TIPO_ACCION = 'B' AND FECHAHORA = '2026-12-12T10:00:00' AND SYSTEMUSER = 'JUAN'
+--@@
+--# annulment walk
+SELECT * FROM V_MV_CPTE WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_MV_CPTE set transmision = 0  WHERE TC = 'FA' AND IDCOMPROBANTE = '0001000001234' AND IDCOMPLEMENTO = 0
+--@@
+--# annulment walk
+SELECT * FROM V_MV_CPTEINSUMOS WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_MV_CPTEINSUMOS set transmision = 0  WHERE TC = 'FA' AND IDCOMPROBANTE = '0001000001234' AND IDCOMPLEMENTO = 0 AND IDARTICULO = '                      101' AND SECUENCIA = 1
+--@@
+--# annulment walk
+SELECT * FROM V_MV_CPTETAREAS WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_MV_CPTETAREAS set transmision = 0  WHERE TC = 'FA' AND IDCOMPROBANTE = '0001000001234' AND IDCOMPLEMENTO = 0 AND IDTAREA = '   1' AND SECUENCIA = 1
+--@@
+--# annulment walk
+SELECT * FROM V_MV_CPTETERCEROS WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_MV_CPTETERCEROS set transmision = 0  WHERE TC = 'FA' AND IDCOMPROBANTE = '0001000001234' AND IDCOMPLEMENTO = 0 AND CUENTA = 'C001' AND DETALLE = 'x'
+--@@
+--# annulment walk
+SELECT * FROM V_MV_CPTE_OBSERV WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_MV_CPTE_OBSERV set transmision = 0  WHERE TC = 'FA' AND IDCOMPROBANTE = '0001000001234' AND IDCOMPLEMENTO = 0 AND SECUENCIA = 1
+--@@
+--# annulment walk
+SELECT * FROM C_MV_CPTE WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update C_MV_CPTE set transmision = 0  WHERE TC = 'FA' AND IDCOMPROBANTE = '0001000001234' AND CUENTA = 'C001'
+--@@
+--# annulment walk
+SELECT * FROM C_MV_CPTEINSUMOS WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update C_MV_CPTEINSUMOS set transmision = 0  WHERE TC = 'FA' AND IDCOMPROBANTE = '0001000001234' AND CUENTA = 'C001' AND IDARTICULO = '                      101' AND CANTIDAD = 2.5
+--@@
+--# annulment walk
+SELECT * FROM C_MV_CPTETAREAS WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update C_MV_CPTETAREAS set transmision = 0  WHERE TC = 'FA' AND IDCOMPROBANTE = '0001000001234' AND CUENTA = 'C001' AND IDTAREA = '   1' AND HORAS = 1.5
+--@@
+--# annulment walk
+SELECT * FROM C_MV_CPTE_OBSERV WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update C_MV_CPTE_OBSERV set transmision = 0  WHERE TC = 'FA' AND IDCOMPROBANTE = '0001000001234' AND CUENTA = 'C001' AND TIPO_OBS = 'A'
+--@@
+--# annulment walk
+SELECT * FROM V_MV_STOCK WHERE TRANSMISION = 40
+--@@
+--# annulment reset
+update V_MV_STOCK set transmision = 0  WHERE TC = 'FA' AND IDCOMPROBANTE = '0001000001234' AND IDCOMPLEMENTO = 0 AND SECUENCIA = 1 AND IDARTICULO = '                      101'
+--@@
+--# annulment reset whose first key is empty
+update V_MV_CPTE set transmision = 0  Where IDCOMPROBANTE = '0001000001234' AND IDCOMPLEMENTO = 0
+--@@
+--# annulment flag
+update MV_TRANSMISIONES set anulado = 1 where transmision = 40 and tipo = 'T'
+--@@
+--# marking by list
+UPDATE V_TA_UNIDAD SET TRANSMISION = 15 where (transmision=0 or transmision is null) 
+--@@
+--# marking by list
+UPDATE V_TA_RUBROS SET TRANSMISION = 15 where transmision=0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_TA_TIPOARTICULO SET TRANSMISION = 15 where transmision=0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_TA_POLITICAPRECIOS SET TRANSMISION = 15 WHERE TRANSMISION =0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_TA_PERCEPCION SET TRANSMISION = 15 WHERE TRANSMISION =0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_TA_FAMILIAS SET TRANSMISION = 15 WHERE TRANSMISION =0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_MA_INSUMOS SET TRANSMISION = 15 WHERE TRANSMISION =0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_MA_INSUMOSTAREAS SET TRANSMISION = 15 WHERE TRANSMISION =0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_TA_TARIFAFLETE SET TRANSMISION = 15 WHERE TRANSMISION =0 or transmision is null
+--@@
+--# marking by list
+UPDATE MA_CUENTAS SET TRANSMISION = 15 WHERE TRANSMISION=0 or transmision is null
+--@@
+--# marking by list
+UPDATE MA_CUENTASADIC SET TRANSMISION = 15 WHERE TRANSMISION =0 or transmision is null
+--@@
+--# marking by list
+UPDATE TA_ESTADOS SET TRANSMISION = 15 WHERE TRANSMISION =0 or transmision is null
+--@@
+--# marking by list
+UPDATE TA_PAISES SET TRANSMISION = 15 WHERE TRANSMISION =0 or transmision is null
+--@@
+--# marking by list
+UPDATE TA_TIPODOCUMENTO SET TRANSMISION = 15 WHERE TRANSMISION =0 or transmision is null
+--@@
+--# marking by list
+UPDATE TA_CONDIVA SET TRANSMISION = 15 WHERE TRANSMISION = 0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_TA_CPRA_VTA SET TRANSMISION = 15 WHERE TRANSMISION = 0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_TA_CATEGORIA SET TRANSMISION = 15 WHERE TRANSMISION = 0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_TA_VENDEDORES SET TRANSMISION = 15 WHERE TRANSMISION=0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_TA_MOTIVOCPRA SET TRANSMISION = 15 WHERE TRANSMISION =0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_TA_MOTIVOVTA SET TRANSMISION = 15 WHERE TRANSMISION = 0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_TA_DEPOSITO SET TRANSMISION = 15 WHERE TRANSMISION = 0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_TA_TAREAS SET TRANSMISION = 15 WHERE TRANSMISION = 0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_TA_TECNICOS SET TRANSMISION = 15 WHERE TRANSMISION = 0 or transmision is null
+--@@
+--# marking by list
+UPDATE V_MA_PRECIOSCAB SET TRANSMISION = 15 WHERE TRANSMISION = 0 or transmision is null
+--@@
+--# marking by list, articles
+SELECT  IDARTICULO FROM V_MA_ARTICULOS WHERE (TRANSMISION = 0 OR TRANSMISION IS NULL)
+--@@
+--# marking by list, articles
+UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION = 15 WHERE idarticulo ='                      101'
+--@@
+--# marking by list, prices
+SELECT  IDARTICULO, IDLISTA FROM V_MA_PRECIOS WHERE (TRANSMISION = 0 OR TRANSMISION IS NULL)
+--@@
+--# marking by list, prices of a list
+SELECT  IDARTICULO, IDLISTA FROM V_MA_PRECIOS WHERE (TRANSMISION = 0 OR TRANSMISION IS NULL) AND IDLISTA = '   1'
+--@@
+--# marking by list, prices
+UPDATE V_MA_PRECIOS SET DESDETRIGGER = 1, TRANSMISION = 15 WHERE idlista = '   1' and idarticulo ='                      101'
+--@@
+--# view script statement
+SET NOCOUNT ON
+--@@
+--# view script statement (drop and create)
+IF EXISTS (SELECT * FROM dbo.sysobjects WHERE name = 'VT_ARTICULOS_PRECIOS'){CRLF}DROP VIEW dbo.VT_ARTICULOS_PRECIOS{CRLF}
+--@@
+--# view script statement (create)
+CREATE VIEW dbo.VT_ARTICULOS_PRECIOS AS{CRLF}SELECT TOP 100 PERCENT A.IDARTICULO, A.DESCRIPCION, ISNULL(P.PRECIO, 0) AS PRECIO,{CRLF}  RTRIM(A.DESCRIPCION) + ' (' + LTRIM(A.IDUNIDAD) + ')' AS TEXTO{CRLF}FROM dbo.V_MA_ARTICULOS A WITH (NOLOCK){CRLF}LEFT JOIN dbo.V_MA_PRECIOS P WITH (NOLOCK) ON P.IDARTICULO = A.IDARTICULO AND P.TIPOLISTA = 'V'{CRLF}ORDER BY A.IDARTICULO{CRLF}
