@@ -8,7 +8,7 @@ namespace sys {
 
 // VELOMAR_HOME when set, else the executable's folder. No trailing separator.
 std::string ProgramFolder();
-void SetProgramFolder(const std::string& folder);  // tests and EnlaceExterno.AsignarCarpeta
+void SetProgramFolder(const std::string& folder);  // tests and EnlaceExterno.AsignarCarpeta; "" drops it
 // Per-user temporary folder, created 0700. No trailing separator.
 std::string TempFolder();
 // VELOMAR_ENVIAR when set, else <program folder>/ENVIAR. No trailing separator.

@@ -257,6 +257,13 @@ bool ParseTimePart(std::string_view t, int& hh, int& mi, int& ss) {
     s = s.substr(0, s.size() - 2);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   }
+  // Fractions of a second, as database servers write them ("18:30:00.123"), are dropped.
+  if (const size_t colon = s.rfind(':'); colon != std::string_view::npos) {
+    const size_t dot = s.find('.', colon);
+    if (dot != std::string_view::npos && dot + 1 < s.size() &&
+        s.find_first_not_of("0123456789", dot + 1) == std::string_view::npos)
+      s = s.substr(0, dot);
+  }
   std::vector<int> n, w;
   const char sep = [] {
     for (char c : sys::Regional::current().timeFormat)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -78,6 +79,23 @@ class Variant {
   Variant(int16_t i) : v_(i) {}
   Variant(int32_t i) : v_(i) {}
   Variant(int64_t i);  // fits Long when it can, else Double (VB has no 64-bit integer subtype here)
+  // Other integer types (long long, unsigned, size_t, ...) as Long when they fit, else Double.
+  template <class T,
+            std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
+                                 !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> &&
+                                 !std::is_same_v<T, char32_t> && !std::is_same_v<T, wchar_t> &&
+                                 !std::is_same_v<T, int16_t> && !std::is_same_v<T, int32_t> &&
+                                 !std::is_same_v<T, int64_t>,
+                             int> = 0>
+  Variant(T i) {
+    if constexpr (std::is_signed_v<T>) {
+      *this = Variant(static_cast<int64_t>(i));
+    } else if (static_cast<unsigned long long>(i) <= 0x7FFFFFFFull) {
+      v_ = static_cast<int32_t>(i);
+    } else {
+      v_ = static_cast<double>(i);
+    }
+  }
   Variant(double d) : v_(d) {}
   Variant(Currency c) : v_(c) {}
   Variant(Decimal d) : v_(d) {}

@@ -187,6 +187,7 @@ TEST_F(VariantTest, DatesAreVbSerialsAndReadUnderRegional) {
       {"29/02/2024 23:59:59", Date::fromParts(2024, 2, 29, 23, 59, 59)},
       {" 12/05/2026 8:05 ", Date::fromParts(2026, 5, 12, 8, 5, 0)},
       {"2026-05-12T18:30:00", Date::fromParts(2026, 5, 12, 18, 30, 0)},
+      {"2026-05-12 18:30:00.997", Date::fromParts(2026, 5, 12, 18, 30, 0)},
       {"12-05-2026", Date::fromParts(2026, 5, 12)},
       {"18:30", Date::fromParts(1899, 12, 30, 18, 30, 0)},
       {"12/05/2026 06:30 PM", Date::fromParts(2026, 5, 12, 18, 30, 0)},
@@ -222,6 +223,10 @@ TEST_F(VariantTest, BooleansAndTypes) {
   EXPECT_EQ(ErrorOf([] { (void)Variant("quizas").toBool(); }), 13);
   EXPECT_EQ(Variant(int64_t(5)).varType(), vbLong);
   EXPECT_EQ(Variant(int64_t(5000000000)).varType(), vbDouble);
+  EXPECT_EQ(Variant(5LL).varType(), vbLong);
+  EXPECT_EQ(Variant(size_t(7)).toLong(), 7);
+  EXPECT_EQ(Variant(4000000000u).varType(), vbDouble);
+  EXPECT_EQ(Variant(uint8_t(200)).toInt(), 200);
   EXPECT_EQ(Variant(Currency{}).varType(), vbCurrency);
   EXPECT_EQ(Variant(NewCollection()).varType(), vbObject);
   EXPECT_TRUE(Variant().isNumeric());
