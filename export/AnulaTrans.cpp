@@ -1,0 +1,116 @@
+// Annulment of a transmission: the rows it marked get TRANSMISION 0 again and its log row is
+// flagged as annulled, all or nothing.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/DB_Dll.h"
+#include "export/Transmision.h"
+#include "outside/data/Ado.h"
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Strings.h"
+
+namespace envio {
+
+const std::array<const char*, 33> kTablasAnulacionT = {
+    "MV_ASIENTOS",       "MV_ASIENTOSCCOSTO", "MV_APLICACION",     "V_MA_PRECIOS",     "V_MA_ARTICULOS",
+    "MA_CUENTAS",        "MA_CUENTASADIC",    "V_TA_VENDEDORES",   "V_TA_MOTIVOCPRA",  "V_TA_MOTIVOVTA",
+    "V_TA_CPRA_VTA",     "V_TA_PERCEPCION",   "V_TA_CATEGORIA",    "TA_ESTADOS",       "V_TA_BANCOS",
+    "TA_PAISES",         "TA_TIPODOCUMENTO",  "TA_COMPROBANTES",   "V_TA_CPTE",        "MV_EJERCICIOS",
+    "TA_CONFIGURACION",  "TA_CCOSTO",         "V_MV_CPTEACCIONES", "V_MV_CPTE",        "V_MV_CPTEINSUMOS",
+    "V_MV_CPTETAREAS",   "V_MV_CPTETERCEROS", "V_MV_CPTE_OBSERV",  "C_MV_CPTE",        "C_MV_CPTEINSUMOS",
+    "C_MV_CPTETAREAS",   "C_MV_CPTE_OBSERV",  "V_MV_STOCK"};
+
+bool MotorTransmision::AnularTransmision(long numero, const std::string& tipo) {
+  if (vb::EqualsText(tipo, "T")) return AnularT(numero);
+  if (vb::EqualsText(tipo, "M")) return AnularM(numero);
+  return false;
+}
+
+namespace {
+
+struct PasoAnulacion {
+  std::string tabla;
+  std::string sentencia;  // empty: the table is shown but has nothing to reset
+};
+
+}  // namespace
+
+// Runs the reset statements and the final flag in one transaction, with one progress window.
+// Cancel or any error rolls everything back, so a later annulment starts from the same state.
+static bool EjecutarAnulacion(DB_Dll& db, AvisosTransmision& avisos, const std::vector<PasoAnulacion>& pasos,
+                              const std::string& marcar,
+                              const std::function<long(const std::string&)>& ejecutar) {
+  ado::Connection& cn = db.gCnn;
+  avisos.MostrarProgreso("Anulando Transmision...", true);
+  bool iniciada = false;
+  try {
+    cn.BeginTrans();
+    iniciada = true;
+    const size_t total = pasos.size();
+    for (size_t i = 0; i < total; ++i) {
+      avisos.Ceder();
+      if (avisos.ActualizarProgreso(pasos[i].tabla, std::to_string(i + 1) + " de " + std::to_string(total))) {
+        cn.RollbackTrans();
+        avisos.CerrarProgreso();
+        return false;
+      }
+      if (!pasos[i].sentencia.empty()) ejecutar(pasos[i].sentencia);
+    }
+    ejecutar(marcar);
+    cn.CommitTrans();
+  } catch (...) {
+    vb::VbError e = vb::AsVbError(std::current_exception());
+    if (iniciada) {
+      try {
+        if (cn.TransactionLevel() > 0) cn.RollbackTrans();
+      } catch (...) {
+      }
+    }
+    avisos.CerrarProgreso();
+    std::string texto = cn.errors().Count() > 0 ? cn.errors().Item(0).Description : e.description();
+    ui::dialogs().MsgBox(texto, ui::vbOKOnly, "");
+    return false;
+  }
+  avisos.CerrarProgreso();
+  return true;
+}
+
+bool MotorTransmision::AnularM(long numero) {
+  const std::string n = std::to_string(numero);
+  std::vector<PasoAnulacion> pasos;
+  auto agregar = [&](const std::string& t) {
+    PasoAnulacion p{t, ""};
+    // A table without the column holds no mark to undo.
+    if (db().ExisteTablaDB(t) && db().ExisteCampoDB(t, "TRANSMISION"))
+      p.sentencia = "UPDATE " + t + " SET TRANSMISION = 0 WHERE TRANSMISION = " + n;
+    pasos.push_back(std::move(p));
+  };
+  for (const char* t : kTablasMaestras) agregar(t);
+  for (const char* t : kTablasOpcionales)
+    if (db().ExisteTablaDB(t)) agregar(t);
+  return EjecutarAnulacion(db(), avisos_, pasos,
+                           "update MV_TRANSMISIONES set anulado = 1 where transmision = " + n + " and tipo = 'M'",
+                           [this](const std::string& s) { return Ejecutar(s); });
+}
+
+bool MotorTransmision::AnularT(long numero) {
+  const std::string n = std::to_string(numero);
+  std::vector<PasoAnulacion> pasos;
+  for (const char* t : kTablasAnulacionT) {
+    PasoAnulacion p{t, ""};
+    if (vb::EqualsText(t, "MV_APLICACION")) {
+      // Its own rows keep their number; the auxiliary rows of this transmission go.
+      if (db().ExisteTablaDB("AUX_MV_APLICACION_TR"))
+        p.sentencia = "DELETE FROM AUX_MV_APLICACION_TR WHERE TRANSMISION = " + n;
+    } else if (db().ExisteTablaDB(t) && db().ExisteCampoDB(t, "TRANSMISION")) {
+      p.sentencia = "update " + std::string(t) + " set transmision = 0 WHERE TRANSMISION = " + n;
+    }
+    pasos.push_back(std::move(p));
+  }
+  return EjecutarAnulacion(db(), avisos_, pasos,
+                           "update MV_TRANSMISIONES set anulado = 1 where transmision = " + n + " and tipo = 'T'",
+                           [this](const std::string& s) { return Ejecutar(s); });
+}
+
+}  // namespace envio

@@ -1,0 +1,520 @@
+// The transmission drivers: the manual run, the control file, the closing of a transmission
+// and the unattended run.
+#include "export/Transmision.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "common/Errores.h"
+#include "common/ModGlobal.h"
+#include "db/DB_Dll.h"
+#include "outside/data/Ado.h"
+#include "outside/helpers/Helpers.h"
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Paths.h"
+#include "outside/runtime/Process.h"
+#include "outside/runtime/Strings.h"
+#include "outside/runtime/TextFile.h"
+
+namespace fs = std::filesystem;
+
+namespace envio {
+
+const std::array<const char*, 27> kTablasMaestras = {
+    "V_TA_UNIDAD",     "V_TA_RUBROS",     "V_TA_TIPOARTICULO", "V_TA_POLITICAPRECIOS", "V_TA_PERCEPCION",
+    "V_TA_FAMILIAS",   "V_TA_TARIFAFLETE", "TA_ESTADOS",       "TA_PAISES",            "TA_TIPODOCUMENTO",
+    "TA_CONDIVA",      "V_TA_CPRA_VTA",   "V_TA_CATEGORIA",    "V_TA_VENDEDORES",      "V_TA_MOTIVOCPRA",
+    "V_TA_MOTIVOVTA",  "V_TA_DEPOSITO",   "V_TA_TECNICOS",     "MA_CUENTAS",           "MA_CUENTASADIC",
+    "V_TA_TAREAS",     "V_MA_INSUMOS",    "V_MA_INSUMOSTAREAS", "V_MA_ARTICULOS",      "S_TA_EQUIV",
+    "V_MA_PRECIOSCAB", "V_MA_PRECIOS"};
+
+const std::array<const char*, 2> kTablasOpcionales = {"B_CODIGOS", "B_ALIAS"};
+
+namespace {
+
+constexpr const char* kTituloAviso = "Aviso al operador";
+
+helpers::FuncionesGenerales& fg() { return helpers::gFunciones(); }
+
+// The database name line of the control file: the embedded engine names its database by a
+// file, whose name without folder and extension is the database's name.
+std::string NombreBase(DB_Dll& db) {
+  std::string nombre = vb::Trim(db.gDBName);
+  if (db.gCnn.State() == ado::adStateOpen && db.gCnn.provider() == ado::Provider::Sqlite)
+    nombre = fs::path(nombre).stem().string();
+  return nombre;
+}
+
+std::string ListaParaMensaje(const std::vector<std::string>& v) {
+  std::string r;
+  for (const auto& s : v) r += (r.empty() ? "" : ", ") + s;
+  return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Sinks and small helpers
+
+void AvisosVentanaProgreso::MostrarProgreso(const std::string& titulo, bool permitirCancelar) {
+  helpers::gProgreso().MostrarProgreso(titulo, permitirCancelar);
+}
+
+bool AvisosVentanaProgreso::ActualizarProgreso(const std::string& texto, const std::string& detalle1,
+                                               const std::string& detalle2) {
+  std::optional<std::string_view> d1, d2;
+  if (!detalle1.empty()) d1 = detalle1;
+  if (!detalle2.empty()) d2 = detalle2;
+  return helpers::gProgreso().ActualizarProgreso(texto, d1, d2);
+}
+
+void AvisosVentanaProgreso::CerrarProgreso() { helpers::gProgreso().CerrarProgreso(); }
+
+void AvisosVentanaProgreso::Ceder() { sys::DoEvents(); }
+
+long NumeroTransmisionValido(const std::string& texto) {
+  std::string t = vb::Trim(texto);
+  bool ok = !t.empty() && t.size() <= 9;
+  for (char c : t) ok = ok && c >= '0' && c <= '9';
+  long n = ok ? std::stol(t) : 0;
+  if (!ok || n <= 0)
+    throw vb::VbError(13, "El número de transmisión debe ser un número entero positivo: '" + texto + "'");
+  return n;
+}
+
+MotorTransmision::MotorTransmision(AvisosTransmision& avisos) : MotorTransmision(avisos, ConexionDB()) {}
+
+MotorTransmision::MotorTransmision(AvisosTransmision& avisos, DB_Dll& db) : avisos_(avisos), db_(&db) {
+  UnidadNegocio = gUnidadNegocio();
+  UsuarioLogeado = gUsuarioLogeado();
+}
+
+MotorTransmision::~MotorTransmision() = default;
+
+long MotorTransmision::Ejecutar(const std::string& sql, const std::vector<vb::Variant>& params) {
+  if (AlEjecutar) AlEjecutar(sql);
+  std::string texto = db().EsOracle() ? db().ORACLE_Dicc(sql) : sql;
+  long afectadas = 0;
+  db().gCnn.Execute(texto, &afectadas, params);
+  return afectadas;
+}
+
+// Opens a selection with the restricted-table rules (and the Oracle dialect) applied. A
+// streamed selection reads rows as they are needed instead of all at once.
+void MotorTransmision::AbrirSeleccion(const std::string& sql, ado::Recordset& rs, bool leerEnFlujo) {
+  if (AlEjecutar) AlEjecutar(sql);
+  std::string texto = db().SS_TSinonimos(sql);
+  if (db().EsOracle()) texto = db().ORACLE_Dicc(texto);
+  if (rs.State() != ado::adStateClosed) rs.Close();
+  rs.CursorLocation = leerEnFlujo ? ado::adUseServer : 0;
+  rs.Open(texto, db().gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+}
+
+int MotorTransmision::ManejarErrorTransmision(const vb::VbError& e) {
+  fg().RestablecerEstado(false);
+  HuboError = true;
+  int r = InformarErrorConversion(ErrInfo::From(e), "");
+  if (r != vb::vbRetry) {
+    std::string fallo = pasoActual_.empty() ? e.description() : pasoActual_ + ": " + e.description();
+    if (mensajeError_.empty()) mensajeError_ = fallo;
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Control file
+
+std::string MotorTransmision::LineaColumnas(const std::vector<std::string>& columnas) {
+  std::string linea;
+  const size_t n = columnas.size();
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& nombre = columnas[i];
+    if (vb::EqualsText(nombre, "ID") || vb::EqualsText(nombre, "IMAGEN")) continue;
+    if (i + 1 < n) {
+      bool entreCorchetes = vb::EqualsText(nombre, "DEBE-HABER") || vb::EqualsText(nombre, "NUMERO ASIENTO");
+      linea += entreCorchetes ? "[" + nombre + "]" : nombre;
+      linea += " | ";
+    } else {
+      linea += nombre;
+    }
+  }
+  return linea;
+}
+
+void MotorTransmision::GrabarCamposControl(sys::TextFile& control, const std::string& tabla) {
+  ado::Recordset rs;
+  AbrirSeleccion("SELECT TOP 1 * FROM " + tabla, rs, false);
+  std::vector<std::string> columnas;
+  const long n = rs.FieldCount();
+  columnas.reserve(static_cast<size_t>(n));
+  for (long i = 0; i < n; ++i) {
+    columnas.push_back(rs.Fields(i).Name);
+    avisos_.Ceder();
+  }
+  // The bar shows the section's column count over the run's maximum, as it always did.
+  avisos_.Progreso(static_cast<double>(n + 5) * 100.0 / static_cast<double>(MaximoProgreso));
+  rs.Close();
+  control.writeLine(tabla);
+  control.writeLine(LineaColumnas(columnas));
+  control.writeLine("");
+}
+
+void MotorTransmision::EscribirEncabezadoControl(sys::TextFile& control, const std::string& numero,
+                                                 const std::string& responsable, const std::string& carpeta,
+                                                 bool precios) {
+  control.writeLine("Trasmision");
+  control.writeLine(vb::Trim(numero));
+  control.writeLine(vb::Trim(responsable));
+  control.writeLine(fg().AgregarBarra(carpeta) + "ControlMA.dat");
+  control.writeLine(NombreBase(db()));
+  control.writeLine(precios ? "PRECIOS_SI" : "PRECIOS_NO");
+}
+
+namespace {
+
+// The export folder must exist and take new files before anything is written or recorded.
+void ComprobarCarpeta(const std::string& carpeta) {
+  std::error_code ec;
+  if (vb::Trim(carpeta).empty()) throw vb::VbError(76, "No se indicó la carpeta de exportación");
+  if (!fs::is_directory(fs::path(carpeta), ec))
+    throw vb::VbError(76, "La carpeta de exportación no existe: " + carpeta);
+  if (::access(carpeta.c_str(), W_OK | X_OK) != 0)
+    throw vb::VbError(75, "No se puede escribir en la carpeta de exportación: " + carpeta);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Closing of a transmission: the archive first, then the closing update.
+
+bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std::vector<std::string>& tablas) {
+  const std::string numero = std::to_string(numero_);
+  if (!fallidas_.empty()) {
+    mensajeError_ = "La transmisión N° " + numero + " quedó incompleta: no se exportaron las tablas " +
+                    ListaParaMensaje(fallidas_) +
+                    ". No se generó el archivo comprimido y la transmisión quedó abierta.";
+    return false;
+  }
+  std::vector<std::string> esperados{"CONTROLMA.DAT"};
+  for (const auto& t : tablas) esperados.push_back(vb::UCase(t) + ".DAT");
+  const std::string dir = fg().AgregarBarra(carpeta);
+  zip_ = ComprimirArchivosDat(dir, "*.DAT", dir + "Archivos.zip", [this] { avisos_.Ceder(); }, esperados);
+  if (zip_.ok) {
+    for (const auto& e : esperados) {
+      bool esta = false;
+      for (const auto& n : zip_.entradas) esta = esta || vb::EqualsText(n, e);
+      if (!esta) {
+        zip_.ok = false;
+        zip_.error = "falta " + e + " en el archivo comprimido";
+      }
+    }
+  }
+  if (!zip_.ok) {
+    mensajeError_ = "La transmisión N° " + numero + " quedó incompleta: no se pudo generar " + dir +
+                    "Archivos.zip (" + zip_.error + "). Los archivos exportados quedan en la carpeta y la " +
+                    "transmisión quedó abierta.";
+    return false;
+  }
+  bool cerrada = false;
+  pasoActual_ = "Cierre de la transmisión";
+  vb::RunSteps(
+      {[&] {
+        long n = Ejecutar("UPDATE MV_Transmisiones SET Registros_Enviados = " + std::to_string(RegistrosEnviados) +
+                          ", FECHAFIN = '" + vb::Date::now().toIso() + "'  where transmision = " + numero +
+                          " and tipo = 'M'");
+        if (n < 1)
+          throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + numero +
+                                      " en MV_TRANSMISIONES para cerrarla");
+        cerrada = true;
+      }},
+      [this](const vb::VbError& e) { return ManejarErrorTransmision(e); });
+  if (!cerrada && mensajeError_.empty())
+    mensajeError_ = "No se pudo cerrar la transmisión N° " + numero + "; quedó abierta.";
+  return cerrada;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Manual transmission
+
+void MotorTransmision::TransmitirMaestros() {
+  exito_ = false;
+  numero_ = 0;
+  fallidas_.clear();
+  zip_ = ResultadoZip{};
+  mensajeError_.clear();
+  HuboError = false;
+  AvanceProgreso = 0;
+  MaximoProgreso = 2500;
+  avisos_.Progreso(0);
+  TablasTransmitidas.clear();
+  // Counted afresh for each run (a failed run left its count behind).
+  RegistrosEnviados = 0;
+  TextoLog.clear();
+
+  const std::string carpeta = entradas.Carpeta;
+  auto manejador = [this](const vb::VbError& e) { return ManejarErrorTransmision(e); };
+  auto paso = [this](std::string nombre, std::function<void()> f) -> vb::Step {
+    return [this, nombre = std::move(nombre), f = std::move(f)] {
+      pasoActual_ = nombre;
+      f();
+    };
+  };
+
+  // The number and the folder are checked before anything is written.
+  vb::RunSteps({paso("Número de transmisión", [&] { numero_ = NumeroTransmisionValido(entradas.Transmision); }),
+                paso("Carpeta de exportación", [&] { ComprobarCarpeta(carpeta); })},
+               manejador);
+  const std::string numero = numero_ > 0 ? std::to_string(numero_) : std::string();
+  if (numero.empty() || !mensajeError_.empty()) {
+    if (mensajeError_.empty()) mensajeError_ = "Número de transmisión no válido";
+    HuboError = true;
+    return;
+  }
+
+  // Control file.
+  avisos_.Estado("Generando Archivo Control.txt...");
+  ArchivoControl = fg().AgregarBarra(carpeta) + "ControlMA.dat";
+  sys::TextFile control;
+  bool controlCompleto = false;
+  std::vector<vb::Step> pasos;
+  pasos.push_back(paso("ControlMA.dat", [&] {
+    control.open(ArchivoControl, sys::TextFile::Mode::Output);
+    EscribirEncabezadoControl(control, numero, entradas.ResponsableEnvio, carpeta, entradas.chkPrecios == 1);
+    AvanceProgreso = 10;
+  }));
+  for (const char* t : kTablasMaestras)
+    pasos.push_back(paso(std::string("ControlMA.dat, ") + t, [&, t] { GrabarCamposControl(control, t); }));
+  pasos.push_back(paso("ControlMA.dat", [&] {
+    control.close();
+    controlCompleto = mensajeError_.empty();
+  }));
+  vb::RunSteps(pasos, manejador);
+  if (control.isOpen()) {
+    try {
+      control.close();
+    } catch (...) {
+    }
+  }
+  if (!controlCompleto) {
+    if (mensajeError_.empty()) mensajeError_ = "No se pudo generar " + ArchivoControl;
+    HuboError = true;
+    return;
+  }
+
+  // The transmission's row in the log, open until the closing update.
+  bool registrada = false;
+  vb::RunSteps({paso("MV_TRANSMISIONES", [&] {
+                 vb::Date hoy = vb::Date::now();
+                 int y, m, d, hh, mi, ss;
+                 hoy.toParts(y, m, d, hh, mi, ss);
+                 Ejecutar("INSERT INTO MV_TRANSMISIONES (Tipo,Transmision,fecha,Hora,Responsable_Envio,"
+                          "registros_enviados,ubicacion_archivo,anulado) VALUES (?,?,?,?,?,?,?,?)",
+                          {vb::Variant("M"), vb::Variant(fg().AlinearDerecha(numero, 4)),
+                           vb::Variant(vb::Date::fromParts(y, m, d)),
+                           vb::Variant(vb::Variant(vb::Date::fromParts(1899, 12, 30, hh, mi, ss)).toString()),
+                           vb::Variant(vb::Trim(entradas.ResponsableEnvio)),
+                           vb::Variant(static_cast<int32_t>(RegistrosEnviados)),
+                           vb::Variant(fg().AgregarBarra(carpeta) + "*.dat"), vb::Variant(static_cast<int32_t>(0))});
+                 registrada = true;
+               })},
+               manejador);
+  if (!registrada) {
+    HuboError = true;
+    return;
+  }
+
+  // Exports.
+  std::vector<std::string> exportadas;
+  for (const char* t : kTablasMaestras) {
+    std::string tabla = t, num = numero, dir = carpeta;
+    if (ExportarTabla(tabla, num, dir)) exportadas.push_back(tabla);
+    else fallidas_.push_back(tabla);
+  }
+
+  exito_ = TerminarTransmision(carpeta, exportadas);
+  AvanceProgreso = 2500;
+  avisos_.Progreso(100);
+  if (!exito_) {
+    HuboError = true;
+    ui::dialogs().MsgBox(mensajeError_, ui::vbCritical, kTituloAviso);
+    return;
+  }
+  if (entradas.chkMail == 1 && MostrarMail) MostrarMail();
+  AvanceProgreso = 2500;
+  avisos_.Progreso(100);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unattended transmission
+
+bool MotorTransmision::GeneraAutomatica() {
+  exito_ = false;
+  numero_ = 0;
+  fallidas_.clear();
+  zip_ = ResultadoZip{};
+  mensajeError_.clear();
+  HuboError = false;
+  TablasTransmitidas.clear();
+  TextoLog.clear();
+  RegistrosEnviados = 0;
+
+  auto manejador = [this](const vb::VbError& e) {
+    fg().RestablecerEstado(false);
+    avisos_.CerrarProgreso();
+    return ManejarErrorTransmision(e);
+  };
+  auto paso = [this](std::string nombre, std::function<void()> f) -> vb::Step {
+    return [this, nombre = std::move(nombre), f = std::move(f)] {
+      pasoActual_ = nombre;
+      f();
+    };
+  };
+  auto fallar = [this](const std::string& porDefecto) {
+    if (mensajeError_.empty()) mensajeError_ = porDefecto;
+    HuboError = true;
+    avisos_.CerrarProgreso();
+    return false;
+  };
+
+  avisos_.MostrarProgreso("Cargando", false);
+  const std::string carpeta = sys::EnviarFolder();
+  std::string numero;
+  vb::RunSteps(
+      {paso("Carpeta de envío",
+            [&] {
+              std::error_code ec;
+              fs::create_directories(fs::path(carpeta), ec);
+              ComprobarCarpeta(carpeta);
+            }),
+       paso("Número de transmisión", [&] {
+         ado::Recordset rs;
+         AbrirSeleccion("SELECT MAX(Transmision) AS TRANSMISION FROM MV_TRANSMISIONES", rs, false);
+         long n = 1;
+         if (!rs.Eof()) {
+           vb::Currency mayor = fg().ValorMoneda(fg().TextoDeCampo(rs.Fields("Transmision")));
+           n = static_cast<long>(mayor.scaled / 10000) + 1;
+         }
+         rs.Close();
+         numero_ = n;
+         numero = std::to_string(n);
+       })},
+      manejador);
+  if (numero.empty() || !mensajeError_.empty()) return fallar("No se pudo preparar la transmisión automática");
+
+  AvanceProgreso = 0;
+  MaximoProgreso = 2500;
+  avisos_.Progreso(0);
+  entradas.ChkMovimientos = 1;
+  entradas.Carpeta = carpeta;
+  entradas.Transmision = numero;
+  entradas.IdLista.clear();
+
+  avisos_.ActualizarProgreso("Generando Archivo de Control");
+  avisos_.Estado("Generando Archivo Control.txt...");
+  ArchivoControl = fg().AgregarBarra(carpeta) + "ControlMA.dat";
+  const std::string usuario = vb::Trim(UsuarioLogeado);
+  sys::TextFile control;
+  bool controlCompleto = false;
+  std::vector<vb::Step> pasos;
+  pasos.push_back(paso("ControlMA.dat", [&] {
+    control.open(ArchivoControl, sys::TextFile::Mode::Output);
+    EscribirEncabezadoControl(control, numero, usuario, carpeta, true);
+    AvanceProgreso = 10;
+    avisos_.ActualizarProgreso("Exportando Tablas", "Nombre Campos");
+  }));
+  for (const char* t : kTablasMaestras)
+    pasos.push_back(paso(std::string("ControlMA.dat, ") + t, [&, t] { GrabarCamposControl(control, t); }));
+  for (const char* t : kTablasOpcionales)
+    pasos.push_back(paso(std::string("ControlMA.dat, ") + t, [&, t] {
+      if (db().ExisteTablaDB(t)) GrabarCamposControl(control, t);
+    }));
+  pasos.push_back(paso("ControlMA.dat", [&] {
+    control.close();
+    controlCompleto = mensajeError_.empty();
+  }));
+  vb::RunSteps(pasos, manejador);
+  if (control.isOpen()) {
+    try {
+      control.close();
+    } catch (...) {
+    }
+  }
+  if (!controlCompleto) return fallar("No se pudo generar " + ArchivoControl);
+
+  bool registrada = false;
+  vb::RunSteps({paso("MV_TRANSMISIONES", [&] {
+                 vb::Date ahora = vb::Date::now();
+                 int y, m, d, hh, mi, ss;
+                 ahora.toParts(y, m, d, hh, mi, ss);
+                 Ejecutar("INSERT INTO MV_TRANSMISIONES (TIPO,TRANSMISION,FECHA,HORA,Responsable_Envio,"
+                          "registros_enviados,ubicacion_archivo,ANULADO)  VALUES('M',?,?,?,?,?,?,0)",
+                          {vb::Variant(fg().AlinearDerecha(numero, 4)), vb::Variant(vb::Date::fromParts(y, m, d)),
+                           vb::Variant(vb::Variant(vb::Date::fromParts(1899, 12, 30, hh, mi, ss)).toString()),
+                           vb::Variant(usuario), vb::Variant(static_cast<int32_t>(RegistrosEnviados)),
+                           vb::Variant(carpeta)});
+                 registrada = true;
+               })},
+               manejador);
+  if (!registrada) return fallar("No se pudo registrar la transmisión N° " + numero + " en MV_TRANSMISIONES");
+
+  avisos_.ActualizarProgreso("Exportando Tablas", "Campos");
+  std::vector<std::string> exportadas;
+  auto exportar = [&](const std::string& t) {
+    avisos_.ActualizarProgreso("Exportando Tablas", t, "Campos");
+    std::string tabla = t, num = numero, dir = carpeta;
+    if (ExportarTabla(tabla, num, dir)) exportadas.push_back(tabla);
+    else fallidas_.push_back(tabla);
+  };
+  for (const char* t : kTablasMaestras) exportar(t);
+  for (const char* t : kTablasOpcionales) {
+    bool existe = false;
+    try {
+      existe = db().ExisteTablaDB(t);
+    } catch (...) {
+    }
+    if (existe) exportar(t);
+  }
+
+  if (fallidas_.empty()) avisos_.ActualizarProgreso("Comprimiendo");
+  exito_ = TerminarTransmision(carpeta, exportadas);
+  AvanceProgreso = 2500;
+  avisos_.Progreso(100);
+  avisos_.CerrarProgreso();
+  if (!exito_) {
+    HuboError = true;
+    ui::dialogs().MsgBox(mensajeError_, ui::vbCritical, kTituloAviso);
+  }
+  return exito_;
+}
+
+int EjecutarTransmisionAutomatica() {
+  ui::DialogsOverride desatendido(std::make_shared<ui::UnattendedDialogs>());
+  AvisosVentanaProgreso avisos;
+  if (!ConexionDB().gOpenFlag || ConexionDB().gCnn.State() != ado::adStateOpen) {
+    std::cerr << "Transmisión automática: no hay conexión con la base de datos." << std::endl;
+    return 1;
+  }
+  MotorTransmision motor(avisos);
+  bool ok = false;
+  try {
+    ok = motor.GeneraAutomatica();
+  } catch (...) {
+    vb::VbError e = vb::AsVbError(std::current_exception());
+    std::cerr << "Transmisión automática: error " << e.number() << " " << e.description() << std::endl;
+    return 1;
+  }
+  if (ok) {
+    std::cout << "Transmisión N° " << motor.NumeroTransmision() << ": " << motor.RegistrosEnviados
+              << " registros de " << (motor.TablasTransmitidas.empty() ? 0 : vb::Split(motor.TablasTransmitidas, ",").size())
+              << " tablas en " << motor.Archivo().archivo << std::endl;
+    return 0;
+  }
+  std::cerr << "Transmisión automática: " << motor.MensajeError() << std::endl;
+  return 1;
+}
+
+}  // namespace envio

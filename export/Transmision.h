@@ -1,0 +1,210 @@
+// The transmission engine: the control file, the export of each master table, the marking
+// of what was sent, the transmission log, the archive, the unattended run and the annulment.
+//
+// The engine holds the variables the transmission form shares with these procedures and takes
+// the values of the form's controls as inputs (EntradasTransmision). It reports through a small
+// sink (AvisosTransmision) that the form, the unattended progress window and the tests implement.
+//
+// What it guarantees beyond the original procedures:
+//  - Rows stream from the selection to the file; a table's rows are marked only after its file
+//    is complete and on disk, in one transaction with the table's log update, in batches by key
+//    with bound values. A row is never marked unless its line reached the file; a table that
+//    fails marks nothing.
+//  - The transmission is closed (FECHAFIN, registros_enviados) only when every table and the
+//    archive succeeded; otherwise it stays open, HuboError is True and Exito() is false.
+//  - The archive is made fresh for each transmission and the exported files leave the folder
+//    only once it is written and checked.
+#pragma once
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "outside/runtime/Variant.h"
+#include "outside/runtime/VbError.h"
+
+class DB_Dll;
+namespace sys { class TextFile; }
+namespace ado { class Recordset; }
+
+namespace envio {
+
+// The 27 master tables, in the order of the control file and of the exports.
+extern const std::array<const char*, 27> kTablasMaestras;
+// The two tables only the unattended run exports, each when it exists.
+extern const std::array<const char*, 2> kTablasOpcionales;
+// The 33 tables the annulment of a transmission of kind "T" walks.
+extern const std::array<const char*, 33> kTablasAnulacionT;
+
+// Where a transmission reports. Every operation has an empty default.
+class AvisosTransmision {
+ public:
+  virtual ~AvisosTransmision() = default;
+  // The form's progress strip (pbexportar), 0 to 100.
+  virtual void Progreso(double /*porcentaje*/) {}
+  // The form's status line (lblActualizando).
+  virtual void Estado(const std::string& /*texto*/) {}
+  // The form's log box (txtLog): its whole new text.
+  virtual void Log(const std::string& /*texto*/) {}
+  // The helper library's progress window (unattended run, annulment).
+  virtual void MostrarProgreso(const std::string& /*titulo*/, bool /*permitirCancelar*/) {}
+  // Returns true once the operator asked to cancel.
+  virtual bool ActualizarProgreso(const std::string& /*texto*/, const std::string& /*detalle1*/ = "",
+                                  const std::string& /*detalle2*/ = "") {
+    return false;
+  }
+  virtual void CerrarProgreso() {}
+  // Lets the window system run pending events (called throttled).
+  virtual void Ceder() {}
+};
+
+// The sink of the unattended run and of the annulment when no form is shown: the window calls
+// go to the helper library's progress window (stderr without a display), events are yielded.
+class AvisosVentanaProgreso : public AvisosTransmision {
+ public:
+  void MostrarProgreso(const std::string& titulo, bool permitirCancelar) override;
+  bool ActualizarProgreso(const std::string& texto, const std::string& detalle1,
+                          const std::string& detalle2) override;
+  void CerrarProgreso() override;
+  void Ceder() override;
+};
+
+// The values of the form's controls a manual transmission takes.
+struct EntradasTransmision {
+  std::string Transmision;       // text of the box bound to "Transmision"
+  std::string ResponsableEnvio;  // text of the box bound to "Responsable_Envio"
+  std::string Carpeta;           // export folder (Dir1.Path)
+  std::string IdLista;           // text of the box bound to "IDLISTA" (price list)
+  int chkPrecios = 0;            // 1: "PRECIOS_SI" in the control file
+  int ChkMovimientos = 0;        // 1: retransmit (all rows, none marked)
+  int chkMail = 0;               // 1: the mail dialog after the run
+};
+
+// The result of the archive step.
+struct ResultadoZip {
+  bool ok = false;
+  std::string archivo;                // path of Archivos.zip
+  std::vector<std::string> entradas;  // entry names, in order
+  std::string error;                  // Spanish text when !ok
+};
+
+// ComprimirArchivosDat: the files of the fixed member list found in `carpeta` (names
+// regardless of letter case) into a fresh `archivoZip`, written beside and renamed over an
+// older one, in list order, under the names as the list spells them, highest compression.
+// The member files are removed from the folder only after the archive is written and checked.
+// `mascara` is not used. `ceder` is called while the archive is written.
+// When `soloEstos` is not empty, only the member names it holds (upper case, as listed) are
+// taken, so a file left in the folder by an earlier run never travels with this one.
+ResultadoZip ComprimirArchivosDat(const std::string& carpeta, const std::string& mascara,
+                                  const std::string& archivoZip,
+                                  const std::function<void()>& ceder = {},
+                                  const std::vector<std::string>& soloEstos = {});
+// The 30 member names of the archive, in their order.
+extern const std::array<const char*, 30> kMiembrosZip;
+
+class MotorTransmision {
+ public:
+  // `db` is the database object to work on (the session's ConexionDB() by default).
+  explicit MotorTransmision(AvisosTransmision& avisos);
+  MotorTransmision(AvisosTransmision& avisos, DB_Dll& db);
+  ~MotorTransmision();
+  MotorTransmision(const MotorTransmision&) = delete;
+  MotorTransmision& operator=(const MotorTransmision&) = delete;
+
+  // ---- Inputs: the controls' values (filled by the form before a run) ----
+  EntradasTransmision entradas;
+
+  // ---- The form's variables these procedures share ----
+  bool HuboError = false;
+  long RegistrosEnviados = 0;
+  std::string TablasTransmitidas;
+  std::string UnidadNegocio;      // business unit (accounting-entry selections)
+  std::string UsuarioLogeado;     // responsible user of the unattended run
+  long MaximoProgreso = 2500;
+  long AvanceProgreso = 0;
+  std::string ArchivoControl;     // path of ControlMA.dat of the last run
+  std::string TextoLog;           // what txtLog shows
+
+  // The mail dialog, shown after a successful manual run when chkMail is 1.
+  std::function<void()> MostrarMail;
+  // Every statement text the engine runs (SQL Server dialect), for logs and tests.
+  std::function<void(const std::string&)> AlEjecutar;
+  // Rows per marking statement (tests may lower it).
+  int FilasPorLote = 250;
+
+  // ---- Operations ----
+  // The manual transmission. Failure: HuboError True, Exito() false.
+  void TransmitirMaestros();
+  // Appends one table's section (name, column line, empty line) to the open control file.
+  void GrabarCamposControl(sys::TextFile& control, const std::string& tabla);
+  // Exports one table to <carpeta>/<tabla>.dat, marks its rows (unless retransmitting) and
+  // logs it. An empty number or folder takes the inputs'. Handles its own errors through the
+  // common error dialog; returns whether the table was exported and recorded.
+  bool ExportarTabla(std::string& tabla, std::string& transmision, std::string& carpeta);
+  // The accounting-entry selections append it; it is empty.
+  std::string GeneraWhere() const { return ""; }
+  // The unattended transmission into sys::EnviarFolder(). Returns Exito().
+  bool GeneraAutomatica();
+  // Annulment. Kind "M": every row of the master tables (and the optional ones) that carries
+  // the number gets TRANSMISION 0, then its MV_TRANSMISIONES row is annulled, in one
+  // transaction. Kind "T": the 33 tables and the auxiliary application rows, set-based, then
+  // ANULADO. Any other kind does nothing. Errors are shown; returns whether it was annulled.
+  bool AnularTransmision(long numero, const std::string& tipo);
+
+  // ---- Results of the last run ----
+  // Every table, the archive and the closing update succeeded.
+  bool Exito() const { return exito_; }
+  // The transmission number of the last run (0 before one).
+  long NumeroTransmision() const { return numero_; }
+  // Tables that failed in the last run, and the archive of the last run.
+  const std::vector<std::string>& TablasFallidas() const { return fallidas_; }
+  const ResultadoZip& Archivo() const { return zip_; }
+  // Spanish text describing why the last run failed ("" when it succeeded).
+  const std::string& MensajeError() const { return mensajeError_; }
+
+  // ---- Statement texts, exposed for the tests ----
+  // The selection of a table (SQL Server dialect, exact blanks).
+  static std::string SentenciaSeleccion(const std::string& tabla, const std::string& condicion,
+                                        const std::string& lista, const std::string& unidad);
+  // The column line of a control-file section from the columns in database order.
+  static std::string LineaColumnas(const std::vector<std::string>& columnas);
+  // The text one value takes in a .dat line (Null, Boolean, regional text of the rest).
+  static void AgregarValorExport(std::string& linea, const vb::Variant& valor, int tipoAdo);
+
+ private:
+  struct Exportacion;
+  AvisosTransmision& avisos_;
+  DB_Dll* db_;
+  bool exito_ = false;
+  long numero_ = 0;
+  std::vector<std::string> fallidas_;
+  ResultadoZip zip_;
+  std::string mensajeError_;
+  std::string pasoActual_;
+
+  DB_Dll& db() const { return *db_; }
+  long Ejecutar(const std::string& sql, const std::vector<vb::Variant>& params = {});
+  void AbrirSeleccion(const std::string& sql, ado::Recordset& rs, bool leerEnFlujo);
+  int ManejarErrorTransmision(const vb::VbError& e);
+  void EscribirEncabezadoControl(sys::TextFile& control, const std::string& numero,
+                                 const std::string& responsable, const std::string& carpeta,
+                                 bool precios);
+  bool TerminarTransmision(const std::string& carpeta, const std::vector<std::string>& tablas);
+  void EscribirArchivo(Exportacion& ex);
+  void MarcarYRegistrar(Exportacion& ex);
+  bool AnularM(long numero);
+  bool AnularT(long numero);
+};
+
+// Checks that a transmission number is a whole number of 1 to 9 digits (blanks around it
+// allowed) and returns it; raises VbError 13 with a Spanish text otherwise.
+long NumeroTransmisionValido(const std::string& texto);
+
+// The unattended run of the session in force (the program started with "AUTO"): unattended
+// dialogs for the run, progress in the helper library's progress window (stderr without a
+// display). Returns the exit code: 0 when the whole transmission succeeded, 1 otherwise.
+// The caller ends the session afterwards (FinalizarAplicacion) and exits with that code.
+int EjecutarTransmisionAutomatica();
+
+}  // namespace envio
