@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,13 +106,16 @@ TextFile::~TextFile() {
   if (f_) std::fclose(f_);
 }
 
-TextFile::TextFile(TextFile&& o) noexcept : f_(o.f_), path_(std::move(o.path_)) { o.f_ = nullptr; }
+TextFile::TextFile(TextFile&& o) noexcept : f_(o.f_), path_(std::move(o.path_)), created_(o.created_) {
+  o.f_ = nullptr;
+}
 
 TextFile& TextFile::operator=(TextFile&& o) noexcept {
   if (this != &o) {
     if (f_) std::fclose(f_);
     f_ = o.f_;
     path_ = std::move(o.path_);
+    created_ = o.created_;
     o.f_ = nullptr;
   }
   return *this;
@@ -124,11 +128,13 @@ void TextFile::open(const std::string& path, Mode mode) {
   struct stat st {};
   if (::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw vb::VbError::of(75);
   const char* how = mode == Mode::Input ? "rb" : (mode == Mode::Append ? "ab" : "wb");
+  const bool existed = ::stat(real.c_str(), &st) == 0;
   errno = 0;
   std::FILE* f = std::fopen(real.c_str(), how);
   if (!f) throw OpenError(errno, real, mode);
   f_ = f;
   path_ = real;
+  created_ = mode != Mode::Input && !existed;
 }
 
 void TextFile::write(std::string_view utf8) {
@@ -177,6 +183,17 @@ void TextFile::flush() {
   if (!f_) throw vb::VbError::of(52);
   if (std::fflush(f_) != 0) throw vb::VbError::of(75);
   if (::fsync(::fileno(f_)) != 0 && errno != EINVAL && errno != EROFS) throw vb::VbError::of(75);
+  if (created_) {
+    // A new file's name lives in its folder: sync that too, so a crash cannot lose the file.
+    const size_t slash = path_.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+    created_ = false;
+  }
 }
 
 void TextFile::close() {

@@ -36,6 +36,7 @@ class TextFile {
  private:
   std::FILE* f_ = nullptr;
   std::string path_;
+  bool created_ = false;  // Output/Append made the file: its folder entry is synced once too
 };
 
 // Whole-file helpers.

@@ -477,8 +477,18 @@ Currency operator/(Currency a, Currency b) {
 // ---------------------------------------------------------------------------------------
 // Decimal
 
+namespace {
+// Decimal texts come from data (JSON, databases): plain numbers only, no blanks or "&H".
+std::optional<NumText> PlainNumber(std::string_view text) {
+  if (text.empty() || IsSpace(text.front()) || IsSpace(text.back()) ||
+      text.find('&') != std::string_view::npos)
+    return std::nullopt;
+  return ParseNumber(text, '.', '\0');
+}
+}  // namespace
+
 std::optional<Decimal> Decimal::parse(std::string_view text) {
-  const auto n = ParseNumber(text, '.', '\0');
+  const auto n = PlainNumber(text);
   if (!n) return std::nullopt;
   Decimal d;
   if (DecimalFromNum(*n, d) != DecStatus::Ok) return std::nullopt;
@@ -486,7 +496,7 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
 }
 
 Decimal Decimal::fromText(std::string_view text) {
-  const auto n = ParseNumber(text, '.', '\0');
+  const auto n = PlainNumber(text);
   if (!n) throw VbError::of(13);
   Decimal d;
   if (DecimalFromNum(*n, d) != DecStatus::Ok) throw VbError::of(6);

@@ -151,7 +151,8 @@ TEST_F(VariantTest, DecimalRangeScaleAndOverflow) {
   EXPECT_EQ(Decimal::fromText("3.25").toText(','), "3,25");
   EXPECT_FALSE(Decimal::parse("79228162514264337593543950336").has_value());
   EXPECT_FALSE(Decimal::parse("1,5").has_value());
-  EXPECT_FALSE(Decimal::parse("").has_value());
+  for (const char* bad : {"", " 1", "1 ", "&H10", "1.2.3", "-", ".", "1e", "1,000"})
+    EXPECT_FALSE(Decimal::parse(bad).has_value()) << bad;
   EXPECT_EQ(ErrorOf([] { (void)Decimal::fromText("79228162514264337593543950336"); }), 6);
   EXPECT_EQ(ErrorOf([] { (void)Decimal::fromText("1e29"); }), 6);
   EXPECT_EQ(ErrorOf([] { (void)Decimal::fromText("x"); }), 13);
