@@ -10,6 +10,9 @@
 #include "common/ModGlobal.h"
 #include "outside/runtime/Regional.h"
 
+// Drawing text initialises fontconfig, which keeps a cache for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace {
 
 namespace fs = std::filesystem;
