@@ -73,15 +73,15 @@ TEST_F(DialogsTest, UnattendedAnswersPerStyle) {
 TEST_F(DialogsTest, UnattendedBoxesGoToTheErrorLog) {
   UnattendedDialogs d;
   testing::internal::CaptureStderr();
-  d.MsgBox("Ha ocurrido el Siguiente Error (53)\r\nNo se ha encontrado el archivo", vbAbortRetryIgnore + vbCritical,
+  d.MsgBox("Ha ocurrido el Siguiente Error (53)\r\nNo se encontró el archivo", vbAbortRetryIgnore + vbCritical,
            "Velomar - Exportar");
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Exportar"), std::string::npos);
   EXPECT_NE(err.find("Abortar"), std::string::npos);
   const std::string log = Log();
   // One line, in the code page, with CR LF, in the error log's format.
-  EXPECT_NE(log.find(" Rutina: Velomar - Exportar Mensaje Ha ocurrido el Siguiente Error (53)  No se ha "
-                     "encontrado el archivo Respondi\xF3 : Abortar\r\n"),
+  EXPECT_NE(log.find(" Rutina: Velomar - Exportar Mensaje Ha ocurrido el Siguiente Error (53)  No se "
+                     "encontr\xF3 el archivo Respondi\xF3 : Abortar\r\n"),
             std::string::npos)
       << log;
   EXPECT_EQ(log.find('\n'), log.size() - 1);

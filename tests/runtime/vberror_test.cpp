@@ -9,7 +9,7 @@
 using namespace vb;
 
 TEST(VbErrorTest, CatalogueTextsAndConversions) {
-  EXPECT_EQ(VbError::of(53).description(), "No se ha encontrado el archivo");
+  EXPECT_EQ(VbError::of(53).description(), "No se encontró el archivo");
   EXPECT_EQ(VbError::of(13).description(), "No coinciden los tipos");
   EXPECT_EQ(VbError::of(94).description(), "Uso no válido de Null");
   EXPECT_EQ(VbError::of(75, "Lib").source(), "Lib");
