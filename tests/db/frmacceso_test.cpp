@@ -1,0 +1,209 @@
+// The connection dialog offscreen and the registered connections file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "db/ConexionDialogo.h"
+#include "db/DB_Dll.h"
+#include "db/frmAcceso.h"
+#include "outside/helpers/FuncionesGenerales.h"
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Paths.h"
+#include "outside/runtime/TextFile.h"
+#include "tests/db/DbTestUtil.h"
+
+namespace {
+
+class FrmAcceso : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!QApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "db_frmacceso_test";
+      static char* argv[] = {name, nullptr};
+      app = new QApplication(argc, argv);
+    }
+  }
+  void SetUp() override {
+    sys::SetProgramFolder(dir.path());
+    dlg = std::make_shared<ui::ScriptedDialogs>();
+    over = std::make_unique<ui::DialogsOverride>(dlg);
+    main = std::make_shared<DB_Dll>();
+    SetConexionDB(main);
+    frmAcceso::lanzador = [this](const std::string& p, const std::vector<std::string>& a) {
+      launched.push_back({p, a});
+      return true;
+    };
+    frmAcceso::carpetaEscritorio = dir.path();
+  }
+  void TearDown() override {
+    frmAcceso::lanzador = nullptr;
+    frmAcceso::carpetaEscritorio.clear();
+    SetConexionDB(nullptr);
+    over.reset();
+    sys::SetProgramFolder("");
+  }
+  std::string Bases() const { return dir.file("BASES.TXT"); }
+
+  static inline QApplication* app = nullptr;
+  dbtest::TempDir dir;
+  std::shared_ptr<ui::ScriptedDialogs> dlg;
+  std::unique_ptr<ui::DialogsOverride> over;
+  std::shared_ptr<DB_Dll> main;
+  std::vector<std::pair<std::string, std::vector<std::string>>> launched;
+  helpers::FuncionesGenerales fg;
+};
+
+TEST_F(FrmAcceso, ControlsAndTexts) {
+  frmAcceso f;
+  EXPECT_EQ(f.windowTitle(), "Control de Acceso");
+  EXPECT_EQ(f.TxtPuerto->text(), "1433");
+  EXPECT_EQ(f.TxtUserPassword->echoMode(), QLineEdit::Password);
+  ASSERT_EQ(f.CboPlataformaDB->count(), 2);
+  EXPECT_EQ(f.CboPlataformaDB->itemText(0), "SQL Server");
+  EXPECT_EQ(f.CboPlataformaDB->itemText(1), "ORACLE");
+  EXPECT_EQ(f.CmdRegistrar->text(), "Registrar");
+  EXPECT_EQ(f.CmdLineaComando->text(), "Crear Acceso Directo");
+  // Hints are placeholders: the boxes stay empty.
+  EXPECT_EQ(f.TxtUserId->text(), "");
+  EXPECT_EQ(f.TxtUserId->placeholderText(), "Ingrese el usuario");
+  EXPECT_EQ(f.TxtServidor->placeholderText(), "ingrese el nombre del servidor e instancia");
+  EXPECT_EQ(f.TxtDbName->placeholderText(), "ingrese el nombre de la base de datos");
+  // No BASES.TXT: an empty list and no message.
+  EXPECT_EQ(f.lstBases->count(), 0);
+  EXPECT_TRUE(dlg->shown.empty());
+}
+
+TEST_F(FrmAcceso, RegisteredLineAndPickingIt) {
+  RegistrarBaseEnArchivo("VENTAS / SRV", "ventas", "ventas", "ventas", "srv:1433", "", false);
+  auto lines = sys::ReadAllLines(Bases());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "VENTAS / SRV,ventas,ventas," + fg.Codificar("ventas") + ",srv:1433");
+  struct stat st {};
+  ASSERT_EQ(::stat(Bases().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(dbtest::ReadBytes(Bases()).substr(dbtest::ReadBytes(Bases()).size() - 2), "\r\n");
+
+  frmAcceso f;
+  f.show();
+  ASSERT_EQ(f.lstBases->count(), 1);
+  f.TxtUserId->setText("x");
+  f.lstBases->setCurrentRow(-1);
+  QTest::mouseClick(f.lstBases->viewport(), Qt::LeftButton, {},
+                    f.lstBases->visualItemRect(f.lstBases->item(0)).center());
+  EXPECT_EQ(f.TxtServidor->text(), "SRV");
+  EXPECT_EQ(f.TxtDbName->text(), "ventas");
+  EXPECT_EQ(f.TxtPuerto->text(), "1433");
+  EXPECT_EQ(f.TxtUserId->text(), "");
+  EXPECT_EQ(f.TxtUserPassword->text(), "");
+}
+
+TEST_F(FrmAcceso, PasswordsRoundTripAndLinesKeepFiveFields) {
+  const std::vector<std::string> passwords = {"a,b", "x;y", " lead", "ñandú€", "", "p|q"};
+  for (size_t i = 0; i < passwords.size(); ++i)
+    RegistrarBaseEnArchivo("DB" + std::to_string(i) + " / SRV", "db", "u", passwords[i], "srv", "", false);
+  for (const auto& line : sys::ReadAllLines(Bases())) EXPECT_EQ(std::count(line.begin(), line.end(), ','), 4) << line;
+  frmAcceso f;
+  for (size_t i = 0; i < passwords.size(); ++i) {
+    ASSERT_TRUE(f.DatosBase("DB" + std::to_string(i) + " / SRV"));
+    EXPECT_EQ(f.passwordGuardado, passwords[i]);
+  }
+  EXPECT_FALSE(f.DatosBase("db0 / srv"));  // exact comparison
+}
+
+TEST_F(FrmAcceso, OracleRegistrationKeepsThePlatform) {
+  RegistrarBaseEnArchivo("ORCL / SRV", "ORCL", "u", "p", "SRV", "", true);
+  EXPECT_EQ(sys::ReadAllLines(Bases())[0], "ORCL / SRV,ORCL,u," + fg.Codificar("p") + ",#SRV");
+}
+
+TEST_F(FrmAcceso, RegisterTestsTheTypedLoginAndStartsOdbcWithArguments) {
+  std::string file = dir.file("ventas.db");
+  dbtest::CreateDb(file, "CREATE TABLE T (A INT);");
+  sys::WriteAllLines(dir.file("ODBC.exe"), {"#!/bin/sh"});
+  frmAcceso f;
+  f.TxtServidor->setText(" sqlite ");
+  f.TxtDbName->setText(QString::fromStdString(file));
+  f.TxtUserId->setText("operador");
+  f.TxtUserPassword->setText("clave");
+  QTest::mouseClick(f.CmdRegistrar, Qt::LeftButton);
+  EXPECT_TRUE(dlg->shown.empty()) << (dlg->shown.empty() ? "" : dlg->shown[0].prompt);
+  auto lines = sys::ReadAllLines(Bases());
+  ASSERT_EQ(lines.size(), 1u);
+  std::string upperFile = file;
+  for (auto& c : upperFile) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(lines[0], upperFile + " / SQLITE," + file + ",operador," + fg.Codificar("clave") + ",sqlite");
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(launched[0].first, dir.file("ODBC.exe"));
+  EXPECT_EQ(launched[0].second, (std::vector<std::string>{"Server=sqlite;DB=" + file + ";"}));
+  EXPECT_EQ(f.lstBases->count(), 1);
+  // The main connection is left alone.
+  EXPECT_EQ(main->gCnn.State(), ado::adStateClosed);
+  EXPECT_EQ(main->gServidor, "");
+
+  // The same connection again, in another letter case, is refused before any test.
+  f.TxtServidor->setText("SQLite");
+  QTest::mouseClick(f.CmdRegistrar, Qt::LeftButton);
+  ASSERT_EQ(dlg->shown.size(), 1u);
+  EXPECT_EQ(dlg->shown[0].prompt, "La conexion que intenta registrar ya existe ");
+  EXPECT_EQ(dlg->shown[0].title, "Atencion");
+  EXPECT_EQ(sys::ReadAllLines(Bases()).size(), 1u);
+}
+
+TEST_F(FrmAcceso, RegisterRefusedWhenTheLoginFails) {
+  frmAcceso f;
+  f.TxtServidor->setText("sqlite");
+  f.TxtDbName->setText(QString::fromStdString(dir.file("no-existe.db")));
+  QTest::mouseClick(f.CmdRegistrar, Qt::LeftButton);
+  ASSERT_EQ(dlg->shown.size(), 1u);
+  EXPECT_EQ(dlg->shown[0].prompt,
+            "NO SE PUDO CONECTAR AL SERVIDOR sqlite VERIFIQUE EL NOMBRE DE USUARIO Y PASSWORD INGRESADO");
+  EXPECT_EQ(dlg->shown[0].title, "AVISO AL OPERADOR");
+  EXPECT_FALSE(sys::FileExists(Bases()));
+  EXPECT_TRUE(launched.empty());
+}
+
+TEST_F(FrmAcceso, AcceptCancelAndDoubleClick) {
+  RegistrarBaseEnArchivo("VENTAS / SRV", "ventas", "u", "p", "srv", "", false);
+  {
+    frmAcceso f;
+    QTest::mouseClick(f.bcCancelar, Qt::LeftButton);
+    EXPECT_FALSE(f.Aceptar);
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+  }
+  {
+    frmAcceso f;
+    QTest::mouseClick(f.bcAceptar, Qt::LeftButton);
+    EXPECT_TRUE(f.Aceptar);
+  }
+  {
+    frmAcceso f;
+    f.TxtServidor->clear();
+    f.show();
+    emit f.lstBases->itemDoubleClicked(f.lstBases->item(0));
+    EXPECT_TRUE(f.Aceptar);
+    EXPECT_EQ(f.TxtServidor->text(), "srv");
+  }
+}
+
+TEST_F(FrmAcceso, NoOperatorNoDialog) {
+  ConnectionRequest req;
+  EXPECT_FALSE(MostrarFrmAcceso(req));  // scripted dialogs
+  ui::DialogsOverride unattended(std::make_shared<ui::UnattendedDialogs>());
+  EXPECT_FALSE(MostrarFrmAcceso(req));
+}
+
+TEST_F(FrmAcceso, DesktopShortcut) {
+  frmAcceso f;
+  QTest::mouseClick(f.CmdLineaComando, Qt::LeftButton);
+  std::string text = dbtest::ReadBytes(dir.file("Quenzal.desktop"));
+  EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos);
+  EXPECT_NE(text.find("Exec=\""), std::string::npos);
+}
+
+}  // namespace

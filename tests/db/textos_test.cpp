@@ -1,0 +1,414 @@
+// The text rules of the database class: synonyms, Oracle translation, script runner, SQL
+// literals, type predicates, name helpers and connection strings.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "db/DB_Dll.h"
+#include "outside/data/Ado.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Restricted-table synonyms
+
+struct SynCase {
+  bool admin;
+  bool conf;
+  std::string in;
+  std::string out;
+};
+
+class SynonymTest : public ::testing::TestWithParam<SynCase> {};
+
+TEST_P(SynonymTest, RewritesAsSpecified) {
+  const auto& c = GetParam();
+  EXPECT_EQ(db::SynonymRewrite(c.in, c.admin, c.conf), c.out);
+  // Applying it twice gives the result of once (the marker, once removed, is gone).
+  std::string upper = c.in;
+  for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  if (upper.find("@ADMIN_") == std::string::npos)
+    EXPECT_EQ(db::SynonymRewrite(c.out, c.admin, c.conf), c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SynonymTest,
+    ::testing::Values(
+        SynCase{true, true, "SELECT * FROM MA_CUENTAS WHERE X=1", "SELECT * FROM MA_CUENTAS WHERE X=1"},
+        SynCase{true, true, "SELECT * FROM @Admin_MA_CUENTAS WHERE X=1", "SELECT * FROM MA_CUENTAS WHERE X=1"},
+        SynCase{false, true, "SELECT * FROM MA_CUENTAS WHERE X=1", "SELECT * FROM SS_MA_CUENTAS WHERE X=1"},
+        SynCase{false, true, "SELECT MA_CUENTAS.CODIGO FROM @Admin_MA_CUENTAS WHERE X=1",
+                "SELECT SS_MA_CUENTAS.CODIGO FROM MA_CUENTAS WHERE X=1"},
+        // The alias at the very end keeps its name.
+        SynCase{false, true, "SELECT MA_CUENTAS.CODIGO FROM @Admin_MA_CUENTAS MA_CUENTAS",
+                "SELECT SS_MA_CUENTAS.CODIGO FROM MA_CUENTAS MA_CUENTAS"},
+        SynCase{false, false, "SELECT * FROM MA_CUENTAS C INNER JOIN MV_ASIENTOS A ON 1=1 ",
+                "SELECT * FROM MA_CUENTAS C INNER JOIN MV_ASIENTOS A ON 1=1 "},
+        SynCase{false, true, "SELECT * FROM MA_CUENTAS C INNER JOIN MV_ASIENTOS A ON 1=1 ",
+                "SELECT * FROM SS_MA_CUENTAS C INNER JOIN SS_MV_ASIENTOS A ON 1=1 "},
+        SynCase{false, true, "select * from ma_cuentas where x=1", "select * from SS_MA_CUENTAS where x=1"},
+        SynCase{false, true, "SELECT {MA_CUENTAS.CODIGO} FROM (MA_CUENTAS )",
+                "SELECT {SS_MA_CUENTAS.CODIGO} FROM (SS_MA_CUENTAS )"},
+        SynCase{false, true, "SELECT {V_TA_CAJAS.X} FROM T", "SELECT {V_TA_CAJAS.X} FROM T"},
+        SynCase{false, true, "SELECT A.X,V_TA_CAJAS.Y FROM A", "SELECT A.X,SS_V_TA_CAJAS.Y FROM A"},
+        SynCase{false, true, "SELECT * FROM A,V_TA_CAJAS WHERE 1=1", "SELECT * FROM A,V_TA_CAJAS WHERE 1=1"},
+        SynCase{false, true, "SELECT *\r\nFROM\nMA_CUENTAS WHERE 1=1", "SELECT *\r\nFROM\nMA_CUENTAS WHERE 1=1"},
+        SynCase{false, true, "SELECT * FROM MA_CUENTAS", "SELECT * FROM MA_CUENTAS"},
+        SynCase{false, true, "SELECT * FROM V_TA_DEPOSITO D, (V_TA_FAMILIAS.X) WHERE 1=1",
+                "SELECT * FROM SS_V_TA_DEPOSITO D, (SS_V_TA_FAMILIAS.X) WHERE 1=1"},
+        SynCase{false, true, "SELECT * FROM AC_CUENTASDIARIO_CCOSTO WHERE 1=1",
+                "SELECT * FROM SS_AC_CUENTAS_DIARIO_CCOSTO WHERE 1=1"},
+        SynCase{false, true, "SELECT * FROM AC_CUENTASDIARIO WHERE 1=1",
+                "SELECT * FROM SS_AC_CUENTASDIARIO WHERE 1=1"},
+        SynCase{false, true, "SELECT * FROM ARTICULOS WHERE 1=1", "SELECT * FROM ARTICULOS WHERE 1=1"},
+        SynCase{false, true, "SELECT * FROM @admin_V_TA_FAMILIAS WHERE 1=1",
+                "SELECT * FROM V_TA_FAMILIAS WHERE 1=1"},
+        SynCase{false, true, "SELECT * FROM @ADMIN_MV_ASIENTOS WHERE 1=1", "SELECT * FROM MV_ASIENTOS WHERE 1=1"},
+        // Decided: quoted literals are never rewritten (names and the marker alike).
+        SynCase{false, true, "SELECT * FROM MA_CUENTAS WHERE OBS = 'ver MA_CUENTAS ahora'",
+                "SELECT * FROM SS_MA_CUENTAS WHERE OBS = 'ver MA_CUENTAS ahora'"},
+        SynCase{true, true, "UPDATE X SET A='@Admin_ y ''@admin_''' WHERE 1=1",
+                "UPDATE X SET A='@Admin_ y ''@admin_''' WHERE 1=1"}));
+
+// ---------------------------------------------------------------------------------------------
+// Oracle translation
+
+struct OraCase {
+  const char* note;
+  std::string in;
+  std::string out;
+};
+
+class OracleTest : public ::testing::TestWithParam<OraCase> {};
+
+TEST_P(OracleTest, Translates) {
+  const auto& c = GetParam();
+  EXPECT_EQ(db::TranslateToOracle(c.in), c.out) << c.note;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OracleTest,
+    ::testing::Values(
+        OraCase{"single word LEN", "len", "LENGTH"},
+        OraCase{"one part", "SELECT", "SELECT"},
+        OraCase{"TOP without WHERE", "SELECT TOP 5 * FROM T", "SELECT  * FROM T  WHERE ROWNUM <= 5  "},
+        OraCase{"TOP with WHERE", "SELECT TOP 10 A FROM T WHERE X = 1",
+                "SELECT  A FROM T WHERE X = 1  AND ROWNUM <= 10  "},
+        OraCase{"LEN(", "SELECT LEN(A) FROM T", "SELECT LENGTH(A) FROM T"},
+        OraCase{"LEN  (", "SELECT LEN  (A) FROM T", "SELECT LENGTH(A) FROM T"},
+        OraCase{"brackets", "SELECT [NUMERO ASIENTO] FROM T", "SELECT \"NUMERO ASIENTO\" FROM T"},
+        OraCase{"date", "SELECT * FROM T WHERE D = '31/12/2020'",
+                "SELECT * FROM T WHERE D = TO_DATE('31/12/2020','DD/MM/YYYY')"},
+        OraCase{"short date, day first", "SELECT * FROM T WHERE D = '1/2/2020'",
+                "SELECT * FROM T WHERE D = TO_DATE('01/02/2020','DD/MM/YYYY')"},
+        OraCase{"no date", "SELECT * FROM T WHERE D = 'ABC'", "SELECT * FROM T WHERE D = 'ABC'"},
+        OraCase{"empty texts", "SELECT * FROM T WHERE A = '' AND B=''",
+                "SELECT * FROM T WHERE A  IS NULL  AND B IS NULL "},
+        OraCase{"ISNULL", "SELECT ISNULL(X,0) FROM T", "SELECT NVL(X,0) FROM T"},
+        OraCase{"SUBSTRING", "SELECT SUBSTRING(X,1,2) FROM T", "SELECT SUBSTR(X,1,2) FROM T"},
+        OraCase{"style 103", "SELECT CONVERT(NVARCHAR, FECHA, 103) FROM T",
+                "SELECT TO_CHAR( FECHA, 'DD/MM/YYYY') FROM T"},
+        OraCase{"CONVERT INT", "SELECT CONVERT(INT, X) FROM T", "SELECT TO_NUMBER( X) FROM T"},
+        OraCase{"already TO_DATE", "SELECT * FROM T WHERE D = TO_DATE('31/12/2020','DD/MM/YYYY')",
+                "SELECT * FROM T WHERE D = TO_DATE('31/12/2020','DD/MM/YYYY')"},
+        // Decided fixes.
+        OraCase{"fix: hint removed", "SELECT * FROM T with(nolock) WHERE A=1", "SELECT * FROM T  WHERE A=1"},
+        OraCase{"fix: hint with blanks", "SELECT * FROM T WITH (NOLOCK) WHERE A=1", "SELECT * FROM T  WHERE A=1"},
+        OraCase{"fix: CHARINDEX swapped", "SELECT * FROM T WHERE CHARINDEX('e',IDARTIculo,1) = 0",
+                "SELECT * FROM T WHERE InStr(IDARTIculo,'e',1) = 0"},
+        OraCase{"fix: CHARINDEX two args", "SELECT CHARINDEX('-', CODIGO) FROM T",
+                "SELECT InStr(CODIGO,'-') FROM T"},
+        OraCase{"fix: TOP under ORDER BY", "SELECT TOP 10 A FROM T WHERE X = 1 ORDER BY A",
+                "SELECT * FROM (SELECT A FROM T WHERE X = 1 ORDER BY A) WHERE ROWNUM <= 10"},
+        OraCase{"fix: TOP with OR in WHERE", "SELECT TOP 1 A FROM T WHERE X = 1 OR Y = 2",
+                "SELECT * FROM (SELECT A FROM T WHERE X = 1 OR Y = 2) WHERE ROWNUM <= 1"},
+        OraCase{"fix: TOP 100 PERCENT", "SELECT TOP 100 PERCENT A FROM T ORDER BY A",
+                "SELECT A FROM T ORDER BY A"},
+        OraCase{"fix: TOP in a subquery", "SELECT * FROM (SELECT TOP 3 A FROM T ORDER BY A) Q",
+                "SELECT * FROM (SELECT * FROM (SELECT A FROM T ORDER BY A) WHERE ROWNUM <= 3) Q"},
+        OraCase{"fix: literals untouched", "SELECT * FROM T WHERE OBS = 'top 5 [x] ISNULL( = '''' 10-10'",
+                "SELECT * FROM T WHERE OBS = 'top 5 [x] ISNULL( = '''' 10-10'"},
+        OraCase{"fix: texts that are no whole date", "SELECT * FROM T WHERE A = '1/2' AND B = '10-10'",
+                "SELECT * FROM T WHERE A = '1/2' AND B = '10-10'"},
+        OraCase{"fix: <= '' untouched", "SELECT * FROM T WHERE A <= '' AND B != ''",
+                "SELECT * FROM T WHERE A <= '' AND B != ''"},
+        OraCase{"fix: ISO date", "SELECT * FROM T WHERE D >= '2026-12-12T18:30:00'",
+                "SELECT * FROM T WHERE D >= TO_DATE('2026-12-12 18:30:00','YYYY-MM-DD HH24:MI:SS')"}));
+
+TEST(Oracle, ApostropheWithoutPartnerIsInvalidArgument) {
+  try {
+    db::TranslateToOracle("SELECT * FROM T WHERE A = 'abc");
+    FAIL() << "no error";
+  } catch (const vb::VbError& e) {
+    EXPECT_EQ(e.number(), 5);
+  }
+}
+
+TEST(Oracle, DialectDecidedByProviderNeverByText) {
+  DB_Dll db;
+  // A SQL Server password and database holding "ORACLE" do not switch the dialect.
+  db.gConnString = "PROVIDER=SQLOLEDB;Server=S;Database =ORACLE_TEST;UId=u;Pwd=MiOracle9;";
+  EXPECT_FALSE(db.EsOracle());
+  EXPECT_EQ(db.ORACLE_Dicc("SELECT TOP 5 * FROM T"), "SELECT TOP 5 * FROM T");
+  db.gConnString = "Provider=OraOLEDB.Oracle.1;Data Source=VENTAS;User Id=u;Password=p;";
+  EXPECT_TRUE(db.EsOracle());
+  EXPECT_EQ(db.ORACLE_Dicc("SELECT TOP 5 * FROM T"), "SELECT  * FROM T  WHERE ROWNUM <= 5  ");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Oracle script runner
+
+struct Recorder : db::ScriptTarget {
+  std::vector<std::string> calls;
+  bool exists = false;
+  long perStatement = 0;
+  void BeginTrans() override { calls.push_back("Begin"); }
+  void CommitTrans() override { calls.push_back("Commit"); }
+  void RollbackTrans() override { calls.push_back("Rollback"); }
+  void Execute(const std::string& sql, long& affected) override {
+    calls.push_back("Execute(" + sql + ")");
+    affected = perStatement;
+  }
+  bool Exists(const std::string& select) override {
+    calls.push_back("Exists(" + select + ")");
+    return exists;
+  }
+};
+
+std::vector<std::string> RunScript(const std::string& script, Recorder& r, long* affected = nullptr) {
+  std::string s = script;
+  long a = 99;
+  db::RunOracleScript(s, a, r, [](const std::string& x) { return x; });
+  if (affected) *affected = a;
+  return r.calls;
+}
+
+TEST(OracleScript, TransactionScript) {
+  Recorder r;
+  EXPECT_EQ(RunScript("BEGIN TRANSACTION\r\nUPDATE A SET X=1\r\nCOMMIT TRANSACTION", r),
+            (std::vector<std::string>{"Begin", "Execute(UPDATE A SET X=1)", "Commit"}));
+}
+
+TEST(OracleScript, NoKeywordNoCall) {
+  Recorder r;
+  std::string s = "SELECT * FROM T";
+  long a = 0;
+  EXPECT_EQ(db::RunOracleScript(s, a, r, [](const std::string& x) { return x; }), 0);
+  EXPECT_TRUE(r.calls.empty());
+}
+
+TEST(OracleScript, KeywordInsideLiteralDoesNotSplit) {
+  // The spec's runner cut this before "DROP "; the literal is data.
+  Recorder r;
+  EXPECT_EQ(RunScript("UPDATE T SET A='DROP ME' WHERE K=1", r),
+            (std::vector<std::string>{"Execute(UPDATE T SET A='DROP ME' WHERE K=1)"}));
+}
+
+TEST(OracleScript, KeywordInsideNameDoesNotSplit) {
+  Recorder r;
+  EXPECT_EQ(RunScript("UPDATE T SET FECHA_UPDATE = 1 WHERE CREATED_AT = 2", r),
+            (std::vector<std::string>{"Execute(UPDATE T SET FECHA_UPDATE = 1 WHERE CREATED_AT = 2)"}));
+}
+
+TEST(OracleScript, GuardIsHonoured) {
+  Recorder present;
+  present.exists = true;
+  EXPECT_EQ(RunScript("IF NOT EXISTS(SELECT * FROM T WHERE K=1) INSERT INTO T (K) VALUES (1)", present),
+            (std::vector<std::string>{"Exists(SELECT * FROM T WHERE K=1)"}));
+  Recorder absent;
+  EXPECT_EQ(RunScript("IF NOT EXISTS(SELECT * FROM T WHERE K=1) INSERT INTO T (K) VALUES (1)", absent),
+            (std::vector<std::string>{"Exists(SELECT * FROM T WHERE K=1)", "Execute(INSERT INTO T (K) VALUES (1))"}));
+  Recorder ifExists;
+  EXPECT_EQ(RunScript("IF EXISTS (SELECT 1 FROM T) DROP TABLE T", ifExists),
+            (std::vector<std::string>{"Exists(SELECT 1 FROM T)"}));
+}
+
+TEST(OracleScript, LineBreaksInsideLiteralsKeptAndGoRemoved) {
+  Recorder r;
+  EXPECT_EQ(RunScript("DROP VIEW V\r\nGO\r\nCREATE VIEW V AS SELECT 'a\r\nGO b' AS A\r\nGO", r),
+            (std::vector<std::string>{"Execute(DROP VIEW V)", "Execute(CREATE VIEW V AS SELECT 'a\r\nGO b' AS A)"}));
+}
+
+TEST(OracleScript, AffectedIsResetThenAdded) {
+  Recorder r;
+  r.perStatement = 2;
+  long a = 0;
+  RunScript("SET NOCOUNT ON\nUPDATE A SET X=1\nDELETE FROM B", r, &a);
+  EXPECT_EQ(a, 4);
+  EXPECT_EQ(r.calls.size(), 2u);
+}
+
+TEST(OracleScript, StatementsAreTranslated) {
+  Recorder r;
+  std::string s = "BEGIN TRAN\nUPDATE T SET A = ISNULL(B,0) WHERE C = ''\nROLLBACK TRAN";
+  long a = 0;
+  db::RunOracleScript(s, a, r, [](const std::string& x) { return db::TranslateToOracle(x); });
+  EXPECT_EQ(r.calls, (std::vector<std::string>{"Begin", "Execute(UPDATE T SET A = NVL(B,0) WHERE C  IS NULL )",
+                                               "Rollback"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// SQL literals
+
+struct ValueCase {
+  vb::Variant value;
+  std::string tipo;
+  std::string out;
+};
+
+class SqlValueTest : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(SqlValueTest, WritesLiteral) {
+  DB_Dll db;
+  const auto& c = GetParam();
+  EXPECT_EQ(db.SQLValue(c.value, c.tipo).text(), c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SqlValueTest,
+    ::testing::Values(ValueCase{vb::Variant("12,50"), "@", "12.5"}, ValueCase{vb::Variant(""), "@", "0"},
+                      ValueCase{vb::Variant::null(), "@", "0"}, ValueCase{vb::Variant::null(), "'", "NULL"},
+                      ValueCase{vb::Variant::null(), "", "NULL"}, ValueCase{vb::Variant("ABC"), "'", "'ABC'"},
+                      ValueCase{vb::Variant("ABC"), "", "ABC"}, ValueCase{vb::Variant("-0,5"), "@", "-0.5"},
+                      ValueCase{vb::Variant("1234.56789"), "@", "1234.5679"},
+                      ValueCase{vb::Variant("1.234,5"), "@", "1234.5"}, ValueCase{vb::Variant("abc"), "@", "0"},
+                      ValueCase{vb::Variant(2.5), "@", "2.5"},
+                      // Decided: apostrophes doubled, "." decimals, ISO dates.
+                      ValueCase{vb::Variant("O'Brien"), "'", "'O''Brien'"}, ValueCase{vb::Variant(1.5), "", "1.5"},
+                      ValueCase{vb::Variant(vb::Date::fromParts(2026, 12, 12, 18, 30, 0)), "'",
+                                "'2026-12-12T18:30:00'"}));
+
+TEST(TypePredicates, BoundaryCodes) {
+  DB_Dll db;
+  struct Row {
+    int code;
+    bool date, text, numeric, currency, boolean;
+    const char* comilla;
+  };
+  const Row rows[] = {
+      {6, false, false, false, true, false, ""},   {131, false, false, true, false, false, ""},
+      {72, false, false, false, false, false, ""}, {135, true, false, false, false, false, "'"},
+      {11, false, false, false, false, true, ""},  {203, false, true, false, false, false, "'"},
+      {205, false, false, false, false, false, ""}, {7, true, false, false, false, false, "'"},
+      {2, false, false, true, false, false, ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.code);
+    EXPECT_EQ(db.adodate(r.code), r.date);
+    EXPECT_EQ(db.ADOText(r.code), r.text);
+    EXPECT_EQ(db.ADONumeric(r.code), r.numeric);
+    EXPECT_EQ(db.ADOCurrency(r.code), r.currency);
+    EXPECT_EQ(db.ADOBoolean(r.code), r.boolean);
+    EXPECT_EQ(db.ADOComilla(r.code), r.comilla);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Name helpers
+
+TEST(NameHelpers, Table) {
+  DB_Dll db;
+  std::string n = "dbo.MA_CUENTAS";
+  EXPECT_EQ(db.StripOwner(n), "MA_CUENTAS");
+  EXPECT_EQ(n, "MA_CUENTAS");
+  n = "a.b.c";
+  EXPECT_EQ(db.StripOwner(n), "b.c");
+  n = "T";
+  EXPECT_EQ(db.StripOwner(n), "T");
+
+  n = "dbo.T";
+  EXPECT_EQ(db.stSTF(n, true), "T");
+  EXPECT_EQ(db.stSTF(n, false), "dbo");
+  EXPECT_EQ(n, "dbo.T");
+  n = "srv.dbo.T";
+  EXPECT_EQ(db.stSTF(n, false), "dbo.T");
+  EXPECT_EQ(n, "dbo.T");
+  n = "srv.dbo.T";
+  EXPECT_EQ(db.stSTF(n, true), "dbo.T");
+  n = "T";
+  EXPECT_EQ(db.stSTF(n, true), "T");
+
+  EXPECT_EQ(db.AddBrackets("two words"), "[two words]");
+  EXPECT_EQ(db.AddBrackets("[two words]"), "[two words]");
+  EXPECT_EQ(db.AddBrackets("one"), "one");
+  EXPECT_EQ(db.StripBrackets("[two words]"), "two words");
+  EXPECT_EQ(db.StripBrackets("[ab"), "a");
+  EXPECT_EQ(db.StripBrackets("x"), "x");
+  EXPECT_EQ(db.StripConnect("CLIENTES ->LOCAL"), "CLIENTES");
+  EXPECT_EQ(db.StripConnect("ABC"), "ABC");
+  EXPECT_EQ(db.StripFileName("C:\\A\\B.TXT"), "C:\\A");
+  EXPECT_EQ(db.StripFileName("\\B.TXT"), "");
+  EXPECT_EQ(db.StripFileName("B.TXT"), "");
+}
+
+TEST(NameHelpers, InvalidArgumentsRaiseError5) {
+  DB_Dll db;
+  auto number = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const vb::VbError& e) {
+      return e.number();
+    }
+    return 0L;
+  };
+  std::string n = "T";
+  EXPECT_EQ(number([&] { db.stSTF(n, false); }), 5);
+  EXPECT_EQ(number([&] { db.StripBrackets("["); }), 5);
+  EXPECT_EQ(number([&] { db.StripConnect("->X"); }), 5);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection strings
+
+TEST(ConnString, Built) {
+  struct Row {
+    std::string srv, dbn, user, pwd, ext, prov, port, out;
+  };
+  const Row rows[] = {
+      {"SRV", "VENTAS", "u", "p", "", "", "", "PROVIDER=SQLOLEDB;Server=SRV;Database =VENTAS;UId=u;Pwd=p;"},
+      {"#SRV", "VENTAS", "u", "p", ";X=1", "", "", "Provider=OraOLEDB.Oracle.1;Data Source=VENTAS;User Id=u;Password=p;"},
+      {"SR#V", "VENTAS", "u", "p", "", "", "", "Provider=OraOLEDB.Oracle.1;Data Source=VENTAS;User Id=u;Password=p;"},
+      {"SRV", "VENTAS", "u", "p", "", "OraOLEDB.Oracle.1", "",
+       "PROVIDER=SQLOLEDB;Server=SRV;Database =VENTAS;UId=u;Pwd=p;"},
+      {"SRV", "VENTAS", "u", "p", "App=Velomar;", "", "",
+       "PROVIDER=SQLOLEDB;Server=SRV;Database =VENTAS;UId=u;Pwd=p;App=Velomar;"},
+      {"SRV", "VENTAS", "u", "p", "", "", "1500", "PROVIDER=SQLOLEDB;Server=SRV;Database =VENTAS;UId=u;Pwd=p;Port=1500;"},
+      {"sqlite", "/tmp/a.db", "", "", "", "", "", "PROVIDER=SQLITE;Data Source=/tmp/a.db;"},
+  };
+  for (const auto& r : rows) {
+    DB_Dll db;
+    db.gServidor = r.srv;
+    db.gDBName = r.dbn;
+    db.gUsuario = r.user;
+    db.gUserPassWord = r.pwd;
+    db.gExtended = r.ext;
+    db.gProveedor = r.prov;
+    db.gPuerto = r.port;
+    EXPECT_EQ(db.BuildConnString(), r.out) << r.srv;
+  }
+}
+
+TEST(ConnString, PasswordCannotAddAttributes) {
+  DB_Dll db;
+  db.gServidor = "SRV";
+  db.gDBName = "VENTAS";
+  db.gUsuario = "u";
+  db.gUserPassWord = "x;Database=master";
+  auto t = ado::ParseConnectionString(db.BuildConnString());
+  EXPECT_EQ(t.database, "VENTAS");
+  EXPECT_NE(t.odbcString.find("PWD={x;Database=master}"), std::string::npos);
+}
+
+TEST(ConnString, Redacted) {
+  EXPECT_EQ(DB_Dll::Redacted("PROVIDER=SQLOLEDB;Server=S;Pwd=secret;"), "PROVIDER=SQLOLEDB;Server=S;Pwd=****;");
+  EXPECT_EQ(DB_Dll::Redacted("Password={a;b};X=1"), "Password=****;X=1");
+}
+
+TEST(Providers, Names) {
+  DB_Dll db;
+  EXPECT_EQ(db.pJETOLEDB40(), "Microsoft.Jet.OLEDB.4.0");
+  EXPECT_EQ(db.pJETOLEDB35(), "Microsoft.Jet.OLEDB.3.51");
+  EXPECT_EQ(db.pSQLOLEDB(), "SQLOLEDB");
+}
+
+}  // namespace
