@@ -20,3 +20,5 @@ build_and_test build
 echo "== sanitizer build and tests =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build-asan -DVELOMAR_SANITIZE=ON
+echo "== fuzzing the JSON reader (one minute) =="
+bash scripts/fuzz-json.sh 60
