@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <unordered_map>
 
 #include "outside/data/Driver.h"
 #include "outside/data/SqliteDialect.h"
@@ -262,10 +263,39 @@ class SqliteDriver final : public Driver {
   }
 
   void close() override {
+    for (auto& [text, st] : statements_) sqlite3_finalize(st);
+    statements_.clear();
+    translations_.clear();
     if (db_) {
       sqlite3_close_v2(db_);
       db_ = nullptr;
     }
+  }
+
+  // Statements run again and again (the same text with other parameters) are prepared once.
+  sqlite3_stmt* takeCached(const std::string& text) {
+    auto it = statements_.find(text);
+    if (it == statements_.end()) return nullptr;
+    sqlite3_stmt* st = it->second;
+    statements_.erase(it);
+    return st;
+  }
+  void giveBack(const std::string& text, sqlite3_stmt* st) {
+    if (!st) return;
+    if (!db_ || sqlite3_db_handle(st) != db_ || statements_.size() >= kStatementCache) {
+      sqlite3_finalize(st);
+      return;
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    auto [it, inserted] = statements_.emplace(text, st);
+    if (!inserted) sqlite3_finalize(st);
+  }
+  const std::vector<std::string>& translate(const std::string& sql) {
+    auto it = translations_.find(sql);
+    if (it != translations_.end()) return it->second;
+    if (translations_.size() >= kTranslationCache) translations_.clear();
+    return translations_.emplace(sql, ado::sqlite::TranslateBatch(sql)).first->second;
   }
 
   sqlite3* db() const { return db_; }
@@ -424,33 +454,51 @@ class SqliteDriver final : public Driver {
     return c;
   }
 
+  static constexpr size_t kStatementCache = 64;
+  static constexpr size_t kTranslationCache = 512;
   sqlite3* db_ = nullptr;
   Deadline deadline_;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  std::unordered_map<std::string, std::vector<std::string>> translations_;
 };
 
 class SqliteCursor final : public Cursor {
  public:
   SqliteCursor(SqliteDriver& drv, std::vector<std::string> texts, std::vector<vb::Variant> params, int timeout)
       : drv_(drv), texts_(std::move(texts)), params_(std::move(params)), timeout_(timeout) {}
-  ~SqliteCursor() override { sqlite3_finalize(st_); }
+  ~SqliteCursor() override { release(); }
 
   bool nextResult() override {
     sqlite3* db = drv_.db();
-    sqlite3_finalize(st_);
-    st_ = nullptr;
+    release();
+    if (!db) throw DriverError(MakeError(adErrInvalidConnection, "La conexión está cerrada", kSource, "08003", 0));
     pending_ = false;
     hasColumns_ = false;
     affected_ = -1;
     cols_.clear();
     ArmedDeadline armed(db, drv_.deadline(), timeout_);
     for (;;) {
+      int rc = SQLITE_OK;
       if (!tail_ || !*tail_) {
         if (next_ >= texts_.size()) return false;
-        tail_ = texts_[next_++].c_str();
+        const std::string& text = texts_[next_++];
+        tail_ = text.c_str();
+        if ((st_ = drv_.takeCached(text))) {
+          cacheKey_ = &text;
+          tail_ = nullptr;
+        }
       }
-      const char* rest = nullptr;
-      int rc = sqlite3_prepare_v2(db, tail_, -1, &st_, &rest);
-      tail_ = rest;
+      if (!st_) {
+        const char* start = tail_;
+        const char* rest = nullptr;
+        rc = sqlite3_prepare_v3(db, tail_, -1, SQLITE_PREPARE_PERSISTENT, &st_, &rest);
+        tail_ = rest;
+        // A whole text that is one statement goes back to the cache when done.
+        if (rc == SQLITE_OK && st_ && start == texts_[next_ - 1].c_str() && OnlyBlanks(rest)) {
+          cacheKey_ = &texts_[next_ - 1];
+          tail_ = nullptr;
+        }
+      }
       if (rc != SQLITE_OK) {
         tail_ = nullptr;
         next_ = texts_.size();  // the batch stops at its first failing statement
@@ -512,6 +560,21 @@ class SqliteCursor final : public Cursor {
   }
 
  private:
+  void release() {
+    if (!st_) return;
+    if (cacheKey_) drv_.giveBack(*cacheKey_, st_);
+    else sqlite3_finalize(st_);
+    st_ = nullptr;
+    cacheKey_ = nullptr;
+  }
+
+  static bool OnlyBlanks(const char* p) {
+    if (!p) return true;
+    for (; *p; ++p)
+      if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';') return false;
+    return true;
+  }
+
   [[noreturn]] void fail(int rc) {
     next_ = texts_.size();
     tail_ = nullptr;
@@ -529,6 +592,7 @@ class SqliteCursor final : public Cursor {
   size_t param_ = 0;
   const char* tail_ = nullptr;
   sqlite3_stmt* st_ = nullptr;
+  const std::string* cacheKey_ = nullptr;  // the text st_ was prepared from, when cacheable
   bool pending_ = false;
   bool hasColumns_ = false;
   long affected_ = -1;
@@ -538,7 +602,7 @@ class SqliteCursor final : public Cursor {
 std::unique_ptr<Cursor> SqliteDriver::execute(const std::string& sql, const std::vector<vb::Variant>& params,
                                               int timeoutSeconds, bool translate) {
   if (!db_) throw DriverError(MakeError(adErrInvalidConnection, "La conexión está cerrada", kSource, "08003", 0));
-  std::vector<std::string> texts = translate ? ado::sqlite::TranslateBatch(sql) : std::vector<std::string>{sql};
+  std::vector<std::string> texts = translate ? this->translate(sql) : std::vector<std::string>{sql};
   return std::make_unique<SqliteCursor>(*this, std::move(texts), params, timeoutSeconds);
 }
 

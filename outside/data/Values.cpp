@@ -400,6 +400,20 @@ vb::Variant FromReal(double v, const Column& col) {
     case adCurrency: return vb::Variant(vb::Currency{std::llround(v * 10000.0)});
     case adNumeric:
     case adDecimal: {
+      // Most stored amounts are exact at the column's scale: no text round trip then.
+      static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+      if (col.scale >= 0 && col.scale <= 10 && std::fabs(v) < 1e15) {
+        const double p = kPow10[col.scale];
+        const double m = std::nearbyint(v * p);
+        if (m / p == v) {
+          vb::Decimal d;
+          d.negative = m < 0;
+          d.magnitude = static_cast<unsigned __int128>(static_cast<uint64_t>(std::fabs(m)));
+          d.scale = col.scale;
+          if (d.magnitude == 0) d.negative = false;
+          return vb::Variant(d);
+        }
+      }
       vb::Decimal d;
       if (ParseDecimalText(DoubleText(v), d)) return vb::Variant(DecimalWithScale(d, col.scale));
       return vb::Variant(v);
