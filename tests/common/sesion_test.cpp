@@ -5,6 +5,7 @@
 #include "BaseDePrueba.h"
 #include "common/Auditoria.h"
 #include "common/Configuracion.h"
+#include "common/Formato.h"
 #include "common/ModGlobal.h"
 #include "lookup/Lib_ClsCons3.h"
 
@@ -135,6 +136,101 @@ TEST_F(SesionSqlite, SeccionIniDeCincuentaCaracteres) {
   ASSERT_TRUE(Iniciar(Linea()).ok);
   EXPECT_LE(vb::Len(gSeccionIni()), 50);
   EXPECT_NE(gSeccionIni().find('|'), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using prueba::SesionSqlite;
+
+TEST_F(SesionSqlite, SinUsuarioPideLaConexionYAlCancelarTermina) {
+  int pedidos = 0;
+  dbHooks().connectionDialog = [&](ConnectionRequest& req) {
+    ++pedidos;
+    EXPECT_EQ(req.Servidor, "sqlite");
+    return false;
+  };
+  ResultadoInicio r = Iniciar("@Server=sqlite; @DbName=" + base_ + ";");
+  dbHooks().connectionDialog = nullptr;
+  EXPECT_EQ(pedidos, 1);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(Consultar("SELECT id FROM Control_Acceso").empty());
+}
+
+TEST_F(SesionSqlite, ElDialogoDeConexionCompletaLosDatos) {
+  dbHooks().connectionDialog = [&](ConnectionRequest& req) {
+    req.Usuario = "juan";
+    return true;
+  };
+  ResultadoInicio r = Iniciar("@Server=sqlite; @DbName=" + base_ + "; @Usuario= ;");
+  dbHooks().connectionDialog = nullptr;
+  ASSERT_TRUE(r.ok) << r.mensaje;
+  EXPECT_EQ(gUsuarioLogeado(), "juan");
+  EXPECT_EQ(Consultar("SELECT Usuario FROM Control_Acceso"), std::vector<std::string>{"JUAN"});
+}
+
+TEST_F(SesionSqlite, ServidorOracleArmaSuCadena) {
+  dbHooks().beforeConnect = [](DB_Dll&) { throw vb::VbError(3709, "sin servidor de prueba"); };
+  std::string cs;
+  int32_t cursor = 3;
+  ResultadoInicio r = IniciarAplicacion(false, "@Server=#ORA1; @DbName=XE; @Usuario=U; @Password=P;", cs, cursor);
+  dbHooks().beforeConnect = nullptr;
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(cs, "Provider=OraOLEDB.Oracle.1;Data Source=XE;User Id=U;Password=P;");
+  EXPECT_EQ(ConexionDB().gServidor, "ORA1");
+  EXPECT_EQ(ConexionDB().gDBName, "XE");
+  // The password never reaches a message.
+  for (const auto& s : dialogos_->shown) EXPECT_EQ(s.prompt.find("Password=P"), std::string::npos) << s.prompt;
+}
+
+TEST_F(SesionSqlite, CarpetaDondeNoSePuedeEscribirLasMascaras) {
+  // A folder in the way of consultas.vqx: the file cannot be written; the start goes on.
+  std::filesystem::create_directory(carpeta_ + "/consultas.vqx");
+  prueba::Ejecutar(base_, "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('Top_Default', '5');");
+  ResultadoInicio r = Iniciar(Linea());
+  ASSERT_TRUE(r.ok) << r.mensaje;
+  EXPECT_EQ(r.pasosOmitidos, std::vector<std::string>{"consultas.vqx"});
+  EXPECT_EQ(gCfg().Top_Default, "5");
+  EXPECT_EQ(Consultar("SELECT Usuario FROM Control_Acceso"), std::vector<std::string>{"JUAN"});
+  EXPECT_NE(prueba::LeerArchivo(carpeta_ + "/KZERR.LOG").find("consultas.vqx"), std::string::npos);
+}
+
+TEST_F(SesionSqlite, CadaSesionCierraSoloSuFila) {
+  ASSERT_TRUE(Iniciar(Linea()).ok);
+  int32_t propia = gIdControlAcceso();
+  // Another workstation writes its row after ours.
+  prueba::Ejecutar(base_, "INSERT INTO Control_Acceso (Maquina, Usuario) VALUES ('OTRA', 'PEDRO');");
+  RegistrarEgreso();
+  std::string egreso = Consultar("SELECT EGRESO FROM Control_Acceso WHERE id = " + std::to_string(propia))[0];
+  EXPECT_EQ(egreso.size(), 14u);
+  EXPECT_EQ(Consultar("SELECT EGRESO FROM Control_Acceso WHERE Maquina = 'OTRA'"), std::vector<std::string>{""});
+  // Closing twice changes nothing.
+  prueba::Ejecutar(base_, "UPDATE Control_Acceso SET EGRESO = 'antes' WHERE id = " + std::to_string(propia) + ";");
+  RegistrarEgreso();
+  EXPECT_EQ(Consultar("SELECT EGRESO FROM Control_Acceso WHERE id = " + std::to_string(propia))[0], "antes");
+}
+
+TEST_F(SesionSqlite, ApostrofeEnElUsuario) {
+  prueba::Ejecutar(base_, "INSERT INTO TA_USUARIOS (Nombre, UNegocio) VALUES ('o''neil', '   3');");
+  ResultadoInicio r = Iniciar("@Server=sqlite; @DbName=" + base_ + "; @Usuario=o'neil;");
+  ASSERT_TRUE(r.ok) << r.mensaje;
+  EXPECT_EQ(gUnidadNegocio(), "   3");
+  EXPECT_EQ(Consultar("SELECT Usuario, NombreUsuario FROM Control_Acceso"), std::vector<std::string>{"ONEIL|oneil"});
+}
+
+TEST_F(SesionSqlite, FechaOperacion) {
+  ASSERT_TRUE(Iniciar(Linea()).ok);
+  vb::Date ahora = vb::Date::now();
+  vb::Date f = FechaOperacion();
+  EXPECT_NEAR(f.serial, ahora.serial, 1.0);
+  // Without the server's answer: FECHAOPERHASTA under UTILIZARFECHADIA, else now.
+  prueba::Ejecutar(base_, "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('FECHAOPERHASTA', '15/03/2020');");
+  gCfg().gUsaFechaDia = true;
+  ConexionDB().gCnn.Close();
+  ConexionDB().gOpenFlag = false;
+  // Connection down: the setting cannot be read either, so local now.
+  EXPECT_NEAR(FechaOperacion().serial, vb::Date::now().serial, 1.0);
 }
 
 }  // namespace
