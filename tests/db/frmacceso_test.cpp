@@ -20,16 +20,29 @@
 
 namespace {
 
+// One offscreen QApplication for the program, destroyed after the last test.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = new QApplication(argc_, argv_);
+  }
+  void TearDown() override {
+    delete app_;
+    app_ = nullptr;
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[20] = "db_frmacceso_test";
+  char* argv_[2] = {name_, nullptr};
+  QApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const kEnv = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
 class FrmAcceso : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "db_frmacceso_test";
-      static char* argv[] = {name, nullptr};
-      app = new QApplication(argc, argv);
-    }
-  }
   void SetUp() override {
     sys::SetProgramFolder(dir.path());
     dlg = std::make_shared<ui::ScriptedDialogs>();
@@ -51,7 +64,6 @@ class FrmAcceso : public ::testing::Test {
   }
   std::string Bases() const { return dir.file("BASES.TXT"); }
 
-  static inline QApplication* app = nullptr;
   dbtest::TempDir dir;
   std::shared_ptr<ui::ScriptedDialogs> dlg;
   std::unique_ptr<ui::DialogsOverride> over;
