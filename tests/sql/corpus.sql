@@ -944,3 +944,21 @@ IF EXISTS (SELECT * FROM dbo.sysobjects WHERE name = 'VT_ARTICULOS_PRECIOS'){CRL
 --@@
 --# view script statement (create)
 CREATE VIEW dbo.VT_ARTICULOS_PRECIOS AS{CRLF}SELECT TOP 100 PERCENT A.IDARTICULO, A.DESCRIPCION, ISNULL(P.PRECIO, 0) AS PRECIO,{CRLF}  RTRIM(A.DESCRIPCION) + ' (' + LTRIM(A.IDUNIDAD) + ')' AS TEXTO{CRLF}FROM dbo.V_MA_ARTICULOS A WITH (NOLOCK){CRLF}LEFT JOIN dbo.V_MA_PRECIOS P WITH (NOLOCK) ON P.IDARTICULO = A.IDARTICULO AND P.TIPOLISTA = 'V'{CRLF}ORDER BY A.IDARTICULO{CRLF}
+--@@
+--# ExisteEnTablaST existence check (first row only)
+SELECT TOP 1 * FROM V_TA_UNIDAD with(nolock)   WHERE IDUNIDAD ='UN'
+--@@
+--# ExisteEnTabla condition that brings its own where
+SELECT TOP 1 * FROM MV_TRANSMISIONES with(nolock)   where TIPO='M'
+--@@
+--# ExisteEnTabla text key holding an apostrophe
+SELECT TOP 1  * FROM V_TA_UNIDAD with(nolock)  WHERE LTRIM(RTRIM(IDUNIDAD)) ='O''B'
+--@@
+--# DatosTabla date key (ISO literal)
+SELECT TOP 1 * FROM MV_TRANSMISIONES with(nolock)  WHERE FECHA = '2026-12-12' 
+--@@
+--# BuscaMaximo article rule added to a condition
+SELECT MAX(IDARTICULO) AS MAYOR FROM V_MA_ARTICULOS WHERE IDRUBRO = 5 and substring(ltrim(idarticulo),1,1)<>'0'
+--@@
+--# BuscaUltimoCodigo without condition
+SELECT MAX(Transmision) AS MAYOR FROM MV_TRANSMISIONES
