@@ -1,6 +1,7 @@
 #include "outside/runtime/Process.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
@@ -41,14 +42,16 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& args,
   p.setProcessChannelMode(QProcess::ForwardedChannels);
   p.start();
   if (!p.waitForStarted(-1)) return -1;
-  const bool pump = OnGuiThread();
-  while (p.state() != QProcess::NotRunning) {
-    if (pump) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-      p.waitForFinished(50);
-    } else {
-      p.waitForFinished(-1);
-    }
+  if (OnGuiThread()) {
+    // The window system keeps running while the program works (VB's Shell-and-wait with DoEvents).
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::errorOccurred, &loop, [&p, &loop] {
+      if (p.state() == QProcess::NotRunning) loop.quit();
+    });
+    if (p.state() != QProcess::NotRunning) loop.exec();
+  } else {
+    p.waitForFinished(-1);
   }
   if (p.exitStatus() != QProcess::NormalExit) return -1;
   return p.exitCode();
