@@ -1,6 +1,7 @@
 #include "outside/runtime/Strings.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -195,8 +196,10 @@ namespace {
 // first to 15 significant digits as VB does, so 2.675 formats as 2.68 and not 2.67.
 // Returns the integer digits and the fraction digits.
 void DecimalDigits(double v, int decimals, std::string& intDigits, std::string& fracDigits) {
+  // to_chars, not printf: the C library's number format follows the locale Qt switches on.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+  const auto r = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, 14);
+  *r.ptr = '\0';
   // buf: d.dddddddddddddde[+-]xx
   std::string digits;
   digits += buf[0];
@@ -350,11 +353,7 @@ std::string FormatNumber(double v, std::string_view pattern) {
   if (v == 0 && sections.size() >= 3 && !sections[2].empty()) chosen = sections[2];
   if (chosen.empty() && pattern.empty()) {
     // No pattern: the general number text.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15G", v);
-    std::string out(buf);
-    for (char& c : out) if (c == '.') c = reg.decimal;
-    return out;
+    return Variant(v).toString();
   }
   const NumberSection s = ParseSection(chosen);
   double x = s.percent ? v * 100.0 : v;

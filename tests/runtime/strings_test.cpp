@@ -1,6 +1,8 @@
 // VB string functions on UTF-8 text, and VB Format patterns under the regional settings.
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/Variant.h"
@@ -173,4 +175,21 @@ TEST_F(StringsTest, FormatOfVariants) {
   EXPECT_EQ(Format(Variant::null(), "0.00"), "");
   EXPECT_EQ(Format(Variant(Currency::fromScaled(12345678)), "#,##0.00"), "1.234,57");
   EXPECT_EQ(Format(Variant(Date::fromParts(2026, 3, 7, 9, 1, 0)), "Short Date"), "07/03/2026");
+}
+
+TEST_F(StringsTest, TheCLibraryLocaleDoesNotLeakIn) {
+  // Qt switches the C library to the user's locale; our texts must not follow it.
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_NUMERIC, "es_ES.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  sys::Regional r;
+  r.decimal = '.';
+  r.thousands = ',';
+  sys::Regional::set(r);
+  EXPECT_EQ(FormatNumber(2.675, "0.00"), "2.68");
+  EXPECT_EQ(Variant(12.5).toString(), "12.5");
+  EXPECT_DOUBLE_EQ(Val("12.5"), 12.5);
+  EXPECT_DOUBLE_EQ(Variant("1,234.5").toDouble(), 1234.5);
+  std::setlocale(LC_NUMERIC, saved.c_str());
 }
