@@ -59,8 +59,9 @@ std::string LeerClave(DB_Dll& cn, bool comprobarAbierta, const std::string& clav
           },
       },
       [&](const vb::VbError& e) {
+        // Ignore goes on with the next step; any other answer (retry included) gives up.
         int r = AvisarError(e, std::nullopt, std::string(rutina));
-        return r == 5 ? 5 : r == 4 ? 4 : r;
+        return r == 5 ? 5 : 3;
       },
       &respuesta);
   if (!completo) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "common/Auditoria.h"
 #include "common/Configuracion.h"
@@ -350,16 +351,23 @@ ResultadoInicio IniciarAplicacion(bool usarIni, const std::string& comando, std:
       s.gMenu = p.Menu;
       s.gUsuarioLogeado = p.UsuarioLogeado;
       s.gCaja = p.Caja;
+      std::string password = p.Password;
+      // "@Password=-": the password comes on the standard input, out of sight of ps.
+      if (password == "-") {
+        password.clear();
+        std::getline(std::cin, password);
+        if (!password.empty() && password.back() == '\r') password.pop_back();
+      }
       std::string servidor = p.Server;
       if (!servidor.empty() && servidor[0] == '#') {
         servidor = servidor.substr(1);
         if (connStr.empty())
           connStr = "Provider=OraOLEDB.Oracle.1;Data Source=" + p.DbName + ";User Id=" + p.Usuario +
-                    ";Password=" + p.Password + ";";
+                    ";Password=" + password + ";";
       }
       cn.gUsuario = p.Usuario;
       cn.gDBName = p.DbName;
-      cn.gUserPassWord = p.Password;
+      cn.gUserPassWord = password;
       cn.gServidor = NormalizarServidor(servidor);
       bool pedir = vb::Trim(servidor).empty() || vb::Trim(p.Usuario).empty();
       if (pedir && SinOperador())

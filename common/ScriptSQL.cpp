@@ -1,5 +1,7 @@
 #include "common/ScriptSQL.h"
 
+#include <cstdio>
+
 #include "common/Errores.h"
 #include "common/Formato.h"
 #include "common/ModGlobal.h"
@@ -66,8 +68,12 @@ void AgregarCampoSegunTipo(ado::Recordset& rs, std::string& campo, std::string& 
     } else {
       // ISO text: read the same by the server under any language setting.
       valor = vb::Replace(valor, "'", "", false);
-      std::string iso = vb::Variant(valor).toDate().toIso();
-      AgregarCampoValor(campo, iso, "'", nuevo);
+      int y, m, d, hh, mi, ss;
+      vb::Variant(valor).toDate().toParts(y, m, d, hh, mi, ss);
+      char iso[32];
+      std::snprintf(iso, sizeof iso, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, d, hh, mi, ss);
+      std::string texto = iso;
+      AgregarCampoValor(campo, texto, "'", nuevo);
     }
   } else {
     AgregarCampoValor(campo, valor, "'", nuevo);

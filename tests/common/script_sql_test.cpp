@@ -58,7 +58,7 @@ TEST_F(SesionSqlite, AgregarCampoSegunTipo) {
   } casos[] = {{"[cod]", "7", "'   7'"},   {"cod", "  ", "Null"},      {"largo", " abc ", "'abc'"},
                {"corto", "abc", corto}, {"n", "", "0"}, {"n", "12", "12"},
                {"b", "N", "'0'"},         {"b", "xyz", "'1'"},         {"m", "1234,5", "1234.5"},
-               {"f", "31/02/2024", "Null"}, {"f", "25/12/2024", "'2024-12-25'"}};
+               {"f", "31/02/2024", "Null"}, {"f", "25/12/2024", "'2024-12-25T00:00:00'"}};
   for (const auto& c : casos) {
     std::string campo = c.campo, valor = c.valor;
     AgregarCampoSegunTipo(rs, campo, valor, true);
