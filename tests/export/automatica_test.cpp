@@ -1,0 +1,140 @@
+// The unattended run: every row of every table (and the optional ones), nothing marked, its
+// own numbering and log row, the archive in list order, and a failure exit when anything fails.
+#include <filesystem>
+
+#include "common/ModGlobal.h"
+#include "tests/export/BaseExport.h"
+
+namespace fs = std::filesystem;
+
+namespace prueba_envio {
+namespace {
+
+class Automatica : public BaseExport {};
+
+TEST_F(Automatica, TransmiteTodoSinMarcarYCierraLaTransmision) {
+  const auto marcas = Marcas();
+  ASSERT_TRUE(motor_->GeneraAutomatica()) << motor_->MensajeError() << "\n" << Mensajes();
+  // Numbered after the largest number of any kind (T 40).
+  EXPECT_EQ(motor_->NumeroTransmision(), 41);
+  EXPECT_EQ(Marcas(), marcas);
+  std::vector<std::string> esperadas(envio::kMiembrosZip.begin(), envio::kMiembrosZip.end());
+  EXPECT_EQ(EntradasZip(Zip()), esperadas);
+  std::vector<std::string> enCarpeta;
+  for (const auto& e : fs::directory_iterator(carpeta_)) enCarpeta.push_back(e.path().filename().string());
+  EXPECT_EQ(enCarpeta, (std::vector<std::string>{"Archivos.zip"}));
+
+  const std::string control = LeerEntradaZip(Zip(), "CONTROLMA.DAT");
+  EXPECT_EQ(control.substr(0, control.find("V_TA_UNIDAD")),
+            "Trasmision\r\n41\r\nADMIN\r\n" + carpeta_ + "/ControlMA.dat\r\nEMPRESA\r\nPRECIOS_SI\r\n");
+  EXPECT_NE(control.find("\r\nB_CODIGOS\r\n"), std::string::npos);
+  EXPECT_LT(control.find("\r\nB_CODIGOS\r\n"), control.find("\r\nB_ALIAS\r\n"));
+  EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_UNIDAD.DAT"), "  UN\tUnidad\t\r\n  KG\tKilogramo\t\r\n  LT\tLitro\t\r\n");
+  EXPECT_EQ(LeerEntradaZip(Zip(), "B_ALIAS.DAT"),
+            "YERBA\t                      101\t\r\nLECHE DESC.\t                      102\t\r\n");
+
+  std::string tablas;
+  for (const char* t : envio::kTablasMaestras) tablas += (tablas.empty() ? "" : ",") + std::string(t);
+  tablas += ",B_CODIGOS,B_ALIAS";
+  auto fila = Consultar(
+      "SELECT TIPO, TRANSMISION, FECHA, Responsable_Envio, registros_enviados, ANULADO, FECHAFIN IS NOT NULL, LOG, "
+      "ubicacion_archivo FROM MV_TRANSMISIONES WHERE TRANSMISION = 41");
+  ASSERT_EQ(fila.size(), 1u);
+  EXPECT_EQ(fila[0].substr(0, 5), "M|41|");
+  EXPECT_EQ(fila[0].substr(fila[0].find("|ADMIN|")),
+            "|ADMIN|" + std::to_string(motor_->RegistrosEnviados) + "|0|1|" + tablas + "|" + carpeta_);
+  // The date is stored as a date the unfinished-transmission query can compare, not as regional text.
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND FECHA >= '2005-09-28'"),
+            (std::vector<std::string>{"1"}));
+  // Only one deleted price is consumed.
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM V_MV_PRECIOSHIS WHERE OBSERVACIONES = 'BAJA'"),
+            (std::vector<std::string>{"1"}));
+  // No marking statement at all.
+  for (const auto& s : sentencias_) EXPECT_EQ(s.find("SET TRANSMISION"), std::string::npos) << s;
+  // The progress window showed each table, in order.
+  std::vector<std::string> ventana;
+  for (const auto& v : avisos_.ventana)
+    if (v.rfind("Exportando Tablas|", 0) == 0 && v.size() > 18 && v.find("|Campos") != std::string::npos &&
+        v != "Exportando Tablas|Campos|")
+      ventana.push_back(v.substr(18, v.find('|', 18) - 18));
+  std::vector<std::string> orden(envio::kTablasMaestras.begin(), envio::kTablasMaestras.end());
+  orden.push_back("B_CODIGOS");
+  orden.push_back("B_ALIAS");
+  EXPECT_EQ(ventana, orden);
+  EXPECT_EQ(avisos_.ventana.front(), "Mostrar:Cargando");
+  EXPECT_EQ(avisos_.ventana.back(), "Cerrar");
+}
+
+TEST_F(Automatica, SinTablasOpcionalesYConElRegistroVacioEsLaUno) {
+  EjecutarSql(base_, "DROP TABLE B_CODIGOS; DROP TABLE B_ALIAS; DELETE FROM MV_TRANSMISIONES;");
+  ASSERT_TRUE(motor_->GeneraAutomatica()) << motor_->MensajeError();
+  EXPECT_EQ(motor_->NumeroTransmision(), 1);
+  EXPECT_EQ(EntradasZip(Zip()).size(), 28u);
+  EXPECT_EQ(LeerEntradaZip(Zip(), "CONTROLMA.DAT").substr(0, 15), "Trasmision\r\n1\r\n");
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM MV_TRANSMISIONES"), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(Automatica, UnaTablaQueFallaDejaLaTransmisionAbiertaYNoHayArchivo) {
+  fs::create_directories(carpeta_ + "/MA_CUENTAS.dat");
+  EXPECT_FALSE(motor_->GeneraAutomatica());
+  EXPECT_TRUE(motor_->HuboError);
+  EXPECT_FALSE(fs::exists(Zip()));
+  auto fila = Consultar("SELECT FECHAFIN IS NULL, LOG FROM MV_TRANSMISIONES WHERE TRANSMISION = 41");
+  ASSERT_EQ(fila.size(), 1u);
+  EXPECT_EQ(fila[0].substr(0, 2), "1|");
+  EXPECT_EQ(fila[0].find("MA_CUENTAS,"), std::string::npos);
+  EXPECT_NE(Mensajes().find("MA_CUENTAS"), std::string::npos);
+}
+
+TEST_F(Automatica, UnaCarpetaQueNoSePuedeCrearFallaSinRegistrarNada) {
+  // The export folder would have to live under a regular file.
+  { std::ofstream(raiz_ + "/archivo") << "x"; }
+  setenv("VELOMAR_ENVIAR", (raiz_ + "/archivo/ENVIAR").c_str(), 1);
+  EXPECT_FALSE(motor_->GeneraAutomatica());
+  EXPECT_TRUE(motor_->HuboError);
+  EXPECT_NE(Mensajes().find("carpeta"), std::string::npos) << Mensajes();
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES"), (std::vector<std::string>{"6"}));
+  EXPECT_EQ(avisos_.ventana.back(), "Cerrar");
+}
+
+// The run as main() starts it: the session opened from the family's command line, unattended
+// dialogs, exit code, and the session ended afterwards.
+class AutomaticaDesdeSesion : public BaseExport {};
+
+TEST_F(AutomaticaDesdeSesion, CodigoDeSalidaCeroYCierreDeLaSesion) {
+  motor_.reset();
+  SetConexionDB(nullptr);
+  db_->gCnn.Close();
+  std::string cs;
+  int32_t cursor = 3;
+  ResultadoInicio inicio = IniciarAplicacion(
+      false, "@Server=sqlite; @DbName=" + base_ + "; @Usuario=ADMIN; @Password=x; @ParametroAdicional=AUTO;", cs, cursor);
+  ASSERT_TRUE(inicio.ok) << inicio.mensaje;
+  const size_t mostrados = dialogos_->shown.size();
+  EXPECT_EQ(envio::EjecutarTransmisionAutomatica(), 0);
+  // The run's own dialogs never reached the scripted ones: the unattended ones answered.
+  EXPECT_EQ(dialogos_->shown.size(), mostrados);
+  FinalizarAplicacion();
+  EXPECT_EQ(EntradasZip(Zip()).size(), 30u);
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND FECHAFIN IS NOT NULL"),
+            (std::vector<std::string>{"1"}));
+}
+
+TEST_F(AutomaticaDesdeSesion, CodigoDeSalidaDistintoDeCeroCuandoFalla) {
+  motor_.reset();
+  SetConexionDB(nullptr);
+  db_->gCnn.Close();
+  fs::create_directories(carpeta_ + "/V_TA_UNIDAD.dat");
+  std::string cs;
+  int32_t cursor = 3;
+  ResultadoInicio inicio = IniciarAplicacion(
+      false, "@Server=sqlite; @DbName=" + base_ + "; @Usuario=ADMIN; @Password=x; @ParametroAdicional=AUTO;", cs, cursor);
+  ASSERT_TRUE(inicio.ok) << inicio.mensaje;
+  EXPECT_EQ(envio::EjecutarTransmisionAutomatica(), 1);
+  FinalizarAplicacion();
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND FECHAFIN IS NULL"),
+            (std::vector<std::string>{"1"}));
+}
+
+}  // namespace
+}  // namespace prueba_envio

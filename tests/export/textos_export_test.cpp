@@ -1,0 +1,125 @@
+// The texts the engine builds without a database: control-file column lines, selections,
+// the rendering of one value in a .dat line, the transmission number check.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "export/Transmision.h"
+#include "outside/data/Ado.h"
+#include "outside/runtime/Regional.h"
+#include "outside/runtime/VbError.h"
+
+namespace {
+
+using envio::MotorTransmision;
+
+TEST(LineaColumnas, SaltaIdEImagenYCorcheteaSalvoLaUltima) {
+  struct Caso {
+    std::vector<std::string> columnas;
+    std::string linea;
+  };
+  const Caso casos[] = {
+      {{"ID", "CODIGO", "DESCRIPCION", "IMAGEN"}, "CODIGO | DESCRIPCION | "},
+      {{"CUENTA", "DEBE-HABER", "IMPORTE"}, "CUENTA | [DEBE-HABER] | IMPORTE"},
+      {{"CUENTA", "DEBE-HABER"}, "CUENTA | DEBE-HABER"},
+      {{"NUMERO ASIENTO", "CUENTA"}, "[NUMERO ASIENTO] | CUENTA"},
+      {{"ID", "IMAGEN"}, ""},
+      {{"Id", "imagen"}, ""},
+      {{"CÓDIGO", "Año"}, "CÓDIGO | Año"},
+      {{}, ""},
+  };
+  for (const auto& c : casos) EXPECT_EQ(MotorTransmision::LineaColumnas(c.columnas), c.linea);
+}
+
+TEST(SentenciaSeleccion, TextosExactosPorReglaRetransmisionYLista) {
+  const std::string C = " WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) ";
+  struct Caso {
+    std::string tabla, condicion, lista, sql;
+  };
+  const Caso casos[] = {
+      {"V_TA_UNIDAD", C, "", "SELECT * FROM V_TA_UNIDAD  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) "},
+      {"V_TA_UNIDAD", " ", "", "SELECT * FROM V_TA_UNIDAD  with(nolock)  "},
+      {"V_TA_DEPOSITO", C, "", "SELECT * FROM @ADMIN_V_TA_DEPOSITO  with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) "},
+      {"V_TA_FAMILIAS", " ", "1", "SELECT * FROM @ADMIN_V_TA_FAMILIAS  with(nolock)  "},
+      {"MA_CUENTAS", C, "", "SELECT * FROM @ADMIN_MA_CUENTAS with(nolock)   WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) "},
+      {"V_MA_PRECIOS", C, "", "SELECT * FROM V_MA_PRECIOS with(nolock)   WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) "},
+      {"V_MA_PRECIOS", C, "1",
+       "SELECT * FROM V_MA_PRECIOS with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL)  and IDLISTA = '   1' "},
+      {"V_MA_PRECIOSCAB", " ", "1", "SELECT * FROM V_MA_PRECIOSCAB with(nolock)   where  IDLISTA = '   1' "},
+      {"V_MA_ARTICULOS", C, "", "SELECT * FROM V_MA_ARTICULOS with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) "},
+      {"V_MA_ARTICULOS", C, "1",
+       "SELECT * FROM V_MA_ARTICULOS V_MA_ARTICULOS with(nolock)  INNER JOIN V_MA_Precios ON "
+       "V_MA_ARTICULOS.IDARTICULO = V_MA_Precios.IdArticulo  and IDLISTA = '   1' "},
+      {"S_TA_EQUIV", " ", "1",
+       "SELECT * FROM S_TA_EQUIV S_TA_EQUIV with(nolock)  INNER JOIN V_MA_Precios ON "
+       "S_TA_EQUIV.IDARTICULO = V_MA_Precios.IdArticulo  where  IDLISTA = '   1' "},
+      {"S_TA_EQUIV", C, "", "SELECT * FROM S_TA_EQUIV with(nolock)   WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) "},
+      // A typed list cannot leave its quotes.
+      {"V_MA_PRECIOS", C, "1' OR '1'='1",
+       "SELECT * FROM V_MA_PRECIOS with(nolock)  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL)  and IDLISTA = "
+       "'1'' OR ''1''=''1' "},
+      {"TA_CONFIGURACION", C, "",
+       "SELECT * FROM TA_CONFIGURACION with(nolock)   WHERE( (TRANSMISION=0 OR TRANSMISION IS NULL) ) AND CLAVE LIKE "
+       "'%DIGITOS%'"},
+      {"TA_CONFIGURACION", " ", "", "SELECT * FROM TA_CONFIGURACION with(nolock)   WHERE CLAVE LIKE '%DIGITOS%'"},
+      {"V_MV_CPTEACCIONES", " ", "", "SELECT * FROM V_MV_CPTEACCIONES  WHERE TIPO_ACCION='B' "},
+      {"MV_APLICACION", C, "",
+       "SELECT * FROM MV_APLICACION with(nolock)   WHERE (TRANSMISION=0 OR TRANSMISION IS NULL)  AND  LTRIM(UNEGOCIO) = "
+       "'1'"},
+      {"MV_ASIENTOS", C, "",
+       "SELECT * FROM MV_ASIENTOS with(nolock) WHERE (TRANSMISION=0 OR TRANSMISION IS NULL)  AND LTRIM(UNEGOCIO ) ='1' "
+       "ORDER BY PERIODO, TIPO_REG, MES_OPERATIVO, [NUMERO ASIENTO], SECUENCIA, CUENTA"},
+      {"MV_ASIENTOSCCOSTO", " ", "",
+       "SELECT * FROM MV_ASIENTOSCCOSTO with(nolock) WHERE (TRANSMISION<>0 OR TRANSMISION=0 OR TRANSMISION IS NULL)  and "
+       "LTRIM(UNEGOCIO) = '1' ORDER BY PERIODO, TIPO_REG, MES_OPERATIVO, [NUMERO ASIENTO], SECUENCIA, CUENTA"},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(MotorTransmision::SentenciaSeleccion(c.tabla, c.condicion, c.lista, "1"), c.sql)
+        << c.tabla << " [" << c.condicion << "] [" << c.lista << "]";
+}
+
+TEST(ValorExport, NuloBooleanoNumerosFechasYTextos) {
+  sys::Regional::set(sys::Regional{});
+  vb::Decimal doceYMedio = vb::Decimal::fromText("12.5000");
+  struct Caso {
+    vb::Variant valor;
+    int tipo;
+    std::string texto;
+  };
+  const Caso casos[] = {
+      {vb::Variant::null(), ado::adVarChar, "NULL"},
+      {vb::Variant::null(), ado::adBoolean, "NULL"},
+      {vb::Variant(true), ado::adBoolean, "1"},
+      {vb::Variant(false), ado::adBoolean, "0"},
+      {vb::Variant(static_cast<int32_t>(0)), ado::adBoolean, "0"},
+      {vb::Variant(static_cast<int32_t>(1)), ado::adBoolean, "1"},
+      {vb::Variant(static_cast<int32_t>(15)), ado::adInteger, "15"},
+      {vb::Variant(static_cast<int32_t>(-7)), ado::adInteger, "-7"},
+      {vb::Variant(doceYMedio), ado::adNumeric, "12,5"},
+      {vb::Variant(-250.75), ado::adDouble, "-250,75"},
+      {vb::Variant(vb::Date::fromParts(2005, 9, 28)), ado::adDBTimeStamp, "28/09/2005"},
+      {vb::Variant(vb::Date::fromParts(2005, 9, 28, 14, 5, 3)), ado::adDBTimeStamp, "28/09/2005 14:05:03"},
+      {vb::Variant("   1"), ado::adChar, "   1"},
+      {vb::Variant("a\tb"), ado::adVarChar, "a b"},
+      {vb::Variant("línea 1\r\nlínea 2"), ado::adVarChar, "línea 1  línea 2"},
+      {vb::Variant("Ñandú"), ado::adVarChar, "Ñandú"},
+      {vb::Variant(""), ado::adVarChar, ""},
+      {vb::Variant(vb::Bytes{0x0A, 0xFF}), ado::adLongVarBinary, "0AFF"},
+  };
+  for (const auto& c : casos) {
+    std::string linea = "x";
+    MotorTransmision::AgregarValorExport(linea, c.valor, c.tipo);
+    EXPECT_EQ(linea, "x" + c.texto) << "tipo " << c.tipo;
+  }
+}
+
+TEST(NumeroTransmision, SoloEnterosPositivosDeHastaNueveCifras) {
+  EXPECT_EQ(envio::NumeroTransmisionValido("15"), 15);
+  EXPECT_EQ(envio::NumeroTransmisionValido("  16 "), 16);
+  for (const char* malo : {"", "   ", "0", "-3", "1.5", "15; DELETE FROM MA_CUENTAS", "1234567890", "1 5", "abc"}) {
+    EXPECT_THROW(envio::NumeroTransmisionValido(malo), vb::VbError) << malo;
+  }
+}
+
+}  // namespace

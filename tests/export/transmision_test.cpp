@@ -1,0 +1,252 @@
+// The manual transmission on the fixture database: control file, .dat lines, marking,
+// the log row, the archive, and the failures that must leave the transmission open.
+#include <filesystem>
+
+#include "tests/export/BaseExport.h"
+
+namespace fs = std::filesystem;
+
+namespace prueba_envio {
+namespace {
+
+class Transmision : public BaseExport {};
+
+TEST_F(Transmision, ArchivoDeControlExacto) {
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError() << "\n" << Mensajes();
+  const std::string control = LeerEntradaZip(Zip(), "CONTROLMA.DAT");
+  const std::string encabezado =
+      "Trasmision\r\n15\r\nANA\r\n" + carpeta_ + "/ControlMA.dat\r\nEMPRESA\r\nPRECIOS_SI\r\n";
+  EXPECT_EQ(control.substr(0, encabezado.size()), encabezado);
+  const std::string primera = "V_TA_UNIDAD\r\nIDUNIDAD | DESCRIPCION | TRANSMISION | RECEPCION\r\n\r\n";
+  EXPECT_EQ(control.substr(encabezado.size(), primera.size()), primera);
+  EXPECT_NE(control.find("\r\nMA_CUENTAS\r\nCODIGO | CodigoOpcional | RAZON_SOCIAL | CUIT | CONDIVA | "
+                         "[DEBE-HABER] | SALDO | ACTIVO | FECHAALTA | TRANSMISION | RECEPCION\r\n\r\n"),
+            std::string::npos);
+  // 27 sections in order, no optional table in a manual run.
+  size_t pos = encabezado.size();
+  for (const char* t : envio::kTablasMaestras) {
+    std::string marca = std::string(t) + "\r\n";
+    ASSERT_EQ(control.compare(pos, marca.size(), marca), 0) << t;
+    pos = control.find("\r\n\r\n", pos);
+    ASSERT_NE(pos, std::string::npos);
+    pos += 4;
+  }
+  EXPECT_EQ(pos, control.size());
+}
+
+TEST_F(Transmision, SinPreciosYEnLaRaizNoDuplicaLaBarra) {
+  motor_->entradas.chkPrecios = 0;
+  motor_->entradas.Carpeta = carpeta_ + "/";
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  const std::string control = LeerEntradaZip(Zip(), "CONTROLMA.DAT");
+  EXPECT_EQ(control.substr(0, 60).find("//"), std::string::npos);
+  EXPECT_NE(control.find("\r\nPRECIOS_NO\r\n"), std::string::npos);
+}
+
+TEST_F(Transmision, LineasDatConTabulacionesCrLfYBytesWindows1252) {
+  EjecutarSql(base_, "UPDATE V_TA_UNIDAD SET DESCRIPCION = 'Kilo' || char(9) || 'gramo' WHERE IDUNIDAD = '  KG'");
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  // Unsent rows only; ID, TRANSMISION and RECEPCION left out; a TAB inside a value is a blank.
+  EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_UNIDAD.DAT"), "  KG\tKilo gramo\t\r\n  LT\tLitro\t\r\n");
+  // A Boolean as 1/0, a numeric key as plain digits.
+  EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_RUBROS.DAT"), "5\tBebidas\t1\t\r\n7\tLimpieza\t0\t\r\n");
+  // Nulls, decimals with the regional comma, dates with and without time, accents in 1252.
+  EXPECT_EQ(LeerEntradaZip(Zip(), "MA_CUENTAS.DAT"),
+            Cp1252("O'NEIL\tNULL\tNULL\tNULL\t  CF\tH\t0\t0\t01/02/2026\t\r\n"
+                   "P001\tNULL\tDistribuidora Ávila SRL\t30698765432\t  RI\tH\t-250,75\t1\tNULL\t\r\n"));
+  EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_POLITICAPRECIOS.DAT"), "   1\tMayorista\t10,5\t\r\n   2\tMinorista\t25\t\r\n");
+  // The deleted-price line comes first, with no TAB; one per transmission.
+  const std::string precios = LeerEntradaZip(Zip(), "V_MA_PRECIOS.DAT");
+  EXPECT_EQ(precios.substr(0, precios.find("\r\n") + 2),
+            "DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA='V' AND IDLISTA='   1' AND "
+            "IDARTICULO='                      102'\r\n");
+  EXPECT_EQ(Consultar("SELECT OBSERVACIONES FROM V_MV_PRECIOSHIS ORDER BY ID"),
+            (std::vector<std::string>{"BAJA/TRANSMITIDO", "BAJA", "BAJA/TRANSMITIDO"}));
+}
+
+TEST_F(Transmision, MarcaLoEnviadoCierraElRegistroYDejaSoloElArchivo) {
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  EXPECT_FALSE(motor_->HuboError);
+  // Unsent rows carry 15, rows sent before keep their number.
+  EXPECT_EQ(Consultar("SELECT IDUNIDAD || '=' || TRANSMISION FROM V_TA_UNIDAD ORDER BY ID"),
+            (std::vector<std::string>{"  UN=3", "  KG=15", "  LT=15"}));
+  EXPECT_EQ(Consultar("SELECT CODIGO || '=' || TRANSMISION FROM MA_CUENTAS ORDER BY ID"),
+            (std::vector<std::string>{"C001=3", "O'NEIL=15", "P001=15"}));
+  // The table without a dictionary key is marked by its ID: the row sent before keeps 3.
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_MA_INSUMOSTAREAS ORDER BY ID"),
+            (std::vector<std::string>{"15", "15", "3"}));
+  EXPECT_EQ(Consultar("SELECT TRANSMISION || '/' || DESDETRIGGER FROM V_MA_ARTICULOS ORDER BY ID"),
+            (std::vector<std::string>{"3/0", "15/1", "15/1"}));
+  // The column the table lacked was added, and its rows marked.
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM TA_PAISES ORDER BY CODIGO"),
+            (std::vector<std::string>{"15", "15", "15"}));
+  // Never a marking statement without a condition; values are bound.
+  for (const auto& s : sentencias_) {
+    if (s.rfind("UPDATE", 0) == 0 && s.find("SET TRANSMISION") != std::string::npos) {
+      EXPECT_NE(s.find("WHERE"), std::string::npos) << s;
+      EXPECT_EQ(s.find("O'NEIL"), std::string::npos) << s;
+    }
+  }
+  EXPECT_NE(std::find(sentencias_.begin(), sentencias_.end(),
+                      "UPDATE V_TA_UNIDAD SET TRANSMISION= 15  WHERE IDUNIDAD IN (?,?)"),
+            sentencias_.end());
+  EXPECT_NE(std::find(sentencias_.begin(), sentencias_.end(),
+                      "UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION= 15  WHERE IDARTICULO IN (?,?)"),
+            sentencias_.end());
+  // The log row: finished, with the count and every table.
+  auto fila = Consultar(
+      "SELECT TIPO, TRANSMISION, Responsable_Envio, registros_enviados, ANULADO, FECHAFIN IS NOT NULL, LOG, "
+      "ubicacion_archivo FROM MV_TRANSMISIONES WHERE TRANSMISION = 15");
+  ASSERT_EQ(fila.size(), 1u);
+  std::string tablas;
+  for (const char* t : envio::kTablasMaestras) tablas += (tablas.empty() ? "" : ",") + std::string(t);
+  EXPECT_EQ(fila[0], "M|15|ANA|" + std::to_string(motor_->RegistrosEnviados) + "|0|1|" + tablas + "|" + carpeta_ +
+                         "/*.dat");
+  EXPECT_GT(motor_->RegistrosEnviados, 20);
+  EXPECT_EQ(motor_->TextoLog.substr(0, 21 + 143 + 2), "TABLAS TRANSMITIDAS\r\n" + std::string(143, '-') + "\r\n");
+  // The folder holds the archive only, with the control file and the 27 tables in list order.
+  std::vector<std::string> enCarpeta;
+  for (const auto& e : fs::directory_iterator(carpeta_)) enCarpeta.push_back(e.path().filename().string());
+  EXPECT_EQ(enCarpeta, (std::vector<std::string>{"Archivos.zip"}));
+  std::vector<std::string> esperadas;
+  for (const char* m : envio::kMiembrosZip)
+    if (std::string(m) != "B_ALIAS.DAT" && std::string(m) != "B_CODIGOS.DAT") esperadas.push_back(m);
+  EXPECT_EQ(EntradasZip(Zip()), esperadas);
+  EXPECT_DOUBLE_EQ(avisos_.progreso.back(), 100.0);
+}
+
+TEST_F(Transmision, UnaSegundaTransmisionNoEnviaNadaNuevo) {
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito());
+  const auto marcas = Marcas();
+  motor_->entradas.Transmision = "16";
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  EXPECT_EQ(Marcas(), marcas);
+  EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_UNIDAD.DAT"), "");
+  // The second deleted price travels with the second transmission, alone in its file.
+  EXPECT_EQ(LeerEntradaZip(Zip(), "V_MA_PRECIOS.DAT"),
+            "DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA='V' AND IDLISTA='   1' AND "
+            "IDARTICULO='                      103'\r\n");
+  EXPECT_EQ(Consultar("SELECT registros_enviados FROM MV_TRANSMISIONES WHERE TRANSMISION = 16"),
+            (std::vector<std::string>{"0"}));
+}
+
+TEST_F(Transmision, RetransmitirEnviaTodoYNoMarcaNada) {
+  const auto marcas = Marcas();
+  motor_->entradas.ChkMovimientos = 1;
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  EXPECT_EQ(Marcas(), marcas);
+  EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_UNIDAD.DAT"), "  UN\tUnidad\t\r\n  KG\tKilogramo\t\r\n  LT\tLitro\t\r\n");
+  const std::string cuentas = LeerEntradaZip(Zip(), "MA_CUENTAS.DAT");
+  EXPECT_NE(cuentas.find(Cp1252("C001\tC-77\tÑandú S.A.\t30712345678\t  RI\tD\t1234,5\t1\t15/01/2026 10:30:00\t\r\n")),
+            std::string::npos)
+      << cuentas;
+  EXPECT_NE(cuentas.find("\xD1" "and\xFA"), std::string::npos);
+}
+
+TEST_F(Transmision, ListaDePreciosEnviaArticulosYaEnviadosUnaLineaPorPrecio) {
+  motor_->entradas.IdLista = "1";
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  const std::string articulos = LeerEntradaZip(Zip(), "V_MA_ARTICULOS.DAT");
+  size_t lineas = 0;
+  for (char c : articulos) lineas += c == '\n';
+  EXPECT_EQ(lineas, 3u);  // 101 with its V and C prices, 102 with its V price
+  // Article 101 was sent before; with a list it travels again and is marked again.
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_MA_ARTICULOS ORDER BY ID"),
+            (std::vector<std::string>{"15", "15", ""}));
+  // Prices: unsent ones of list 1 only.
+  EXPECT_EQ(Consultar("SELECT IDLISTA || TipoLista || '=' || TRANSMISION FROM V_MA_PRECIOS ORDER BY ID"),
+            (std::vector<std::string>{"   1V=3", "   1C=15", "   1V=15", "   2V=40"}));
+}
+
+TEST_F(Transmision, UnaTablaQueFallaNoMarcaNadaYLaTransmisionQuedaAbierta) {
+  // The file of V_TA_RUBROS cannot be created: a folder stands in its place.
+  fs::create_directories(carpeta_ + "/V_TA_RUBROS.dat");
+  motor_->TransmitirMaestros();
+  EXPECT_FALSE(motor_->Exito());
+  EXPECT_TRUE(motor_->HuboError);
+  EXPECT_EQ(motor_->TablasFallidas(), (std::vector<std::string>{"V_TA_RUBROS"}));
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_TA_RUBROS ORDER BY ID"), (std::vector<std::string>{"3", "0", ""}));
+  auto fila = Consultar("SELECT FECHAFIN IS NULL, LOG FROM MV_TRANSMISIONES WHERE TRANSMISION = 15");
+  ASSERT_EQ(fila.size(), 1u);
+  EXPECT_EQ(fila[0].substr(0, 2), "1|");
+  EXPECT_EQ(fila[0].find("V_TA_RUBROS"), std::string::npos);
+  EXPECT_NE(fila[0].find("V_TA_UNIDAD,V_TA_TIPOARTICULO"), std::string::npos);
+  // No archive; the exported files stay in the folder; the operator is told.
+  EXPECT_FALSE(fs::exists(Zip()));
+  EXPECT_TRUE(fs::exists(carpeta_ + "/V_TA_UNIDAD.dat"));
+  EXPECT_NE(Mensajes().find("V_TA_RUBROS"), std::string::npos) << Mensajes();
+  EXPECT_NE(Mensajes().find("quedó abierta"), std::string::npos) << Mensajes();
+}
+
+TEST_F(Transmision, UnMarcadoQueFallaAMitadDeshaceLosDeSuTabla) {
+  // One mark per statement, and the second statement of V_MA_PRECIOS fails.
+  motor_->FilasPorLote = 1;
+  EjecutarSql(base_,
+              "CREATE TRIGGER falla BEFORE UPDATE OF TRANSMISION ON V_MA_PRECIOS "
+              "WHEN NEW.IDARTICULO LIKE '%102' BEGIN SELECT RAISE(ABORT, 'falla provocada'); END;");
+  motor_->TransmitirMaestros();
+  EXPECT_FALSE(motor_->Exito());
+  EXPECT_EQ(motor_->TablasFallidas(), (std::vector<std::string>{"V_MA_PRECIOS"}));
+  // The first price was marked by a statement that succeeded, and that was undone.
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_MA_PRECIOS ORDER BY ID"),
+            (std::vector<std::string>{"3", "0", "", "40"}));
+  // The deleted price was not consumed either: it travels with the next transmission.
+  EXPECT_EQ(Consultar("SELECT OBSERVACIONES FROM V_MV_PRECIOSHIS ORDER BY ID"),
+            (std::vector<std::string>{"BAJA", "BAJA", "BAJA/TRANSMITIDO"}));
+  // Tables before it stay marked and recorded; the transmission is open.
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_TA_UNIDAD ORDER BY ID"), (std::vector<std::string>{"3", "15", "15"}));
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 15 AND FECHAFIN IS NULL"),
+            (std::vector<std::string>{"1"}));
+}
+
+TEST_F(Transmision, CarpetaInexistenteONumeroInvalidoNoEscribenNada) {
+  struct Caso {
+    std::string numero, carpeta, mensaje;
+  };
+  const Caso casos[] = {
+      {"15", carpeta_ + "/no/existe", "La carpeta de exportación no existe"},
+      {"15; DELETE FROM MA_CUENTAS", carpeta_, "número entero"},
+      {"", carpeta_, "número entero"},
+  };
+  for (const auto& c : casos) {
+    dialogos_->shown.clear();
+    sentencias_.clear();
+    motor_->entradas.Transmision = c.numero;
+    motor_->entradas.Carpeta = c.carpeta;
+    motor_->TransmitirMaestros();
+    EXPECT_FALSE(motor_->Exito());
+    EXPECT_TRUE(motor_->HuboError);
+    EXPECT_NE(Mensajes().find(c.mensaje), std::string::npos) << Mensajes();
+    EXPECT_TRUE(sentencias_.empty()) << sentencias_.front();
+  }
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES"), (std::vector<std::string>{"6"}));
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MA_CUENTAS"), (std::vector<std::string>{"3"}));
+}
+
+TEST_F(Transmision, UnArchivoViejoNoViajaConLaNuevaTransmision) {
+  // An archive and a stray export file left by an earlier run.
+  {
+    std::ofstream(carpeta_ + "/B_ALIAS.DAT") << "viejo\r\n";
+  }
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito());
+  motor_->entradas.Transmision = "16";
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito());
+  auto entradas = EntradasZip(Zip());
+  EXPECT_EQ(entradas.size(), 28u);
+  EXPECT_EQ(std::find(entradas.begin(), entradas.end(), "B_ALIAS.DAT"), entradas.end());
+  EXPECT_TRUE(fs::exists(carpeta_ + "/B_ALIAS.DAT"));
+  EXPECT_EQ(LeerEntradaZip(Zip(), "CONTROLMA.DAT").substr(0, 16), "Trasmision\r\n16\r\n");
+}
+
+}  // namespace
+}  // namespace prueba_envio
