@@ -113,7 +113,7 @@ std::string CurrencyText(vb::Currency c);
 bool ParseIsoDate(std::string_view text, vb::Date& out);
 vb::Date DateFromParts(int y, int m, int d, int hh, int mi, int ss);
 void DateToParts(vb::Date date, int& y, int& m, int& d, int& hh, int& mi, int& ss);
-std::string DateText(vb::Date d);  // "YYYY-MM-DD HH:MM:SS"
+std::string DateText(vb::Date d);  // "YYYY-MM-DDTHH:MM:SS", as the program writes dates in SQL
 bool ParseInt64(std::string_view text, int64_t& out);  // blanks around allowed
 bool ParseDouble(std::string_view text, double& out);
 std::string DoubleText(double d);

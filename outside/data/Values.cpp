@@ -326,7 +326,7 @@ std::string DateText(vb::Date date) {
   int y, m, d, hh, mi, ss;
   DateToParts(date, y, m, d, hh, mi, ss);
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, hh, mi, ss);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, d, hh, mi, ss);
   return buf;
 }
 

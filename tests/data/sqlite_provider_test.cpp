@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "outside/data/Ado.h"
+#include "outside/data/SqliteDialect.h"
 
 namespace {
 
@@ -156,6 +159,79 @@ TEST_F(SqliteProvider, RowChangedSinceReadIsNotFound) {
   rs.Fields("N").SetValue(Variant(int32_t{1}));
   EXPECT_EQ(ErrorNumber([&] { rs.Update(); }), ado::adErrRowNotFound);
   rs.CancelUpdate();
+}
+
+// ------------------------------------------------------------------ on the shared fixture schema
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+class FixtureSchema : public testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (std::filesystem::temp_directory_path() / ("velomar_fixture_" + std::to_string(::getpid()) + ".db")).string();
+    std::remove(path_.c_str());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    ado::sqlite::RegisterSqlServerCompat(db);
+    for (const char* file : {"/schema_sqlite.sql", "/seed.sql"}) {
+      std::string sql = ReadFile(std::string(VELOMAR_FIXTURES_DIR) + file);
+      char* err = nullptr;
+      int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+      std::string msg = err ? err : "";
+      sqlite3_free(err);
+      ASSERT_EQ(rc, SQLITE_OK) << file << ": " << msg;
+    }
+    sqlite3_close(db);
+    cn_.Open("PROVIDER=SQLITE;Data Source=" + path_);
+  }
+  void TearDown() override {
+    if (cn_.State()) cn_.Close();
+    std::remove(path_.c_str());
+  }
+  std::string path_;
+  Connection cn_;
+};
+
+TEST_F(FixtureSchema, TransmissionLogRowIsAddedAsTheManualTransmissionWritesIt) {
+  Recordset rs;
+  rs.Open("SELECT * FROM MV_TRANSMISIONES", cn_, ado::adOpenDynamic, ado::adLockOptimistic);
+  rs.AddNew();
+  rs.Fields("Tipo").SetValue(Variant("M"));
+  rs.Fields("Transmision").SetValue(Variant("  15"));
+  rs.Fields("fecha").SetValue(Variant(vb::Date::fromParts(2026, 12, 12)));
+  rs.Fields("Hora").SetValue(Variant("18:30:00"));
+  rs.Fields("Responsable_Envio").SetValue(Variant("ANA"));
+  rs.Fields("registros_enviados").SetValue(Variant(int32_t{0}));
+  rs.Fields("ubicacion_archivo").SetValue(Variant("/srv/envios/*.dat"));
+  rs.Fields("anulado").SetValue(Variant(int32_t{0}));
+  rs.Update();
+  rs.Close();
+
+  auto check = cn_.Execute("SELECT TRANSMISION, FECHA, FECHAFIN FROM MV_TRANSMISIONES WHERE tipo = 'm' AND TRANSMISION = 15");
+  ASSERT_FALSE(check->Eof());
+  EXPECT_EQ(check->Fields("TRANSMISION").Value(), Variant(int32_t{15}));
+  EXPECT_EQ(check->Fields("FECHA").Value().toDate().toIso(), "2026-12-12");
+  EXPECT_TRUE(check->Fields("FECHAFIN").Value().isNull());
+  // Stored as the program's own ISO text, so it compares with the seed's dates.
+  EXPECT_EQ(cn_.Execute("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE FECHA >= '2026-12-12T00:00:00'")
+                ->Fields(0L).Value().toLong(), 1);
+}
+
+TEST_F(FixtureSchema, TextKeysCompareAsSqlServerDoes) {
+  Recordset rs;
+  rs.Open("SELECT * FROM MA_CUENTAS WHERE CODIGO = ?", cn_, ado::adOpenStatic, ado::adLockOptimistic, -1,
+          {Variant("o'neil  ")});
+  ASSERT_EQ(rs.RecordCount(), 1);
+  EXPECT_EQ(rs.Fields("ACTIVO").Type, ado::adBoolean);
+  rs.Fields("RAZON_SOCIAL").SetValue(Variant("O'Neil e hijos"));
+  rs.Update();
+  EXPECT_EQ(cn_.Execute("SELECT RAZON_SOCIAL FROM MA_CUENTAS WHERE CODIGO = 'O''NEIL'")->Fields(0L).Value(),
+            Variant("O'Neil e hijos"));
 }
 
 }  // namespace
