@@ -140,7 +140,8 @@ ConnectionTarget ParseConnectionString(const std::string& adoString, const std::
     if (!t.database.empty()) s += "DATABASE=" + Brace(t.database) + ";";
     if (!uid.empty()) s += "UID=" + Brace(uid) + ";";
     if (!pwd.empty()) s += "PWD=" + Brace(pwd) + ";";
-    s += "TDS_Version={7.4};ClientCharset={UTF-8}";
+    // Fixed values go bare: FreeTDS takes a braced ClientCharset literally and fails (HY001).
+    s += "TDS_Version=7.4;ClientCharset=UTF-8";
     t.odbcString = s;
     return t;
   }

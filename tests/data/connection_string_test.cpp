@@ -19,23 +19,23 @@ struct SqlServerCase {
 TEST(ConnectionString, SqlServerMapsToFreeTds) {
   const SqlServerCase cases[] = {
       {"PROVIDER=SQLOLEDB;Server=SRV01;Database =EMPRESA;UId=ana;Pwd=clave;",
-       "DRIVER={FreeTDS};SERVER={SRV01};PORT={1433};DATABASE={EMPRESA};UID={ana};PWD={clave};TDS_Version={7.4};"
-       "ClientCharset={UTF-8}"},
+       "DRIVER={FreeTDS};SERVER={SRV01};PORT={1433};DATABASE={EMPRESA};UID={ana};PWD={clave};TDS_Version=7.4;"
+       "ClientCharset=UTF-8"},
       {" provider = sqloledb ; server = 10.0.0.5,1500 ; database=DB;uid=u;pwd=p",
-       "DRIVER={FreeTDS};SERVER={10.0.0.5};PORT={1500};DATABASE={DB};UID={u};PWD={p};TDS_Version={7.4};"
-       "ClientCharset={UTF-8}"},
+       "DRIVER={FreeTDS};SERVER={10.0.0.5};PORT={1500};DATABASE={DB};UID={u};PWD={p};TDS_Version=7.4;"
+       "ClientCharset=UTF-8"},
       {"Provider=SQLOLEDB.1;Data Source=srv:1444;Initial Catalog=DB;User ID=u;Password=p",
-       "DRIVER={FreeTDS};SERVER={srv};PORT={1444};DATABASE={DB};UID={u};PWD={p};TDS_Version={7.4};"
-       "ClientCharset={UTF-8}"},
+       "DRIVER={FreeTDS};SERVER={srv};PORT={1444};DATABASE={DB};UID={u};PWD={p};TDS_Version=7.4;"
+       "ClientCharset=UTF-8"},
       {"Provider=SQLOLEDB;Server=SRV\\SQLEXPRESS;Database=DB;UId=u;Pwd=p",
-       "DRIVER={FreeTDS};SERVER={SRV\\SQLEXPRESS};DATABASE={DB};UID={u};PWD={p};TDS_Version={7.4};"
-       "ClientCharset={UTF-8}"},
+       "DRIVER={FreeTDS};SERVER={SRV\\SQLEXPRESS};DATABASE={DB};UID={u};PWD={p};TDS_Version=7.4;"
+       "ClientCharset=UTF-8"},
       {"Provider=SQLOLEDB;Server=(local);Database=DB",
-       "DRIVER={FreeTDS};SERVER={localhost};PORT={1433};DATABASE={DB};TDS_Version={7.4};ClientCharset={UTF-8}"},
+       "DRIVER={FreeTDS};SERVER={localhost};PORT={1433};DATABASE={DB};TDS_Version=7.4;ClientCharset=UTF-8"},
       // A ";" or "}" in a value stays inside its braces: nothing is added to the string.
       {"Provider=SQLOLEDB;Server=S;Database=DB;UId=u;Pwd={a;DRIVER={x}}b}",
-       "DRIVER={FreeTDS};SERVER={S};PORT={1433};DATABASE={DB};UID={u};PWD={a;DRIVER={x}}b};TDS_Version={7.4};"
-       "ClientCharset={UTF-8}"},
+       "DRIVER={FreeTDS};SERVER={S};PORT={1433};DATABASE={DB};UID={u};PWD={a;DRIVER={x}}b};TDS_Version=7.4;"
+       "ClientCharset=UTF-8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ado);
@@ -92,6 +92,32 @@ TEST(ConnectionString, UnknownProviderIsError3709WithoutThePassword) {
 
 TEST(ConnectionString, StripPasswordKeepsTheRest) {
   EXPECT_EQ(ado::StripPassword("Provider=SQLOLEDB;Server=S;Pwd={a;b};UId=u"), "Provider=SQLOLEDB;Server=S;UId=u;");
+}
+
+}  // namespace
+
+namespace {
+
+// The FreeTDS driver itself takes the mapped string: against a closed local port the open
+// fails for want of a server (not on the string), and no message shows the password.
+TEST(ConnectionString, FreeTdsAcceptsTheMappedStringAndHidesThePassword) {
+  ado::Connection cn;
+  cn.ConnectionTimeout = 5;
+  try {
+    cn.Open("Provider=SQLOLEDB;Server=127.0.0.1,1;Database=EMPRESA;UId=sa;Pwd={s3cr3t;x}}y}");
+    ADD_FAILURE() << "opened a closed port";
+  } catch (const vb::VbError& e) {
+    if (e.description().find("Data source name not found") != std::string::npos ||
+        e.description().find("Can't open lib") != std::string::npos)
+      GTEST_SKIP() << "FreeTDS ODBC driver not installed";
+    EXPECT_EQ(e.number(), ado::adErrProviderFailed);
+    ASSERT_GE(cn.errors().Count(), 1);
+    for (long i = 0; i < cn.errors().Count(); ++i) {
+      EXPECT_NE(cn.errors().Item(i).SQLState, "HY001") << cn.errors().Item(i).Description;
+      EXPECT_EQ(cn.errors().Item(i).Description.find("s3cr3t"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(cn.State(), ado::adStateClosed);
 }
 
 }  // namespace
