@@ -312,8 +312,7 @@ void DB_Dll::ReintentaConectar() {
   const int isolation = gCnn.IsolationLevel;
   const std::string defaultDb = gCnn.DefaultDatabase;
   std::string cs = gCnn.ConnectionString.empty() ? gConnString : gCnn.ConnectionString;
-  // A string shown by the connection once open carries no password: this instance's own apply.
-  bool ended = false;
+  // The string a connection keeps once open holds no password: this instance's own credentials apply.
   vb::RunSteps(
       {
           [&] { gCnn.CommandTimeout = 5; },
@@ -332,13 +331,9 @@ void DB_Dll::ReintentaConectar() {
       },
       [&](const vb::VbError& e) -> int {
         gOpenFlag = false;
-        if (e.number() == kEFail) {
-          ended = true;
-          return 0;
-        }
+        if (e.number() == kEFail) return 0;
         return TratamientoErrores(e, std::nullopt, std::string("AbrirRecordset"));
       });
-  (void)ended;
   gCnn.CommandTimeout = timeout;
   gCnn.IsolationLevel = isolation;
   gCnn.DefaultDatabase = defaultDb;
@@ -372,8 +367,7 @@ void DB_Dll::OpenLocalADODB(const std::string& ConnString, const std::string& Ca
       } catch (...) {
       }
     }
-    bool jet = ContainsCI(gProveedor, "JET") || ContainsCI(cs, "Microsoft.Jet") || ContainsCI(cs, "Microsoft.ACE");
-    if (IsAccessFile(file) || (jet && !sys::FileExists(file))) {
+    if (IsAccessFile(file)) {
       ui::dialogs().MsgBox("La base de datos de Microsoft Access " + file +
                                " no se puede abrir en este sistema. Conviertala a una base de datos SQLite.",
                            ui::vbOKOnly + ui::vbExclamation, "Aviso al Operador");
@@ -487,7 +481,6 @@ class ConnectionTarget final : public db::ScriptTarget {
 
 std::unique_ptr<ado::Recordset> DB_Dll::EjecutaScriptOracle(std::string& script, long& affected) {
   ConnectionTarget target(*this, gCnn);
-  std::string original = script;
   int statements = db::RunOracleScript(script, affected, target,
                                        [this](const std::string& s) { return ORACLE_Dicc(s); });
   std::unique_ptr<ado::Recordset> rs;
@@ -499,7 +492,6 @@ std::unique_ptr<ado::Recordset> DB_Dll::EjecutaScriptOracle(std::string& script,
     script.clear();
   }
   if (gCnn.errors().Count() == 1 && gCnn.errors().Item(0).Number == 265929) gCnn.errors().Clear();
-  (void)original;
   return rs;
 }
 

@@ -342,9 +342,7 @@ std::string Quote(const std::string& text) { return "'" + Replace(text, "'", "''
 
 std::string SqlNumber(double v, int digits) {
   if (!std::isfinite(v)) return "0";
-  double scale = std::pow(10.0, digits);
   double r = vb::RoundHalfEven(v, digits);
-  (void)scale;
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, digits);
   std::string t(buf, res.ptr);
