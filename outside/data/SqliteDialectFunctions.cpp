@@ -51,8 +51,17 @@ std::uint32_t Primary(char32_t c) {
 int CompareCi(std::string_view a, std::string_view b) {
   a = TrimTrailingBlanks(a);
   b = TrimTrailingBlanks(b);
+  // Identical bytes weigh the same: skip them (right-aligned codes share long prefixes),
+  // backing up to the start of a character cut in the middle.
+  std::size_t i = 0;
+  const std::size_t common = std::min(a.size(), b.size());
+  while (i < common && a[i] == b[i]) ++i;
+  auto continuation = [](std::string_view s, std::size_t k) {
+    return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
+  };
+  while (i > 0 && (continuation(a, i) || continuation(b, i))) --i;
+  std::size_t j = i;
   // First level: base letters.
-  std::size_t i = 0, j = 0;
   bool ascii = true;
   while (i < a.size() && j < b.size()) {
     const auto ca = static_cast<unsigned char>(a[i]);
