@@ -33,23 +33,10 @@ inline QApplication* App() {
   return app;
 }
 
-// The tables start-up, the audit, the settings and the error rows touch.
-inline const char* kEsquema = R"SQL(
-CREATE TABLE TA_CONFIGURACION (CLAVE VARCHAR(50) COLLATE SQLSERVER_CI PRIMARY KEY, VALOR VARCHAR(255) COLLATE SQLSERVER_CI,
-  ValorAux VARCHAR(255) COLLATE SQLSERVER_CI, Grupo VARCHAR(50) COLLATE SQLSERVER_CI, PoliticaNegocio BIT);
-CREATE TABLE TA_USUARIOS (Nombre VARCHAR(30) COLLATE SQLSERVER_CI PRIMARY KEY, UNegocio VARCHAR(4) COLLATE SQLSERVER_CI,
-  verproforma BIT, Administrador BIT);
-CREATE TABLE TA_MENU (Clave VARCHAR(20) COLLATE SQLSERVER_CI PRIMARY KEY, Proceso VARCHAR(100) COLLATE SQLSERVER_CI,
-  Nombre VARCHAR(100) COLLATE SQLSERVER_CI);
-CREATE TABLE TA_TAREAS (USUARIO VARCHAR(30) COLLATE SQLSERVER_CI, TAREA VARCHAR(20) COLLATE SQLSERVER_CI);
-CREATE TABLE Control_Acceso (id INTEGER PRIMARY KEY AUTOINCREMENT, Maquina VARCHAR(50) COLLATE SQLSERVER_CI,
-  Usuario VARCHAR(30) COLLATE SQLSERVER_CI, Formulario VARCHAR(50) COLLATE SQLSERVER_CI, Tarea VARCHAR(100) COLLATE SQLSERVER_CI,
-  Ingreso VARCHAR(20) COLLATE SQLSERVER_CI, NombreUsuario VARCHAR(30) COLLATE SQLSERVER_CI, EGRESO VARCHAR(20) COLLATE SQLSERVER_CI);
-CREATE TABLE AUX_ERR (id INTEGER PRIMARY KEY AUTOINCREMENT, Proceso VARCHAR(50) COLLATE SQLSERVER_CI, fecha VARCHAR(20) COLLATE SQLSERVER_CI,
-  Error INTEGER, Descripcion VARCHAR(250) COLLATE SQLSERVER_CI, SQL TEXT COLLATE SQLSERVER_CI, PC VARCHAR(50) COLLATE SQLSERVER_CI,
-  Usuario VARCHAR(30) COLLATE SQLSERVER_CI);
+// The fixture schema, plus what these tests add: a table for the script runner and one user.
+inline const char* kAgregados = R"SQL(
 CREATE TABLE PRUEBA (id INTEGER PRIMARY KEY, nombre VARCHAR(20) COLLATE SQLSERVER_CI NOT NULL);
-INSERT INTO TA_USUARIOS VALUES ('juan', '   7', 0, 1);
+INSERT INTO TA_USUARIOS (NOMBRE, UNegocio, verproforma, Administrador) VALUES ('juan', '   7', 0, 1);
 )SQL";
 
 inline const char* kEsquemaEstadisticas = R"SQL(
@@ -110,7 +97,8 @@ class SesionSqlite : public ::testing::Test {
     sys::SetProgramFolder(carpeta_);
     setenv("temp", carpeta_.c_str(), 1);
     sys::Regional::set(sys::Regional{});
-    Ejecutar(base_, kEsquema);
+    Ejecutar(base_, LeerArchivo(std::string(VELOMAR_FIXTURES_DIR) + "/schema_sqlite.sql"));
+    Ejecutar(base_, kAgregados);
     dialogos_ = std::make_shared<ui::ScriptedDialogs>();
     override_ = std::make_unique<ui::DialogsOverride>(dialogos_);
     NuevaSesion();

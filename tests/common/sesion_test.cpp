@@ -71,8 +71,8 @@ TEST_F(SesionSqlite, MascarasExistentesEnOtraLetraQuedanIntactas) {
 }
 
 TEST_F(SesionSqlite, TareaDelMenuYDuenioDeLaBase) {
-  prueba::Ejecutar(base_, "INSERT INTO TA_MENU VALUES ('T1', 'C:\\PROG\\VELOMAR.EXE', 'Envio de Maestros');"
-                          "INSERT INTO TA_TAREAS VALUES ('juan', 'T1');");
+  prueba::Ejecutar(base_, "INSERT INTO TA_MENU (Menu, Clave, Proceso, Nombre) VALUES ('M', 'T1', 'C:\\PROG\\VELOMAR.EXE', 'Envio de Maestros');"
+                          "INSERT INTO TA_TAREAS (USUARIO, TAREA) VALUES ('juan', 'T1');");
   ASSERT_TRUE(Iniciar(Linea()).ok);
   auto filas = Consultar("SELECT Tarea FROM Control_Acceso");
   ASSERT_EQ(filas.size(), 1u);
