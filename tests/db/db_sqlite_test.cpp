@@ -682,3 +682,52 @@ TEST_F(DbSqlite, OwnerQualifiedNameFailsSilently) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The Oracle dialect on the way to the driver (no Oracle server: the text is checked before
+// the closed connection refuses it).
+
+TEST_F(DbSqlite, OracleTextReachesTheDriverTranslated) {
+  DB_Dll ora;
+  ora.gConnString = "Provider=OraOLEDB.Oracle.1;Data Source=ORCL;User Id=u;Password=p;";
+  ora.gEsAdmin = true;
+  std::vector<std::string> seen;
+  dbHooks().beforeOpen = [&](DB_Dll&, const std::string& sql) { seen.push_back(sql); };
+  dbHooks().beforeExecute = [&](DB_Dll&, const std::string& sql) { seen.push_back(sql); };
+
+  ado::Recordset rs;
+  rs.CursorType = ado::adOpenKeyset;
+  rs.LockType = ado::adLockOptimistic;
+  ora.ExisteEnTabla("MV_TRANSMISIONES", "", "", &rs, 8, " TRANSMISION= 4 AND TIPO='M'", false);
+  ora.AbrirRecordset("SELECT TOP 1 ISNULL(A,0) FROM T with(nolock) ORDER BY A", rs);
+  long n = 0;
+  ora.EjecutaConsultaSQL(std::string("UPDATE T SET A = ISNULL(B,0) WHERE C = ''"), n);
+  ASSERT_EQ(seen.size(), 3u);
+  // The caller's own recordset gets the Oracle text too.
+  EXPECT_EQ(seen[0], "SELECT  * FROM MV_TRANSMISIONES   WHERE  TRANSMISION= 4 AND TIPO='M'  AND ROWNUM <= 1  ");
+  EXPECT_EQ(seen[1], "SELECT * FROM (SELECT NVL(A,0) FROM T  ORDER BY A) WHERE ROWNUM <= 1");
+  EXPECT_EQ(seen[2], "UPDATE T SET A = NVL(B,0) WHERE C  IS NULL ");
+  // The script's statement failed on the closed connection: the failure is recorded.
+  EXPECT_GT(ora.gCnn.errors().Count(), 0);
+}
+
+TEST_F(DbSqlite, ReportingStatementRunnerShowsItsBox) {
+  Open();
+  long n = 0;
+  // Integrity errors are the caller's to report; other errors get the box.
+  std::string s = "INSERT INTO CLAVES (CODIGO) VALUES ('   12')";
+  main->EjecutaConsultaRSQL(s, n);
+  EXPECT_TRUE(dlg->shown.empty());
+  dbHooks().beforeExecute = [](DB_Dll&, const std::string&) { throw vb::VbError(13, "No coinciden los tipos"); };
+  main->EjecutaConsultaRSQL(s, n);
+  ASSERT_EQ(dlg->shown.size(), 1u);
+  EXPECT_EQ(dlg->shown[0].title, "Aviso al operador!!!");
+  EXPECT_EQ(dlg->shown[0].style, ui::vbCritical);
+  s = "BEGIN TRANSACTION INSERT INTO CLAVES (CODIGO) VALUES ('   12') COMMIT TRANSACTION";
+  main->EjecutaConsultaRSQL(s, n);
+  EXPECT_EQ(dlg->shown.size(), 1u);
+}
+
+}  // namespace
