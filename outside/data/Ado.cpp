@@ -228,12 +228,19 @@ struct Recordset::Impl {
   std::string sql;
   std::vector<vb::Variant> params;
   int timeout = 30;
+  uint64_t generation = 0;  // of the driver when opened
   // Editing.
   int editMode = adEditNone;
   long posBeforeAdd = 0;
   bool bofBeforeAdd = true, eofBeforeAdd = true;
   std::vector<std::string> table;  // name parts of the base table; empty: not updatable
   bool updatable = false;
+
+  // The connection this was read from is still the one open (not closed or destroyed since).
+  bool connected() const { return driver && driver->generation() == generation; }
+  void requireConnection() const {
+    if (!connected()) RaiseAdo(adErrInvalidConnection);
+  }
 
   const vb::Variant& cell(long i) const {
     if (!open) RaiseAdo(adErrObjectClosed);
@@ -368,6 +375,7 @@ void Recordset::Open(const std::string& source, Connection& cn, int cursorType, 
   auto& impl = *impl_;
   impl.reset();
   impl.driver = cn.driver_;
+  impl.generation = cn.driver_->generation();
   impl.cn = &cn;
   impl.sql = sql;
   impl.params = params;
@@ -462,6 +470,7 @@ void Recordset::MoveFirst() {
   if (impl.editMode != adEditNone) Update();
   if (impl.streaming) {
     if (impl.streamPos == 1) return;
+    impl.requireConnection();
     // Forward-only: ADO runs the selection again.
     try {
       impl.cursor.reset();
@@ -487,6 +496,7 @@ void Recordset::MoveNext() {
   if (impl.editMode != adEditNone) Update();
   if (impl.eof) RaiseAdo(kErrBofEof);
   if (impl.streaming) {
+    impl.requireConnection();
     bool got;
     try {
       got = impl.cursor->fetch(impl.slots.data());
@@ -535,6 +545,7 @@ void Recordset::MoveLast() {
   if (impl.editMode != adEditNone) Update();
   if (impl.streaming) {
     if (impl.eof) RaiseAdo(kErrBofEof);
+    impl.requireConnection();
     std::vector<vb::Variant> next(impl.cur.size());
     std::vector<vb::Variant*> ptrs(next.size());
     for (size_t i = 0; i < next.size(); ++i) ptrs[i] = &next[i];
@@ -562,14 +573,14 @@ long Recordset::RecordCount() const {
   auto& impl = *impl_;
   if (!impl.open) RaiseAdo(adErrObjectClosed);
   if (!impl.streaming) return static_cast<long>(impl.rows.size());
-  if (impl.count == -2) {
+  if (impl.count == -2 && impl.connected()) {
     try {
       impl.count = impl.driver->countRows(impl.sql, impl.params, impl.timeout);
     } catch (const DriverError&) {
       impl.count = -1;
     }
   }
-  return impl.count;
+  return impl.count < 0 ? -1 : impl.count;
 }
 
 long Recordset::AbsolutePosition() const {
@@ -621,8 +632,8 @@ void Recordset::Update() {
   if (!impl.open) RaiseAdo(adErrObjectClosed);
   if (impl.editMode == adEditNone) return;
   if (!impl.updatable) RaiseAdo(adErrNoBaseTable);
+  impl.requireConnection();
   Connection& cn = *impl.cn;
-  if (!cn.open_) RaiseAdo(adErrInvalidConnection);
   auto& drv = *impl.driver;
   const std::string table = impl.quotedTable();
   std::vector<vb::Variant> params;
@@ -868,6 +879,7 @@ std::unique_ptr<Recordset> Connection::Execute(const std::string& sql, long* rec
         if (!rs->impl_->open) {
           auto& impl = *rs->impl_;
           impl.driver = driver_;
+          impl.generation = driver_->generation();
           impl.cn = this;
           impl.sql = sql;
           impl.setColumns(rs.get(), cursor->columns());
@@ -955,6 +967,7 @@ std::unique_ptr<Recordset> Connection::OpenSchema(int schema, const std::vector<
   auto rs = std::make_unique<Recordset>();
   auto& impl = *rs->impl_;
   impl.driver = driver_;
+  impl.generation = driver_->generation();
   impl.cn = this;
   impl.setColumns(rs.get(), t.columns);
   impl.rows = std::move(t.rows);

@@ -87,6 +87,12 @@ class Driver {
   // ADO schema rowsets. Restrictions are empty strings when not given.
   virtual SchemaTable tables(const std::string& table, const std::string& type) = 0;
   virtual SchemaTable columns(const std::string& table, const std::string& column) = 0;
+
+  // Changes when the connection closes: cursors and recordsets of an earlier opening see it.
+  uint64_t generation() const { return generation_; }
+
+ protected:
+  uint64_t generation_ = 0;
 };
 
 std::unique_ptr<Driver> MakeSqliteDriver();

@@ -140,16 +140,16 @@ class OdbcDriver;
 
 class OdbcCursor final : public Cursor {
  public:
-  OdbcCursor(OdbcDriver& drv, SQLHSTMT st, Dbms dbms, std::string sql, std::vector<vb::Variant> params)
-      : drv_(drv), st_(st), dbms_(dbms), sql_(std::move(sql)), params_(std::move(params)) {}
+  OdbcCursor(OdbcDriver& drv, SQLHSTMT st, Dbms dbms, std::string sql, std::vector<vb::Variant> params);
   ~OdbcCursor() override {
-    if (st_) {
+    if (st_ && alive()) {  // a closed connection freed its statements already
       SQLFreeStmt(st_, SQL_CLOSE);
       SQLFreeHandle(SQL_HANDLE_STMT, st_);
     }
   }
 
   bool nextResult() override {
+    if (!alive()) throw DriverError(MakeError(adErrObjectClosed, "La conexión está cerrada", "ODBC", "08003", 0));
     hasColumns_ = false;
     affected_ = -1;
     cols_.clear();
@@ -199,6 +199,7 @@ class OdbcCursor final : public Cursor {
 
   bool fetch(vb::Variant* const* slots) override {
     if (!hasColumns_) return false;
+    if (!alive()) throw DriverError(MakeError(adErrObjectClosed, "La conexión está cerrada", "ODBC", "08003", 0));
     SQLRETURN rc = SQLFetch(st_);
     if (rc == SQL_NO_DATA) return false;
     if (!Ok(rc)) throw DriverError(Diagnostics(SQL_HANDLE_STMT, st_, dbms_));
@@ -416,7 +417,10 @@ class OdbcCursor final : public Cursor {
     }
   }
 
+  bool alive() const;
+
   OdbcDriver& drv_;
+  uint64_t generation_;
   SQLHSTMT st_;
   Dbms dbms_;
   std::string sql_;
@@ -471,6 +475,7 @@ class OdbcDriver final : public Driver {
       if (connected_) SQLDisconnect(dbc_);
       SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
       dbc_ = nullptr;
+      ++generation_;
     }
     if (env_) {
       SQLFreeHandle(SQL_HANDLE_ENV, env_);
@@ -706,6 +711,12 @@ class OdbcDriver final : public Driver {
   Dbms dbms_ = Dbms::Other;
   std::string quote_ = "\"";
 };
+
+OdbcCursor::OdbcCursor(OdbcDriver& drv, SQLHSTMT st, Dbms dbms, std::string sql, std::vector<vb::Variant> params)
+    : drv_(drv), generation_(drv.generation()), st_(st), dbms_(dbms), sql_(std::move(sql)),
+      params_(std::move(params)) {}
+
+bool OdbcCursor::alive() const { return drv_.generation() == generation_; }
 
 }  // namespace
 

@@ -267,8 +267,9 @@ class SqliteDriver final : public Driver {
     statements_.clear();
     translations_.clear();
     if (db_) {
-      sqlite3_close_v2(db_);
+      sqlite3_close_v2(db_);  // statements a recordset still holds keep it alive until finalized
       db_ = nullptr;
+      ++generation_;
     }
   }
 
@@ -465,13 +466,14 @@ class SqliteDriver final : public Driver {
 class SqliteCursor final : public Cursor {
  public:
   SqliteCursor(SqliteDriver& drv, std::vector<std::string> texts, std::vector<vb::Variant> params, int timeout)
-      : drv_(drv), texts_(std::move(texts)), params_(std::move(params)), timeout_(timeout) {}
+      : drv_(drv), texts_(std::move(texts)), params_(std::move(params)), timeout_(timeout),
+        generation_(drv.generation()) {}
   ~SqliteCursor() override { release(); }
 
   bool nextResult() override {
     sqlite3* db = drv_.db();
     release();
-    if (!db) throw DriverError(MakeError(adErrInvalidConnection, "La conexión está cerrada", kSource, "08003", 0));
+    if (!db || drv_.generation() != generation_) throw DriverError(MakeError(adErrInvalidConnection, "La conexión está cerrada", kSource, "08003", 0));
     pending_ = false;
     hasColumns_ = false;
     affected_ = -1;
@@ -547,6 +549,8 @@ class SqliteCursor final : public Cursor {
 
   bool fetch(vb::Variant* const* slots) override {
     if (!st_ || !hasColumns_) return false;
+    if (drv_.generation() != generation_)
+      throw DriverError(MakeError(adErrObjectClosed, "La conexión está cerrada", kSource, "08003", 0));
     if (pending_) {
       pending_ = false;
     } else {
@@ -588,6 +592,7 @@ class SqliteCursor final : public Cursor {
   std::vector<std::string> texts_;
   std::vector<vb::Variant> params_;
   int timeout_;
+  uint64_t generation_;
   size_t next_ = 0;
   size_t param_ = 0;
   const char* tail_ = nullptr;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -273,6 +274,25 @@ TEST_P(DataAccess, StreamingCursorKnowsItsCountAndOnlyGoesForward) {
   for (; !rs.Eof(); rs.MoveNext()) ++seen;
   EXPECT_EQ(seen, 3);
   EXPECT_EQ(ErrorNumber([&] { rs.AddNew(); }), ado::adErrNoBaseTable);
+}
+
+TEST_P(DataAccess, RecordsetsOutliveTheirConnectionSafely) {
+  auto other = std::make_unique<Connection>();
+  other->Open(connectionString());
+  Recordset streaming, client;
+  streaming.CursorLocation = ado::adUseServer;
+  streaming.Open("SELECT CODIGO FROM CUENTAS", *other);
+  client.Open("SELECT CODIGO FROM CUENTAS", *other, ado::adOpenStatic, ado::adLockOptimistic);
+  other.reset();  // closes the connection
+  EXPECT_EQ(ErrorNumber([&] { streaming.MoveNext(); }), ado::adErrInvalidConnection);
+  client.MoveLast();  // rows already read stay readable
+  EXPECT_FALSE(client.Fields(0L).Value().isNull());
+  EXPECT_EQ(ErrorNumber([&] {
+              client.Fields(0L).SetValue(Variant("Z"));
+              client.Update();
+            }),
+            ado::adErrInvalidConnection);
+  client.CancelUpdate();
 }
 
 TEST_P(DataAccess, FieldsAreFoundByNameIgnoringCase) {
