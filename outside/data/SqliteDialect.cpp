@@ -128,8 +128,21 @@ std::string Upper(std::string_view s) {
 }
 
 bool IsSig(const Token& t) { return t.kind != Tk::Space && t.kind != Tk::Comment; }
-bool IsWord(const Token& t, std::string_view upper) { return t.kind == Tk::Word && Upper(t.text) == upper; }
-bool IsPunct(const Token& t, std::string_view p) { return t.kind == Tk::Punct && t.text == p; }
+// Letter case ignored; upper is given in capitals.
+bool SameWord(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    char c = text[k];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != upper[k]) return false;
+  }
+  return true;
+}
+
+bool IsWord(const Token& t, std::string_view upper) { return t.kind == Tk::Word && SameWord(t.text, upper); }
+bool IsPunct(const Token& t, std::string_view p) {
+  return t.kind == Tk::Punct && t.text.size() == p.size() && t.text[0] == p[0] && (p.size() == 1 || t.text[1] == p[1]);
+}
 
 std::string Render(const Tokens& v, std::size_t b = 0, std::size_t e = npos) {
   std::string r;

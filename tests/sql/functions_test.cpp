@@ -66,6 +66,36 @@ TEST_F(Compat, OrderTakesAccentedLettersAsTheirBaseLetterAndEnyeAfterN) {
             "Éter,etna,ezra,nube,ñu,oso,Zeta");
 }
 
+// The collation must be a consistent order (indexes depend on it): antisymmetric, and
+// unchanged by a common prefix, whatever the bytes, malformed UTF-8 included.
+TEST_F(Compat, CollationIsAConsistentOrder) {
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT (?1 > ?2 COLLATE SQLSERVER_CI) - (?1 < ?2 COLLATE SQLSERVER_CI)", -1, &st, nullptr),
+            SQLITE_OK);
+  auto cmp = [&](const std::string& a, const std::string& b) {
+    sqlite3_bind_text(st, 1, a.data(), static_cast<int>(a.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const int r = sqlite3_column_int(st, 0);
+    sqlite3_reset(st);
+    return r;
+  };
+  const char* const pieces[] = {"a", "A", "e", "é", "É", "n", "ñ", "Ñ", "z", " ", "1", "\xC3", "\xA9", "\xE2\x82\xAC", "_", "ü"};
+  const std::string prefixes[] = {"", "é", "ñandú ", "   12", "\xE2\x82\xAC"};
+  unsigned seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string a, b;
+    for (unsigned k = next() % 5; k > 0; --k) a += pieces[next() % std::size(pieces)];
+    b = a.substr(0, next() % (a.size() + 1));
+    for (unsigned k = next() % 4; k > 0; --k) b += pieces[next() % std::size(pieces)];
+    const int r = cmp(a, b);
+    ASSERT_EQ(cmp(b, a), -r) << a << " | " << b;
+    for (const std::string& p : prefixes) ASSERT_EQ(cmp(p + a, p + b), r) << p << " + " << a << " | " << b;
+  }
+  sqlite3_finalize(st);
+}
+
 TEST_F(Compat, LikeIgnoresCaseOfLatinLettersAndKnowsCharacterClasses) {
   EXPECT_EQ(Scalar("SELECT 'ÑANDÚ' LIKE 'ñand%'"), "1");
   EXPECT_EQ(Scalar("SELECT 'Ñandú' LIKE '%DÚ'"), "1");
