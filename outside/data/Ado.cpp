@@ -803,6 +803,24 @@ void Connection::raise(const std::vector<Error>& errors) {
 }
 
 void Connection::applyIsolation() {
+  if (open_ && DefaultDatabase != appliedDatabase_ && !detail::Trim(DefaultDatabase).empty() &&
+      driver_->provider() == Provider::SqlServer) {
+    std::string name = "[";
+    for (char c : detail::Trim(DefaultDatabase)) {
+      name += c;
+      if (c == ']') name += ']';
+    }
+    name += "]";
+    try {
+      auto cursor = driver_->execute("USE " + name, {}, CommandTimeout, false);
+      while (cursor->nextResult()) {
+      }
+    } catch (const DriverError& e) {
+      DefaultDatabase = appliedDatabase_;
+      raise(e.errors());
+    }
+    appliedDatabase_ = DefaultDatabase;
+  }
   if (!open_ || transactionLevel_ > 0 || IsolationLevel == appliedIsolation_) return;
   try {
     driver_->setIsolation(IsolationLevel);
@@ -837,6 +855,7 @@ void Connection::Open(const std::string& connectionString, const std::string& us
   appliedIsolation_ = 0;
   ConnectionString = StripPassword(cs);
   DefaultDatabase = target.database.empty() ? driver_->databaseName() : target.database;
+  appliedDatabase_ = DefaultDatabase;
   applyIsolation();
 }
 

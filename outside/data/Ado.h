@@ -130,7 +130,7 @@ class Connection {
   int ConnectionTimeout = 15;
   int CursorLocation = adUseServer;
   int IsolationLevel = adXactReadCommitted;
-  std::string DefaultDatabase;
+  std::string DefaultDatabase;  // set on an open SQL Server connection: its next statement runs there
 
   // 3705 when already open. A SQLite file that does not exist is an error, never created.
   void Open(const std::string& connectionString = "", const std::string& user = "",
@@ -164,6 +164,8 @@ class Connection {
   bool open_ = false;
   int transactionLevel_ = 0;
   int appliedIsolation_ = 0;
+  std::string appliedDatabase_;
+  // Settings changed on the open connection take effect at its next statement.
   void applyIsolation();
   [[noreturn]] void raise(const std::vector<Error>& errors);
   friend class Recordset;
