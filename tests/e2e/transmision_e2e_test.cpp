@@ -1,0 +1,454 @@
+// The unattended transmission through the real executable, as the family's scheduler starts it:
+// a database made by velomar-gendb, the family's command line with "AUTO", temporary program,
+// export and temporary folders. What travels is read back from the archive byte by byte.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "outside/data/SqliteDialect.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The exported tables in the order of the control file, the exports and the LOG column.
+const std::vector<std::string> kTablas = {
+    "V_TA_UNIDAD",     "V_TA_RUBROS",      "V_TA_TIPOARTICULO", "V_TA_POLITICAPRECIOS", "V_TA_PERCEPCION",
+    "V_TA_FAMILIAS",   "V_TA_TARIFAFLETE", "TA_ESTADOS",        "TA_PAISES",            "TA_TIPODOCUMENTO",
+    "TA_CONDIVA",      "V_TA_CPRA_VTA",    "V_TA_CATEGORIA",    "V_TA_VENDEDORES",      "V_TA_MOTIVOCPRA",
+    "V_TA_MOTIVOVTA",  "V_TA_DEPOSITO",    "V_TA_TECNICOS",     "MA_CUENTAS",           "MA_CUENTASADIC",
+    "V_TA_TAREAS",     "V_MA_INSUMOS",     "V_MA_INSUMOSTAREAS", "V_MA_ARTICULOS",      "S_TA_EQUIV",
+    "V_MA_PRECIOSCAB", "V_MA_PRECIOS",     "B_CODIGOS",         "B_ALIAS"};
+
+// The archive's entries: the fixed member order of the zip step, every member present.
+const std::vector<std::string> kEntradas = {
+    "CONTROLMA.DAT",        "V_TA_UNIDAD.DAT",     "V_TA_RUBROS.DAT",      "V_TA_TIPOARTICULO.DAT",
+    "V_TA_POLITICAPRECIOS.DAT", "V_TA_PERCEPCION.DAT", "V_TA_FAMILIAS.DAT", "V_MA_INSUMOS.DAT",
+    "V_MA_INSUMOSTAREAS.DAT", "V_TA_TARIFAFLETE.DAT", "MA_CUENTAS.DAT",     "MA_CUENTASADIC.DAT",
+    "V_MA_ARTICULOS.DAT",   "TA_ESTADOS.DAT",      "TA_PAISES.DAT",        "TA_TIPODOCUMENTO.DAT",
+    "TA_CONDIVA.DAT",       "V_TA_CPRA_VTA.DAT",   "V_TA_CATEGORIA.DAT",   "V_TA_VENDEDORES.DAT",
+    "V_TA_MOTIVOCPRA.DAT",  "V_TA_MOTIVOVTA.DAT",  "V_TA_DEPOSITO.DAT",    "V_TA_TAREAS.DAT",
+    "V_TA_TECNICOS.DAT",    "V_MA_PRECIOSCAB.DAT", "V_MA_PRECIOS.DAT",     "S_TA_EQUIV.DAT",
+    "B_ALIAS.DAT",          "B_CODIGOS.DAT"};
+
+std::string Unir(const std::vector<std::string>& v, const std::string& sep) {
+  std::string r;
+  for (const auto& s : v) r += (r.empty() ? "" : sep) + s;
+  return r;
+}
+
+std::string Mayusculas(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// ---- processes
+
+struct Resultado {
+  int codigo = -1;
+  std::string salida;
+  std::string errores;
+};
+
+void App() {
+  static int argc = 1;
+  static char nombre[] = "e2e_transmision_test";
+  static char* argv[] = {nombre, nullptr};
+  static QCoreApplication app(argc, argv);
+}
+
+Resultado Ejecutar(const std::string& programa, const std::vector<std::string>& argumentos,
+                   const QProcessEnvironment& entorno) {
+  App();
+  QProcess p;
+  p.setProcessEnvironment(entorno);
+  QStringList args;
+  for (const auto& a : argumentos) args << QString::fromStdString(a);
+  p.start(QString::fromStdString(programa), args);
+  Resultado r;
+  if (!p.waitForStarted(30000)) {
+    r.errores = "no arrancó " + programa;
+    return r;
+  }
+  p.closeWriteChannel();
+  if (!p.waitForFinished(240000)) {
+    p.kill();
+    p.waitForFinished(5000);
+    r.errores = "no terminó a tiempo " + programa;
+  } else {
+    r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  }
+  r.salida = p.readAllStandardOutput().toStdString();
+  r.errores += p.readAllStandardError().toStdString();
+  return r;
+}
+
+// ---- database
+
+std::vector<std::string> Filas(const std::string& archivo, const std::string& sql) {
+  std::vector<std::string> filas;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(archivo.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "no se abre " << archivo;
+    sqlite3_close(db);
+    return filas;
+  }
+  ado::sqlite::RegisterSqlServerCompat(db);  // the schema's collation
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string f;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const unsigned char* t = sqlite3_column_text(st, i);
+        f += (i ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "<null>");
+      }
+      filas.push_back(f);
+    }
+  } else {
+    ADD_FAILURE() << sqlite3_errmsg(db) << " en " << sql;
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return filas;
+}
+
+std::string Valor(const std::string& archivo, const std::string& sql) {
+  auto f = Filas(archivo, sql);
+  return f.empty() ? "<sin fila>" : f.front();
+}
+
+void EjecutarSql(const std::string& archivo, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(archivo.c_str(), &db), SQLITE_OK);
+  ado::sqlite::RegisterSqlServerCompat(db);
+  char* err = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+  const std::string msg = err ? err : "";
+  sqlite3_free(err);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << msg;
+}
+
+std::vector<std::string> Columnas(const std::string& archivo, const std::string& tabla) {
+  std::vector<std::string> r;
+  for (const auto& f : Filas(archivo, "SELECT name FROM pragma_table_info('" + tabla + "')")) r.push_back(f);
+  return r;
+}
+
+bool TieneColumna(const std::string& archivo, const std::string& tabla, const std::string& columna) {
+  for (const auto& c : Columnas(archivo, tabla))
+    if (Mayusculas(c) == Mayusculas(columna)) return true;
+  return false;
+}
+
+// What a transmission may change on the exported rows: TRANSMISION of every table that has the
+// column (and DESDETRIGGER of the articles), in row order.
+std::map<std::string, std::string> Marcas(const std::string& archivo) {
+  std::map<std::string, std::string> r;
+  for (const auto& t : kTablas) {
+    if (!TieneColumna(archivo, t, "TRANSMISION")) continue;
+    r[t] = Unir(Filas(archivo, "SELECT ifnull(TRANSMISION, 'N') FROM " + t + " ORDER BY rowid"), ",");
+  }
+  r["V_MA_ARTICULOS.DESDETRIGGER"] =
+      Unir(Filas(archivo, "SELECT ifnull(DESDETRIGGER, 'N') FROM V_MA_ARTICULOS ORDER BY rowid"), ",");
+  return r;
+}
+
+// The marks now, for the tables that had the column before; a column added by the run must
+// hold no mark.
+std::map<std::string, std::string> MarcasComo(const std::string& archivo, const std::map<std::string, std::string>& antes) {
+  std::map<std::string, std::string> r = Marcas(archivo);
+  for (auto it = r.begin(); it != r.end();) {
+    if (antes.count(it->first)) {
+      ++it;
+      continue;
+    }
+    for (const auto& v : Filas(archivo, "SELECT ifnull(TRANSMISION, 'N') FROM " + it->first))
+      EXPECT_EQ(v, "N") << it->first;
+    it = r.erase(it);
+  }
+  return r;
+}
+
+// ---- files
+
+std::string LeerArchivo(const std::string& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> EntradasZip(const std::string& archivo) {
+  std::vector<std::string> r;
+  int err = 0;
+  zip_t* za = zip_open(archivo.c_str(), ZIP_RDONLY, &err);
+  if (!za) return r;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i)
+    r.push_back(zip_get_name(za, static_cast<zip_uint64_t>(i), 0));
+  zip_discard(za);
+  return r;
+}
+
+std::string LeerEntradaZip(const std::string& archivo, const std::string& nombre) {
+  int err = 0;
+  zip_t* za = zip_open(archivo.c_str(), ZIP_RDONLY, &err);
+  if (!za) return "<sin archivo>";
+  std::string r;
+  zip_file_t* f = zip_fopen(za, nombre.c_str(), 0);
+  if (!f) {
+    zip_discard(za);
+    return "<sin entrada " + nombre + ">";
+  }
+  char buf[8192];
+  zip_int64_t n;
+  while ((n = zip_fread(f, buf, sizeof buf)) > 0) r.append(buf, static_cast<size_t>(n));
+  zip_fclose(f);
+  zip_discard(za);
+  return r;
+}
+
+// The lines of a file written line by line with CR LF. Any other CR or LF is a failure.
+std::vector<std::string> LineasCrLf(const std::string& nombre, const std::string& bytes) {
+  std::vector<std::string> lineas;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const size_t fin = bytes.find("\r\n", i);
+    if (fin == std::string::npos) {
+      ADD_FAILURE() << nombre << ": la última línea no termina en CR LF";
+      break;
+    }
+    std::string linea = bytes.substr(i, fin - i);
+    EXPECT_EQ(linea.find_first_of("\r\n"), std::string::npos) << nombre << ": CR o LF suelto en la línea "
+                                                             << lineas.size() + 1;
+    lineas.push_back(std::move(linea));
+    i = fin + 2;
+  }
+  return lineas;
+}
+
+std::vector<std::string> NombresEnCarpeta(const std::string& carpeta) {
+  std::vector<std::string> r;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(carpeta, ec)) r.push_back(e.path().filename().string());
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+// Every error log the run wrote under the temporary folder.
+std::string LogErrores(const std::string& carpeta) {
+  std::string r;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(carpeta, ec))
+    if (Mayusculas(e.path().filename().string()) == "KZERR.LOG") r += LeerArchivo(e.path().string());
+  return r;
+}
+
+// ---- fixture
+
+class TransmisionAutomatica : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.isValid());
+    raiz_ = tmp_.path().toStdString();
+    home_ = raiz_ + "/programa";
+    temp_ = raiz_ + "/temp";
+    enviar_ = raiz_ + "/ENVIAR";
+    db_ = home_ + "/demo.db";
+    fs::create_directories(home_);
+    fs::create_directories(temp_);
+    fs::permissions(temp_, fs::perms::owner_all, fs::perm_options::replace);
+    Resultado r = Ejecutar(VELOMAR_GENDB_EXE, {db_, "--articles", "120"}, Entorno(enviar_));
+    ASSERT_EQ(r.codigo, 0) << r.salida << r.errores;
+  }
+
+  // The program's environment: nothing of the caller's settings leaks in.
+  QProcessEnvironment Entorno(const std::string& enviar) const {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString& k : e.keys())
+      if (k.startsWith(QStringLiteral("VELOMAR_")) || k == QStringLiteral("DISPLAY") ||
+          k == QStringLiteral("WAYLAND_DISPLAY") || k.compare(QStringLiteral("TEMP"), Qt::CaseInsensitive) == 0 ||
+          k.compare(QStringLiteral("TMP"), Qt::CaseInsensitive) == 0)
+        e.remove(k);
+    e.insert("VELOMAR_HOME", QString::fromStdString(home_));
+    e.insert("VELOMAR_ENVIAR", QString::fromStdString(enviar));
+    e.insert("TMPDIR", QString::fromStdString(temp_));
+    e.insert("XDG_RUNTIME_DIR", QString::fromStdString(temp_));
+    e.insert("QT_QPA_PLATFORM", "offscreen");
+    return e;
+  }
+
+  std::string LineaComandos() const {
+    return "@Server=sqlite;@DbName=" + db_ +
+           ";@Usuario=ADMIN;@Password=;@UsuarioLogeado=ADMIN;@Caja=1;@Menu=TRANSMAE;@ParametroAdicional=AUTO;";
+  }
+
+  Resultado Velomar(const std::string& enviar) { return Ejecutar(VELOMAR_EXE, {LineaComandos()}, Entorno(enviar)); }
+
+  // Checks one transmitted archive against the database; returns the number of data lines.
+  long ComprobarArchivo(const std::string& zip, const std::string& numero) {
+    EXPECT_EQ(EntradasZip(zip), kEntradas);
+
+    // Control file: six header lines, then name, column line and an empty line per table.
+    const std::vector<std::string> control = LineasCrLf("ControlMA.dat", LeerEntradaZip(zip, "CONTROLMA.DAT"));
+    EXPECT_EQ(control.size(), 6 + 3 * kTablas.size());
+    if (control.size() < 6 + 3 * kTablas.size()) return 0;
+    EXPECT_EQ(std::vector<std::string>(control.begin(), control.begin() + 6),
+              (std::vector<std::string>{"Trasmision", numero, "ADMIN", enviar_ + "/ControlMA.dat", "demo", "PRECIOS_SI"}));
+    std::map<std::string, std::string> columnasControl;
+    for (size_t k = 0; k < kTablas.size(); ++k) {
+      EXPECT_EQ(control[6 + 3 * k], kTablas[k]);
+      EXPECT_EQ(control[8 + 3 * k], "");
+      columnasControl[kTablas[k]] = control[7 + 3 * k];
+    }
+    EXPECT_EQ(columnasControl["V_TA_UNIDAD"], "IDUNIDAD | DESCRIPCION | TRANSMISION | RECEPCION");
+    EXPECT_EQ(columnasControl["MA_CUENTAS"],
+              "CODIGO | CodigoOpcional | RAZON_SOCIAL | CUIT | CONDIVA | [DEBE-HABER] | SALDO | ACTIVO | FECHAALTA | "
+              "TRANSMISION | RECEPCION");
+    // Written before the export added TRANSMISION to the table that lacked it.
+    EXPECT_EQ(columnasControl["TA_PAISES"], "CODIGO | DESCRIPCION");
+
+    // Export files: one line per row, each value followed by TAB, CR LF, Windows-1252 text.
+    long lineasDatos = 0;
+    std::string todo;
+    for (const auto& t : kTablas) {
+      const std::string bytes = LeerEntradaZip(zip, t + ".DAT");
+      todo += bytes;
+      std::vector<std::string> lineas = LineasCrLf(t, bytes);
+      if (t == "V_MA_PRECIOS") {
+        // The deleted price travels first, as a statement without TAB.
+        EXPECT_FALSE(lineas.empty());
+        if (lineas.empty()) continue;
+        EXPECT_EQ(lineas.front(), "DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA='V' AND IDLISTA='   1' AND IDARTICULO='" +
+                                      std::string(24, ' ') + "5'");
+        lineas.erase(lineas.begin());
+      }
+      size_t exportadas = 0;
+      for (const auto& c : Columnas(db_, t)) {
+        const std::string u = Mayusculas(c);
+        if (u != "ID" && u != "IMAGEN" && u != "TRANSMISION" && u != "RECEPCION") ++exportadas;
+      }
+      EXPECT_EQ(std::to_string(lineas.size()), Valor(db_, "SELECT COUNT(*) FROM " + t)) << t;
+      for (size_t i = 0; i < lineas.size(); ++i) {
+        const std::string& l = lineas[i];
+        EXPECT_EQ(static_cast<size_t>(std::count(l.begin(), l.end(), '\t')), exportadas) << t << " línea " << i + 1;
+        EXPECT_TRUE(!l.empty() && l.back() == '\t') << t << " línea " << i + 1;
+      }
+      lineasDatos += static_cast<long>(lineas.size());
+    }
+    // Windows-1252, not UTF-8: accents, "ñ" and apostrophes as single bytes.
+    for (const std::string& texto : {std::string("Dep\xF3sito central\t"), std::string("Dep\xF3sito A\xF1" "elo\t"),
+                                      std::string("\xD1" "and\xFA S.A.\t"), std::string("Ra\xFAl O'Neill\t"),
+                                      std::string("Entregar por la ma\xF1" "ana solo d\xED" "as h\xE1" "biles\t")})
+      EXPECT_NE(todo.find(texto), std::string::npos) << texto;
+    EXPECT_EQ(todo.find('\xC3'), std::string::npos) << "texto en UTF-8 en un .dat";
+    return lineasDatos;
+  }
+
+  QTemporaryDir tmp_;
+  std::string raiz_, home_, temp_, enviar_, db_;
+};
+
+TEST_F(TransmisionAutomatica, SendsEveryTableInOneArchiveAndClosesItsRow) {
+  const auto marcasAntes = Marcas(db_);
+  ASSERT_FALSE(TieneColumna(db_, "TA_PAISES", "TRANSMISION"));
+
+  const Resultado r = Velomar(enviar_);
+  ASSERT_EQ(r.codigo, 0) << r.salida << r.errores << LogErrores(temp_);
+
+  const std::string zip = enviar_ + "/Archivos.zip";
+  EXPECT_EQ(NombresEnCarpeta(enviar_), std::vector<std::string>{"Archivos.zip"});
+  const long lineas = ComprobarArchivo(zip, "4");
+  EXPECT_GT(lineas, 300);
+
+  // The new row: number max + 1, closed, with the count and every table in its LOG.
+  EXPECT_EQ(Filas(db_, "SELECT TIPO, CAST(TRANSMISION AS INTEGER), Responsable_Envio, registros_enviados, "
+                       "ubicacion_archivo, ANULADO, FECHAFIN IS NOT NULL, LOG FROM MV_TRANSMISIONES WHERE ID > 3"),
+            std::vector<std::string>{"M|4|ADMIN|" + std::to_string(lineas) + "|" + enviar_ + "|0|1|" + Unir(kTablas, ",")});
+
+  // Nothing marked; the missing column added; the one pending deleted price consumed.
+  EXPECT_EQ(MarcasComo(db_, marcasAntes), marcasAntes);
+  EXPECT_TRUE(TieneColumna(db_, "TA_PAISES", "TRANSMISION"));
+  EXPECT_EQ(Filas(db_, "SELECT OBSERVACIONES FROM V_MV_PRECIOSHIS ORDER BY ID"),
+            (std::vector<std::string>{"BAJA/TRANSMITIDO", "BAJA/TRANSMITIDO"}));
+
+  // The audit row, with its exit time.
+  EXPECT_EQ(Filas(db_, "SELECT Usuario, Ingreso <> '', ifnull(EGRESO, '') <> '' FROM Control_Acceso"),
+            std::vector<std::string>{"ADMIN|1|1"});
+  EXPECT_NE(r.salida.find(zip), std::string::npos) << r.salida;
+}
+
+TEST_F(TransmisionAutomatica, ASecondRunTakesTheNextNumberAndReplacesTheArchive) {
+  // A kind-T transmission counts for the unattended numbering too.
+  EjecutarSql(db_, "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION, ANULADO) VALUES ('T', 7, 0)");
+  for (const char* esperado : {"8", "9"}) {
+    const Resultado r = Velomar(enviar_);
+    ASSERT_EQ(r.codigo, 0) << r.salida << r.errores << LogErrores(temp_);
+    EXPECT_EQ(NombresEnCarpeta(enviar_), std::vector<std::string>{"Archivos.zip"});
+    const std::string control = LeerEntradaZip(enviar_ + "/Archivos.zip", "CONTROLMA.DAT");
+    EXPECT_EQ(control.substr(0, 14 + std::string(esperado).size()), "Trasmision\r\n" + std::string(esperado) + "\r\n");
+  }
+  EXPECT_EQ(Filas(db_, "SELECT CAST(TRANSMISION AS INTEGER), FECHAFIN IS NOT NULL FROM MV_TRANSMISIONES "
+                       "WHERE TIPO = 'M' AND ID > 3 ORDER BY ID"),
+            (std::vector<std::string>{"8|1", "9|1"}));
+  // The second run found no deleted price left: its V_MA_PRECIOS.dat holds prices only.
+  const std::string precios = LeerEntradaZip(enviar_ + "/Archivos.zip", "V_MA_PRECIOS.DAT");
+  EXPECT_EQ(precios.find("DELETE"), std::string::npos);
+  EXPECT_EQ(Valor(db_, "SELECT COUNT(*) FROM Control_Acceso WHERE ifnull(EGRESO, '') <> ''"), "2");
+}
+
+// The failures: the program ends with a non-zero code, the transmission is not closed, nothing is
+// marked or consumed without travelling, and the log says what went wrong.
+TEST_F(TransmisionAutomatica, AnExportFolderThatCannotBeCreatedFailsAndClosesNothing) {
+  // Tests run as root: a folder below a regular file cannot be made by anybody.
+  const std::string bloqueo = raiz_ + "/bloqueo";
+  std::ofstream(bloqueo) << "no es una carpeta";
+  const std::string enviar = bloqueo + "/ENVIAR";
+  const auto marcasAntes = Marcas(db_);
+
+  const Resultado r = Velomar(enviar);
+  EXPECT_NE(r.codigo, 0) << r.salida << r.errores;
+  EXPECT_EQ(Valor(db_, "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE ID > 3 AND FECHAFIN IS NOT NULL"), "0");
+  EXPECT_EQ(MarcasComo(db_, marcasAntes), marcasAntes);
+  EXPECT_EQ(Valor(db_, "SELECT COUNT(*) FROM V_MV_PRECIOSHIS WHERE OBSERVACIONES = 'BAJA'"), "1");
+  const std::string log = LogErrores(temp_) + r.errores;
+  EXPECT_NE(log.find(enviar), std::string::npos) << log;
+}
+
+TEST_F(TransmisionAutomatica, ATableThatFailsHalfwayLeavesTheTransmissionOpen) {
+  // V_TA_TECNICOS becomes a view whose second row raises an error while it is read.
+  EjecutarSql(db_,
+              "ALTER TABLE V_TA_TECNICOS RENAME TO TECNICOS_BASE;"
+              "CREATE VIEW V_TA_TECNICOS AS SELECT ID, IDTECNICO, NOMBRE, "
+              "CASE WHEN ID >= 2 THEN abs(-9223372036854775807 - 1) ELSE 0 END AS HORAS, TRANSMISION "
+              "FROM TECNICOS_BASE;");
+  const auto marcasAntes = Marcas(db_);
+
+  const Resultado r = Velomar(enviar_);
+  EXPECT_NE(r.codigo, 0) << r.salida << r.errores;
+
+  // The row stays open; its LOG holds every table but the failed one.
+  std::vector<std::string> otras = kTablas;
+  otras.erase(std::find(otras.begin(), otras.end(), "V_TA_TECNICOS"));
+  EXPECT_EQ(Filas(db_, "SELECT CAST(TRANSMISION AS INTEGER), FECHAFIN IS NULL, LOG FROM MV_TRANSMISIONES WHERE ID > 3"),
+            std::vector<std::string>{"4|1|" + Unir(otras, ",")});
+  EXPECT_FALSE(fs::exists(enviar_ + "/Archivos.zip"));
+  EXPECT_EQ(MarcasComo(db_, marcasAntes), marcasAntes);
+  const std::string log = LogErrores(temp_) + r.errores;
+  EXPECT_NE(log.find("V_TA_TECNICOS"), std::string::npos) << log;
+}
+
+}  // namespace
