@@ -731,16 +731,16 @@ bool RewriteConvert(Tokens& v, std::size_t k) {
   } else if (kDate.count(type)) {
     // Text in a stated day-month-year style becomes ISO; ISO text stays as it is.
     const std::string e = "(" + Render(expr) + ")";
-    if (styled && (style == 103 || style == 104 || style == 105 || style == 3 || style == 4 || style == 5)) {
+    if (styled && (style == 103 || style == 104 || style == 105)) {
       Append(with, "(substr(" + e + ",7,4)||'-'||substr(" + e + ",4,2)||'-'||substr(" + e + ",1,2)");
       Append(with, "||substr(" + e + ",11))");
-    } else if (styled && (style == 101 || style == 110 || style == 1 || style == 10)) {
+    } else if (styled && (style == 101 || style == 110)) {
       Append(with, "(substr(" + e + ",7,4)||'-'||substr(" + e + ",1,2)||'-'||substr(" + e + ",4,2)");
       Append(with, "||substr(" + e + ",11))");
-    } else if (styled && (style == 112 || style == 12)) {
+    } else if (styled && style == 112) {
       Append(with, "(substr(" + e + ",1,4)||'-'||substr(" + e + ",5,2)||'-'||substr(" + e + ",7,2))");
     } else if (type == "DATE") {
-      Append(with, "date" + e);
+      Append(with, "(date" + e + " || ' 00:00:00')");  // the time part dates are stored with
     } else {
       Append(with, e);
     }
@@ -753,6 +753,28 @@ bool RewriteConvert(Tokens& v, std::size_t k) {
   }
   Splice(v, k, close + 1, with);
   return true;
+}
+
+// CAST(x AS DATETIME) would give SQLite a number (the year); dates stay ISO text.
+void RewriteCastToDate(Tokens& v, std::size_t k, std::size_t open) {
+  const std::size_t close = MatchForward(v, open);
+  if (close == npos) return;
+  std::size_t as = npos;
+  int depth = 0;
+  for (std::size_t q = open + 1; q < close; ++q) {
+    if (IsPunct(v[q], "(")) ++depth;
+    else if (IsPunct(v[q], ")")) --depth;
+    else if (depth == 0 && IsWord(v[q], "AS")) as = q;
+  }
+  if (as == npos) return;
+  const std::size_t ty = NextSig(v, as);
+  if (ty == npos || ty >= close) return;
+  const std::string type = BareName(v[ty]);
+  if (type != "DATETIME" && type != "SMALLDATETIME" && type != "DATETIME2" && type != "DATE") return;
+  Tokens with = Tokenize(type == "DATE" ? "(date(" : "(");
+  Append(with, Slice(v, open + 1, as));
+  Append(with, type == "DATE" ? ") || ' 00:00:00')" : ")");
+  Splice(v, k, close + 1, with);
 }
 
 void RewriteFunctions(Tokens& v) {
@@ -774,6 +796,8 @@ void RewriteFunctions(Tokens& v) {
       if (close != npos) Splice(v, k, close + 1, Tokenize("last_insert_rowid()"));
     } else if (u == "CONVERT") {
       RewriteConvert(v, k);
+    } else if (u == "CAST") {
+      RewriteCastToDate(v, k, open);
     } else if (u == "DATEADD" || u == "DATEDIFF" || u == "DATEPART") {
       const std::size_t part = NextSig(v, open);
       if (part != npos && v[part].kind == Tk::Word) v[part] = {Tk::String, "'" + v[part].text + "'"};
@@ -912,6 +936,10 @@ void RewriteLiteralCollation(Tokens& v) {
 }
 
 void RewriteExpressions(Tokens& v) {
+  for (Token& t : v) {
+    if (IsPunct(t, "!<")) t.text = ">=";
+    else if (IsPunct(t, "!>")) t.text = "<=";
+  }
   RewriteFunctions(v);
   RewriteTop(v);
   RewriteConcat(v);

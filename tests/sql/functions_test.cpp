@@ -161,4 +161,33 @@ TEST_F(Compat, DateFunctions) {
   EXPECT_EQ(Scalar("SELECT strftime('%d/%m/%Y', '2026-12-12T18:30:00')"), "12/12/2026");
 }
 
+// SQL Server text translated and run: the results SQL Server would give.
+TEST_F(Compat, TranslatedStatementsBehaveAsOnSqlServer) {
+  auto run = [&](const std::string& sqlServer) {
+    std::string last;
+    for (const std::string& s : ado::sqlite::TranslateBatch(sqlServer)) {
+      if (s.rfind("SELECT", 0) == 0) last = Scalar(s);
+      else Exec(s);
+    }
+    return last;
+  };
+  run("INSERT INTO T (ID, NOMBRE) VALUES (1, '  JUAN')");
+  EXPECT_EQ(run("SELECT TOP 1  * FROM T with(nolock)  WHERE LTRIM(RTRIM(NOMBRE)) ='juan' "), "1");
+  EXPECT_EQ(run("SELECT 'Sr. ' + LTRIM(NOMBRE) + ' (' + CONVERT(varchar, ID) + ')' FROM T"), "Sr. JUAN (1)");
+  const std::string guarded = "IF NOT EXISTS (SELECT * FROM T WHERE NOMBRE = 'ANA') INSERT INTO T (ID, NOMBRE) VALUES (2, 'ANA')";
+  run(guarded);
+  run(guarded);
+  EXPECT_EQ(run("SELECT COUNT(*) FROM T"), "2");
+  run("UPDATE T SET NOMBRE = 'ANA M' FROM T WHERE ID = 2");
+  EXPECT_EQ(run("SELECT NOMBRE FROM T WHERE ID = 2"), "ANA M");
+  run("BEGIN TRANSACTION \r\r\rDELETE T WHERE ID = 2\r");
+  run("ROLLBACK TRANSACTION");
+  EXPECT_EQ(run("SELECT COUNT(*) FROM T"), "2");
+  EXPECT_EQ(run("SELECT CONVERT(DATETIME, '31/12/2026 10:30:00', 103)"), "2026-12-31 10:30:00");
+  EXPECT_EQ(run("SELECT CONVERT(varchar(10), '2026-12-31T10:30:00', 103)"), "31/12/2026");
+  EXPECT_EQ(run("SELECT ISNULL(NULL, 'x') + LEFT('abc', 2) + RIGHT('abc', 1) + SPACE(1) + REPLICATE('-', 2)"), "xabc --");
+  EXPECT_EQ(run("SELECT LEN('abc  ') + CHARINDEX('C', 'abc')"), "6");
+  EXPECT_EQ(run("SELECT DATEDIFF(day, '2026-12-01', DATEADD(month, 1, '2026-12-01'))"), "31");
+}
+
 }  // namespace
