@@ -306,7 +306,7 @@ class SqliteDriver final : public Driver {
                                   int timeoutSeconds, bool translate) override;
 
   long countRows(const std::string& sql, const std::vector<vb::Variant>& params, int timeoutSeconds) override {
-    std::vector<std::string> parts = ado::sqlite::TranslateBatch(sql);
+    const std::vector<std::string> parts = translate(sql);
     for (const auto& part : parts) {
       std::string text = "SELECT COUNT(*) FROM (" + StripTrailing(part) + "\n)";
       sqlite3_stmt* st = nullptr;

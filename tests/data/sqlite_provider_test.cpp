@@ -134,6 +134,15 @@ TEST_F(SqliteProvider, StreamingRecordsetReadsWhileOtherStatementsRun) {
   EXPECT_EQ(scalar("SELECT SUM(N) FROM T"), 63);
 }
 
+TEST_F(SqliteProvider, StreamingCountFollowsTheTranslatedSelection) {
+  Recordset rs;
+  rs.CursorLocation = ado::adUseServer;
+  rs.Open("SELECT TOP 2 CODIGO FROM T with(nolock) WHERE N >= ? ORDER BY ID DESC", cn_, ado::adOpenForwardOnly,
+          ado::adLockReadOnly, -1, {Variant(int32_t{10})});
+  EXPECT_EQ(rs.RecordCount(), 2);
+  EXPECT_EQ(rs.Fields(0L).Value(), Variant("c"));
+}
+
 TEST_F(SqliteProvider, RecordsetOfATableNameReadsTheTable) {
   Recordset rs;
   rs.Open("T", cn_, ado::adOpenStatic, ado::adLockOptimistic);
