@@ -364,10 +364,13 @@ void Recordset::Open(const std::string& source, Connection& cn, int cursorType, 
   int location = CursorLocation == adUseClient || CursorLocation == adUseServer ? CursorLocation : cn.CursorLocation;
   Source = source;
   std::string sql = source;
-  constexpr int adCmdTable = 2, adCmdTableDirect = 512;
-  bool tableName = options != -1 && (options & (adCmdTable | adCmdTableDirect)) != 0;
-  if (tableName || (!Upper(detail::Trim(source)).starts_with("SELECT") && LooksLikeTableName(source) &&
-                    !Upper(detail::Trim(source)).starts_with("EXEC")))
+  constexpr int adCmdText = 1, adCmdTable = 2, adCmdUnknown = 8, adCmdTableDirect = 512;
+  const bool tableName = options != -1 && (options & (adCmdTable | adCmdTableDirect)) != 0;
+  // Options -1 or "unknown": a lone name is taken as a table, as ADO does.
+  const bool guess = options == -1 || (options & (adCmdText | adCmdTable | adCmdTableDirect)) == 0 ||
+                     (options & adCmdUnknown) != 0;
+  const std::string head = Upper(detail::Trim(source));
+  if (tableName || (guess && LooksLikeTableName(source) && !head.starts_with("SELECT") && !head.starts_with("EXEC")))
     sql = "SELECT * FROM " + detail::Trim(source);
 
   cn.errors_.Clear();
