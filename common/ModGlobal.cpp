@@ -369,6 +369,9 @@ ResultadoInicio IniciarAplicacion(bool usarIni, const std::string& comando, std:
       cn.gDBName = p.DbName;
       cn.gUserPassWord = password;
       cn.gServidor = NormalizarServidor(servidor);
+      // The port that the name loses ("tcp/SRV01:1433") still reaches the driver.
+      auto dosPuntos = servidor.find(':');
+      if (dosPuntos != std::string::npos) cn.gPuerto = vb::Trim(servidor.substr(dosPuntos + 1));
       bool pedir = vb::Trim(servidor).empty() || vb::Trim(p.Usuario).empty();
       if (pedir && SinOperador())
         return Fallo("Faltan datos de conexión en la línea de comandos (@Server, @DbName, @Usuario) "

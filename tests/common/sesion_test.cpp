@@ -184,6 +184,18 @@ TEST_F(SesionSqlite, ServidorOracleArmaSuCadena) {
   for (const auto& s : dialogos_->shown) EXPECT_EQ(s.prompt.find("Password=P"), std::string::npos) << s.prompt;
 }
 
+TEST_F(SesionSqlite, ServidorConProtocoloYPuerto) {
+  dbHooks().beforeConnect = [](DB_Dll& db) {
+    EXPECT_EQ(db.gServidor, "SRV01");
+    EXPECT_EQ(db.gPuerto, "1433");
+    throw vb::VbError(3709, "sin servidor de prueba");
+  };
+  ResultadoInicio r = Iniciar("@Server=tcp/SRV01:1433; @DbName=GESTION; @Usuario=U; @Password=P;");
+  dbHooks().beforeConnect = nullptr;
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(ConexionDB().gServidor, "SRV01");
+}
+
 TEST_F(SesionSqlite, CarpetaDondeNoSePuedeEscribirLasMascaras) {
   // A folder in the way of consultas.vqx: the file cannot be written; the start goes on.
   std::filesystem::create_directory(carpeta_ + "/consultas.vqx");
