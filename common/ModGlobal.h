@@ -118,8 +118,7 @@ class Sesion {
   std::vector<CampoValor> gCamposValores;  // shared field/value list of the SQL builder
   std::vector<std::string> SentenciasAuditoria;  // the access audit's statement list
 
-  // Where the database files are looked for / defaults a test may override before start-up.
-  // Program name used as App.EXEName (upper-cased comparisons); default "VELOMAR".
+  // App.EXEName (compared without regard to case); main() sets it from argv[0].
   std::string NombreExe = "VELOMAR";
 
  private:
@@ -161,8 +160,8 @@ std::string CarpetaPrograma();
 // App.EXEName of this program.
 std::string NombreExe();
 
-// Result of start-up. On failure `mensaje` holds the Spanish text for the operator and the
-// program must end with a non-zero exit code.
+// Result of start-up. On failure the Spanish text has been shown (and logged), `mensaje` holds
+// it, and the program must end with a non-zero exit code.
 struct ResultadoInicio {
   bool ok = false;
   std::string mensaje;
@@ -187,9 +186,10 @@ std::string NormalizarServidor(const std::string& servidor);
 // Opens the statistics database and sets gTimeOut (360 when unreachable, missing or 0).
 void LeerTimeOutEstadisticas();
 
-// Settings that replace built-in values (each with the family's value as default). Read from
-// the environment: VELOMAR_ESTADISTICAS_USUARIO, VELOMAR_ESTADISTICAS_CLAVE,
-// VELOMAR_USUARIO_SUPERVISOR. Never logged.
+// Settings that replace built-in values (each with the family's value as default): the
+// environment (VELOMAR_ESTADISTICAS_USUARIO, VELOMAR_ESTADISTICAS_CLAVE,
+// VELOMAR_USUARIO_SUPERVISOR), else section [VELOMAR] of CN000pr.INI (EstadisticasUsuario,
+// EstadisticasClave, UsuarioSupervisor). Never logged.
 std::string ClaveEstadisticas();
 std::string UsuarioEstadisticas(const std::string& nombreBase);
 std::string UsuarioSupervisor();
