@@ -2,6 +2,7 @@
 // can be made to fail.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "db/DB_Dll.h"
@@ -728,6 +729,26 @@ TEST_F(DbSqlite, ReportingStatementRunnerShowsItsBox) {
   s = "BEGIN TRANSACTION INSERT INTO CLAVES (CODIGO) VALUES ('   12') COMMIT TRANSACTION";
   main->EjecutaConsultaRSQL(s, n);
   EXPECT_EQ(dlg->shown.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DbSqlite, UnwritableProgramFolderFallsBackToTheUserFolder) {
+  dbtest::TempDir tmp;
+  std::string oldTmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  // A log that cannot be written (here a folder in its place, which stops root as well).
+  std::filesystem::create_directory(LogPath());
+  DB_Dll db;
+  dlg->answers.push_back(vb::vbAbort);
+  EXPECT_EQ(db.TratamientoErrores(vb::VbError(9, "Subindice fuera del intervalo")), 3);
+  std::string fallback = sys::JoinPath(sys::TempFolder(), "KZERR.LOG");
+  EXPECT_EQ(fallback.rfind(tmp.path(), 0), 0u);
+  EXPECT_NE(dbtest::ReadBytes(fallback).find("(9) Subindice fuera del intervalo"), std::string::npos);
+  if (oldTmp.empty()) unsetenv("TMPDIR");
+  else setenv("TMPDIR", oldTmp.c_str(), 1);
 }
 
 }  // namespace
