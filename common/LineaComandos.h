@@ -23,7 +23,8 @@ struct ResultadoLinea {
 // Splits at ";", splits each item at its first "=", matches keys whole and without regard to
 // case (@Usuario never matches inside @UsuarioLogeado). Values lose every "=" and are trimmed.
 // The first occurrence of a key wins. Items that are not "@key" items (the program name,
-// "qira@") are ignored. Never raises.
+// "qira@") are ignored. Never raises. (Start-up reads the password from standard input when
+// the value of @Password is "-", so that it need not show in the process list.)
 ResultadoLinea LeerLineaComandos(const std::string& texto);
 
 // The tail that hands the current session to another program of the family.

@@ -69,8 +69,10 @@ int main(int argc, char** argv) {
   // TRANSMISSION: the one place where the program's work is started.
   //   automatico (gParametroAdicional() == "AUTO"): the unattended transmission
   //     (GeneraAutomatica), then the program ends with its exit code;
-  //   otherwise: the transmission form (FrmEnvioIMaestros) is shown and app.exec() runs;
-  //     the form's unload calls FinalizarAplicacion().
+  //   otherwise: the transmission form (FrmEnvioIMaestros) is shown and app.exec() runs.
+  // Start-up has already run (the form must not call IniciarAplicacion again: that would write
+  // a second audit row). FinalizarAplicacion() runs below on every path, the unattended one
+  // included, so the audit row always gets its exit time (a second call changes nothing).
   // Until the transmission is built, the session ends right after start-up.
   {
     const std::string aviso =
