@@ -552,6 +552,8 @@ bool Continues(const SplitState& st, const std::string& u, const Tokens& cur) {
         "TRIGGER"};
     if (cur[p].kind == Tk::Word && kJoiners.count(Upper(cur[p].text))) return true;
   }
+  // WITH cte AS (...) followed by the statement that reads it.
+  if (st.eff == "WITH" && (u == "SELECT" || u == "INSERT" || u == "UPDATE" || u == "DELETE")) return true;
   if (u == "SELECT" || u == "EXEC" || u == "EXECUTE") return st.eff == "INSERT" && !st.seenBody;
   if (u == "SET") return (st.eff == "UPDATE" && !st.seenSet) || st.eff == "ALTER";
   if (u == "DROP") return st.eff == "ALTER";
@@ -622,7 +624,9 @@ std::vector<Tokens> Split(const Tokens& v) {
           st.ifPhase = 2;
           st.eff = u;
           if (u == "BEGIN" && !FollowedByTran(v, i)) ifBlock = 1;
-        } else if (!Continues(st, u, cur)) {
+        } else if (Continues(st, u, cur)) {
+          if (st.eff == "WITH") st.eff = u;
+        } else {
           flush();
           if (u == "BEGIN" && !FollowedByTran(v, i)) {
             ++bareBlock;
@@ -632,12 +636,9 @@ std::vector<Tokens> Split(const Tokens& v) {
           if (u == "IF") st.ifPhase = 1;
         }
       }
+      if (u == "WITH" && !HasSig(cur)) st.head = st.eff = u;  // a common table expression
       if (u == "SET" && st.eff == "UPDATE") st.seenSet = true;
-      if ((u == "VALUES" || u == "SELECT" || u == "EXEC" || u == "EXECUTE") && st.eff == "INSERT" &&
-          cur.size() > 0 && HasSig(cur)) {
-        const std::size_t p = PrevSig(cur, cur.size());
-        if (!(p != npos && IsWord(cur[p], "INSERT"))) st.seenBody = true;
-      }
+      if ((u == "VALUES" || u == "SELECT" || u == "EXEC" || u == "EXECUTE") && st.eff == "INSERT") st.seenBody = true;
     }
     cur.push_back(t);
   }
@@ -882,7 +883,8 @@ void RewriteConcat(Tokens& v) {
       if (!(IsPunct(v[k], "+") || IsPunct(v[k], "||"))) continue;
       const std::size_t l = PrevSig(v, k);
       if (l == npos) continue;
-      if ((v[l].kind == Tk::Punct && !IsPunct(v[l], ")")) || (IsKeyword(v[l]) && !IsWord(v[l], "END") &&
+      if ((v[l].kind == Tk::Punct && !IsPunct(v[l], ")") && !IsPunct(v[l], "?")) ||
+          (IsKeyword(v[l]) && !IsWord(v[l], "END") &&
                                                               !IsWord(v[l], "NULL"))) {
         continue;  // unary plus
       }
@@ -924,9 +926,11 @@ void RewriteLiteralCollation(Tokens& v) {
     if (l == npos || r == npos) continue;
     const std::size_t ls = OperandBack(v, l);
     const std::size_t re = OperandForward(v, r);
+    // A bound parameter is a literal too.
+    auto literalLike = [&](std::size_t q) { return v[q].kind == Tk::String || IsPunct(v[q], "?"); };
     std::size_t literal = npos;
-    if (v[r].kind == Tk::String && !IsBareColumn(v, ls, l + 1)) literal = r;
-    else if (v[l].kind == Tk::String && ls == l && !IsBareColumn(v, r, re)) literal = l;
+    if (literalLike(r) && !IsBareColumn(v, ls, l + 1)) literal = r;
+    else if (literalLike(l) && ls == l && !IsBareColumn(v, r, re)) literal = l;
     if (literal == npos) continue;
     const std::size_t after = NextSig(v, literal);
     if (after != npos && IsWord(v[after], "COLLATE")) continue;

@@ -82,6 +82,8 @@ const Case kCases[] = {
     {"concat_function_operand", "SELECT LTRIM(A) + B, X + 1 FROM T", {"SELECT LTRIM(A) || B, X + 1 FROM T"}},
     {"concat_literal_last", "SELECT A + B + ' ' FROM T", {"SELECT A || B || ' ' FROM T"}},
     {"concat_in_group", "SELECT (A + ' ') + B FROM T", {"SELECT (A || ' ') || B FROM T"}},
+    {"concat_bound_parameter", "SELECT * FROM T WHERE A LIKE '%' + ? + '%' AND B = ? + 1",
+     {"SELECT * FROM T WHERE A LIKE '%' || ? || '%' AND B = ? + 1"}},
     {"numbers_stay_added", "UPDATE T SET N = N + 1, M = ISNULL(M, 0) + 2", {"UPDATE T SET N = N + 1, M = IFNULL(M, 0) + 2"}},
     {"unary_plus_kept", "SELECT +1, A * +2 FROM T", {"SELECT +1, A * +2 FROM T"}},
     // Literals, names and comments are never touched.
@@ -100,6 +102,8 @@ const Case kCases[] = {
     // Collation on literals compared with expressions, not with columns.
     {"collate_after_function", "SELECT * FROM T WHERE UPPER(A) = 'X' AND B = 'y'",
      {"SELECT * FROM T WHERE UPPER(A) = 'X' COLLATE SQLSERVER_CI AND B = 'y'"}},
+    {"collate_parameter", "SELECT * FROM T WHERE LTRIM(RTRIM(A)) = ? AND B = ?",
+     {"SELECT * FROM T WHERE LTRIM(RTRIM(A)) = ? COLLATE SQLSERVER_CI AND B = ?"}},
     // Batches.
     {"transaction_script",
      "BEGIN TRANSACTION \r\r\rINSERT INTO Control_Acceso (Maquina,Usuario) VALUES ('PC1','JUAN')\rUPDATE T SET A=1\r",
@@ -115,6 +119,8 @@ const Case kCases[] = {
     {"statements_on_one_line", "INSERT INTO T (A) VALUES (1) INSERT INTO T (A) SELECT B FROM U SELECT 2",
      {"INSERT INTO T (A) VALUES (1)", "INSERT INTO T (A) SELECT B FROM U", "SELECT 2"}},
     {"union_stays_one", "SELECT A FROM T UNION ALL SELECT B FROM U", {"SELECT A FROM T UNION ALL SELECT B FROM U"}},
+    {"cte_stays_one", "WITH C AS (SELECT A FROM T) SELECT TOP 2 A FROM C\nSELECT 1",
+     {"WITH C AS (SELECT A FROM T) SELECT   A FROM C LIMIT 2", "SELECT 1"}},
     {"semicolons", "SELECT 1; ;SELECT 2;", {"SELECT 1", "SELECT 2"}},
     {"set_transaction_isolation_dropped", "SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED\nSELECT 1", {"SELECT 1"}},
     {"empty_batch", " \r\n ", {}},
