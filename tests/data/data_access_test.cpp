@@ -2,6 +2,8 @@
 // (through SQLite's ODBC driver), so both behave as the program expects of ADO.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "outside/data/Ado.h"
@@ -47,12 +48,21 @@ std::string ViaName(const testing::TestParamInfo<Via>& info) {
   return info.param == Via::Sqlite ? "Sqlite" : "OdbcSqlite";
 }
 
+// Whether unixODBC knows the driver "SQLite3" (scripts/install-deps.sh registers it).
 bool OdbcSqliteAvailable() {
-  std::ifstream f("/etc/odbcinst.ini");
-  std::string line;
-  while (std::getline(f, line))
-    if (line == "[SQLite3]") return true;
-  return false;
+  SQLHENV env = nullptr;
+  if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env) != SQL_SUCCESS) return false;
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  bool found = false;
+  SQLCHAR name[256], attrs[1024];
+  SQLSMALLINT nameLen = 0, attrsLen = 0;
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  while (SQL_SUCCEEDED(SQLDrivers(env, direction, name, sizeof name, &nameLen, attrs, sizeof attrs, &attrsLen))) {
+    direction = SQL_FETCH_NEXT;
+    if (std::string(reinterpret_cast<char*>(name)) == "SQLite3") found = true;
+  }
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return found;
 }
 
 long ErrorNumber(const std::function<void()>& f) {
