@@ -146,6 +146,16 @@ std::string StripHints(const std::string& s) {
   return MapCode(s, [](std::string_view code) { return std::regex_replace(std::string(code), hint, ""); });
 }
 
+// The owner dbo does not exist on Oracle, and getDate() is SYSDATE there.
+std::string OracleNames(const std::string& s) {
+  static const std::regex owner(R"(\bdbo\.)", std::regex::icase);
+  static const std::regex now(R"(\bgetdate\s*\(\s*\))", std::regex::icase);
+  return MapCode(s, [](std::string_view code) {
+    std::string c = std::regex_replace(std::string(code), owner, "");
+    return std::regex_replace(c, now, "SYSDATE");
+  });
+}
+
 std::string Pad2(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
 bool ValidDate(int y, int m, int d) {
@@ -393,6 +403,7 @@ std::string TranslateToOracle(const std::string& valor) {
   Segments(valor, &unterminated);
   if (unterminated) throw vb::VbError::of(5);
   std::string s = StripHints(valor);
+  s = OracleNames(s);
   s = RuleTop(s);
   s = MapCode(s, [](std::string_view code) {
     std::string c(code);
@@ -413,6 +424,11 @@ std::string TranslateToOracle(const std::string& valor) {
     std::string c = ReplaceCI(code, "SUBSTRING(", "SUBSTR(");
     return ReplaceCI(c, "ISNULL(", "NVL(");
   });
+  // A SELECT without a table reads Oracle's DUAL.
+  std::string mask = CodeMask(s);
+  auto depth = Depths(mask);
+  if (EqualsCI(Trim(s).substr(0, 7), "SELECT ") && FindWordDepth0(mask, depth, "FROM") == std::string::npos)
+    s += " FROM DUAL";
   return s;
 }
 

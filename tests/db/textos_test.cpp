@@ -132,6 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "SELECT * FROM T WHERE A = '1/2' AND B = '10-10'"},
         OraCase{"fix: <= '' untouched", "SELECT * FROM T WHERE A <= '' AND B != ''",
                 "SELECT * FROM T WHERE A <= '' AND B != ''"},
+        OraCase{"fix: server date", "select  getDate() as fecha", "select  SYSDATE as fecha FROM DUAL"},
+        OraCase{"fix: owner dbo", "SELECT * FROM dbo.V_TA_UNIDAD WHERE CODIGO = 'dbo.x'",
+                "SELECT * FROM V_TA_UNIDAD WHERE CODIGO = 'dbo.x'"},
         OraCase{"fix: ISO date", "SELECT * FROM T WHERE D >= '2026-12-12T18:30:00'",
                 "SELECT * FROM T WHERE D >= TO_DATE('2026-12-12 18:30:00','YYYY-MM-DD HH24:MI:SS')"}));
 
