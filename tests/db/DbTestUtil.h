@@ -1,4 +1,4 @@
-// Shared pieces of the database class tests: a temporary folder and SQLite files.
+// Shared helpers of the database class tests: a temporary folder and SQLite files.
 #pragma once
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -21,7 +21,7 @@ struct SynCase {
 
 class SynonymTest : public ::testing::TestWithParam<SynCase> {};
 
-TEST_P(SynonymTest, RewritesAsSpecified) {
+TEST_P(SynonymTest, RewritesRestrictedTables) {
   const auto& c = GetParam();
   EXPECT_EQ(db::SynonymRewrite(c.in, c.admin, c.conf), c.out);
   // Applying it twice gives the result of once (the marker, once removed, is gone).
@@ -201,7 +201,7 @@ TEST(OracleScript, NoKeywordNoCall) {
 }
 
 TEST(OracleScript, KeywordInsideLiteralDoesNotSplit) {
-  // The spec's runner cut this before "DROP "; the literal is data.
+  // A keyword inside a quoted value is data, not the start of a statement.
   Recorder r;
   EXPECT_EQ(RunScript("UPDATE T SET A='DROP ME' WHERE K=1", r),
             (std::vector<std::string>{"Execute(UPDATE T SET A='DROP ME' WHERE K=1)"}));
