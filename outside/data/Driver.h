@@ -139,4 +139,10 @@ Error MakeError(long number, std::string description, std::string source,
 // ADO number for an ODBC SQLSTATE.
 long NumberForSqlState(const std::string& sqlState);
 
+// The engine behind an ODBC connection, as its driver names it.
+enum class Dbms { SqlServer, Oracle, Sqlite, Other };
+// Gives an error of another engine SQL Server's native number (and the ADO number that goes
+// with it): ORA-00001 -> 2627, ORA-02291 -> 547, ORA-01400 -> 515, ORA-12899 -> 8152, ...
+void MapNative(Dbms dbms, Error& e);
+
 }  // namespace ado::detail

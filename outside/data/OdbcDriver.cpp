@@ -15,14 +15,14 @@ namespace ado::detail {
 namespace {
 constexpr long kTruncationNumber = -2147217833;
 
-enum class Dbms { SqlServer, Oracle, Sqlite, Other };
-
 bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
+
+}  // namespace
 
 // SQL Server's native numbers for what other engines report in their own words.
 void MapNative(Dbms dbms, Error& e) {
@@ -59,6 +59,8 @@ void MapNative(Dbms dbms, Error& e) {
     }
   }
 }
+
+namespace {
 
 // The error records of a handle; warnings and informational messages are left out.
 std::vector<Error> Diagnostics(SQLSMALLINT type, SQLHANDLE h, Dbms dbms) {

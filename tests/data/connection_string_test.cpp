@@ -5,6 +5,7 @@
 #include <string>
 
 #include "outside/data/Ado.h"
+#include "outside/data/Driver.h"
 
 namespace {
 
@@ -118,6 +119,35 @@ TEST(ConnectionString, FreeTdsAcceptsTheMappedStringAndHidesThePassword) {
     }
   }
   EXPECT_EQ(cn.State(), ado::adStateClosed);
+}
+
+}  // namespace
+
+namespace {
+
+// Oracle reports its own numbers; the program tests SQL Server's.
+TEST(NativeErrors, OracleNumbersBecomeSqlServers) {
+  struct Case {
+    long ora;
+    long native;
+    long number;
+  };
+  const Case cases[] = {{1, ado::nativeDuplicateKey, ado::adErrIntegrity},
+                        {2291, ado::nativeReference, ado::adErrIntegrity},
+                        {2292, ado::nativeReference, ado::adErrIntegrity},
+                        {1400, ado::nativeNotNull, ado::adErrIntegrity},
+                        {12899, ado::nativeTruncation, -2147217833},
+                        {942, 208, ado::adErrNoSuchTable},
+                        {904, 904, ado::adErrSyntax}};
+  for (const auto& c : cases) {
+    ado::Error e = ado::detail::MakeError(ado::adErrSyntax, "ORA", "ODBC", "HY000", c.ora);
+    ado::detail::MapNative(ado::detail::Dbms::Oracle, e);
+    EXPECT_EQ(e.NativeError, c.native) << c.ora;
+    EXPECT_EQ(e.Number, c.number) << c.ora;
+  }
+  ado::Error kept = ado::detail::MakeError(ado::adErrIntegrity, "x", "ODBC", "23000", 2627);
+  ado::detail::MapNative(ado::detail::Dbms::SqlServer, kept);
+  EXPECT_EQ(kept.NativeError, 2627);
 }
 
 }  // namespace
