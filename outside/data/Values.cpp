@@ -378,7 +378,11 @@ vb::Variant FromInteger(int64_t v, const Column& col) {
     case adSmallInt:
       if (v >= INT16_MIN && v <= INT16_MAX) return vb::Variant(static_cast<int16_t>(v));
       return IntegerVariant(v);
-    case adCurrency: return vb::Variant(vb::Currency{v * 10000});
+    case adCurrency: {
+      int64_t scaled;
+      if (__builtin_mul_overflow(v, int64_t{10000}, &scaled)) return vb::Variant(static_cast<double>(v));
+      return vb::Variant(vb::Currency{scaled});
+    }
     case adNumeric:
     case adDecimal: {
       vb::Decimal d;
@@ -397,7 +401,9 @@ vb::Variant FromInteger(int64_t v, const Column& col) {
 vb::Variant FromReal(double v, const Column& col) {
   switch (col.type) {
     case adBoolean: return vb::Variant(v != 0.0);
-    case adCurrency: return vb::Variant(vb::Currency{std::llround(v * 10000.0)});
+    case adCurrency:
+      if (std::fabs(v) >= 9.2e14) return vb::Variant(v);
+      return vb::Variant(vb::Currency{std::llround(v * 10000.0)});
     case adNumeric:
     case adDecimal: {
       // Most stored amounts are exact at the column's scale: no text round trip then.
@@ -527,7 +533,11 @@ bool CoerceToColumn(const vb::Variant& in, const Column& col, vb::Variant& out) 
     }
     case adCurrency: {
       if (auto p = in.get<vb::Currency>()) { out = *p; return true; }
-      if (auto p = in.get<double>()) { out = vb::Variant(vb::Currency{std::llround(*p * 10000.0)}); return true; }
+      if (auto p = in.get<double>()) {
+        if (!(std::fabs(*p) < 9.2e14)) return false;
+        out = vb::Variant(vb::Currency{std::llround(*p * 10000.0)});
+        return true;
+      }
       auto t = asText();
       vb::Currency c;
       if (!t || in.isDate() || !ParseCurrencyText(*t, c)) return false;
