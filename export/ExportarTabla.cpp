@@ -309,8 +309,11 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
     baja.Close();
   }
 
+  // Voucher actions look rows up while they are read: those are read whole first, since a
+  // server connection may not run a statement while a streamed selection is open.
+  const bool saltarAcciones = vb::EqualsText(tabla, "V_MV_CPTEACCIONES");
   ado::Recordset rs;
-  AbrirSeleccion(SentenciaSeleccion(tabla, condicion, lista, vb::Trim(UnidadNegocio)), rs, true);
+  AbrirSeleccion(SentenciaSeleccion(tabla, condicion, lista, vb::Trim(UnidadNegocio)), rs, !saltarAcciones);
   const long columnas = rs.FieldCount();
   std::vector<long> incluidas;
   std::vector<int> tipos;
@@ -321,7 +324,6 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
     tipos.push_back(f.Type);
   }
   if (!ex.retransmitir) ex.plan = PlanDeMarcado(tabla, ex.numero, rs);
-  const bool saltarAcciones = vb::EqualsText(tabla, "V_MV_CPTEACCIONES");
   const long total = rs.RecordCount();
   std::string linea;
   long contador = 0;

@@ -110,7 +110,7 @@ void MotorTransmision::AbrirSeleccion(const std::string& sql, ado::Recordset& rs
   std::string texto = db().SS_TSinonimos(sql);
   if (db().EsOracle()) texto = db().ORACLE_Dicc(texto);
   if (rs.State() != ado::adStateClosed) rs.Close();
-  rs.CursorLocation = leerEnFlujo ? ado::adUseServer : 0;
+  rs.CursorLocation = leerEnFlujo ? ado::adUseServer : ado::adUseClient;
   rs.Open(texto, db().gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
 }
 

@@ -107,6 +107,12 @@ TEST_F(Transmision, MarcaLoEnviadoCierraElRegistroYDejaSoloElArchivo) {
   EXPECT_EQ(fila[0], "M|15|ANA|" + std::to_string(motor_->RegistrosEnviados) + "|0|1|" + tablas + "|" + carpeta_ +
                          "/*.dat");
   EXPECT_GT(motor_->RegistrosEnviados, 20);
+  // The start time as the regional time text.
+  auto hora = Consultar("SELECT HORA FROM MV_TRANSMISIONES WHERE TRANSMISION = 15");
+  ASSERT_EQ(hora.size(), 1u);
+  EXPECT_EQ(hora[0].size(), 8u);
+  EXPECT_EQ(hora[0][2], ':');
+  EXPECT_EQ(hora[0][5], ':');
   EXPECT_EQ(motor_->TextoLog.substr(0, 21 + 143 + 2), "TABLAS TRANSMITIDAS\r\n" + std::string(143, '-') + "\r\n");
   // The folder holds the archive only, with the control file and the 27 tables in list order.
   std::vector<std::string> enCarpeta;
