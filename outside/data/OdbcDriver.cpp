@@ -135,6 +135,7 @@ struct ParamBuffer {
   int64_t i64 = 0;
   double dbl = 0;
   unsigned char bit = 0;
+  SQL_TIMESTAMP_STRUCT ts{};
   SQLLEN ind = 0;
 };
 
@@ -258,9 +259,23 @@ class OdbcCursor final : public Cursor {
           break;
         }
         case 8:
-          b.text = DateText(*v.get<vb::Date>());
-          stype = SQL_VARCHAR; size = b.text.size(); ptr = b.text.data();
-          buflen = static_cast<SQLLEN>(b.text.size()); b.ind = buflen;
+          if (dbms_ == Dbms::Sqlite) {  // stored as the program's ISO text there
+            b.text = DateText(*v.get<vb::Date>());
+            stype = SQL_VARCHAR; size = b.text.size(); ptr = b.text.data();
+            buflen = static_cast<SQLLEN>(b.text.size()); b.ind = buflen;
+          } else {  // a timestamp: no server reads it under its language's date format
+            int y, m, d, hh, mi, ss;
+            DateToParts(*v.get<vb::Date>(), y, m, d, hh, mi, ss);
+            b.ts.year = static_cast<SQLSMALLINT>(y);
+            b.ts.month = static_cast<SQLUSMALLINT>(m);
+            b.ts.day = static_cast<SQLUSMALLINT>(d);
+            b.ts.hour = static_cast<SQLUSMALLINT>(hh);
+            b.ts.minute = static_cast<SQLUSMALLINT>(mi);
+            b.ts.second = static_cast<SQLUSMALLINT>(ss);
+            b.ts.fraction = 0;
+            ctype = SQL_C_TYPE_TIMESTAMP; stype = SQL_TYPE_TIMESTAMP; size = 23; digits = 3;
+            ptr = &b.ts; buflen = sizeof b.ts; b.ind = 0;
+          }
           break;
         case 9:
           b.text = *v.get<std::string>();
