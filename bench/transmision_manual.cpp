@@ -1,0 +1,60 @@
+// velomar-bench-manual "<family command line>" <number> <folder>
+//
+// The manual transmission as the form's GRABAR starts it, without the form: the session starts
+// from the family's command line, then the engine transmits the 27 master tables into <folder>
+// under <number>, marking every unsent row. For the benchmark (bench/run.sh); not a test.
+// Prints "<rows> <tables>" and exits with 0 when the whole transmission succeeded.
+#include <QApplication>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "common/LineaComandos.h"
+#include "common/ModGlobal.h"
+#include "export/Transmision.h"
+#include "lookup/Lib_ClsCons3.h"
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Strings.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "uso: velomar-bench-manual \"<línea de comandos>\" <número> <carpeta>\n");
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ui::setDialogs(std::make_shared<ui::UnattendedDialogs>());
+  EstablecerLineaComandos(argv[1]);
+  Sesion& sesion = SesionActual();
+  sesion.NombreExe = "velomar";
+  RegistrarMotorConsultas();
+  std::string connStr;
+  int32_t cursor = 3;
+  ResultadoInicio inicio = IniciarAplicacion(false, "", connStr, cursor);
+  if (!inicio.ok) {
+    std::fprintf(stderr, "%s\n", inicio.mensaje.c_str());
+    CerrarSesion();
+    return 2;
+  }
+  int codigo = 1;
+  {
+    envio::AvisosTransmision avisos;
+    envio::MotorTransmision motor(avisos);
+    motor.entradas.Transmision = argv[2];
+    motor.entradas.Carpeta = argv[3];
+    motor.entradas.ResponsableEnvio = sesion.gUsuarioLogeado;
+    motor.entradas.chkPrecios = 1;
+    motor.entradas.ChkMovimientos = 0;  // unsent rows only, each marked
+    motor.TransmitirMaestros();
+    if (motor.Exito()) {
+      const auto tablas = motor.TablasTransmitidas.empty() ? 0 : vb::Split(motor.TablasTransmitidas, ",").size();
+      std::printf("%ld %zu\n", motor.RegistrosEnviados, static_cast<size_t>(tablas));
+      codigo = 0;
+    } else {
+      std::fprintf(stderr, "%s\n", motor.MensajeError().c_str());
+    }
+  }
+  FinalizarAplicacion();
+  CerrarSesion();
+  return codigo;
+}
