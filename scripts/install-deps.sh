@@ -6,7 +6,7 @@ pkgs=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3
   unixodbc unixodbc-dev tdsodbc libsqliteodbc odbcinst
-  libzip-dev zip unzip
+  libzip-dev zip unzip time
   libgtest-dev libgmock-dev googletest
   clang
 )
