@@ -91,12 +91,19 @@ TEST_F(Transmision, MarcaLoEnviadoCierraElRegistroYDejaSoloElArchivo) {
       EXPECT_EQ(s.find("O'NEIL"), std::string::npos) << s;
     }
   }
-  EXPECT_NE(std::find(sentencias_.begin(), sentencias_.end(),
-                      "UPDATE V_TA_UNIDAD SET TRANSMISION= 15  WHERE IDUNIDAD IN (?,?)"),
-            sentencias_.end());
-  EXPECT_NE(std::find(sentencias_.begin(), sentencias_.end(),
-                      "UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION= 15  WHERE IDARTICULO IN (?,?)"),
-            sentencias_.end());
+  // The marking statement of each kind of entry.
+  for (const char* esperada : {
+           "UPDATE V_TA_UNIDAD SET TRANSMISION= 15  WHERE IDUNIDAD IN (?,?)",
+           "UPDATE V_TA_RUBROS SET TRANSMISION= 15  WHERE IDRUBRO IN (?,?)",
+           "UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION= 15  WHERE IDARTICULO IN (?,?)",
+           "UPDATE MA_CUENTAS SET TRANSMISION= 15  WHERE CODIGO IN (?,?)",
+           "UPDATE S_TA_EQUIV SET TRANSMISION= 15 WHERE ID IN (?)",
+           "UPDATE V_MA_INSUMOSTAREAS SET TRANSMISION= 15  WHERE ID IN (?,?)",
+           "UPDATE V_MA_PRECIOS SET TRANSMISION= 15  WHERE (IDLISTA = ? and TipoLista = ? and IDARTICULO = ?) OR "
+           "(IDLISTA = ? and TipoLista = ? and IDARTICULO = ?)",
+           "UPDATE V_MA_INSUMOS SET TRANSMISION= 15  WHERE (IDARTICULO = ? and IDARTICULOINSUMO = ?)",
+       })
+    EXPECT_NE(std::find(sentencias_.begin(), sentencias_.end(), esperada), sentencias_.end()) << esperada;
   // The log row: finished, with the count and every table.
   auto fila = Consultar(
       "SELECT TIPO, TRANSMISION, Responsable_Envio, registros_enviados, ANULADO, FECHAFIN IS NOT NULL, LOG, "
@@ -252,6 +259,38 @@ TEST_F(Transmision, UnArchivoViejoNoViajaConLaNuevaTransmision) {
   EXPECT_EQ(std::find(entradas.begin(), entradas.end(), "B_ALIAS.DAT"), entradas.end());
   EXPECT_TRUE(fs::exists(carpeta_ + "/B_ALIAS.DAT"));
   EXPECT_EQ(LeerEntradaZip(Zip(), "CONTROLMA.DAT").substr(0, 16), "Trasmision\r\n16\r\n");
+}
+
+TEST_F(Transmision, UnaTablaSinClaveNiIdSeMarcaPorTodosSusValores) {
+  EjecutarSql(base_,
+              "CREATE TABLE X_SINCLAVE (CODIGO CHAR(4) COLLATE SQLSERVER_CI, NOMBRE VARCHAR(20) COLLATE SQLSERVER_CI, "
+              "CANTIDAD INTEGER, TRANSMISION INTEGER);"
+              "INSERT INTO X_SINCLAVE VALUES ('   1', 'uno', 1, 0), ('   2', NULL, 2, NULL), ('   3', 'tres', 3, 7);"
+              "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION) VALUES ('M', 15);");
+  std::string tabla = "X_SINCLAVE", numero = "15", carpeta = carpeta_;
+  ASSERT_TRUE(motor_->ExportarTabla(tabla, numero, carpeta)) << Mensajes();
+  EXPECT_EQ(LeerArchivo(carpeta_ + "/X_SINCLAVE.dat"), "   1\tuno\t1\t\r\n   2\tNULL\t2\t\r\n");
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM X_SINCLAVE ORDER BY rowid"), (std::vector<std::string>{"15", "15", "7"}));
+  EXPECT_NE(std::find(sentencias_.begin(), sentencias_.end(),
+                      "UPDATE X_SINCLAVE SET TRANSMISION= 15  WHERE (CODIGO = ? AND NOMBRE = ? AND CANTIDAD = ?) OR "
+                      "(CODIGO = ? AND NOMBRE IS NULL AND CANTIDAD = ?)"),
+            sentencias_.end());
+  EXPECT_EQ(Consultar("SELECT LOG FROM MV_TRANSMISIONES WHERE TRANSMISION = 15"), (std::vector<std::string>{"X_SINCLAVE"}));
+}
+
+TEST_F(Transmision, UnaTablaSinSuColumnaClaveFallaSinMarcarNiAnotar) {
+  // The dictionary keys TA_ tables by CODIGO; this one has no such column.
+  EjecutarSql(base_,
+              "CREATE TABLE TA_RARA (ID INTEGER PRIMARY KEY, NOMBRE VARCHAR(20), TRANSMISION INTEGER);"
+              "INSERT INTO TA_RARA (NOMBRE, TRANSMISION) VALUES ('a', 0);"
+              "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION) VALUES ('M', 15);");
+  std::string tabla = "TA_RARA", numero = "15", carpeta = carpeta_;
+  EXPECT_FALSE(motor_->ExportarTabla(tabla, numero, carpeta));
+  EXPECT_NE(Mensajes().find("CODIGO"), std::string::npos) << Mensajes();
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM TA_RARA"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(Consultar("SELECT IFNULL(LOG, '') FROM MV_TRANSMISIONES WHERE TRANSMISION = 15"),
+            (std::vector<std::string>{""}));
+  EXPECT_EQ(motor_->TablasTransmitidas, "");
 }
 
 }  // namespace
