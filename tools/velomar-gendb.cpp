@@ -152,7 +152,7 @@ std::string Fmt(const char* format, long a) {
   return buf;
 }
 
-// "YYYY-MM-DD HH:MM:SS", counted in minutes from 2026-01-01 00:00 (no time zone, no clock).
+// "YYYY-MM-DDTHH:MM:SS" (the form the program stores), counted in minutes from 2026-01-01 00:00 (no time zone, no clock).
 std::string Stamp(long minutes) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   long day = minutes / 1440;
@@ -169,7 +169,7 @@ std::string Stamp(long minutes) {
     }
   }
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02ld:%02ld:00", y, m + 1, static_cast<int>(day) + 1, rest / 60,
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02ld:%02ld:00", y, m + 1, static_cast<int>(day) + 1, rest / 60,
                 rest % 60);
   return buf;
 }

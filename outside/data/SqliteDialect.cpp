@@ -732,16 +732,15 @@ bool RewriteConvert(Tokens& v, std::size_t k) {
   } else if (kDate.count(type)) {
     // Text in a stated day-month-year style becomes ISO; ISO text stays as it is.
     const std::string e = "(" + Render(expr) + ")";
+    const std::string time = "||CASE WHEN length(trim(" + e + "))>10 THEN 'T'||ltrim(substr(" + e + ",11)) ELSE '' END";
     if (styled && (style == 103 || style == 104 || style == 105)) {
-      Append(with, "(substr(" + e + ",7,4)||'-'||substr(" + e + ",4,2)||'-'||substr(" + e + ",1,2)");
-      Append(with, "||substr(" + e + ",11))");
+      Append(with, "(substr(" + e + ",7,4)||'-'||substr(" + e + ",4,2)||'-'||substr(" + e + ",1,2)" + time + ")");
     } else if (styled && (style == 101 || style == 110)) {
-      Append(with, "(substr(" + e + ",7,4)||'-'||substr(" + e + ",1,2)||'-'||substr(" + e + ",4,2)");
-      Append(with, "||substr(" + e + ",11))");
+      Append(with, "(substr(" + e + ",7,4)||'-'||substr(" + e + ",1,2)||'-'||substr(" + e + ",4,2)" + time + ")");
     } else if (styled && style == 112) {
       Append(with, "(substr(" + e + ",1,4)||'-'||substr(" + e + ",5,2)||'-'||substr(" + e + ",7,2))");
     } else if (type == "DATE") {
-      Append(with, "(date" + e + " || ' 00:00:00')");  // the time part dates are stored with
+      Append(with, "(date" + e + " || 'T00:00:00')");  // dates are stored with their time part
     } else {
       Append(with, e);
     }
@@ -774,7 +773,7 @@ void RewriteCastToDate(Tokens& v, std::size_t k, std::size_t open) {
   if (type != "DATETIME" && type != "SMALLDATETIME" && type != "DATETIME2" && type != "DATE") return;
   Tokens with = Tokenize(type == "DATE" ? "(date(" : "(");
   Append(with, Slice(v, open + 1, as));
-  Append(with, type == "DATE" ? ") || ' 00:00:00')" : ")");
+  Append(with, type == "DATE" ? ") || 'T00:00:00')" : ")");
   Splice(v, k, close + 1, with);
 }
 

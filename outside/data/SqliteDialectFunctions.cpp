@@ -148,7 +148,7 @@ void FnGetDate(sqlite3_context* ctx, int, sqlite3_value**) {
   std::tm tmv{};
   localtime_r(&now, &tmv);
   char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tmv);
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tmv);
   sqlite3_result_text(ctx, buf, -1, SQLITE_TRANSIENT);
 }
 
@@ -313,7 +313,7 @@ void FnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 struct DateTime {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  char sep = ' ';
+  char sep = 'T';
   bool hasTime = false;
 };
 

@@ -64,10 +64,10 @@ const Case kCases[] = {
     {"convert_date_styles",
      "SELECT CONVERT(DATETIME, '31/12/2026', 103), CONVERT(DATETIME, '20261231', 112), CONVERT(DATE, F), CONVERT(DATETIME, F)",
      {"SELECT (substr(( '31/12/2026'),7,4)||'-'||substr(( '31/12/2026'),4,2)||'-'||substr(( '31/12/2026'),1,2)||"
-      "substr(( '31/12/2026'),11)), (substr(( '20261231'),1,4)||'-'||substr(( '20261231'),5,2)||'-'||substr(( '20261231'),7,2)), "
-      "(date( F) || ' 00:00:00'), ( F)"}},
+      "CASE WHEN length(trim(( '31/12/2026')))>10 THEN 'T'||ltrim(substr(( '31/12/2026'),11)) ELSE '' END), (substr(( '20261231'),1,4)||'-'||substr(( '20261231'),5,2)||'-'||substr(( '20261231'),7,2)), "
+      "(date( F) || 'T00:00:00'), ( F)"}},
     {"cast_to_date_keeps_text", "SELECT CAST(F AS DATETIME), CAST(F AS date), CAST(N AS INT) FROM T",
-     {"SELECT (F ), (date(F ) || ' 00:00:00'), CAST(N AS INT) FROM T"}},
+     {"SELECT (F ), (date(F ) || 'T00:00:00'), CAST(N AS INT) FROM T"}},
     {"not_less_not_greater", "SELECT * FROM T WHERE A !< 1 AND B !> 2", {"SELECT * FROM T WHERE A >= 1 AND B <= 2"}},
     {"dateadd_part_quoted", "SELECT DATEADD(day, 1, F), DATEDIFF(mm, A, B) FROM T",
      {"SELECT DATEADD('day', 1, F), DATEDIFF('mm', A, B) FROM T"}},

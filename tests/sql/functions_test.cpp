@@ -136,6 +136,7 @@ TEST_F(Compat, StringFunctions) {
   EXPECT_EQ(Scalar("SELECT sqlserver_left('abc', -1)").rfind("ERROR", 0), 0u);
 }
 
+// Local time in the ISO form the program stores dates in, so the two compare.
 TEST_F(Compat, GetDateIsTheLocalTimeInIsoForm) {
   const std::string d = Scalar("SELECT getdate()");
   ASSERT_EQ(d.size(), 19u) << d;
@@ -146,14 +147,14 @@ TEST_F(Compat, GetDateIsTheLocalTimeInIsoForm) {
   std::strftime(year, sizeof year, "%Y", &tmv);
   EXPECT_EQ(d.substr(0, 4), year);
   EXPECT_EQ(d[4], '-');
-  EXPECT_EQ(d[10], ' ');
+  EXPECT_EQ(d[10], 'T');
   EXPECT_EQ(d[13], ':');
 }
 
 TEST_F(Compat, DateFunctions) {
   EXPECT_EQ(Scalar("SELECT dateadd('day', 1, '2024-02-28T10:00:00')"), "2024-02-29T10:00:00");
   EXPECT_EQ(Scalar("SELECT dateadd('month', 1, '2024-01-31 00:00:00')"), "2024-02-29 00:00:00");
-  EXPECT_EQ(Scalar("SELECT dateadd('yy', -1, '2024-02-29')"), "2023-02-28 00:00:00");
+  EXPECT_EQ(Scalar("SELECT dateadd('yy', -1, '2024-02-29')"), "2023-02-28T00:00:00");
   EXPECT_EQ(Scalar("SELECT datediff('day', '2024-12-31 23:59:00', '2025-01-01 00:01:00')"), "1");
   EXPECT_EQ(Scalar("SELECT datediff('month', '2024-01-31', '2024-03-01')"), "2");
   EXPECT_EQ(Scalar("SELECT datepart('dw', '2026-12-12')"), "7");  // a Saturday
@@ -183,7 +184,9 @@ TEST_F(Compat, TranslatedStatementsBehaveAsOnSqlServer) {
   run("BEGIN TRANSACTION \r\r\rDELETE T WHERE ID = 2\r");
   run("ROLLBACK TRANSACTION");
   EXPECT_EQ(run("SELECT COUNT(*) FROM T"), "2");
-  EXPECT_EQ(run("SELECT CONVERT(DATETIME, '31/12/2026 10:30:00', 103)"), "2026-12-31 10:30:00");
+  EXPECT_EQ(run("SELECT CONVERT(DATETIME, '31/12/2026 10:30:00', 103)"), "2026-12-31T10:30:00");
+  EXPECT_EQ(run("SELECT CONVERT(DATETIME, '31/12/2026', 103)"), "2026-12-31");
+  EXPECT_EQ(run("SELECT CONVERT(DATETIME, '12/31/2026 08:00', 101)"), "2026-12-31T08:00");
   EXPECT_EQ(run("SELECT CONVERT(varchar(10), '2026-12-31T10:30:00', 103)"), "31/12/2026");
   EXPECT_EQ(run("SELECT ISNULL(NULL, 'x') + LEFT('abc', 2) + RIGHT('abc', 1) + SPACE(1) + REPLICATE('-', 2)"), "xabc --");
   EXPECT_EQ(run("SELECT LEN('abc  ') + CHARINDEX('C', 'abc')"), "6");
