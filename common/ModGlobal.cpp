@@ -362,8 +362,8 @@ ResultadoInicio IniciarAplicacion(bool usarIni, const std::string& comando, std:
       if (!servidor.empty() && servidor[0] == '#') {
         servidor = servidor.substr(1);
         if (connStr.empty())
-          connStr = "Provider=OraOLEDB.Oracle.1;Data Source=" + p.DbName + ";User Id=" + p.Usuario +
-                    ";Password=" + password + ";";
+          connStr = "Provider=OraOLEDB.Oracle.1;Data Source=" + db::ConnValue(p.DbName) +
+                    ";User Id=" + db::ConnValue(p.Usuario) + ";Password=" + db::ConnValue(password) + ";";
       }
       cn.gUsuario = p.Usuario;
       cn.gDBName = p.DbName;

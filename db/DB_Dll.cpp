@@ -87,6 +87,8 @@ bool IsAccessFile(const std::string& path) {
 
 }  // namespace
 
+std::string db::ConnValue(const std::string& value) { return CsValue(value); }
+
 DbHooks& dbHooks() {
   static DbHooks hooks;
   return hooks;

@@ -230,6 +230,9 @@ int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
 std::string TranslateToOracle(const std::string& sql);
 // The restricted-table rewrite itself.
 std::string SynonymRewrite(const std::string& sql, bool esAdmin, bool confidencialidad);
+// A value of an ADO-style connection string, brace-quoted when it would otherwise change the
+// string (a ";" in a password must add no attribute).
+std::string ConnValue(const std::string& value);
 // "text" quoted for SQL, apostrophes doubled.
 std::string Quote(const std::string& text);
 // A number as SQL text: "." as decimal point, no thousands separators, at most `digits` decimals.

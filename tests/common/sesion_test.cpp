@@ -246,3 +246,12 @@ TEST_F(SesionSqlite, FechaOperacion) {
 }
 
 }  // namespace
+
+TEST_F(SesionSqlite, UnPuntoYComaEnLaClaveOracleNoAgregaAtributos) {
+  dbHooks().beforeConnect = [](DB_Dll&) { throw vb::VbError(3709, "sin servidor de prueba"); };
+  std::string cs;
+  int32_t cursor = 3;
+  IniciarAplicacion(false, "@Server=#ORA1; @DbName=XE; @Usuario=U; @Password=P}x;Data Source=OTRA;", cs, cursor);
+  dbHooks().beforeConnect = nullptr;
+  EXPECT_EQ(cs, "Provider=OraOLEDB.Oracle.1;Data Source=XE;User Id=U;Password={P}}x};");
+}
