@@ -1000,9 +1000,11 @@ Tokens FixColumnDef(Tokens def) {
       }
     }
   }
-  if (identity && primary) {
+  if (identity) {
+    // Exactly INTEGER: with a PRIMARY KEY, inline or as the table's constraint on this one
+    // column, SQLite numbers the rows itself.
     Splice(def, ty, typeEnd, {{Tk::Word, "INTEGER"}});
-    for (std::size_t k = 0; k < def.size(); ++k) {
+    for (std::size_t k = 0; primary && k < def.size(); ++k) {
       if (!IsWord(def[k], "KEY")) continue;
       std::size_t at = k + 1;
       const std::size_t d = NextSig(def, k);

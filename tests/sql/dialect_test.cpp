@@ -149,6 +149,11 @@ const Case kCases[] = {
      "F DATETIME DEFAULT getdate()) ON [PRIMARY]",
      {"CREATE TABLE [X] ([ID] INTEGER   NOT NULL PRIMARY KEY AUTOINCREMENT  , N [nvarchar](50) COLLATE SQLSERVER_CI NULL, "
       "F DATETIME DEFAULT (getdate()))"}},
+    {"create_table_identity_with_table_key",
+     "CREATE TABLE T (ID int IDENTITY(1,1) NOT NULL, A varchar(10) NULL, CONSTRAINT PK_T PRIMARY KEY CLUSTERED (ID ASC) "
+     "WITH (PAD_INDEX = OFF) ON [PRIMARY]) ON [PRIMARY]",
+     {"CREATE TABLE T (ID INTEGER   NOT NULL, A varchar(10) COLLATE SQLSERVER_CI NULL, CONSTRAINT PK_T PRIMARY KEY   (ID ASC) "
+      "   )"}},
     {"truncate", "TRUNCATE TABLE dbo.T", {"DELETE FROM T"}},
 };
 

@@ -191,6 +191,11 @@ TEST_F(Compat, TranslatedStatementsBehaveAsOnSqlServer) {
   EXPECT_EQ(run("SELECT ISNULL(NULL, 'x') + LEFT('abc', 2) + RIGHT('abc', 1) + SPACE(1) + REPLICATE('-', 2)"), "xabc --");
   EXPECT_EQ(run("SELECT LEN('abc  ') + CHARINDEX('C', 'abc')"), "6");
   EXPECT_EQ(run("SELECT DATEDIFF(day, '2026-12-01', DATEADD(month, 1, '2026-12-01'))"), "31");
+  // A script-made table numbers its IDENTITY rows.
+  run("CREATE TABLE dbo.X ([ID] [int] IDENTITY(1,1) NOT NULL, [N] [nvarchar](20) NULL,\r\n"
+      " CONSTRAINT [PK_X] PRIMARY KEY CLUSTERED ([ID] ASC) ON [PRIMARY]) ON [PRIMARY]\r\nGO\r\n"
+      "INSERT INTO X (N) VALUES (N'uno')\r\nINSERT INTO X (N) VALUES (N'dos')\r\n");
+  EXPECT_EQ(run("SELECT MAX(ID) FROM X WHERE N = 'DOS'"), "2");
 }
 
 }  // namespace
