@@ -128,6 +128,8 @@ PlanMarcado PlanDeMarcado(const std::string& tabla, const std::string& numero, a
   std::vector<std::string> claves;
   bool porId = false;
   for (const char* t : kTablasPorId) porId = porId || vb::EqualsText(tabla, t);
+  // A table of that list without an ID column is marked by its dictionary keys instead.
+  if (porId && IndiceColumna(rs, "ID") < 0) porId = false;
   if (porId) {
     p.apertura = "UPDATE " + tabla + set + " WHERE ";
     claves = {"ID"};

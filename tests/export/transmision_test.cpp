@@ -293,5 +293,27 @@ TEST_F(Transmision, UnaTablaSinSuColumnaClaveFallaSinMarcarNiAnotar) {
   EXPECT_EQ(motor_->TablasTransmitidas, "");
 }
 
+TEST_F(Transmision, AccionesDeComprobanteYaAsentadasNoViajan) {
+  EjecutarSql(base_, "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION) VALUES ('M', 15);");
+  struct Caso {
+    std::string letraAsiento;  // LETRA of the accounting entry 45
+    std::string archivo;
+    std::string transmision;
+  };
+  // The action's voucher 0001000001234 is branch 0001, number 00000123, letter 4.
+  const Caso casos[] = {
+      {"A", "FA\t0001000001234\t0\tB\t06/12/2026 09:30:00\tJUAN\tV\t2026\t12\t45\t\r\n", "15"},
+      {"4", "", "0"},
+  };
+  for (const auto& c : casos) {
+    EjecutarSql(base_, "UPDATE V_MV_CPTEACCIONES SET TRANSMISION = 0; UPDATE MV_ASIENTOS SET LETRA = '" + c.letraAsiento +
+                           "' WHERE [NUMERO ASIENTO] = 45");
+    std::string tabla = "V_MV_CPTEACCIONES", numero = "15", carpeta = carpeta_;
+    ASSERT_TRUE(motor_->ExportarTabla(tabla, numero, carpeta)) << Mensajes();
+    EXPECT_EQ(LeerArchivo(carpeta_ + "/V_MV_CPTEACCIONES.dat"), c.archivo);
+    EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_MV_CPTEACCIONES"), (std::vector<std::string>{c.transmision}));
+  }
+}
+
 }  // namespace
 }  // namespace prueba_envio
