@@ -22,9 +22,18 @@ const std::array<const char*, 33> kTablasAnulacionT = {
     "C_MV_CPTETAREAS",   "C_MV_CPTE_OBSERV",  "V_MV_STOCK"};
 
 bool MotorTransmision::AnularTransmision(long numero, const std::string& tipo) {
-  if (vb::EqualsText(tipo, "T")) return AnularT(numero);
-  if (vb::EqualsText(tipo, "M")) return AnularM(numero);
-  return false;
+  if (enCurso_) return false;
+  enCurso_ = true;
+  bool r = false;
+  try {
+    if (vb::EqualsText(tipo, "T")) r = AnularT(numero);
+    else if (vb::EqualsText(tipo, "M")) r = AnularM(numero);
+  } catch (...) {
+    enCurso_ = false;
+    throw;
+  }
+  enCurso_ = false;
+  return r;
 }
 
 namespace {

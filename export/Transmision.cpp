@@ -2,6 +2,8 @@
 // and the unattended run.
 #include "export/Transmision.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -186,6 +188,47 @@ void ComprobarCarpeta(const std::string& carpeta) {
     throw vb::VbError(75, "No se puede escribir en la carpeta de exportación: " + carpeta);
 }
 
+// One run at a time per export folder: a second run into the same folder (another process,
+// a scheduled run overlapping a manual one) would overwrite and move the first one's files.
+class BloqueoCarpeta {
+ public:
+  BloqueoCarpeta() = default;
+  BloqueoCarpeta(const BloqueoCarpeta&) = delete;
+  BloqueoCarpeta& operator=(const BloqueoCarpeta&) = delete;
+  ~BloqueoCarpeta() { Soltar(); }
+  void Tomar(const std::string& carpeta) {
+    Soltar();
+    fd_ = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) throw vb::VbError(76, "La carpeta de exportación no existe: " + carpeta);
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      Soltar();
+      throw vb::VbError(70, "Otra transmisión está usando la carpeta de exportación: " + carpeta);
+    }
+  }
+  void Soltar() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Marks a run in progress; a run started while another is in progress (events handled during
+// a transmission) is refused.
+class MarcaEnCurso {
+ public:
+  explicit MarcaEnCurso(bool& bandera) : bandera_(bandera), tomado_(!bandera) { bandera_ = true; }
+  ~MarcaEnCurso() {
+    if (tomado_) bandera_ = false;
+  }
+  bool Tomado() const { return tomado_; }
+
+ private:
+  bool& bandera_;
+  bool tomado_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -241,6 +284,8 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
 // Manual transmission
 
 void MotorTransmision::TransmitirMaestros() {
+  MarcaEnCurso enCurso(enCurso_);
+  if (!enCurso.Tomado()) return;
   exito_ = false;
   numero_ = 0;
   fallidas_.clear();
@@ -265,8 +310,10 @@ void MotorTransmision::TransmitirMaestros() {
   };
 
   // The number and the folder are checked before anything is written.
+  BloqueoCarpeta bloqueo;
   vb::RunSteps({paso("Número de transmisión", [&] { numero_ = NumeroTransmisionValido(entradas.Transmision); }),
-                paso("Carpeta de exportación", [&] { ComprobarCarpeta(carpeta); })},
+                paso("Carpeta de exportación", [&] { ComprobarCarpeta(carpeta); }),
+                paso("Carpeta de exportación", [&] { bloqueo.Tomar(carpeta); })},
                manejador);
   const std::string numero = numero_ > 0 ? std::to_string(numero_) : std::string();
   if (numero.empty() || !mensajeError_.empty()) {
@@ -352,6 +399,8 @@ void MotorTransmision::TransmitirMaestros() {
 // Unattended transmission
 
 bool MotorTransmision::GeneraAutomatica() {
+  MarcaEnCurso enCurso(enCurso_);
+  if (!enCurso.Tomado()) return false;
   exito_ = false;
   numero_ = 0;
   fallidas_.clear();
@@ -382,6 +431,7 @@ bool MotorTransmision::GeneraAutomatica() {
 
   avisos_.MostrarProgreso("Cargando", false);
   const std::string carpeta = sys::EnviarFolder();
+  BloqueoCarpeta bloqueo;
   std::string numero;
   vb::RunSteps(
       {paso("Carpeta de envío",
@@ -389,6 +439,7 @@ bool MotorTransmision::GeneraAutomatica() {
               std::error_code ec;
               fs::create_directories(fs::path(carpeta), ec);
               ComprobarCarpeta(carpeta);
+              bloqueo.Tomar(carpeta);
             }),
        paso("Número de transmisión", [&] {
          ado::Recordset rs;

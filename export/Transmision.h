@@ -152,6 +152,9 @@ class MotorTransmision {
   // ANULADO. Any other kind does nothing. Errors are shown; returns whether it was annulled.
   bool AnularTransmision(long numero, const std::string& tipo);
 
+  // A transmission or annulment is running (a call made meanwhile does nothing).
+  bool EnCurso() const { return enCurso_; }
+
   // ---- Results of the last run ----
   // Every table, the archive and the closing update succeeded.
   bool Exito() const { return exito_; }
@@ -182,6 +185,7 @@ class MotorTransmision {
   ResultadoZip zip_;
   std::string mensajeError_;
   std::string pasoActual_;
+  bool enCurso_ = false;
 
   DB_Dll& db() const { return *db_; }
   long Ejecutar(const std::string& sql, const std::vector<vb::Variant>& params = {});

@@ -1,5 +1,9 @@
 // The manual transmission on the fixture database: control file, .dat lines, marking,
 // the log row, the archive, and the failures that must leave the transmission open.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "tests/export/BaseExport.h"
@@ -313,6 +317,47 @@ TEST_F(Transmision, AccionesDeComprobanteYaAsentadasNoViajan) {
     EXPECT_EQ(LeerArchivo(carpeta_ + "/V_MV_CPTEACCIONES.dat"), c.archivo);
     EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_MV_CPTEACCIONES"), (std::vector<std::string>{c.transmision}));
   }
+}
+
+TEST_F(Transmision, UnaCarpetaEnUsoPorOtraTransmisionSeRechaza) {
+  int fd = ::open(carpeta_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  motor_->TransmitirMaestros();
+  EXPECT_FALSE(motor_->Exito());
+  EXPECT_NE(Mensajes().find("Otra transmisión"), std::string::npos) << Mensajes();
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 15"), (std::vector<std::string>{"0"}));
+  EXPECT_FALSE(motor_->GeneraAutomatica());
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES"), (std::vector<std::string>{"6"}));
+  ::close(fd);
+  // Released, the folder takes the next run.
+  motor_->TransmitirMaestros();
+  EXPECT_TRUE(motor_->Exito()) << motor_->MensajeError();
+}
+
+// A sink that tries to start another transmission while one runs, as a second click would.
+struct AvisosReentrantes : AvisosGrabados {
+  envio::MotorTransmision* motor = nullptr;
+  int intentos = 0;
+  void Estado(const std::string& t) override {
+    AvisosGrabados::Estado(t);
+    if (motor && intentos++ == 0) {
+      EXPECT_TRUE(motor->EnCurso());
+      motor->TransmitirMaestros();
+      EXPECT_FALSE(motor->AnularTransmision(15, "M"));
+    }
+  }
+};
+
+TEST_F(Transmision, UnaTransmisionNoSeReiniciaMientrasCorre) {
+  AvisosReentrantes avisos;
+  envio::MotorTransmision motor(avisos, *db_);
+  motor.entradas = motor_->entradas;
+  avisos.motor = &motor;
+  motor.TransmitirMaestros();
+  EXPECT_TRUE(motor.Exito()) << motor.MensajeError();
+  EXPECT_FALSE(motor.EnCurso());
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 15"), (std::vector<std::string>{"1"}));
 }
 
 }  // namespace
