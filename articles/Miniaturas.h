@@ -1,0 +1,42 @@
+// Filing an article picture in the images folder with its five bitmap thumbnails, and the
+// folder helpers beside it.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace articles {
+
+struct TamanoMiniatura {
+  const char* carpeta;
+  int ancho;
+  int alto;
+};
+inline constexpr std::array<TamanoMiniatura, 5> kTamanosMiniatura{{
+    {"thumbs0", 20, 24}, {"thumbs1", 60, 80}, {"thumbs2", 100, 120},
+    {"thumbs3", 200, 240}, {"thumbs4", 300, 360}}};
+
+// The thumbnail fit (same rules as the picture box fit): never enlarges.
+void ReducirMiniatura(float& a, float& b, float r);
+void AjustarMiniatura(float w, float h, float mw, float mh, float& nuevoAncho, float& nuevoAlto);
+
+// Files the picture `origen` as carpeta & nombre [& "_ n"] & "." & its extension (relative
+// to the program folder, returned in `destino`) and writes carpeta & "thumbsN/" & nombre &
+// ".bmp" for the five sizes. False (with a message) when the copy failed or `nombre` is not
+// a safe file name; failures of single thumbnails are skipped.
+bool GenerarMiniaturas(const std::string& carpeta, const std::string& origen, const std::string& nombre,
+                       int16_t numero, std::string& destino);
+
+bool ExisteCarpeta(const std::string& ruta);
+// Creates the last level of `ruta`; error 58 when it exists, 76 when its parent is missing.
+void CrearCarpeta(const std::string& ruta);
+
+// A folder or file path completed with the program folder when relative: "" for 2 characters
+// or fewer; folders end with "/". Windows separators become "/".
+std::string ResolverRuta(const std::string& ruta);
+
+// The program folder ending in "/".
+std::string CarpetaPrograma();
+
+}  // namespace articles
