@@ -588,7 +588,10 @@ std::vector<Tokens> Split(const Tokens& v) {
         --caseDepth;
       } else if (ifBlock > 0) {
         cur.push_back(t);
-        if (--ifBlock == 0) flush();
+        if (--ifBlock == 0) {
+          const std::size_t n = NextSig(v, i);
+          if (n == npos || !IsWord(v[n], "ELSE")) flush();  // else the IF goes on with its ELSE
+        }
         continue;
       } else if (bareBlock > 0) {
         --bareBlock;
@@ -612,6 +615,16 @@ std::vector<Tokens> Split(const Tokens& v) {
         i = goEnd - 1;
         continue;
       }
+      const std::size_t prev = PrevSig(cur, cur.size());
+      if (!u.empty() && IsStartKeyword(u) && st.head == "IF" && prev != npos && IsWord(cur[prev], "ELSE")) {
+        // The ELSE branch of an IF: a block, another IF, or one statement.
+        if (u == "BEGIN" && !FollowedByTran(v, i)) ifBlock = 1;
+        st.eff = u;
+        st.ifPhase = u == "IF" ? 1 : 2;
+        st.seenSet = st.seenBody = false;
+        cur.push_back(t);
+        continue;
+      }
       if (!u.empty() && IsStartKeyword(u)) {
         if (!HasSig(cur)) {
           if (u == "BEGIN" && !FollowedByTran(v, i)) {
@@ -621,7 +634,7 @@ std::vector<Tokens> Split(const Tokens& v) {
           st.head = st.eff = u;
           if (u == "IF") st.ifPhase = 1;
         } else if (st.ifPhase == 1) {
-          st.ifPhase = 2;
+          st.ifPhase = u == "IF" ? 1 : 2;  // IF a IF b ...: the inner IF's condition follows
           st.eff = u;
           if (u == "BEGIN" && !FollowedByTran(v, i)) ifBlock = 1;
         } else if (Continues(st, u, cur)) {
@@ -1221,20 +1234,23 @@ Tokens TrimTokens(const Tokens& v) {
 }
 
 // IF [NOT] EXISTS (q) stmt: the guard becomes part of the statement.
-Tokens ApplyGuard(Tokens s, Tokens cond) {
+// The statement s runs only where guard holds. DML gets the guard in its WHERE; CREATE and
+// DROP get IF [NOT] EXISTS when objectTest is the IF's own NOT EXISTS / EXISTS condition
+// (taken to test that object); other statements run unguarded.
+enum class ObjectTest { None, NotExists, Exists };
+
+Tokens ApplyGuard(Tokens s, Tokens guard, ObjectTest objectTest) {
   s = TrimTokens(s);
-  cond = TrimTokens(cond);
+  guard = TrimTokens(guard);
   const std::size_t h = FirstSig(s);
   if (h == npos) return s;
   const std::string head = Upper(s[h].text);
-  const std::size_t c0 = FirstSig(cond);
-  const bool notExists = c0 != npos && IsWord(cond[c0], "NOT") && NextSig(cond, c0) != npos &&
-                         IsWord(cond[NextSig(cond, c0)], "EXISTS");
-  const bool exists = c0 != npos && IsWord(cond[c0], "EXISTS");
+  const bool notExists = objectTest == ObjectTest::NotExists;
+  const bool exists = objectTest == ObjectTest::Exists;
   auto guarded = [&](std::string_view before) {
     Tokens g = Tokenize(before);
     g.push_back({Tk::Punct, "("});
-    Append(g, cond);
+    Append(g, guard);
     g.push_back({Tk::Punct, ")"});
     return g;
   };
@@ -1303,10 +1319,78 @@ Tokens ApplyGuard(Tokens s, Tokens cond) {
   return s;  // other guarded statements run unguarded
 }
 
-void TranslateStatement(Tokens v, std::vector<std::string>& out, std::set<std::string>& savepoints);
+struct Context {
+  std::set<std::string> savepoints;
+  int ifCount = 0;
+};
 
-void TranslateIf(const Tokens& v, std::vector<std::string>& out, std::set<std::string>& savepoints) {
-  // Condition: from after IF up to the first statement keyword outside parentheses.
+void Emit(Tokens v, std::vector<std::string>& out);
+
+void TranslateStatement(Tokens v, std::vector<std::string>& out, Context& ctx);
+
+ObjectTest ObjectTestOf(const Tokens& cond) {
+  const std::size_t c0 = FirstSig(cond);
+  if (c0 == npos) return ObjectTest::None;
+  if (IsWord(cond[c0], "EXISTS")) return ObjectTest::Exists;
+  const std::size_t c1 = NextSig(cond, c0);
+  if (IsWord(cond[c0], "NOT") && c1 != npos && IsWord(cond[c1], "EXISTS")) return ObjectTest::NotExists;
+  return ObjectTest::None;
+}
+
+// Index of the END closing the BEGIN block at v[b] (CASE ... END and BEGIN TRAN aside).
+std::size_t BlockEnd(const Tokens& v, std::size_t b) {
+  int blocks = 0, cases = 0;
+  for (std::size_t k = b; k < v.size(); ++k) {
+    if (IsWord(v[k], "CASE")) ++cases;
+    else if (IsWord(v[k], "BEGIN") && !FollowedByTran(v, k)) ++blocks;
+    else if (IsWord(v[k], "END")) {
+      if (cases > 0) --cases;
+      else if (--blocks == 0) return k;
+    }
+  }
+  return npos;
+}
+
+// One branch of an IF: a BEGIN ... END block or a single statement, from v[b]. Gives its
+// statements and the index after it.
+std::vector<Tokens> Branch(const Tokens& v, std::size_t b, std::size_t& after) {
+  if (IsWord(v[b], "IF")) {  // an ELSE further on belongs to this inner IF
+    after = v.size();
+    return {Slice(v, b, v.size())};
+  }
+  if (IsWord(v[b], "BEGIN") && !FollowedByTran(v, b)) {
+    const std::size_t end = BlockEnd(v, b);
+    after = end == npos ? v.size() : end + 1;
+    return Split(Slice(v, b + 1, end == npos ? v.size() : end));
+  }
+  // A single statement runs up to an ELSE of its own level.
+  int depth = 0, cases = 0;
+  after = v.size();
+  for (std::size_t k = b; k < v.size(); ++k) {
+    if (IsPunct(v[k], "(")) ++depth;
+    else if (IsPunct(v[k], ")")) --depth;
+    else if (IsWord(v[k], "CASE")) ++cases;
+    else if (IsWord(v[k], "END") && cases > 0) --cases;
+    else if (depth == 0 && cases == 0 && IsWord(v[k], "ELSE")) {
+      after = k;
+      break;
+    }
+  }
+  return Split(Slice(v, b, after));
+}
+
+Tokens Parenthesised(const Tokens& v) {
+  Tokens r = {{Tk::Punct, "("}};
+  Append(r, TrimTokens(v));
+  r.push_back({Tk::Punct, ")"});
+  return r;
+}
+
+// IF cond stmt | IF cond BEGIN ... END [ELSE stmt | ELSE BEGIN ... END]. A lone statement
+// carries the condition itself. Otherwise the condition is evaluated once, before any
+// branch statement runs (a branch may change what it reads), into a flag of a temporary
+// table that each statement of the branches tests. outer: the guard of an enclosing branch.
+void TranslateIf(const Tokens& v, std::vector<std::string>& out, Context& ctx, const Tokens& outer) {
   const std::size_t f = FirstSig(v);
   std::size_t g = npos;
   int depth = 0;
@@ -1322,16 +1406,48 @@ void TranslateIf(const Tokens& v, std::vector<std::string>& out, std::set<std::s
     out.push_back(Trim(Render(v)));  // not a form we know: SQLite reports it
     return;
   }
-  const Tokens cond = Slice(v, f + 1, g);
-  std::vector<Tokens> body;
-  if (IsWord(v[g], "BEGIN") && !FollowedByTran(v, g)) {
-    std::size_t end = PrevSig(v, v.size());
-    if (end == npos || !IsWord(v[end], "END") || end <= g) end = v.size();
-    body = Split(Slice(v, g + 1, end));
-  } else {
-    body = Split(Slice(v, g, v.size()));
+  const Tokens cond = TrimTokens(Slice(v, f + 1, g));
+  std::size_t after = v.size();
+  const std::vector<Tokens> thenPart = Branch(v, g, after);
+  std::vector<Tokens> elsePart;
+  const std::size_t e = NextSig(v, after == 0 ? npos : after - 1);
+  if (e != npos && IsWord(v[e], "ELSE")) {
+    const std::size_t b = NextSig(v, e);
+    std::size_t ignored = 0;
+    if (b != npos) elsePart = Branch(v, b, ignored);
   }
-  for (Tokens& s : body) TranslateStatement(ApplyGuard(s, cond), out, savepoints);
+  auto emit = [&](const Tokens& s, const Tokens& guard, ObjectTest test) {
+    const std::size_t h = FirstSig(s);
+    if (h != npos && IsWord(s[h], "IF")) return TranslateIf(s, out, ctx, guard);
+    TranslateStatement(ApplyGuard(s, guard, test), out, ctx);
+  };
+  auto both = [&](const Tokens& a) {
+    if (outer.empty()) return TrimTokens(a);
+    Tokens r = Parenthesised(outer);
+    Append(r, " AND ");
+    Append(r, Parenthesised(a));
+    return r;
+  };
+  if (elsePart.empty() && thenPart.size() == 1) {
+    emit(thenPart[0], both(cond), outer.empty() ? ObjectTestOf(cond) : ObjectTest::None);
+    return;
+  }
+  const std::string id = std::to_string(++ctx.ifCount);
+  Emit(Tokenize("CREATE TEMP TABLE IF NOT EXISTS sqlserver_if (id INTEGER PRIMARY KEY, ok INTEGER)"), out);
+  Tokens flag = Tokenize("INSERT OR REPLACE INTO temp.sqlserver_if (id, ok) SELECT " + id + ", CASE ");
+  if (!outer.empty()) {
+    Append(flag, "WHEN NOT ");
+    Append(flag, Parenthesised(outer));
+    Append(flag, " THEN 2 ");
+  }
+  Append(flag, "WHEN ");
+  Append(flag, Parenthesised(cond));
+  Append(flag, " THEN 1 ELSE 0 END");
+  Emit(flag, out);
+  const Tokens isThen = Tokenize("(SELECT ok FROM temp.sqlserver_if WHERE id = " + id + ") = 1");
+  const Tokens isElse = Tokenize("(SELECT ok FROM temp.sqlserver_if WHERE id = " + id + ") = 0");
+  for (const Tokens& s : thenPart) emit(s, isThen, outer.empty() ? ObjectTestOf(cond) : ObjectTest::None);
+  for (const Tokens& s : elsePart) emit(s, isElse, ObjectTest::None);
 }
 
 void Emit(Tokens v, std::vector<std::string>& out) {
@@ -1340,7 +1456,7 @@ void Emit(Tokens v, std::vector<std::string>& out) {
   if (!s.empty()) out.push_back(std::move(s));
 }
 
-void TranslateStatement(Tokens v, std::vector<std::string>& out, std::set<std::string>& savepoints) {
+void TranslateStatement(Tokens v, std::vector<std::string>& out, Context& ctx) {
   const std::size_t f = FirstSig(v);
   if (f == npos) return;
   const std::string head = v[f].kind == Tk::Word ? Upper(v[f].text) : std::string();
@@ -1357,14 +1473,14 @@ void TranslateStatement(Tokens v, std::vector<std::string>& out, std::set<std::s
   if (head == "SAVE" && tranWord) {
     const std::size_t n = NextSig(v, NextSig(v, f));
     if (n != npos) {
-      savepoints.insert(BareName(v[n]));
+      ctx.savepoints.insert(BareName(v[n]));
       out.push_back("SAVEPOINT " + v[n].text);
     }
     return;
   }
   if (head == "ROLLBACK") {
     const std::size_t n = tranWord ? NextSig(v, NextSig(v, f)) : npos;
-    if (n != npos && savepoints.count(BareName(v[n]))) out.push_back("ROLLBACK TO " + v[n].text);
+    if (n != npos && ctx.savepoints.count(BareName(v[n]))) out.push_back("ROLLBACK TO " + v[n].text);
     else out.push_back("ROLLBACK");
     return;
   }
@@ -1377,7 +1493,7 @@ void TranslateStatement(Tokens v, std::vector<std::string>& out, std::set<std::s
     if (kSessionOptions.count(second)) return;  // connection options without a SQLite meaning
   }
   if (head == "PRINT") return;
-  if (head == "IF") return TranslateIf(v, out, savepoints);
+  if (head == "IF") return TranslateIf(v, out, ctx, {});
   if (head == "DELETE") FixDelete(v);
   if (head == "UPDATE") FixUpdate(v);
   if (head == "TRUNCATE" && second == "TABLE") {
@@ -1408,8 +1524,8 @@ std::vector<std::string> TranslateBatch(std::string_view sqlServerText) {
   Tokens tokens = Tokenize(sqlServerText);
   CleanBatch(tokens);
   std::vector<std::string> out;
-  std::set<std::string> savepoints;
-  for (Tokens& stmt : Split(tokens)) TranslateStatement(std::move(stmt), out, savepoints);
+  Context ctx;
+  for (Tokens& stmt : Split(tokens)) TranslateStatement(std::move(stmt), out, ctx);
   return out;
 }
 

@@ -132,8 +132,11 @@ const Case kCases[] = {
     {"if_exists_update_with_where", "IF EXISTS (SELECT 1 FROM U) UPDATE T SET A=1 WHERE B=2\nSELECT 3",
      {"UPDATE T SET A=1 WHERE ( B=2) AND (EXISTS (SELECT 1 FROM U))", "SELECT 3"}},
     {"if_block", "IF NOT EXISTS (SELECT 1 FROM U)\nBEGIN\n  DELETE T WHERE A=1\n  UPDATE T SET B=2\nEND\nSELECT 4",
-     {"DELETE FROM T WHERE ( A=1) AND (NOT EXISTS (SELECT 1 FROM U))",
-      "UPDATE T SET B=2 WHERE (NOT EXISTS (SELECT 1 FROM U))", "SELECT 4"}},
+     // The condition is evaluated once, before the block changes what it reads.
+     {"CREATE TEMP TABLE IF NOT EXISTS sqlserver_if (id INTEGER PRIMARY KEY, ok INTEGER)",
+      "INSERT OR REPLACE INTO temp.sqlserver_if (id, ok) SELECT 1, CASE WHEN (NOT EXISTS (SELECT 1 FROM U)) THEN 1 ELSE 0 END",
+      "DELETE FROM T WHERE ( A=1) AND ((SELECT ok FROM temp.sqlserver_if WHERE id = 1) = 1)",
+      "UPDATE T SET B=2 WHERE ((SELECT ok FROM temp.sqlserver_if WHERE id = 1) = 1)", "SELECT 4"}},
     {"if_guard_with_comments", "IF NOT EXISTS (SELECT 1 FROM U) -- only once\nINSERT INTO T (A) VALUES (1) -- done\n",
      {"INSERT INTO T (A) SELECT 1 WHERE (NOT EXISTS (SELECT 1 FROM U))"}},
     {"if_exists_drop_view", "IF EXISTS (SELECT * FROM sysobjects WHERE name = 'V2') DROP VIEW dbo.V2", {"DROP VIEW IF EXISTS V2"}},

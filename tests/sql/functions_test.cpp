@@ -191,6 +191,26 @@ TEST_F(Compat, TranslatedStatementsBehaveAsOnSqlServer) {
   EXPECT_EQ(run("SELECT ISNULL(NULL, 'x') + LEFT('abc', 2) + RIGHT('abc', 1) + SPACE(1) + REPLICATE('-', 2)"), "xabc --");
   EXPECT_EQ(run("SELECT LEN('abc  ') + CHARINDEX('C', 'abc')"), "6");
   EXPECT_EQ(run("SELECT DATEDIFF(day, '2026-12-01', DATEADD(month, 1, '2026-12-01'))"), "31");
+  // IF with blocks and ELSE: the condition holds for the whole branch, as evaluated before it.
+  const std::string ensure =
+      "IF NOT EXISTS (SELECT * FROM T WHERE ID = 5)\r\nBEGIN\r\n"
+      "  INSERT INTO T (ID, NOMBRE) VALUES (5, 'cinco')\r\n  INSERT INTO T (ID, NOMBRE) VALUES (6, 'seis')\r\n"
+      "END\r\nELSE\r\nBEGIN\r\n  UPDATE T SET NOMBRE = NOMBRE + '!' WHERE ID IN (5, 6)\r\nEND\r\n";
+  run(ensure);
+  EXPECT_EQ(run("SELECT group_concat(NOMBRE, ',') FROM (SELECT NOMBRE FROM T WHERE ID >= 5 ORDER BY ID)"), "cinco,seis");
+  run(ensure);
+  EXPECT_EQ(run("SELECT group_concat(NOMBRE, ',') FROM (SELECT NOMBRE FROM T WHERE ID >= 5 ORDER BY ID)"), "cinco!,seis!");
+  const std::string chain =
+      "IF (SELECT COUNT(*) FROM T) > 10 UPDATE T SET NOMBRE = 'muchos' WHERE ID = 1\n"
+      "ELSE IF (SELECT COUNT(*) FROM T) > 3 UPDATE T SET NOMBRE = 'varios' WHERE ID = 1\n"
+      "ELSE UPDATE T SET NOMBRE = 'pocos' WHERE ID = 1\n";
+  run(chain);
+  EXPECT_EQ(run("SELECT NOMBRE FROM T WHERE ID = 1"), "varios");
+  run("IF EXISTS (SELECT * FROM T WHERE ID = 1) BEGIN IF NOT EXISTS (SELECT * FROM T WHERE ID = 7) "
+      "INSERT INTO T (ID, NOMBRE) VALUES (7, 'siete') ELSE DELETE T WHERE ID = 7 END");
+  EXPECT_EQ(run("SELECT NOMBRE FROM T WHERE ID = 7"), "siete");
+  run("IF 1 = 0 BEGIN IF 1 = 1 DELETE T WHERE ID = 7 ELSE DELETE T WHERE ID = 6 END");
+  EXPECT_EQ(run("SELECT COUNT(*) FROM T WHERE ID IN (6, 7)"), "2");
   // A script-made table numbers its IDENTITY rows.
   run("CREATE TABLE dbo.X ([ID] [int] IDENTITY(1,1) NOT NULL, [N] [nvarchar](20) NULL,\r\n"
       " CONSTRAINT [PK_X] PRIMARY KEY CLUSTERED ([ID] ASC) ON [PRIMARY]) ON [PRIMARY]\r\nGO\r\n"
