@@ -67,18 +67,19 @@ reset_sql() {
   echo "COMMIT;"
 }
 
-# measure <name> <command...>: appends "<milliseconds> <peak KB>" to $work/<name>.
+# measure <name> <command...>: appends "<wall ms> <peak KB> <cpu ms>" to $work/<name>.
 measure() {
   local name=$1; shift
   local t0=$EPOCHREALTIME
-  if ! /usr/bin/time -f '%M' -o "$work/mem" "$@" >"$work/out" 2>"$work/err"; then
+  if ! /usr/bin/time -f '%M %U %S' -o "$work/mem" "$@" >"$work/out" 2>"$work/err"; then
     echo "$name failed:" >&2
     tail -n 20 "$work/err" >&2
     exit 1
   fi
   local t1=$EPOCHREALTIME
   local ms=$(( (${t1/./} - ${t0/./}) / 1000 ))
-  echo "$ms $(tail -n 1 "$work/mem")" >>"$work/$name"
+  read -r kb user sys < <(tail -n 1 "$work/mem")
+  echo "$ms $kb $(awk -v u="$user" -v s="$sys" 'BEGIN {printf "%d", (u + s) * 1000}')" >>"$work/$name"
 }
 median() { cut -d' ' -f"$2" "$work/$1" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 maxof() { cut -d' ' -f"$2" "$work/$1" | sort -n | tail -n 1; }
@@ -121,12 +122,16 @@ for size in $sizes; do
       "$db" "$work/d.sql" "$work/out-d"
   done
   a=$(median a 1) b=$(median b 1) c=$(median c 1) d=$(median d 1)
-  report+=("$(printf '%8s %9s  %7s %7s %7s %7s   %5s %5s   %7s %7s' "$size" "$rows" "$a" "$b" "$c" "$d" \
-    "$(ratio "$a" "$c")" "$(ratio "$b" "$d")" "$(( $(maxof a 2) / 1024 ))" "$(( $(maxof b 2) / 1024 ))")")
+  report+=("$(printf '%8s %9s  %7s %7s %7s %7s   %5s %5s   %7s %7s   %7s %7s' "$size" "$rows" "$a" "$b" "$c" "$d" \
+    "$(ratio "$a" "$c")" "$(ratio "$b" "$d")" "$(( $(maxof a 2) / 1024 ))" "$(( $(maxof b 2) / 1024 ))" \
+    "$(ratio "$(median a 3)" "$(median c 3)")" "$(ratio "$(median b 3)" "$(median d 3)")")")
   rm -f "$db"
 done
 
 echo
-echo "median of $runs runs; times in ms; peak resident memory in MB (targets: a/c <= 1.5, b/d <= 2.0, < 200 MB)"
-printf '%8s %9s  %7s %7s %7s %7s   %5s %5s   %7s %7s\n' articles rows a b c d a/c b/d "mem(a)" "mem(b)"
+echo "median of $runs runs; wall times in ms; peak resident memory in MB; the last two columns are the"
+echo "same ratios in CPU time (user + system), steadier on a busy machine"
+echo "(targets: a/c <= 1.5, b/d <= 2.0, memory < 200 MB at the larger size)"
+printf '%8s %9s  %7s %7s %7s %7s   %5s %5s   %7s %7s   %7s %7s\n' articles rows a b c d a/c b/d "mem(a)" "mem(b)" \
+  "cpu a/c" "cpu b/d"
 printf '%s\n' "${report[@]}"
