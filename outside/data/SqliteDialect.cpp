@@ -1112,6 +1112,14 @@ void FixCreateIndex(Tokens& v) {
   }
 }
 
+// Without leading and trailing blanks and comments, so text can be added at either end
+// (a line comment at the end would swallow it).
+Tokens TrimTokens(const Tokens& v) {
+  const std::size_t b = FirstSig(v);
+  if (b == npos) return {};
+  return Slice(v, b, PrevSig(v, v.size()) + 1);
+}
+
 // Position of the first word u at parenthesis depth 0 from index b, or npos.
 std::size_t FindTop(const Tokens& v, std::string_view u, std::size_t b = 0) {
   int depth = 0;
@@ -1161,7 +1169,35 @@ void FixDelete(Tokens& v) {
   v.insert(v.begin() + static_cast<std::ptrdiff_t>(t), {{Tk::Word, "FROM"}, {Tk::Space, " "}});
 }
 
-// UPDATE T SET ... FROM T WHERE ... -> UPDATE T SET ... WHERE ...
+// "T", "T a" or "T AS a" at v[b]: the name's range and the alias (npos when none).
+struct TableRef {
+  std::size_t b = npos, e = npos, alias = npos, end = npos;  // end: after the alias
+};
+
+TableRef ReadTableRef(const Tokens& v, std::size_t b) {
+  TableRef r;
+  if (b == npos || !IsNameToken(v[b])) return r;
+  r.b = b;
+  r.e = NameEnd(v, b);
+  r.end = r.e;
+  std::size_t n = NextSig(v, r.e - 1);
+  if (n != npos && IsWord(v[n], "AS")) n = NextSig(v, n);
+  if (n != npos && IsNameToken(v[n]) && !IsKeyword(v[n])) {
+    static const std::set<std::string> kNotAlias = {"INNER", "JOIN", "LEFT", "RIGHT", "FULL", "CROSS", "OUTER", "WHERE",
+                                                    "ORDER", "GROUP", "OPTION"};
+    if (!kNotAlias.count(BareName(v[n]))) {
+      r.alias = n;
+      r.end = n + 1;
+    }
+  }
+  return r;
+}
+
+// UPDATE T SET ... FROM T WHERE ...        -> UPDATE T SET ... WHERE ...
+// UPDATE T SET ... FROM T [a] JOIN U ON c -> UPDATE T [AS a] SET ... FROM U WHERE (c) [AND ...]
+// UPDATE a SET ... FROM T a, U WHERE ...   -> UPDATE T AS a SET ... FROM U WHERE ...
+// SQLite names the updated table once, and only outside its FROM; its SET columns go
+// without a table name.
 void FixUpdate(Tokens& v) {
   const std::size_t u = FirstSig(v);
   const std::size_t t = NextSig(v, u);
@@ -1169,15 +1205,100 @@ void FixUpdate(Tokens& v) {
   const std::size_t te = NameEnd(v, t);
   const std::size_t set = FindTop(v, "SET", te);
   if (set == npos) return;
+  // SET a.X = ... -> SET X = ...
+  {
+    const std::size_t f = FindTop(v, "FROM", set);
+    const std::size_t setEnd = f != npos ? f : FindTop(v, "WHERE", set);
+    int depth = 0;
+    for (std::size_t k = set + 1; k < std::min(setEnd, v.size()); ++k) {
+      if (IsPunct(v[k], "(")) ++depth;
+      else if (IsPunct(v[k], ")")) --depth;
+      if (depth != 0 || !IsNameToken(v[k])) continue;
+      const std::size_t p = PrevSig(v, k);
+      if (!(IsWord(v[p], "SET") || IsPunct(v[p], ","))) continue;
+      const std::size_t ne = NameEnd(v, k);
+      const std::size_t eq = NextSig(v, ne - 1);
+      if (ne - 1 > k && eq != npos && IsPunct(v[eq], "=")) Splice(v, k, ne - 1, {});
+    }
+  }
   const std::size_t from = FindTop(v, "FROM", set);
   if (from == npos) return;
-  const std::size_t src = NextSig(v, from);
-  if (src == npos || !IsNameToken(v[src])) return;
-  const std::size_t se = NameEnd(v, src);
-  const std::size_t after = NextSig(v, se - 1);
-  if (LastNamePart(v, t, te) != LastNamePart(v, src, se)) return;
-  if (after != npos && !IsWord(v[after], "WHERE")) return;
-  Splice(v, from, se, {Space()});
+  const std::size_t fromEnd = [&] {
+    const std::size_t w = FindTop(v, "WHERE", from);
+    return w == npos ? v.size() : w;
+  }();
+  const TableRef first = ReadTableRef(v, NextSig(v, from));
+  if (first.b == npos) return;
+  const std::string target = LastNamePart(v, t, te);
+  const bool byName = LastNamePart(v, first.b, first.e) == target;
+  const bool byAlias = first.alias != npos && BareName(v[first.alias]) == target;
+  if (!byName && !byAlias) return;  // the FROM joins other tables only: SQLite takes it as it is
+  const std::size_t next = NextSig(v, first.end - 1);
+  Tokens head = Slice(v, 0, t);  // UPDATE
+  Append(head, Slice(v, first.b, first.e));
+  if (first.alias != npos) {
+    Append(head, " AS ");
+    head.push_back(v[first.alias]);
+  }
+  head.push_back(Space());
+  const Tokens assignments = Slice(v, set, from);
+  const Tokens where = Slice(v, fromEnd, v.size());  // "WHERE ..." or nothing
+  if (next == npos || next >= fromEnd) {
+    // FROM names the target alone.
+    Tokens r = head;
+    Append(r, assignments);
+    Append(r, where);
+    v = r;
+    return;
+  }
+  Tokens rest;       // the other tables
+  Tokens joinCond;   // the first join's condition, now a filter
+  if (IsPunct(v[next], ",")) {
+    rest = Slice(v, next + 1, fromEnd);
+  } else {
+    std::size_t j = next;
+    if (IsWord(v[j], "INNER")) j = NextSig(v, j);
+    if (j == npos || !IsWord(v[j], "JOIN")) return;  // outer and cross joins: not rewritten
+    const TableRef second = ReadTableRef(v, NextSig(v, j));
+    if (second.b == npos) return;
+    const std::size_t on = NextSig(v, second.end - 1);
+    if (on == npos || on >= fromEnd || !IsWord(v[on], "ON")) return;
+    // The condition runs to the next join of this FROM.
+    std::size_t condEnd = fromEnd;
+    int depth = 0;
+    for (std::size_t k = on + 1; k < fromEnd; ++k) {
+      if (IsPunct(v[k], "(")) ++depth;
+      else if (IsPunct(v[k], ")")) --depth;
+      else if (depth == 0 && (IsWord(v[k], "JOIN") || IsWord(v[k], "INNER") || IsWord(v[k], "LEFT") ||
+                              IsWord(v[k], "RIGHT") || IsWord(v[k], "FULL") || IsWord(v[k], "CROSS"))) {
+        condEnd = k;
+        break;
+      }
+    }
+    rest = Slice(v, second.b, second.end);
+    rest.push_back(Space());
+    Append(rest, Slice(v, condEnd, fromEnd));
+    joinCond = TrimTokens(Slice(v, on + 1, condEnd));
+  }
+  Tokens r = head;
+  Append(r, assignments);
+  Append(r, "FROM ");
+  Append(r, TrimTokens(rest));
+  if (!joinCond.empty()) {
+    Append(r, " WHERE (");
+    Append(r, joinCond);
+    Append(r, ")");
+    const std::size_t w = FirstSig(where);
+    if (w != npos) {
+      Append(r, " AND (");
+      Append(r, TrimTokens(Slice(where, w + 1, where.size())));
+      Append(r, ")");
+    }
+  } else {
+    r.push_back(Space());
+    Append(r, where);
+  }
+  v = r;
 }
 
 std::vector<Tokens> FixAlterTable(const Tokens& v) {
@@ -1223,14 +1344,6 @@ std::string SecondWord(const Tokens& v) {
   const std::size_t f = FirstSig(v);
   const std::size_t s = f == npos ? npos : NextSig(v, f);
   return s == npos || v[s].kind != Tk::Word ? std::string() : Upper(v[s].text);
-}
-
-// Without leading and trailing blanks and comments, so text can be added at either end
-// (a line comment at the end would swallow it).
-Tokens TrimTokens(const Tokens& v) {
-  const std::size_t b = FirstSig(v);
-  if (b == npos) return {};
-  return Slice(v, b, PrevSig(v, v.size()) + 1);
 }
 
 // IF [NOT] EXISTS (q) stmt: the guard becomes part of the statement.

@@ -211,6 +211,11 @@ TEST_F(Compat, TranslatedStatementsBehaveAsOnSqlServer) {
   EXPECT_EQ(run("SELECT NOMBRE FROM T WHERE ID = 7"), "siete");
   run("IF 1 = 0 BEGIN IF 1 = 1 DELETE T WHERE ID = 7 ELSE DELETE T WHERE ID = 6 END");
   EXPECT_EQ(run("SELECT COUNT(*) FROM T WHERE ID IN (6, 7)"), "2");
+  // UPDATE ... FROM a join on the updated table.
+  Exec("CREATE TABLE U (ID INTEGER, EXTRA VARCHAR(10) COLLATE SQLSERVER_CI)");
+  Exec("INSERT INTO U VALUES (5, 'x'), (6, 'y')");
+  run("UPDATE t SET t.NOMBRE = u.EXTRA + '-' + t.NOMBRE FROM T t INNER JOIN U u ON u.ID = t.ID WHERE u.EXTRA <> 'Y'");
+  EXPECT_EQ(run("SELECT group_concat(NOMBRE, ',') FROM (SELECT NOMBRE FROM T WHERE ID IN (5, 6) ORDER BY ID)"), "x-cinco!,seis!");
   // A script-made table numbers its IDENTITY rows.
   run("CREATE TABLE dbo.X ([ID] [int] IDENTITY(1,1) NOT NULL, [N] [nvarchar](20) NULL,\r\n"
       " CONSTRAINT [PK_X] PRIMARY KEY CLUSTERED ([ID] ASC) ON [PRIMARY]) ON [PRIMARY]\r\nGO\r\n"
