@@ -3,6 +3,8 @@
 #include <system_error>
 
 #include "export/Transmision.h"
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Process.h"
 #include "outside/runtime/Strings.h"
 #include "outside/zip/Zip32.h"
 
@@ -19,6 +21,23 @@ const std::array<const char*, 30> kMiembrosZip = {
     "V_TA_MOTIVOCPRA.DAT", "V_TA_MOTIVOVTA.DAT",   "V_TA_DEPOSITO.DAT",    "V_TA_TAREAS.DAT",
     "V_TA_TECNICOS.DAT",   "V_MA_PRECIOSCAB.DAT",  "V_MA_PRECIOS.DAT",     "S_TA_EQUIV.DAT",
     "B_ALIAS.DAT",         "B_CODIGOS.DAT"};
+
+int RecibirMensajeZip(const std::string& /*mensaje*/) {
+  sys::DoEvents();
+  return 0;
+}
+
+int PedirClaveZip(std::string& clave, int tamano, const std::string& /*indicacion*/, const std::string& /*archivo*/) {
+  bool cancelado = false;
+  std::string respuesta = ui::dialogs().InputBox("Por Favor ingrese el PassWord!!!", "", "", true, &cancelado);
+  if (cancelado || respuesta.empty()) return 1;
+  // The library's buffer holds `tamano` bytes, the closing zero included.
+  const size_t cabe = tamano > 1 ? static_cast<size_t>(tamano - 1) : 0;
+  clave = respuesta.substr(0, cabe);
+  return 0;
+}
+
+std::string DevolverComentarioZip(const std::string& comentario) { return comentario; }
 
 ResultadoZip ComprimirArchivosDat(const std::string& carpeta, const std::string& /*mascara*/,
                                   const std::string& archivoZip, const std::function<void()>& ceder,
@@ -55,10 +74,13 @@ ResultadoZip ComprimirArchivosDat(const std::string& carpeta, const std::string&
   std::error_code ec;
   fs::remove(fs::path(nuevo), ec);
   zip32::RetrollamadasZip funciones;
-  funciones.imprimir = [&](const std::string&) {
-    if (ceder) ceder();
+  funciones.imprimir = [&](const std::string& m) {
+    if (!ceder) return RecibirMensajeZip(m);
+    ceder();
     return 0;
   };
+  funciones.comentario = DevolverComentarioZip;
+  funciones.clave = PedirClaveZip;
   funciones.servicio = [&](double) {
     if (ceder) ceder();
     return 0;

@@ -100,6 +100,12 @@ ResultadoZip ComprimirArchivosDat(const std::string& carpeta, const std::string&
                                   const std::string& archivoZip,
                                   const std::function<void()>& ceder = {},
                                   const std::vector<std::string>& soloEstos = {});
+// The zip library's callbacks: the print callback lets pending events run; the password
+// callback (never called: nothing is encrypted) asks for a password that fits the library's
+// buffer of `tamano` bytes (0 when one was given, 1 when not); the comment callback echoes.
+int RecibirMensajeZip(const std::string& mensaje);
+int PedirClaveZip(std::string& clave, int tamano, const std::string& indicacion, const std::string& archivo);
+std::string DevolverComentarioZip(const std::string& comentario);
 // The 30 member names of the archive, in their order.
 extern const std::array<const char*, 30> kMiembrosZip;
 

@@ -7,6 +7,7 @@
 
 #include "export/Transmision.h"
 #include "outside/data/Ado.h"
+#include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/VbError.h"
 
@@ -120,6 +121,22 @@ TEST(NumeroTransmision, SoloEnterosPositivosDeHastaNueveCifras) {
   for (const char* malo : {"", "   ", "0", "-3", "1.5", "15; DELETE FROM MA_CUENTAS", "1234567890", "1 5", "abc"}) {
     EXPECT_THROW(envio::NumeroTransmisionValido(malo), vb::VbError) << malo;
   }
+}
+
+TEST(PedirClaveZip, RespuestaCortadaAlBufferOVaciaEsSinClave) {
+  auto dialogos = std::make_shared<ui::ScriptedDialogs>();
+  ui::DialogsOverride sobre(dialogos);
+  dialogos->texts = {"secreta", "", "muy larga para el buffer"};
+  std::string clave;
+  EXPECT_EQ(envio::PedirClaveZip(clave, 80, "", "a.zip"), 0);
+  EXPECT_EQ(clave, "secreta");
+  clave = "sin tocar";
+  EXPECT_EQ(envio::PedirClaveZip(clave, 80, "", "a.zip"), 1);
+  EXPECT_EQ(clave, "sin tocar");
+  EXPECT_EQ(envio::PedirClaveZip(clave, 4, "", "a.zip"), 0);
+  EXPECT_EQ(clave, "muy");
+  ASSERT_EQ(dialogos->shown.size(), 3u);
+  EXPECT_EQ(dialogos->shown[0].prompt, "Por Favor ingrese el PassWord!!!");
 }
 
 }  // namespace
