@@ -862,23 +862,44 @@ void RewriteTop(Tokens& v) {
       if (Trim(Render(count)) == "100" || Trim(Render(count)) == "(100)") Splice(v, j, pc + 1, {Space()});
       continue;  // other percentages are left for SQLite to refuse
     }
-    // End of this query level: the ")" that closes it, or the end of the statement.
+    // End of this query level: the ")" that closes it, or the end of the statement; a
+    // UNION, EXCEPT or INTERSECT when this SELECT is one member of a compound.
+    auto compound = [&](std::size_t q) {
+      return IsWord(v[q], "UNION") || IsWord(v[q], "EXCEPT") || IsWord(v[q], "INTERSECT");
+    };
     std::size_t end = v.size();
+    bool member = false;
     int depth = 0;
     for (std::size_t q = after; q < v.size(); ++q) {
       if (IsPunct(v[q], "(")) ++depth;
       else if (IsPunct(v[q], ")") && depth-- == 0) {
         end = q;
         break;
+      } else if (depth == 0 && compound(q)) {
+        end = q;
+        member = true;
+        break;
       }
+    }
+    depth = 0;
+    for (std::size_t q = k; q-- > 0 && !member;) {
+      if (IsPunct(v[q], ")")) ++depth;
+      else if (IsPunct(v[q], "(") && depth-- == 0) break;
+      else if (depth == 0 && compound(q)) member = true;
     }
     // Keep trailing blanks after the LIMIT clause.
     std::size_t at = end;
     while (at > after && !IsSig(v[at - 1])) --at;
     Tokens limit = {Space(), {Tk::Word, "LIMIT"}, Space()};
     Append(limit, count);
+    if (member) limit.push_back({Tk::Punct, ")"});  // SQLite limits a compound's member only as a subquery
     v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), limit.begin(), limit.end());
     Splice(v, j, after, {Space()});
+    if (member) {
+      const Tokens open = Tokenize("SELECT * FROM (");
+      v.insert(v.begin() + static_cast<std::ptrdiff_t>(k), open.begin(), open.end());
+      k += open.size();
+    }
   }
 }
 

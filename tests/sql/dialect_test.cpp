@@ -41,6 +41,8 @@ const Case kCases[] = {
     {"top_distinct_order", "SELECT DISTINCT TOP 5 A FROM T ORDER BY A", {"SELECT DISTINCT   A FROM T ORDER BY A LIMIT 5"}},
     {"top_parenthesised_subquery", "SELECT A FROM T WHERE B IN (SELECT TOP (3) B FROM U ORDER BY C) ORDER BY A",
      {"SELECT A FROM T WHERE B IN (SELECT   B FROM U ORDER BY C LIMIT (3)) ORDER BY A"}},
+    {"top_in_union_members", "SELECT TOP 1 A FROM T UNION ALL SELECT TOP 2 B FROM U",
+     {"SELECT * FROM (SELECT   A FROM T LIMIT 1) UNION ALL SELECT * FROM (SELECT   B FROM U LIMIT 2)"}},
     {"top_100_percent_dropped", "CREATE VIEW V AS SELECT TOP 100 PERCENT A FROM T ORDER BY A",
      {"CREATE VIEW V AS SELECT   A FROM T ORDER BY A"}},
     {"top_as_column_name_untouched", "SELECT top FROM T", {"SELECT top FROM T"}},

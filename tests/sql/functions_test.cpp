@@ -216,6 +216,7 @@ TEST_F(Compat, TranslatedStatementsBehaveAsOnSqlServer) {
   Exec("INSERT INTO U VALUES (5, 'x'), (6, 'y')");
   run("UPDATE t SET t.NOMBRE = u.EXTRA + '-' + t.NOMBRE FROM T t INNER JOIN U u ON u.ID = t.ID WHERE u.EXTRA <> 'Y'");
   EXPECT_EQ(run("SELECT group_concat(NOMBRE, ',') FROM (SELECT NOMBRE FROM T WHERE ID IN (5, 6) ORDER BY ID)"), "x-cinco!,seis!");
+  EXPECT_EQ(run("SELECT COUNT(*) FROM (SELECT TOP 1 ID FROM T ORDER BY ID UNION ALL SELECT TOP 2 ID FROM U) X"), "3");
   // A script-made table numbers its IDENTITY rows.
   run("CREATE TABLE dbo.X ([ID] [int] IDENTITY(1,1) NOT NULL, [N] [nvarchar](20) NULL,\r\n"
       " CONSTRAINT [PK_X] PRIMARY KEY CLUSTERED ([ID] ASC) ON [PRIMARY]) ON [PRIMARY]\r\nGO\r\n"
