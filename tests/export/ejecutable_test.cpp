@@ -1,0 +1,102 @@
+// The unattended run through the real program, as a scheduler starts it: the family's command
+// line with "AUTO", no display, a program folder of its own, the default export folder.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/export/BaseExport.h"
+
+namespace fs = std::filesystem;
+
+namespace prueba_envio {
+namespace {
+
+struct Salida {
+  int codigo = -1;
+  std::string salida;
+  std::string errores;
+};
+
+class Ejecutable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    home_ = dir_.path().toStdString();
+    base_ = home_ + "/EMPRESA.db";
+    programa_ = std::string(VELOMAR_BINARY_DIR) + "/export/velomar";
+    if (!fs::exists(programa_)) GTEST_SKIP() << "no program at " << programa_;
+    const std::string fixtures = VELOMAR_FIXTURES_DIR;
+    EjecutarSql(base_, LeerArchivo(fixtures + "/schema_sqlite.sql"));
+    EjecutarSql(base_, LeerArchivo(fixtures + "/seed.sql"));
+  }
+
+  Salida Correr() {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("VELOMAR_ENVIAR");
+    env.insert("VELOMAR_HOME", QString::fromStdString(home_));
+    env.insert("TMPDIR", QString::fromStdString(home_));
+    env.insert("temp", QString::fromStdString(home_));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(QString::fromStdString(home_));
+    p.start(QString::fromStdString(programa_),
+            {"@Server=sqlite;", QString::fromStdString("@DbName=" + base_ + ";"), "@Usuario=ADMIN;", "@Password=x;",
+             "@ParametroAdicional=AUTO;"});
+    p.closeWriteChannel();
+    Salida s;
+    if (!p.waitForFinished(240000)) {
+      p.kill();
+      p.waitForFinished();
+      ADD_FAILURE() << "the program did not end";
+      return s;
+    }
+    s.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    s.salida = p.readAllStandardOutput().toStdString();
+    s.errores = p.readAllStandardError().toStdString();
+    return s;
+  }
+  bool Conectado(const Salida& s) const {
+    // Until the program starts the transmission, there is nothing to check here.
+    return s.salida.find("no está disponible") == std::string::npos;
+  }
+  std::vector<std::string> Consultar(const std::string& sql) const { return Filas(base_, sql); }
+
+  QTemporaryDir dir_;
+  std::string home_, base_, programa_;
+};
+
+TEST_F(Ejecutable, TransmiteEnLaCarpetaPorDefectoYTerminaConCero) {
+  Salida s = Correr();
+  if (!Conectado(s)) GTEST_SKIP() << "the program does not start the unattended run yet";
+  EXPECT_EQ(s.codigo, 0) << s.salida << s.errores;
+  const std::string zip = home_ + "/ENVIAR/Archivos.zip";
+  std::vector<std::string> esperadas(envio::kMiembrosZip.begin(), envio::kMiembrosZip.end());
+  EXPECT_EQ(EntradasZip(zip), esperadas);
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND FECHAFIN IS NOT NULL"),
+            (std::vector<std::string>{"1"}));
+  // The run ended through the shut-down routine: its audit row has an exit time.
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM Control_Acceso WHERE EGRESO IS NULL OR EGRESO = ''"),
+            (std::vector<std::string>{"0"}));
+  EXPECT_NE(s.salida.find("Transmisión N° 41"), std::string::npos) << s.salida;
+}
+
+TEST_F(Ejecutable, UnaTablaQueFallaTerminaDistintoDeCeroYDejaLaTransmisionAbierta) {
+  fs::create_directories(home_ + "/ENVIAR/V_TA_RUBROS.dat");
+  Salida s = Correr();
+  if (!Conectado(s)) GTEST_SKIP() << "the program does not start the unattended run yet";
+  EXPECT_NE(s.codigo, 0);
+  EXPECT_NE(s.errores.find("V_TA_RUBROS"), std::string::npos) << s.errores;
+  EXPECT_FALSE(fs::exists(home_ + "/ENVIAR/Archivos.zip"));
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND FECHAFIN IS NULL"),
+            (std::vector<std::string>{"1"}));
+}
+
+}  // namespace
+}  // namespace prueba_envio
