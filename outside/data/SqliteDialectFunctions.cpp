@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "outside/data/SqliteDialect.h"
 #include "outside/data/SqliteDialectText.h"
@@ -211,6 +212,36 @@ void FnReplicate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   std::string out;
   out.reserve(static_cast<std::size_t>(n) * s.size());
   for (sqlite3_int64 k = 0; k < n; ++k) out.append(s);
+  ResultText(ctx, out);
+}
+
+// REPLACE finds its text as the collation compares: letter case ignored.
+void FnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
+  const auto s = TextArg(argv[0]);
+  const auto f = TextArg(argv[1]);
+  const auto r = TextArg(argv[2]);
+  if (f.empty()) return sqlite3_result_value(ctx, argv[0]);
+  std::u32string find;
+  for (std::size_t i = 0; i < f.size();) find.push_back(Fold(Next(f, i)));
+  std::u32string folded;
+  std::vector<std::size_t> offsets;  // byte offset of each character of s, and the end
+  for (std::size_t i = 0; i < s.size();) {
+    offsets.push_back(i);
+    folded.push_back(Fold(Next(s, i)));
+  }
+  offsets.push_back(s.size());
+  std::string out;
+  std::size_t c = 0;
+  while (c < folded.size()) {
+    const auto hit = folded.find(find, c);
+    if (hit == std::u32string::npos) break;
+    out.append(s.substr(offsets[c], offsets[hit] - offsets[c]));
+    out.append(r);
+    c = hit + find.size();
+    if (TooLong(ctx, static_cast<sqlite3_int64>(out.size()))) return;
+  }
+  out.append(s.substr(offsets[c]));
   ResultText(ctx, out);
 }
 
@@ -521,6 +552,7 @@ void RegisterSqlServerCompat(sqlite3* db) {
       {"sqlserver_right", 2, true, &FnRight},
       {"space", 1, true, &FnSpace},
       {"replicate", 2, true, &FnReplicate},
+      {"replace", 3, true, &FnReplace},
       {"upper", 1, true, &FnCase<true>},
       {"lower", 1, true, &FnCase<false>},
       {"like", 2, true, &FnLike},

@@ -133,6 +133,8 @@ TEST_F(Compat, StringFunctions) {
   EXPECT_EQ(Scalar("SELECT replicate('0', 4) || replicate('ab', 2)"), "0000abab");
   EXPECT_EQ(Scalar("SELECT upper('ñandú s.a.') || lower('ÁÉ')"), "ÑANDÚ S.A.áé");
   EXPECT_EQ(Scalar("SELECT ltrim(rtrim('  a  ')) || '|'"), "a|");
+  EXPECT_EQ(Scalar("SELECT replace('Ñandú y ñandú', 'ÑAND', 'kand')"), "kandú y kandú");
+  EXPECT_EQ(Scalar("SELECT replace('abc', '', 'x') || replace('aaa', 'a', '') || '|'"), "abc|");
   EXPECT_EQ(Scalar("SELECT sqlserver_left('abc', -1)").rfind("ERROR", 0), 0u);
 }
 
