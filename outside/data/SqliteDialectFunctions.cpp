@@ -259,61 +259,83 @@ void FnCase(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 // SQL Server's LIKE: % and _, [set], [^set], [a-z], an optional escape character; letter
-// case ignored as by the collation.
-bool LikeMatch(const std::u32string& p, std::size_t pi, const std::u32string& s, std::size_t si,
-               char32_t esc, int depth) {
-  if (depth > 10000) return false;
-  while (pi < p.size()) {
-    const char32_t c = p[pi];
-    if (esc != 0 && c == esc && pi + 1 < p.size()) {
-      if (si >= s.size() || s[si] != p[pi + 1]) return false;
-      pi += 2;
-      ++si;
-      continue;
-    }
-    if (c == U'%') {
-      while (pi < p.size() && p[pi] == U'%') ++pi;
-      if (pi == p.size()) return true;
-      for (std::size_t k = si; k <= s.size(); ++k) {
-        if (LikeMatch(p, pi, s, k, esc, depth + 1)) return true;
+// case ignored as by the collation. The pattern is read into elements that each match one
+// character, except %; matching backtracks to the last % only, so it takes time
+// proportional to pattern times text, whatever the pattern (typed filters end up here).
+struct LikeElement {
+  enum Kind { Any, One, Char, Set } kind;
+  char32_t c = 0;
+  bool negate = false;
+  std::vector<std::pair<char32_t, char32_t>> ranges;
+  bool Matches(char32_t x) const {
+    switch (kind) {
+      case One: return true;
+      case Char: return x == c;
+      case Set: {
+        bool hit = false;
+        for (const auto& [lo, hi] : ranges) hit = hit || (x >= lo && x <= hi);
+        return hit != negate;
       }
-      return false;
+      case Any: break;
     }
-    if (si >= s.size()) return false;
-    if (c == U'_') {
+    return false;
+  }
+};
+
+std::vector<LikeElement> ParseLike(const std::u32string& p, char32_t esc) {
+  std::vector<LikeElement> out;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char32_t c = p[i];
+    if (esc != 0 && c == esc && i + 1 < p.size()) {
+      out.push_back({LikeElement::Char, p[++i], false, {}});
+    } else if (c == U'%') {
+      if (out.empty() || out.back().kind != LikeElement::Any) out.push_back({LikeElement::Any, 0, false, {}});
+    } else if (c == U'_') {
+      out.push_back({LikeElement::One, 0, false, {}});
+    } else if (c == U'[' && p.find(U']', i + 2) != std::u32string::npos) {
+      const std::size_t close = p.find(U']', i + 2);
+      LikeElement set{LikeElement::Set, 0, false, {}};
+      std::size_t k = i + 1;
+      if (p[k] == U'^') {
+        set.negate = true;
+        ++k;
+      }
+      for (; k < close; ++k) {
+        if (k + 2 < close && p[k + 1] == U'-') {
+          set.ranges.emplace_back(p[k], p[k + 2]);
+          k += 2;
+        } else {
+          set.ranges.emplace_back(p[k], p[k]);
+        }
+      }
+      out.push_back(std::move(set));
+      i = close;
+    } else {
+      out.push_back({LikeElement::Char, c, false, {}});
+    }
+  }
+  return out;
+}
+
+bool LikeMatch(const std::vector<LikeElement>& p, const std::u32string& s) {
+  std::size_t pi = 0, si = 0;
+  std::size_t starP = std::string::npos, starS = 0;
+  while (si < s.size()) {
+    if (pi < p.size() && p[pi].kind == LikeElement::Any) {
+      starP = pi++;
+      starS = si;
+    } else if (pi < p.size() && p[pi].Matches(s[si])) {
       ++pi;
       ++si;
-      continue;
+    } else if (starP != std::string::npos) {
+      pi = starP + 1;
+      si = ++starS;
+    } else {
+      return false;
     }
-    if (c == U'[') {
-      const std::size_t close = p.find(U']', pi + 2);
-      if (close != std::u32string::npos) {
-        std::size_t k = pi + 1;
-        bool negate = false;
-        if (p[k] == U'^') {
-          negate = true;
-          ++k;
-        }
-        bool hit = false;
-        for (; k < close; ++k) {
-          if (k + 2 < close && p[k + 1] == U'-') {
-            if (s[si] >= p[k] && s[si] <= p[k + 2]) hit = true;
-            k += 2;
-          } else if (p[k] == s[si]) {
-            hit = true;
-          }
-        }
-        if (hit == negate) return false;
-        pi = close + 1;
-        ++si;
-        continue;
-      }
-    }
-    if (c != s[si]) return false;
-    ++pi;
-    ++si;
   }
-  return si == s.size();
+  while (pi < p.size() && p[pi].kind == LikeElement::Any) ++pi;
+  return pi == p.size();
 }
 
 void FnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -337,7 +359,7 @@ void FnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (static_cast<sqlite3_int64>(p.size()) > limit) {
     return sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
   }
-  sqlite3_result_int(ctx, LikeMatch(pattern, 0, subject, 0, esc, 0) ? 1 : 0);
+  sqlite3_result_int(ctx, LikeMatch(ParseLike(pattern, esc), subject) ? 1 : 0);
 }
 
 // ---- dates: ISO 8601 text, 'YYYY-MM-DD[ T]HH:MM[:SS[.fff]]' ----

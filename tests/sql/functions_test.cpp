@@ -107,6 +107,10 @@ TEST_F(Compat, LikeIgnoresCaseOfLatinLettersAndKnowsCharacterClasses) {
   EXPECT_EQ(Scalar("SELECT 'a_b' LIKE 'a!_b' ESCAPE '!'"), "1");
   EXPECT_EQ(Scalar("SELECT 'axb' LIKE 'a!_b' ESCAPE '!'"), "0");
   EXPECT_EQ(Scalar("SELECT 'x' LIKE NULL"), "NULL");
+  EXPECT_EQ(Scalar("SELECT 'abcabd' LIKE '%ab_' || '' AND 'abcab' NOT LIKE '%ab_'"), "1");
+  EXPECT_EQ(Scalar("SELECT '' LIKE '%' AND '' NOT LIKE '_' AND 'a%b' LIKE 'a[%]b' AND 'ab' LIKE 'a%%b'"), "1");
+  // A typed filter full of % stays fast: 2,000 characters against 40 wildcards.
+  EXPECT_EQ(Scalar("SELECT replicate('a', 2000) LIKE replicate('%a', 40) || '%b'"), "0");
 }
 
 TEST_F(Compat, LenCountsCharactersWithoutTrailingBlanks) {
