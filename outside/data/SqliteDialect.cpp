@@ -1,7 +1,18 @@
 // SQL Server text to SQLite statements. The text is cut into tokens first, so nothing
 // inside '...' literals, "..." or [...] names and comments is ever rewritten; the batch is
-// split into statements on statement keywords at the top level, and each statement is
-// rewritten token by token.
+// split into statements on statement keywords at the top level (and at ; and GO lines),
+// and each statement is rewritten token by token.
+//
+// Rewritten: table hints (WITH (NOLOCK), T (NOLOCK)); TOP n / TOP (n) to LIMIT at the end
+// of the same query (TOP 100 PERCENT dropped); dbo. owners; DELETE T to DELETE FROM T;
+// UPDATE ... FROM with the updated table in its FROM; ISNULL to IFNULL; CONVERT and CAST to
+// dates; LEFT/RIGHT (join words to SQLite) to functions of other names; DATEADD/DATEDIFF/
+// DATEPART date parts quoted; @@IDENTITY, SCOPE_IDENTITY(), @@ROWCOUNT; '+' between texts
+// to '||'; !< and !>; N'..' literals; BEGIN/COMMIT/ROLLBACK/SAVE TRAN; session SET options
+// and PRINT dropped; IF [ELSE] guards and BEGIN ... END blocks; CREATE TABLE/INDEX and
+// ALTER TABLE ADD column definitions (collation, IDENTITY, storage clauses); ALTER VIEW;
+// TRUNCATE TABLE. Text literals and bound parameters compared with an expression get the
+// SQL Server-like collation. Anything else goes to SQLite as written, which reports it.
 #include "outside/data/SqliteDialect.h"
 
 #include <algorithm>
