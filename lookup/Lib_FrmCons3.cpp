@@ -1,0 +1,897 @@
+#include "lookup/Lib_FrmCons3.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "common/Errores.h"
+#include "common/LineaComandos.h"
+#include "common/ModGlobal.h"
+#include "db/DB_Dll.h"
+#include "lookup/SqlTexto.h"
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Paths.h"
+#include "outside/runtime/Strings.h"
+#include "outside/runtime/TextFile.h"
+#include "outside/runtime/VbError.h"
+
+namespace {
+
+// Lengths the family's forms give in twips; the screen has 15 twips to a pixel.
+constexpr int kTwips = 15;
+constexpr int kNombreCampo = Qt::UserRole + 1;
+
+const char* kPropCampo = "CampoBusqueda";
+
+QColor ColorVB(const vb::Variant& c) {
+  long v = 0;
+  try {
+    v = static_cast<long>(c.toDouble());
+  } catch (...) {
+    return {};
+  }
+  return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                static_cast<int>((v >> 16) & 0xFF));
+}
+
+bool Vacio(const vb::Variant& v) { return v.isEmpty() || v.isNull() || vb::Trim(v.text()).empty(); }
+
+int AnchoPantalla() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry().width() : 1024;
+}
+
+}  // namespace
+
+std::function<void(Lib_FrmCons3&)>& Lib_FrmCons3::AlMostrar() {
+  static std::function<void(Lib_FrmCons3&)> gancho;
+  return gancho;
+}
+
+Lib_FrmCons3::Lib_FrmCons3(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Consulta...");
+  setModal(true);
+  picFields = new QWidget(this);
+  ListView1 = new QTreeWidget(picFields);
+  ListView1->setRootIsDecorated(false);
+  ListView1->setUniformRowHeights(true);
+  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);  // labels are never edited
+  ListView1->setAllColumnsShowFocus(true);
+  ListView1->header()->setSectionsClickable(true);
+  ListView1->header()->setStretchLastSection(false);
+  ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ListView1->installEventFilter(this);
+  connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1_DblClick(); });
+  connect(ListView1->header(), &QHeaderView::sectionClicked, this,
+          [this](int i) { ListView1_ColumnClick(i + 1); });
+  CajaFiltro(0)->setToolTip("F5 realiza nueva busqueda");
+  HScroll1 = new QScrollBar(Qt::Horizontal, this);
+  connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
+  lblFieldName = new QLabel(this);
+  lblFieldName->hide();
+  Frame1 = new QFrame(this);
+  Label1 = new QLabel("CONSULTA", Frame1);
+  CmdAceptar = new QPushButton("&Aceptar", Frame1);
+  CmdCancelar = new QPushButton("&Cancelar", Frame1);
+  CmdNueva = new QPushButton("&Nueva Busqueda", Frame1);
+  CmdNuevo = new QPushButton("N&uevo", Frame1);
+  CmdTodos = new QPushButton("&Marcar", Frame1);
+  for (QPushButton* b : {CmdAceptar, CmdCancelar, CmdNueva, CmdNuevo, CmdTodos}) b->setAutoDefault(false);
+  Frame1->setFixedHeight(40);
+  CmdAceptar->move(0, 8);
+  CmdCancelar->move(100, 8);
+  CmdNueva->move(200, 8);
+  CmdNuevo->move(300, 8);
+  CmdTodos->move(400, 8);
+  Label1->move(500, 12);
+  connect(CmdAceptar, &QPushButton::clicked, this, [this] { CmdAceptar_Click(); });
+  connect(CmdCancelar, &QPushButton::clicked, this, [this] { CmdCancelar_Click(); });
+  connect(CmdNueva, &QPushButton::clicked, this, [this] { CmdNueva_Click(); });
+  connect(CmdNuevo, &QPushButton::clicked, this, [this] { CmdNuevo_Click(); });
+  connect(CmdTodos, &QPushButton::clicked, this, [this] { CmdTodos_Click(); });
+  MNU_Emergente = new QMenu(this);
+  QAction* llena = MNU_Emergente->addAction("Llenar Con Posibles Valores");
+  MNU_Emergente->addSeparator();
+  MNU_Emergente->addAction("Cancelar");
+  connect(llena, &QAction::triggered, this, [this] { MNU_Llena_Click(); });
+  resize(640, 400);
+}
+
+Lib_FrmCons3::~Lib_FrmCons3() = default;
+
+QComboBox* Lib_FrmCons3::CajaFiltro(int Index) {
+  while (static_cast<int>(CmbSearch.size()) <= Index) {
+    int i = static_cast<int>(CmbSearch.size());
+    auto* c = new QComboBox(picFields);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->installEventFilter(this);
+    if (c->lineEdit()) c->lineEdit()->installEventFilter(this);
+    if (i > 0 && CmbSearch[0]) c->setToolTip(CmbSearch[0]->toolTip());
+    connect(c, &QComboBox::editTextChanged, this, [this, i] { CmbSearch_Change(i); });
+    connect(c, qOverload<int>(&QComboBox::activated), this, [this, i] { CmbSearch_Click(i); });
+    c->setFixedHeight(24);
+    CmbSearch.push_back(c);
+  }
+  return CmbSearch[static_cast<size_t>(Index)];
+}
+
+std::string Lib_FrmCons3::CampoDeCaja(int Index) const {
+  if (Index < 0 || Index >= static_cast<int>(CmbSearch.size())) return "";
+  return CmbSearch[static_cast<size_t>(Index)]->property(kPropCampo).toString().toStdString();
+}
+
+DB_Dll& Lib_FrmCons3::Base() { return UsarUDBC ? ConexionAlterna() : ConexionDB(); }
+
+QTreeWidgetItem* Lib_FrmCons3::Fila(long index1) {
+  if (index1 < 1 || index1 > ListView1->topLevelItemCount()) return nullptr;
+  return ListView1->topLevelItem(static_cast<int>(index1 - 1));
+}
+
+std::string Lib_FrmCons3::TextoColumna(QTreeWidgetItem* item, int k) const {
+  if (!item || k < 1) return "";
+  return item->text(k - 1).toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+void Lib_FrmCons3::Cargar() {
+  if (cargado_) return;
+  cargado_ = true;
+  Form_Load();
+}
+
+void Lib_FrmCons3::Form_Load() {
+  cargado_ = true;
+  bool parar = false;
+  auto paso = [&parar](std::function<void()> f) {
+    return vb::Step([&parar, f] {
+      if (!parar) f();
+    });
+  };
+  vb::RunSteps(
+      {
+          paso([this] { esConsultaArticulos_ = vb::InStr(SQL, "articulos") > 0; }),
+          paso([this] {
+            Valores = vb::NewCollection();
+            Cantidades = vb::NewCollection();
+            ListView1->clear();
+          }),
+          paso([this] {
+            QFont f = ListView1->font();
+            f.setBold(true);
+            f.setPointSize(10);
+            ListView1->setFont(f);
+          }),
+          paso([this, &parar] {
+            if (vb::Trim(SQL).empty()) {
+              fg_.PrepararFormulario(this, false);
+              parar = true;
+            }
+          }),
+          paso([this] { SQL += " "; }),
+          paso([this] {
+            long p = vb::InStr(SQL, "from");
+            if (p == 0) {
+              tablaConsulta_.clear();
+              return;
+            }
+            std::string resto = vb::Mid(SQL, p + 4);
+            long b = vb::InStr(2, resto, " ");
+            tablaConsulta_ = vb::Trim(b > 0 ? vb::Left(resto, b - 1) : resto);
+          }),
+          paso([this] {
+            if (sqlOriginal_.empty()) sqlOriginal_ = SQL;
+            sqlActual_ = SQL;
+          }),
+          paso([this] {
+            rs_ = std::make_unique<ado::Recordset>();
+            Base().AbrirRecordset(SQL, *rs_, nullptr, 0, 1, -1, true);
+          }),
+          paso([this] {
+            // Check boxes are per row in this list; Leer gives each row its state.
+          }),
+          paso([this] { Encolumnar(); }),
+          paso([this] { Leer(1, 0); }),
+          paso([this] {
+            if (OrdenarPorLwv) ListView1->sortItems(0, Qt::AscendingOrder);
+          }),
+          paso([this] {
+            if (!vb::Trim(FiltroInicial).empty()) CajaFiltro(0)->setEditText(QString::fromStdString(FiltroInicial));
+          }),
+          paso([this] {
+            if (rs_) Base().CierraRecordset(rs_);
+            rs_.reset();
+          }),
+          paso([this] { LeerAnchosColumnas(); }),
+          paso([this] { CalcularAncho(); }),
+          paso([this] { fg_.PrepararFormulario(this, false); }),
+      },
+      ManejadorAvisarError("FORM_LOAD"));
+  if (rs_) {
+    try {
+      Base().CierraRecordset(rs_);
+    } catch (...) {
+    }
+    rs_.reset();
+  }
+}
+
+void Lib_FrmCons3::Encolumnar() {
+  if (!rs_) return;
+  try {
+    ListView1->clear();
+    ListView1->setColumnCount(0);
+    QStringList cabeceras;
+    std::vector<int> anchos;
+    bool articulos = vb::InStr(SQL, "V_MA_ARTICULOS") > 0 || vb::InStr(SQL, "STK_MA_ARTICULOS") > 0;
+    long n = rs_->FieldCount();
+    QFontMetrics fm(font());
+    for (long i = 0; i < n; ++i) {
+      ado::Field& f = rs_->Fields(i);
+      double w = static_cast<double>(f.DefinedSize);
+      if (f.Type == ado::adCurrency || f.Type == ado::adNumeric) w = 12;
+      QComboBox* caja = CajaFiltro(static_cast<int>(i));
+      caja->setProperty(kPropCampo, QString::fromStdString(f.Name));
+      caja->setVisible(true);
+      if (w >= 60) w = 60;
+      std::string cabecera = f.Name;
+      if (articulos) {
+        for (int k = 1; k <= 8; ++k) {
+          if (vb::EqualsText(f.Name, "PRECIO" + std::to_string(k))) cabecera = Cfg("NOM_PCLASE" + std::to_string(k));
+        }
+      } else if (ValoresDefault == "@10") {
+        w += 10;
+      }
+      int letras = static_cast<int>(vb::RoundHalfEven(w));
+      if (letras < 0) letras = 0;
+      cabeceras << QString::fromStdString(cabecera);
+      anchos.push_back(fm.horizontalAdvance(QString(letras, QChar('X'))));
+    }
+    // Tab order: the boxes in column order.
+    for (size_t i = 1; i < CmbSearch.size() && i < static_cast<size_t>(n); ++i) {
+      QWidget::setTabOrder(CmbSearch[i - 1], CmbSearch[i]);
+    }
+    ListView1->setColumnCount(static_cast<int>(n));
+    ListView1->setHeaderLabels(cabeceras);
+    for (int i = 0; i < static_cast<int>(anchos.size()); ++i) ListView1->setColumnWidth(i, anchos[static_cast<size_t>(i)]);
+  } catch (const vb::VbError& e) {
+    ui::dialogs().MsgBox(e.description());
+  }
+}
+
+void Lib_FrmCons3::Leer(long /*Cdesde*/, long /*Cuantas*/) {
+  filasLeidas_ = 0;
+  if (!rs_ || rs_->State() != ado::adStateOpen) return;
+  if (rs_->BOF() && rs_->Eof()) return;
+  const long n = rs_->FieldCount();
+  QList<QTreeWidgetItem*> filas;
+  while (!rs_->Eof()) {
+    ++filasLeidas_;
+    vb::Variant color;
+    if (esConsultaArticulos_) {
+      if (rs_->HasField("PUNTOPEDIDO") && rs_->HasField("Stock")) {
+        vb::Currency p = fg_.ValorMoneda(fg_.TextoDeCampo(rs_->Fields("PUNTOPEDIDO")));
+        vb::Currency s = fg_.ValorMoneda(fg_.TextoDeCampo(rs_->Fields("Stock")));
+        const vb::Currency cero{};
+        if (p == cero && s > cero) color = StkNivel1;
+        else if (p > cero && s > p) color = StkNivel2;
+        else if (p > cero && s < p) color = StkNivel3;
+        else color = StkNivel4;
+      } else {
+        color = std::string();  // a missing field: the row keeps its colour
+      }
+    }
+    auto* item = new QTreeWidgetItem();
+    item->setText(0, QString::fromStdString(vb::Trim(fg_.TextoDeCampo(rs_->Fields(0L)))));
+    if (CheckBoxes) {
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      bool marcado = false;
+      if (!CampoDevuelto.empty() && rs_->HasField(CampoDevuelto)) {
+        std::string v = vb::Trim(fg_.TextoDeCampo(rs_->Fields(CampoDevuelto)));
+        // An empty value would be found in any text: it marks nothing.
+        marcado = !v.empty() && vb::InStr(ValoresDefault, v) > 0;
+      }
+      item->setCheckState(0, marcado ? Qt::Checked : Qt::Unchecked);
+    }
+    bool pintar = vb::EqualsText(MuestraStock, "SI") && esConsultaArticulos_ && !Vacio(color);
+    QColor qc = pintar ? ColorVB(color) : QColor();
+    for (long i = 1; i < n; ++i) {
+      item->setText(static_cast<int>(i), QString::fromStdString(fg_.AlinearDerecha(fg_.TextoDeCampo(rs_->Fields(i)))));
+    }
+    if (pintar) {
+      for (long i = 0; i < std::max(n, 1L); ++i) {
+        QFont f = ListView1->font();
+        f.setBold(true);
+        item->setFont(static_cast<int>(i), f);
+        if (qc.isValid()) item->setForeground(static_cast<int>(i), qc);
+      }
+    }
+    filas.append(item);
+    rs_->MoveNext();
+  }
+  ListView1->addTopLevelItems(filas);
+}
+
+void Lib_FrmCons3::CalcularAncho() {
+  int total = 0;
+  const int columnas = ListView1->columnCount();
+  for (int i = 1; i <= columnas; ++i) {
+    QComboBox* caja = CajaFiltro(i - 1);
+    int izq = ListView1->header()->sectionPosition(i - 1);
+    int ancho = ListView1->columnWidth(i - 1);
+    caja->setGeometry(izq, 0, std::max(ancho - 50 / kTwips, 8), caja->height());
+    total += ancho;
+  }
+  const int extra = 360 / kTwips;
+  ListView1->setFixedWidth(total + extra);
+  picFields->resize(total + extra, picFields->height());
+  HScroll1->resize(total, HScroll1->height());
+  int ancho = picFields->width() * kTwips;
+  HScroll1->setMaximum(ancho <= 32700 ? static_cast<int>((ancho + 480) * 0.6) / kTwips : 32700 / kTwips);
+  int pantalla = AnchoPantalla();
+  if (ListView1->width() + extra >= pantalla) {
+    resize(pantalla - 480 / kTwips, height());
+  } else {
+    resize(ListView1->width() + 280 / kTwips, height());
+  }
+}
+
+void Lib_FrmCons3::MostrarModal() {
+  Cargar();
+  if (AlMostrar()) {
+    enModal_ = true;
+    AlMostrar()(*this);
+    enModal_ = false;
+    return;
+  }
+  // Nobody to answer (unattended run, or no widgets at all): the lookup counts as cancelled.
+  if (dynamic_cast<ui::UnattendedDialogs*>(&ui::dialogs()) ||
+      !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    CmdCancelar_Click();
+    return;
+  }
+  enModal_ = true;
+  exec();
+  enModal_ = false;
+}
+
+void Lib_FrmCons3::Ocultar() {
+  if (isVisible()) {
+    done(0);
+  }
+  hide();
+}
+
+void Lib_FrmCons3::reject() { CmdCancelar_Click(); }
+
+// ---------------------------------------------------------------------------------------------
+// Accepting a choice
+
+int Lib_FrmCons3::IndiceColumna(const std::string& Columna) {
+  QTreeWidgetItem* h = ListView1->headerItem();
+  const std::string buscado = vb::Trim(Columna);
+  for (int i = 0; h && i < ListView1->columnCount(); ++i) {
+    if (vb::EqualsText(vb::Trim(h->text(i).toStdString()), buscado)) return i + 1;
+  }
+  return 0;
+}
+
+void Lib_FrmCons3::CmdAceptar_Click() {
+  int respuesta = 0;
+  bool completo = true;
+  if (CheckBoxes) {
+    completo = vb::RunSteps(
+        {
+            [this] {
+              if (CampoDevuelto.empty() && ListView1->columnCount() > 0)
+                CampoDevuelto = ListView1->headerItem()->text(0).toStdString();
+            },
+            [this] {
+              if (!Valores) Valores = vb::NewCollection();
+              const int k = IndiceColumna(CampoDevuelto);
+              std::string valor;
+              for (int r = 0; r < ListView1->topLevelItemCount(); ++r) {
+                QTreeWidgetItem* it = ListView1->topLevelItem(r);
+                if (it->checkState(0) != Qt::Checked) continue;
+                if (k > 0) valor = TextoColumna(it, k);
+                Valores->Add(valor);
+              }
+            },
+        },
+        ManejadorAvisarError("CmdAceptar_Click"), &respuesta);
+  } else {
+    QTreeWidgetItem* sel = ListView1->currentItem();
+    if (sel && !sel->isSelected()) sel = nullptr;
+    if (sel) {
+      std::string tomado;
+      bool hay = false;
+      completo = vb::RunSteps(
+          {
+              [&] {
+                if (!CmpsDevueltos) return;
+                if (!Valores) Valores = vb::NewCollection();
+                for (const vb::Variant& nombre : CmpsDevueltos->items()) {
+                  int k = IndiceColumna(nombre.text());
+                  if (k > 0) {
+                    tomado = TextoColumna(sel, k);
+                    hay = true;
+                  }
+                  Valores->Add(hay ? tomado : std::string());
+                }
+              },
+              [&] {
+                if (vb::Trim(CampoDevuelto).empty()) return;
+                int k = IndiceColumna(CampoDevuelto);
+                if (k > 0) {
+                  tomado = TextoColumna(sel, k);
+                  hay = true;
+                }
+              },
+              [&] { ValorDevuelto = hay ? tomado : std::string(); },
+          },
+          ManejadorAvisarError("CmdAceptar_Click"), &respuesta);
+    }
+  }
+  if (completo) Ocultar();
+}
+
+void Lib_FrmCons3::MNU_Llena_Click() { marcaLlenar_ = "-1"; }
+
+// ---------------------------------------------------------------------------------------------
+// Filter boxes and search
+
+void Lib_FrmCons3::CmbSearch_GotFocus(int Index) {
+  indiceBusqueda_ = Index;
+  QComboBox* c = CajaFiltro(Index);
+  c->setStyleSheet("QComboBox { background-color: rgb(0,255,255); }");
+}
+
+void Lib_FrmCons3::CmbSearch_LostFocus(int Index) {
+  CajaFiltro(Index)->setStyleSheet("QComboBox { background-color: rgb(255,255,255); }");
+}
+
+void Lib_FrmCons3::CmbSearch_KeyDown(int Index, int& KeyCode, int /*Shift*/) {
+  try {
+    if (KeyCode == 116) {
+      ReConsulta(Index);
+    } else if (KeyCode == 40 || KeyCode == 38 || KeyCode == 34 || KeyCode == 33) {
+      int k = KeyCode;
+      ListView1_KeyDown(k, 0);
+      ListView1->setFocus();
+    }
+  } catch (...) {
+  }
+}
+
+void Lib_FrmCons3::ReConsulta(int Index) {
+  QComboBox* caja = CajaFiltro(Index);
+  sqlOrden_.clear();
+  std::string prefijo;
+  if (vb::InStr(SQL, "order") > 0) {
+    long p = vb::InStr(SQL, "order by");
+    if (p > 0) {
+      sqlOrden_ = vb::Mid(SQL, p);
+      sqlActual_ = vb::Left(SQL, p - 1);
+    }
+  }
+  {
+    long p = vb::InStr(SQL, "group by");
+    if (p > 0) {
+      sqlOrden_ = vb::Mid(SQL, p);
+      sqlActual_ = vb::Left(SQL, p - 1);
+    }
+  }
+  if (vb::InStr(sqlActual_, "stk_ma_articulos.") > 0) prefijo = "stk_ma_articulos.";
+  if (vb::InStr(sqlActual_, "v_ma_articulos.") > 0) prefijo = "v_ma_articulos.";
+  const std::string union_ = vb::InStr(SQL, "where") > 0 ? " and " : " where ";
+  const std::string campo = CampoDeCaja(Index);
+  std::string texto = caja->currentText().toStdString();
+  if (CfgUsaConsultaLIKE) {
+    std::string patron = vb::Replace(texto, " ", "%");
+    SQL = sqlActual_ + union_ + prefijo + campo + " like '%" + lookup::TextoLike(patron) + "%' " + sqlOrden_;
+  } else {
+    texto = fg_.ReemplazarTexto(texto, "*", "%");
+    SQL = sqlActual_ + union_ + prefijo + campo + " like '" + lookup::TextoLike(texto) + "%' " + sqlOrden_;
+  }
+  caja->setEditText(QString());
+  sqlActual_ = SQL;
+  Form_Load();
+}
+
+long Lib_FrmCons3::Busqueda(long& Clave, const std::string& QueValor) {
+  const std::string buscado = vb::Trim(QueValor);
+  const long largo = vb::Len(buscado);
+  for (int r = 0; r < ListView1->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* it = ListView1->topLevelItem(r);
+    int col = Clave < 1 ? 0 : static_cast<int>(Clave);
+    std::string v = vb::Trim(it->text(col).toStdString());
+    if (vb::EqualsText(vb::Left(v, largo), buscado)) return r + 1;
+  }
+  return 0;
+}
+
+void Lib_FrmCons3::CmbSearch_Change(int Index) {
+  try {
+    long columna = fg_.ValorEntero(std::to_string(Index));
+    long encontrado = Busqueda(columna, vb::Trim(CajaFiltro(Index)->currentText().toStdString()));
+    if (encontrado != 0) {
+      QTreeWidgetItem* it = Fila(encontrado);
+      ListView1->setCurrentItem(it);
+      it->setSelected(true);
+      ListView1->scrollToItem(it);
+    }
+  } catch (...) {
+  }
+}
+
+void Lib_FrmCons3::CmbSearch_Click(int Index) { CmbSearch_Change(Index); }
+
+void Lib_FrmCons3::CmdNueva_Click() {
+  try {
+    SQL = sqlOriginal_;
+    Form_Load();
+    CajaFiltro(0)->setFocus();
+  } catch (...) {
+  }
+}
+
+void Lib_FrmCons3::CmdTodos_Click() {
+  for (int r = 0; r < ListView1->topLevelItemCount(); ++r) {
+    QTreeWidgetItem* it = ListView1->topLevelItem(r);
+    it->setCheckState(0, it->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  }
+}
+
+void Lib_FrmCons3::ListView1_ColumnClick(int Index) {
+  orden_ = orden_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+  ListView1->sortItems(Index - 1, orden_);
+}
+
+void Lib_FrmCons3::HScroll1_Change() { picFields->move(-HScroll1->value(), picFields->y()); }
+
+// ---------------------------------------------------------------------------------------------
+// Keys, quantities and the shortage report
+
+void Lib_FrmCons3::ListView1_DblClick() { CmdAceptar_Click(); }
+
+void Lib_FrmCons3::AgregarTextoACaja(const std::string& texto, bool borrar) {
+  QComboBox* caja = CajaFiltro(indiceBusqueda_);
+  QString t = caja->currentText();
+  if (borrar) {
+    if (!t.isEmpty()) t.chop(1);
+  } else {
+    t += QString::fromStdString(texto);
+  }
+  caja->setEditText(t);
+  caja->setFocus();
+}
+
+void Lib_FrmCons3::ListView1_KeyDown(int& KeyCode, int Shift) {
+  const int k = KeyCode;
+  vb::Step paso;
+  if (k == 32 && CheckBoxes) return;  // the list ticks the row itself
+  if (k == 13) {
+    paso = [this] { CmdAceptar_Click(); };
+  } else if (k == 45 && Shift == 1 && UsaCantidades) {
+    paso = [this] { CantidadEntrada(); };
+  } else if (k == 45 && Shift == 0 && UsaCantidades) {
+    paso = [this] { CantidadSumar(1); };
+  } else if (k == 46 && Shift == 0 && UsaCantidades) {
+    paso = [this] { CantidadSumar(-1); };
+  } else if (k >= 47 && k <= 93) {
+    paso = [this, k] { AgregarTextoACaja(std::string(1, static_cast<char>(k))); };
+  } else if (k == 32) {
+    paso = [this] { AgregarTextoACaja(" "); };
+  } else if (k == 8) {
+    paso = [this] { AgregarTextoACaja("", true); };
+  } else if (k >= 97 && k <= 105) {  // keypad 1 to 9: their digit
+    paso = [this, k] { AgregarTextoACaja(std::string(1, static_cast<char>('0' + (k - 96)))); };
+  } else if (k >= 106 && k <= 111 && k != 108) {  // keypad operators: their sign
+    static const char signos[] = {'*', '+', ' ', '-', '.', '/'};
+    paso = [this, k] { AgregarTextoACaja(std::string(1, signos[k - 106])); };
+  } else {
+    return;
+  }
+  vb::RunSteps({paso}, ManejadorAvisarError("ListView1_KeyDown"));
+}
+
+void Lib_FrmCons3::CantidadEntrada() {
+  QTreeWidgetItem* sel = ListView1->currentItem();
+  if (!sel) return;
+  int col = IndiceColumna("Cantidad") - 1;
+  if (col < 0) return;
+  bool cancelado = false;
+  std::string respuesta = ui::dialogs().InputBox("Ingrese la Cantidad del Articulo...", "Carga de Datos",
+                                                 sel->text(col).toStdString(), false, &cancelado);
+  if (cancelado) return;  // a cancelled box leaves the row as it was
+  double v = fg_.ValorNumerico(respuesta);
+  sel->setText(col, QString::fromStdString(vb::FormatNumber(v, "########0.00")));
+  sel->setFlags(sel->flags() | Qt::ItemIsUserCheckable);
+  sel->setCheckState(0, Qt::Checked);
+}
+
+void Lib_FrmCons3::CantidadSumar(int delta) {
+  QTreeWidgetItem* sel = ListView1->currentItem();
+  if (!sel) return;
+  int col = IndiceColumna("Cantidad") - 1;
+  if (col < 0) return;
+  // Read back under the same number settings the cell was written with.
+  double v = fg_.ValorNumerico(sel->text(col).toStdString()) + delta;
+  sel->setFlags(sel->flags() | Qt::ItemIsUserCheckable);
+  if (delta > 0) {
+    sel->setText(col, QString::fromStdString(vb::FormatNumber(v, "########0.0")));
+    sel->setCheckState(0, Qt::Checked);
+  } else if (v <= 0) {
+    sel->setText(col, "0.00");
+    sel->setCheckState(0, Qt::Unchecked);
+  } else {
+    sel->setText(col, QString::fromStdString(vb::FormatNumber(v, "########0.0")));
+  }
+}
+
+void Lib_FrmCons3::Form_KeyDown(int& KeyCode, int /*Shift*/) {
+  if (KeyCode != 123 || !esConsultaArticulos_) return;
+  KeyCode = 0;
+  InformarFaltante();
+}
+
+void Lib_FrmCons3::InformarFaltante() {
+  QTreeWidgetItem* sel = ListView1->currentItem();
+  if (!sel) return;
+  int ki = IndiceColumna("idarticulo");
+  int kd = IndiceColumna("Descripcion");
+  std::string id = ki > 0 ? TextoColumna(sel, ki) : "";
+  std::string descr = kd > 0 ? TextoColumna(sel, kd) : "";
+  int r = ui::dialogs().MsgBox("Desea informar el articulo " + vb::Trim(id) + " " + vb::Trim(descr) + "\r\n" +
+                                   "como un faltante de stock?",
+                               ui::vbYesNo + ui::vbQuestion, "Atención!");
+  if (r != vb::vbYes) return;
+  std::string sql = lookup::SentenciaFaltante(vb::Date::now(), fg_.AlinearDerecha(id, 25), vb::Trim(descr),
+                                              ConexionDB().gUsuario);
+  long afectados = 0;
+  ConexionDB().EjecutaConsultaSQL(sql, afectados);
+}
+
+void Lib_FrmCons3::CmdCancelar_Click() {
+  ValorDevuelto = std::string();
+  CmpsDevueltos.reset();
+  Valores.reset();
+  Ocultar();
+}
+
+void Lib_FrmCons3::CmdNuevo_Click() {
+  try {
+    const std::string t = vb::Trim(tablaConsulta_);
+    std::string programa = "SHELL:V_TA_TABLAS";
+    std::string parametro = tablaConsulta_;
+    if (vb::EqualsText(t, "V_TA_RUBROS") || vb::EqualsText(t, "V_TA_UNIDAD")) {
+    } else if (vb::EqualsText(t, "VT_CLIENTES")) {
+      programa = "SHELL:V_MA_CLIENTES";
+      parametro = "1";
+    } else if (vb::EqualsText(t, "VT_PROVEEDORES")) {
+      programa = "SHELL:V_MA_CLIENTES";
+      parametro = "0";
+    } else if (vb::EqualsText(t, "V_TA_Tecnicos")) {
+      programa = "SHELL:V_TA_Tecnicos";
+      parametro = "";
+    } else if (vb::EqualsText(t, "V_TA_VENDEDORES")) {
+      programa = "SHELL:V_TA_VENDEDORES";
+      parametro = "";
+    } else if (vb::EqualsText(t, "V_MA_ARTICULOS") || vb::EqualsText(t, "VT_MA_ARTICULOS")) {
+      programa = "SHELL:V_MA_ARTICULOS";
+      parametro = "";
+    }
+    int32_t tarea = 0;
+    MenuExes(programa, parametro, tarea);
+  } catch (...) {
+  }
+}
+
+int Lib_FrmCons3::CodigoTeclaVB(int qtKey, int qtModifiers, int* shift) {
+  int s = 0;
+  if (qtModifiers & Qt::ShiftModifier) s |= 1;
+  if (qtModifiers & Qt::ControlModifier) s |= 2;
+  if (qtModifiers & Qt::AltModifier) s |= 4;
+  if (shift) *shift = s;
+  const bool teclado = (qtModifiers & Qt::KeypadModifier) != 0;
+  if (teclado && qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 96 + (qtKey - Qt::Key_0);
+  if (teclado) {
+    switch (qtKey) {
+      case Qt::Key_Asterisk: return 106;
+      case Qt::Key_Plus: return 107;
+      case Qt::Key_Minus: return 109;
+      case Qt::Key_Period: return 110;
+      case Qt::Key_Slash: return 111;
+      default: break;
+    }
+  }
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return qtKey;
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey;
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F16) return 112 + (qtKey - Qt::Key_F1);
+  switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return 0;
+  }
+}
+
+bool Lib_FrmCons3::eventFilter(QObject* obj, QEvent* ev) {
+  int indiceCaja = -1;
+  for (size_t i = 0; i < CmbSearch.size(); ++i) {
+    if (obj == CmbSearch[i] || obj == CmbSearch[i]->lineEdit()) indiceCaja = static_cast<int>(i);
+  }
+  if (ev->type() == QEvent::FocusIn && indiceCaja >= 0) CmbSearch_GotFocus(indiceCaja);
+  if (ev->type() == QEvent::FocusOut && indiceCaja >= 0) CmbSearch_LostFocus(indiceCaja);
+  if (ev->type() == QEvent::KeyPress) {
+    // The line edit sees the key after its combo box: handle it once, at the box.
+    if (indiceCaja >= 0 && obj != CmbSearch[static_cast<size_t>(indiceCaja)]) return false;
+    auto* ke = static_cast<QKeyEvent*>(ev);
+    int shift = 0;
+    int code = CodigoTeclaVB(ke->key(), static_cast<int>(ke->modifiers()), &shift);
+    if (code == 123) {  // key preview: the shortage report
+      Form_KeyDown(code, shift);
+      if (code == 0) return true;
+    }
+    if (obj == ListView1 && code != 0) {
+      if (code == 40 || code == 38 || code == 34 || code == 33 || code == 37 || code == 39 || code == 35 ||
+          code == 36 || code == 9 || code == 27)
+        return false;
+      if (code == 32 && CheckBoxes) return false;
+      ListView1_KeyDown(code, shift);
+      return true;
+    }
+    if (indiceCaja >= 0 && code != 0) {
+      if (code == 116 || code == 40 || code == 38 || code == 34 || code == 33) {
+        CmbSearch_KeyDown(indiceCaja, code, shift);
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(obj, ev);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Column widths, layout and unloading
+
+std::string Lib_FrmCons3::RutaAnchos(const std::string& nombre) {
+  helpers::FuncionesGenerales fg;
+  return fg.AgregarBarra(sys::ProgramFolder()) + nombre;
+}
+
+void Lib_FrmCons3::LeerAnchosColumnas() {
+  std::string ruta = RutaAnchos("CONSULTASLEN.VQX");
+  if (!sys::FileExists(ruta)) return;
+  if (vb::EqualsText(tablaConsulta_, "Stk_ma_articulos")) tablaConsulta_ = "VT_MA_ARTICULOS";
+  try {
+    sys::TextFile f(sys::ResolvePath(ruta), sys::TextFile::Mode::Input);
+    std::string linea;
+    while (f.readLine(linea)) {
+      std::string tabla, anchos;
+      if (!lookup::PartirLineaAnchos(linea, tabla, anchos)) continue;
+      if (!vb::EqualsText(tabla, tablaConsulta_)) continue;
+      for (int i = 1; i <= ListView1->columnCount(); ++i) {
+        long bar = vb::InStr(anchos, "|");
+        if (bar == 0) break;  // fewer widths than columns: the rest stay
+        vb::Currency w = fg_.ValorMoneda(vb::Left(anchos, bar - 1));
+        int px = static_cast<int>(std::lround(w.toDouble() / kTwips));
+        ListView1->setColumnWidth(i - 1, px);
+        QComboBox* caja = CajaFiltro(i - 1);
+        caja->setGeometry(ListView1->header()->sectionPosition(i - 1), caja->y(), px, caja->height());
+        anchos = vb::Mid(anchos, bar + 1);
+      }
+    }
+    f.close();
+  } catch (...) {
+  }
+}
+
+void Lib_FrmCons3::GrabarAnchosColumnas() {
+  if (!GrabarCfg) return;
+  const std::string viejo = RutaAnchos("CONSULTASLEN.VQX");
+  const std::string aux = RutaAnchos("CONSULTASLEN.AUX");
+  std::vector<std::string> lineas;
+  if (sys::FileExists(viejo)) {
+    sys::TextFile f(sys::ResolvePath(viejo), sys::TextFile::Mode::Input);
+    std::string linea;
+    while (f.readLine(linea)) {
+      std::string tabla, anchos;
+      if (!lookup::PartirLineaAnchos(linea, tabla, anchos)) continue;
+      if (vb::EqualsText(tabla, tablaConsulta_)) continue;
+      lineas.push_back(lookup::LineaAnchos(tabla, anchos));
+    }
+    f.close();
+  }
+  std::string anchos;
+  for (int i = 0; i < ListView1->columnCount(); ++i) {
+    anchos += lookup::NumeroVB(static_cast<double>(ListView1->columnWidth(i) * kTwips)) + "|";
+  }
+  lineas.push_back(lookup::LineaAnchos(tablaConsulta_, anchos));
+  {
+    sys::TextFile f(aux, sys::TextFile::Mode::Output);
+    for (const auto& l : lineas) f.writeLine(l);
+    f.close();
+  }
+  std::error_code ec;
+  if (sys::FileExists(viejo)) std::filesystem::remove(sys::ResolvePath(viejo), ec);
+  std::filesystem::rename(aux, viejo, ec);
+  if (ec) throw vb::VbError(75, ec.message());
+}
+
+void Lib_FrmCons3::Form_Resize() {
+  const int W = width();
+  const int H = height();
+  auto seguro = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (...) {
+    }
+  };
+  const int scrollH = HScroll1->sizeHint().height();
+  seguro([&] { picFields->resize(picFields->width(), std::max(H - Frame1->height() - scrollH - 4, 40)); });
+  seguro([&] {
+    int cajaH = CmbSearch.empty() ? 24 : CmbSearch[0]->height();
+    ListView1->setGeometry(0, cajaH, ListView1->width(), std::max(picFields->height() - cajaH, 20));
+  });
+  seguro([&] { Frame1->setGeometry(0, H - Frame1->height(), W, Frame1->height()); });
+  seguro([&] { HScroll1->setGeometry(0, H - Frame1->height() - scrollH, W, scrollH); });
+  seguro([&] {
+    int fw = Frame1->width();
+    CmdAceptar->move(7, CmdAceptar->y());
+    CmdTodos->move(CmdAceptar->x() + CmdAceptar->width() + 6, CmdTodos->y());
+    CmdCancelar->move((fw - CmdCancelar->width()) / 2, CmdCancelar->y());
+    CmdNueva->move(fw - (CmdNueva->width() + 10), CmdNueva->y());
+    CmdNuevo->move(CmdNueva->x() - CmdNuevo->width() - 6, CmdNuevo->y());
+    Label1->setVisible(false);
+  });
+}
+
+void Lib_FrmCons3::resizeEvent(QResizeEvent* ev) {
+  QDialog::resizeEvent(ev);
+  Form_Resize();
+}
+
+void Lib_FrmCons3::Form_Unload() {
+  try {
+    UsarUDBC = false;
+    GrabarAnchosColumnas();
+    ListView1->clear();
+  } catch (const vb::VbError& e) {
+    ui::dialogs().MsgBox(e.description(), ui::vbCritical, "Aviso al Operador");
+    ListView1->clear();
+  } catch (const std::exception& e) {
+    ui::dialogs().MsgBox(e.what(), ui::vbCritical, "Aviso al Operador");
+    ListView1->clear();
+  }
+  cargado_ = false;
+}

@@ -1,0 +1,68 @@
+#include "lookup/SqlTexto.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "outside/runtime/Strings.h"
+
+namespace lookup {
+
+std::string TextoLike(const std::string& texto) { return vb::Replace(texto, "'", "''"); }
+
+std::string SentenciaFaltante(const vb::Date& cuando, const std::string& idAlineado,
+                              const std::string& descripcion, const std::string& usuario) {
+  auto q = [](const std::string& s) { return vb::Replace(s, "'", "''"); };
+  return "INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) values('" + cuando.toIso() +
+         "','" + q(idAlineado) + "','" + q(descripcion) + "','" + q(usuario) + "')";
+}
+
+namespace {
+// One field as VB's Input # reads it: quoted (up to the closing quote) or bare (up to a comma).
+bool LeerCampo(const std::string& s, size_t& i, std::string& campo) {
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  if (i >= s.size()) return false;
+  campo.clear();
+  if (s[i] == '"') {
+    size_t fin = s.find('"', i + 1);
+    if (fin == std::string::npos) {
+      campo = s.substr(i + 1);
+      i = s.size();
+      return true;
+    }
+    campo = s.substr(i + 1, fin - i - 1);
+    i = fin + 1;
+    while (i < s.size() && s[i] != ',') ++i;
+  } else {
+    size_t fin = s.find(',', i);
+    if (fin == std::string::npos) fin = s.size();
+    campo = vb::Trim(s.substr(i, fin - i));
+    i = fin;
+  }
+  if (i < s.size() && s[i] == ',') ++i;
+  return true;
+}
+}  // namespace
+
+bool PartirLineaAnchos(const std::string& linea, std::string& tabla, std::string& anchos) {
+  size_t i = 0;
+  if (!LeerCampo(linea, i, tabla)) return false;
+  if (!LeerCampo(linea, i, anchos)) return false;
+  return true;
+}
+
+std::string LineaAnchos(const std::string& tabla, const std::string& anchos) {
+  return "\"" + tabla + "\",\"" + anchos + "\"";
+}
+
+std::string NumeroVB(double v) {
+  char buf[64];
+  if (v == std::floor(v) && std::fabs(v) < 1e15) {
+    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+  } else {
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+  }
+  std::string s = buf;
+  return v >= 0 ? " " + s : s;
+}
+
+}  // namespace lookup

@@ -1,0 +1,25 @@
+// Texts the lookup dialogs build: statements with typed text spliced in, and the lines of the
+// column-width file.
+#pragma once
+#include <string>
+
+#include "outside/runtime/Variant.h"
+
+namespace lookup {
+
+// Typed text for the inside of a quoted LIKE pattern: apostrophes doubled. The pattern's own
+// wildcards (the blanks or "*" the dialog turns into "%") are the search the user asks for.
+std::string TextoLike(const std::string& texto);
+
+// The shortage report of an article lookup; every value quoted with apostrophes doubled and
+// the date written as ISO 8601.
+std::string SentenciaFaltante(const vb::Date& cuando, const std::string& idAlineado,
+                              const std::string& descripcion, const std::string& usuario);
+
+// A line of "CONSULTASLEN.VQX": "table"," w1| w2|". False when the line has no two fields.
+bool PartirLineaAnchos(const std::string& linea, std::string& tabla, std::string& anchos);
+std::string LineaAnchos(const std::string& tabla, const std::string& anchos);
+// VB Str(): a blank in front of a number that is not negative, "." as decimal point.
+std::string NumeroVB(double v);
+
+}  // namespace lookup
