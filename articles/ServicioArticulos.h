@@ -26,7 +26,7 @@ struct RespuestaHttp {
 RespuestaHttp ObtenerHttp(const std::string& url, int tiempoMs, int64_t maxBytes);
 
 // Base address (trimmed) followed by the trimmed bar code, percent-encoded so that the code
-// cannot change the address's path or query ("." is encoded too).
+// cannot change the address's path or query. "" for a code made of dots only.
 std::string DireccionServicio(std::string_view base, std::string_view codigo);
 
 // The five texts of a reply.

@@ -1,0 +1,293 @@
+#include "articles/ImagenArticulo.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QSaveFile>
+#include <QUrl>
+
+#include "articles/Miniaturas.h"
+#include "articles/ServicioArticulos.h"
+#include "common/Configuracion.h"
+#include "common/Formato.h"
+#include "outside/helpers/Helpers.h"
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Paths.h"
+#include "outside/runtime/Strings.h"
+#include "outside/runtime/VbError.h"
+
+namespace articles {
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+helpers::BoundLineEdit* Caja(helpers::ControlArray<helpers::BoundLineEdit>* campos, std::string_view campo) {
+  if (!campos) throw vb::VbError::of(91);
+  const int i = helpers::gControles().IndiceDeCampo(campo, *campos);
+  if (i < 0) throw vb::VbError::of(9);
+  return (*campos)(i);
+}
+
+helpers::BoundLineEdit* CajaPorIndice(helpers::ControlArray<helpers::BoundLineEdit>* campos, int indice) {
+  if (!campos) throw vb::VbError::of(91);
+  return (*campos)(indice);
+}
+
+void Mensaje(QLabel* l, const std::string& texto) {
+  if (!l) return;
+  l->setText(Q(texto));
+  l->repaint();
+}
+
+// The hourglass for the length of a blocking call.
+struct CursorEspera {
+  CursorEspera() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~CursorEspera() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::restoreOverrideCursor();
+  }
+};
+
+// Writes a whole file through a temporary name beside it, renamed when complete.
+bool EscribirArchivo(const std::string& ruta, const std::string& bytes) {
+  QSaveFile f(Q(ruta));
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  if (f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+    f.cancelWriting();
+    return false;
+  }
+  return f.commit();
+}
+
+}  // namespace
+
+// ---- picture box -------------------------------------------------------------------------
+
+CajaImagen::CajaImagen(QWidget* parent) : QWidget(parent) {}
+
+void CajaImagen::SetPicture(const QImage& imagen) {
+  picture_ = imagen;
+  update();
+}
+
+void CajaImagen::Cls() {
+  dibujo_ = QImage();
+  update();
+}
+
+void CajaImagen::PaintPicture(const QImage& imagen, float izquierda, float arriba, float ancho, float alto) {
+  if (imagen.isNull()) throw vb::VbError::of(481);
+  if (dibujo_.isNull() || dibujo_.size() != size()) {
+    QImage nuevo(std::max(1, width()), std::max(1, height()), QImage::Format_ARGB32_Premultiplied);
+    nuevo.fill(Qt::transparent);
+    if (!dibujo_.isNull()) {
+      QPainter p(&nuevo);
+      p.drawImage(0, 0, dibujo_);
+    }
+    dibujo_ = nuevo;
+  }
+  QPainter p(&dibujo_);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF destino(izquierda / kTwipsPorPixel, arriba / kTwipsPorPixel, ancho / kTwipsPorPixel,
+                       alto / kTwipsPorPixel);
+  p.drawImage(destino, imagen);
+  update();
+}
+
+void CajaImagen::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (!picture_.isNull()) p.drawImage(0, 0, picture_);
+  if (!dibujo_.isNull()) p.drawImage(0, 0, dibujo_);
+}
+
+void CajaImagen::resizeEvent(QResizeEvent*) { update(); }
+
+// ---- fitting -----------------------------------------------------------------------------
+
+void ReducirProporcion(float& a, float& b, float r) { ReducirMiniatura(a, b, r); }
+
+void AjustarProporcion(float w, float h, float mw, float mh, float& nuevoAncho, float& nuevoAlto) {
+  AjustarMiniatura(w, h, mw, mh, nuevoAncho, nuevoAlto);
+}
+
+void Escalar_Imagen(const QImage& img, CajaImagen& destino) {
+  if (img.isNull()) return;
+  destino.Cls();
+  const float ancho = CajaImagen::AnchoTwips(img);
+  const float alto = CajaImagen::AltoTwips(img);
+  float nw = 0, nh = 0;
+  AjustarProporcion(ancho, alto, destino.AnchoTwips(), destino.AltoTwips(), nw, nh);
+  const float izquierda = (destino.AnchoTwips() - nw) / 2;
+  const float arriba = (destino.AltoTwips() - nh) / 2;
+  destino.PaintPicture(img, izquierda, arriba, nw, nh);
+}
+
+// ---- files -------------------------------------------------------------------------------
+
+bool NombreArchivoSeguro(std::string_view nombre) {
+  if (nombre.empty() || nombre.find("..") != std::string_view::npos) return false;
+  for (unsigned char c : nombre)
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+  return true;
+}
+
+std::string ArchivoTemporalImagen(std::string_view carpetaImagenes, std::string_view idArticulo) {
+  const std::string id = vb::Trim(idArticulo);
+  if (!id.empty() && !NombreArchivoSeguro(id))
+    throw vb::VbError(52, "Nombre de archivo no valido para la imagen: " + id);
+  auto& fg = helpers::gFunciones();
+  return CarpetaPrograma() + fg.AgregarBarra(carpetaImagenes) + "TMP_" + id + ".jpg";
+}
+
+QImage CargarImagen(const std::string& ruta) {
+  QImageReader lector(Q(sys::ResolvePath(ruta)));
+  lector.setDecideFormatFromContent(true);
+  lector.setAutoTransform(true);
+  return lector.read();
+}
+
+// ---- picture sources ---------------------------------------------------------------------
+
+std::string ImagenArticulo::DireccionImagen(std::string_view codigo) const {
+  std::string servidor = vb::Trim(servidorImagenes ? servidorImagenes() : Cfg("ServidorImagenes"));
+  while (!servidor.empty() && servidor.back() == '/') servidor.pop_back();
+  if (servidor.empty()) return "";
+  const std::string limpio = vb::Trim(codigo);
+  const QByteArray cod = QUrl::toPercentEncoding(Q(limpio), QByteArray(), QByteArray("."));
+  return servidor + "/UPC/" + cod.toStdString() + ".png";
+}
+
+std::string ImagenArticulo::DireccionBusqueda(std::string_view descripcion) const {
+  const std::string texto = vb::Trim(descripcion);
+  std::string q;
+  size_t desde = 0;
+  while (desde <= texto.size()) {
+    const size_t blanco = texto.find(' ', desde);
+    const std::string parte = texto.substr(desde, blanco == std::string::npos ? std::string::npos : blanco - desde);
+    q += QUrl::toPercentEncoding(Q(parte)).toStdString();
+    if (blanco == std::string::npos) break;
+    q += '+';
+    desde = blanco + 1;
+  }
+  return buscadorWeb + "/search?q=" + q;
+}
+
+void ImagenArticulo::DescargarImagen() {
+  Mensaje(vista.lblMensaje, "Descargando imagen...");
+  helpers::BoundLineEdit* cajaCodigo = Caja(vista.txtFields, "Codigo");
+  std::string codigo = cajaCodigo->Text();
+  if (vb::Trim(codigo).empty()) codigo = ui::dialogs().InputBox("Ingrese el codigo de barras", "Codigo de Barra");
+  codigo = vb::Trim(codigo);
+  if (codigo.empty()) {
+    Mensaje(vista.lblMensaje, "para descargar la imagen debe informar el codigo de barras...");
+    return;
+  }
+  cajaCodigo->SetText(codigo);
+  const std::string direccion = DireccionImagen(codigo);
+  const std::string archivo =
+      ArchivoTemporalImagen(vista.carpetaImagenes, CajaPorIndice(vista.txtFields, 0)->Text());
+
+  bool agotada = false;
+  bool descargada = false;
+  {
+    CursorEspera cursor;
+    Mensaje(vista.lblMensaje, "Descargando imagen...");
+    if (!direccion.empty()) {
+      const RespuestaHttp r = ObtenerHttp(direccion, tiempoMs, maxBytes);
+      agotada = r.agotada;
+      // Only a complete, successful answer becomes the file; it is only ever read as a picture.
+      if (r.enviada && r.estado >= 200 && r.estado < 300 && !r.recortada && r.error.empty())
+        descargada = EscribirArchivo(archivo, r.cuerpo);
+    }
+  }
+
+  // Judged by this download, not by a file left there before (a pasted picture uses the name).
+  if (descargada && ExisteArchivo(archivo)) {
+    Mensaje(vista.lblMensaje, "Imagen descargada con exito...");
+    const QImage imagen = CargarImagen(archivo);
+    if (imagen.isNull()) throw vb::VbError(481, "La imagen descargada no es valida: " + archivo);
+    if (vista.picLogo) vista.picLogo->SetPicture(imagen);
+    std::error_code ec;
+    std::filesystem::remove(sys::ResolvePath(archivo), ec);
+  } else {
+    Mensaje(vista.lblMensaje, "No se encontro la imagen para el Codigo " + codigo +
+                                  (agotada ? " (el servidor de imagenes no respondio a tiempo)" : ""));
+  }
+}
+
+void ImagenArticulo::CmdPegarClick() {
+  std::string archivo;
+  vb::RunSteps(
+      {
+          [&] {
+            const QImage imagen = QGuiApplication::clipboard()->image();
+            if (imagen.isNull()) throw vb::VbError(380, "El portapapeles no contiene una imagen");
+            if (vista.imgLogo) vista.imgLogo->SetPicture(imagen);
+          },
+          [&] { archivo = ArchivoTemporalImagen(vista.carpetaImagenes, CajaPorIndice(vista.txtFields, 0)->Text()); },
+          [&] {
+            if (!vista.imgLogo || !vista.imgLogo->TienePicture()) throw vb::VbError::of(380);
+            QSaveFile f(Q(archivo));
+            if (!f.open(QIODevice::WriteOnly) || !vista.imgLogo->Picture().save(&f, "BMP") || !f.commit())
+              throw vb::VbError(75, "No se pudo grabar la imagen en " + archivo);
+          },
+          [&] { Caja(vista.txtFields, "RutaImagen")->SetText(archivo); },
+          [&] {
+            const QImage imagen = CargarImagen(archivo);
+            if (imagen.isNull()) throw vb::VbError::of(481);
+            vista.imgLogo->SetPicture(imagen);
+          },
+          [&] {
+            if (!vista.picLogo) throw vb::VbError::of(91);
+            Escalar_Imagen(vista.imgLogo ? vista.imgLogo->Picture() : QImage(), *vista.picLogo);
+          },
+      },
+      [](const vb::VbError& e) { return helpers::gFunciones().TratarError(e); });
+}
+
+void ImagenArticulo::CmdBuscar1Click() {
+  try {
+    helpers::DialogoArchivos dialogo;
+    dialogo.Filtro = "Archivos de Imagenes|*.Bmp;*.Wmf;*.Jpg;*.Gif;*.ico";
+    dialogo.Titulo = "Buscar Archivos";
+    dialogo.IndiceFiltro = 1;
+    dialogo.Opciones = -1;
+    dialogo.MostrarAbrir();
+    const std::string nombre = dialogo.NombreArchivo;
+    if (nombre.empty()) return;
+    Caja(vista.txtFields, "RutaImagen")->SetText(vb::Trim(nombre));
+    if (vista.asignarFoto) {
+      vista.asignarFoto(nombre);
+    } else if (vista.picLogo) {
+      const QImage imagen = CargarImagen(nombre);
+      if (imagen.isNull()) throw vb::VbError::of(481);
+      vista.picLogo->SetPicture(imagen);
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+void ImagenArticulo::CmdQuitar1Click() {
+  if (vista.imgLogo) vista.imgLogo->SetPicture(QImage());
+  if (vista.picLogo) {
+    vista.picLogo->SetPicture(QImage());
+    vista.picLogo->Cls();  // a pasted drawing goes with it
+  }
+  Caja(vista.txtFields, "RutaImagen")->SetText("");
+}
+
+void ImagenArticulo::CmdGoogleClick() {
+  const std::string descripcion = CajaPorIndice(vista.txtFields, 1)->Text();
+  helpers::gSistema().AbrirDocumento(vista.formulario, "open", DireccionBusqueda(descripcion), "", "", 0);
+}
+
+}  // namespace articles

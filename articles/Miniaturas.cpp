@@ -1,0 +1,150 @@
+#include "articles/Miniaturas.h"
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+
+#include <QImage>
+#include <QSaveFile>
+#include <QString>
+
+#include "articles/ImagenArticulo.h"
+#include "common/Formato.h"
+#include "outside/helpers/Helpers.h"
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Paths.h"
+#include "outside/runtime/Strings.h"
+#include "outside/runtime/VbError.h"
+
+namespace articles {
+
+namespace {
+
+std::string ConBarras(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+// The text VB's Str gives a whole number: a leading blank for the sign when positive.
+std::string StrNumero(int16_t n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
+
+// Float to a 16-bit integer, halves to even (the current rounding mode).
+int16_t AEntero16(float v) {
+  const float r = std::nearbyint(v);
+  if (!(r >= -32768.0f && r <= 32767.0f)) throw vb::VbError::of(6);
+  return static_cast<int16_t>(r);
+}
+
+void EscribirMiniatura(const QImage& fuente, const TamanoMiniatura& tam, const std::string& ruta) {
+  float nw = 0, nh = 0;
+  AjustarMiniatura(static_cast<float>(fuente.width()), static_cast<float>(fuente.height()),
+                   static_cast<float>(tam.ancho), static_cast<float>(tam.alto), nw, nh);
+  const int w = std::max<int>(1, AEntero16(nw));
+  const int h = std::max<int>(1, AEntero16(nh));
+  QImage chica = fuente.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_RGB888);
+  QSaveFile archivo(QString::fromStdString(ruta));
+  if (!archivo.open(QIODevice::WriteOnly) || !chica.save(&archivo, "BMP") || !archivo.commit())
+    throw vb::VbError::of(75);
+}
+
+}  // namespace
+
+void ReducirMiniatura(float& a, float& b, float r) {
+  float razon = 0;
+  if (a > 0) razon = b * 100.0f / a;
+  a = a - r;
+  b = a * razon / 100.0f;
+}
+
+void AjustarMiniatura(float w, float h, float mw, float mh, float& nuevoAncho, float& nuevoAlto) {
+  // Each pass brings one side to its maximum; a few passes settle any picture.
+  for (int pasada = 0; pasada < 64; ++pasada) {
+    if (!std::isfinite(w) || !std::isfinite(h)) throw vb::VbError::of(6);
+    const bool anchoExcede = w > mw, altoExcede = h > mh;
+    if (!anchoExcede && !altoExcede) break;
+    if (anchoExcede && altoExcede ? (w < h) : altoExcede)
+      ReducirMiniatura(h, w, h - mh);
+    else
+      ReducirMiniatura(w, h, w - mw);
+  }
+  nuevoAncho = w;
+  nuevoAlto = h;
+}
+
+std::string CarpetaPrograma() { return helpers::gFunciones().AgregarBarra(sys::ProgramFolder()); }
+
+bool ExisteCarpeta(const std::string& ruta) { return sys::FolderExists(ConBarras(ruta)); }
+
+void CrearCarpeta(const std::string& ruta) {
+  std::string limpia = ConBarras(ruta);
+  while (limpia.size() > 1 && limpia.back() == '/') limpia.pop_back();
+  const std::filesystem::path p(limpia);
+  if (sys::FolderExists(limpia) || sys::FileExists(limpia)) throw vb::VbError::of(58);
+  const std::string padre = p.parent_path().string();
+  if (!padre.empty() && !sys::FolderExists(padre)) throw vb::VbError::of(76);
+  // The parent found regardless of letter case, the new level as given.
+  const std::filesystem::path real =
+      padre.empty() ? p : std::filesystem::path(sys::ResolvePath(padre)) / p.filename();
+  std::error_code ec;
+  if (!std::filesystem::create_directory(real, ec) || ec) throw vb::VbError::of(75);
+}
+
+std::string ResolverRuta(const std::string& ruta) {
+  if (vb::Len(ruta) <= 2) return "";
+  const bool absoluta = ruta.rfind("\\\\", 0) == 0 || ruta[1] == ':' || ruta[0] == '/';
+  const size_t punto = ruta.find('.');
+  const bool esCarpeta = punto == std::string::npos || punto == 0;
+  auto& fg = helpers::gFunciones();
+  if (esCarpeta) return absoluta ? fg.AgregarBarra(ruta) : fg.AgregarBarra(CarpetaPrograma() + ruta);
+  return absoluta ? ConBarras(ruta) : CarpetaPrograma() + ConBarras(ruta);
+}
+
+bool GenerarMiniaturas(const std::string& carpeta, const std::string& origen, const std::string& nombre,
+                       int16_t numero, std::string& destino) {
+  auto& fg = helpers::gFunciones();
+  std::string dir, base, ext, archivo;
+  fg.DividirRuta(origen, dir, base, ext, archivo);
+
+  const std::string nombreLimpio = vb::Trim(nombre);
+  // `carpeta` keeps its own separators in the stored path; the files use ours.
+  destino = carpeta + nombreLimpio + (numero != 0 ? "_" + StrNumero(numero) : std::string()) + "." + ext;
+  if (!NombreArchivoSeguro(nombreLimpio)) {
+    ui::dialogs().MsgBox("Nombre de archivo no valido para la imagen: " + nombre, ui::vbOKOnly, "");
+    return false;
+  }
+  const std::string programa = CarpetaPrograma();
+  const std::string destinoCompleto = programa + ConBarras(destino);
+  const bool enSuLugar = destino == origen ||
+                         vb::UCase(vb::Trim(destinoCompleto)) == vb::UCase(vb::Trim(ConBarras(origen)));
+
+  // The images folder, then its thumbnail folders; a folder that cannot be made is skipped.
+  std::vector<std::string> carpetas{programa + ConBarras(carpeta)};
+  for (const auto& t : kTamanosMiniatura) carpetas.push_back(programa + ConBarras(carpeta) + t.carpeta);
+  for (const auto& c : carpetas) {
+    try {
+      if (!ExisteCarpeta(c)) CrearCarpeta(c);
+    } catch (const std::exception&) {
+    }
+  }
+
+  if (!enSuLugar && !CopiarArchivo(ConBarras(origen), destinoCompleto)) {
+    ui::dialogs().MsgBox("No se pudo cargar la imagen " + origen + "\r\n" + "en " + destino, ui::vbOKOnly, "");
+    return false;
+  }
+
+  const QImage fuente = CargarImagen(destinoCompleto);
+  for (const auto& t : kTamanosMiniatura) {
+    try {
+      if (fuente.isNull()) break;
+      // An existing folder or file is used whatever its letter case.
+      const std::string carpetaMiniatura = sys::ResolvePath(programa + ConBarras(carpeta) + t.carpeta);
+      EscribirMiniatura(fuente, t, sys::ResolvePath(sys::JoinPath(carpetaMiniatura, nombreLimpio + ".bmp")));
+    } catch (const std::exception&) {
+    }
+  }
+  return true;
+}
+
+}  // namespace articles
