@@ -936,6 +936,105 @@ SELECT  IDARTICULO, IDLISTA FROM V_MA_PRECIOS WHERE (TRANSMISION = 0 OR TRANSMIS
 --# marking by list, prices
 UPDATE V_MA_PRECIOS SET DESDETRIGGER = 1, TRANSMISION = 15 WHERE idlista = '   1' and idarticulo ='                      101'
 --@@
+--# view script statement
+SET NOCOUNT ON
+--@@
+--# view script statement (drop and create)
+IF EXISTS (SELECT * FROM dbo.sysobjects WHERE name = 'VT_ARTICULOS_PRECIOS'){CRLF}DROP VIEW dbo.VT_ARTICULOS_PRECIOS{CRLF}
+--@@
+--# view script statement (create)
+CREATE VIEW dbo.VT_ARTICULOS_PRECIOS AS{CRLF}SELECT TOP 100 PERCENT A.IDARTICULO, A.DESCRIPCION, ISNULL(P.PRECIO, 0) AS PRECIO,{CRLF}  RTRIM(A.DESCRIPCION) + ' (' + LTRIM(A.IDUNIDAD) + ')' AS TEXTO{CRLF}FROM dbo.V_MA_ARTICULOS A WITH (NOLOCK){CRLF}LEFT JOIN dbo.V_MA_PRECIOS P WITH (NOLOCK) ON P.IDARTICULO = A.IDARTICULO AND P.TIPOLISTA = 'V'{CRLF}ORDER BY A.IDARTICULO{CRLF}
+--@@
+--# ExisteEnTablaST existence check (first row only)
+SELECT TOP 1 * FROM V_TA_UNIDAD with(nolock)   WHERE IDUNIDAD ='UN'
+--@@
+--# ExisteEnTabla condition that brings its own where
+SELECT TOP 1 * FROM MV_TRANSMISIONES with(nolock)   where TIPO='M'
+--@@
+--# ExisteEnTabla text key holding an apostrophe
+SELECT TOP 1  * FROM V_TA_UNIDAD with(nolock)  WHERE LTRIM(RTRIM(IDUNIDAD)) ='O''B'
+--@@
+--# DatosTabla date key (ISO literal)
+SELECT TOP 1 * FROM MV_TRANSMISIONES with(nolock)  WHERE FECHA = '2026-12-12' 
+--@@
+--# BuscaMaximo article rule added to a condition
+SELECT MAX(IDARTICULO) AS MAYOR FROM V_MA_ARTICULOS WHERE IDRUBRO = 5 and substring(ltrim(idarticulo),1,1)<>'0'
+--@@
+--# BuscaUltimoCodigo without condition
+SELECT MAX(Transmision) AS MAYOR FROM MV_TRANSMISIONES
+--@@
+--# engine: marking a batch by one key (bound values)
+UPDATE V_TA_UNIDAD SET TRANSMISION= 15  WHERE IDUNIDAD IN (?,?)
+--@@
+--# engine: marking a batch by one key, one row with a Null key
+UPDATE V_TA_TIPOARTICULO SET TRANSMISION= 15  WHERE (IDTIPO IN (?) OR IDTIPO IS NULL)
+--@@
+--# engine: marking a batch by several keys
+UPDATE V_MA_PRECIOS SET TRANSMISION= 15  WHERE (IDLISTA = ? and TipoLista = ? and IDARTICULO = ?) OR (IDLISTA = ? and TipoLista = ? and IDARTICULO = ?)
+--@@
+--# engine: marking a batch by several keys, a Null key
+UPDATE V_MA_INSUMOS SET TRANSMISION= 15  WHERE (IDARTICULO = ? and IDARTICULOINSUMO IS NULL)
+--@@
+--# engine: marking articles
+UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION= 15  WHERE IDARTICULO IN (?,?)
+--@@
+--# engine: marking accounts by code
+UPDATE MA_CUENTAS SET TRANSMISION= 15  WHERE CODIGO IN (?,?)
+--@@
+--# engine: marking by id
+UPDATE S_TA_EQUIV SET TRANSMISION= 15 WHERE ID IN (?)
+--@@
+--# engine: marking by id (aliases)
+UPDATE B_ALIAS SET TRANSMISION= 15  WHERE ID IN (?)
+--@@
+--# engine: marking a table without dictionary key by its id
+UPDATE V_MA_INSUMOSTAREAS SET TRANSMISION= 15  WHERE ID IN (?,?)
+--@@
+--# engine: marking accounting entries
+UPDATE MV_ASIENTOS SET TRANSMISION= 15  WHERE (CUENTA = ? AND SECUENCIA = ? AND MES_OPERATIVO = ? AND [NUMERO ASIENTO] = ? AND PERIODO = ? AND TIPO_REG = ?)
+--@@
+--# engine: marking accounting entries by cost centre
+UPDATE MV_ASIENTOSCCOSTO SET TRANSMISION= 15  WHERE (CUENTA = ? AND SECUENCIA = ? AND MES_OPERATIVO = ? AND [NUMERO ASIENTO] = ? AND PERIODO = ? AND TIPO_REG = ? AND CCOSTO = ?)
+--@@
+--# engine: deleted price sent (id bound)
+UPDATE V_MV_PRECIOSHIS SET OBSERVACIONES='BAJA/TRANSMITIDO' WHERE ID=?
+--@@
+--# engine: log row of a manual transmission (bound values)
+INSERT INTO MV_TRANSMISIONES (Tipo,Transmision,fecha,Hora,Responsable_Envio,registros_enviados,ubicacion_archivo,anulado) VALUES (?,?,?,?,?,?,?,?)
+--@@
+--# engine: log row of the unattended transmission (bound values)
+INSERT INTO MV_TRANSMISIONES (TIPO,TRANSMISION,FECHA,HORA,Responsable_Envio,registros_enviados,ubicacion_archivo,ANULADO)  VALUES('M',?,?,?,?,?,?,0)
+--@@
+--# engine: annulment of a master-data transmission, one table
+UPDATE V_TA_UNIDAD SET TRANSMISION = 0 WHERE TRANSMISION = 15
+--@@
+--# engine: annulment of a master-data transmission, its log row
+update MV_TRANSMISIONES set anulado = 1 where transmision = 15 and tipo = 'M'
+--@@
+--# engine: annulment of a kind-T transmission, one table (set-based)
+update MV_ASIENTOS set transmision = 0 WHERE TRANSMISION = 40
+--@@
+--# engine: annulment of a kind-T transmission, auxiliary application rows
+DELETE FROM AUX_MV_APLICACION_TR WHERE TRANSMISION = 40
+--@@
+--# Cfg of a date key (statement upper-cased as a whole)
+SELECT VALOR, VALORAUX FROM TA_CONFIGURACION WITH(NOLOCK)  WHERE CLAVE = '[FECHA HASTA]'
+--@@
+--# Cfg of a key holding an apostrophe (doubled)
+SELECT VALOR, valoraux FROM ta_configuracion with(nolock)  WHERE CLAVE = 'O''BRIEN'
+--@@
+--# GrabaCfgKZ with the stored (upper-cased) key
+SELECT * FROM TA_CONFIGURACION with(nolock)  WHERE CLAVE = 'TIMEOUT'
+--@@
+--# user settings, user holding an apostrophe (doubled)
+Select * from ta_usuarios  with(nolock)  where Nombre = 'o''neil'
+--@@
+--# audit task lookup, user holding an apostrophe (doubled)
+SELECT TA_TAREAS.USUARIO, TA_MENU.Proceso, TA_MENU.Clave , TA_MENU.Nombre  FROM TA_TAREAS  with(nolock) INNER JOIN TA_MENU ON TA_TAREAS.TAREA = TA_MENU.Clave  WHERE (TA_TAREAS.USUARIO = 'o''neil ') AND (TA_MENU.Proceso LIKE '%velomar%')
+--@@
+--# field/value builder: date column in ISO form, numbers with a point, Null
+BEGIN TRANSACTION {CR}{CR}{CR}UPDATE MV_TRANSMISIONES SET FECHA = '2024-12-25T00:00:00',registros_enviados = 12.5,LOG = Null  WHERE TRANSMISION = 5{CR}
+--@@
 --# batched marking, one key
 UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION= 15 WHERE IDARTICULO IN (?,?,?)
 --@@
@@ -962,12 +1061,3 @@ SELECT * FROM MA_CUENTAS WHERE CODIGO = ?
 --@@
 --# bound trimmed key
 SELECT TOP 1 * FROM ta_usuarios with(nolock)  WHERE LTRIM(RTRIM(nombre)) = ?
---@@
---# view script statement
-SET NOCOUNT ON
---@@
---# view script statement (drop and create)
-IF EXISTS (SELECT * FROM dbo.sysobjects WHERE name = 'VT_ARTICULOS_PRECIOS'){CRLF}DROP VIEW dbo.VT_ARTICULOS_PRECIOS{CRLF}
---@@
---# view script statement (create)
-CREATE VIEW dbo.VT_ARTICULOS_PRECIOS AS{CRLF}SELECT TOP 100 PERCENT A.IDARTICULO, A.DESCRIPCION, ISNULL(P.PRECIO, 0) AS PRECIO,{CRLF}  RTRIM(A.DESCRIPCION) + ' (' + LTRIM(A.IDUNIDAD) + ')' AS TEXTO{CRLF}FROM dbo.V_MA_ARTICULOS A WITH (NOLOCK){CRLF}LEFT JOIN dbo.V_MA_PRECIOS P WITH (NOLOCK) ON P.IDARTICULO = A.IDARTICULO AND P.TIPOLISTA = 'V'{CRLF}ORDER BY A.IDARTICULO{CRLF}
