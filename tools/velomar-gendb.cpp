@@ -257,6 +257,16 @@ void Generate(Db& db, long articles) {
       {std::string("SS_CONFIDENCIALIDAD"), std::string("NO"), Null{}, Null{}, std::int64_t{0}, Null{}},
       {std::string("TIMEOUT"), std::string("0"), Null{}, std::string("BaseDeDatos"), std::int64_t{0}, Null{}},
       {std::string("DIGITOS_CUIT"), std::string("11"), Null{}, Null{}, std::int64_t{0}, std::int64_t{0}},
+      // a few of the settings start-up loads; the others take their defaults
+      {std::string("CantidadDecimales"), std::string("2"), Null{}, Null{}, std::int64_t{0}, Null{}},
+      {std::string("TituloClientes"), std::string("Clientes"), Null{}, Null{}, std::int64_t{0}, Null{}},
+      {std::string("TituloProveedores"), std::string("Proveedores"), Null{}, Null{}, std::int64_t{0}, Null{}},
+      {std::string("UsaFacturaProforma"), std::string("NO"), Null{}, Null{}, std::int64_t{0}, Null{}},
+      {std::string("UNIDADDEMEDIDA_KG"), std::string("KG"), Null{}, Null{}, std::int64_t{0}, Null{}},
+      {std::string("PERIODO"), std::string("2026"), Null{}, Null{}, std::int64_t{0}, Null{}},
+      {std::string("UTILIZARFECHADIA"), std::string("SI"), Null{}, Null{}, std::int64_t{0}, Null{}},
+      {std::string("CONDIVAEMPRESA"), std::string("1"), Null{}, Null{}, std::int64_t{0}, Null{}},
+      {std::string("Top_Default"), std::string("1000"), Null{}, Null{}, std::int64_t{0}, Null{}},
   };
   for (const auto& s : settings) db.Insert("TA_CONFIGURACION", cfg, s);
   const std::vector<std::string> menu = {"Menu", "Clave", "Proceso", "Nombre"};
