@@ -273,10 +273,23 @@ class TransmisionAutomatica : public ::testing::Test {
     fs::permissions(temp_, fs::perms::owner_all, fs::perm_options::replace);
     Resultado r = Ejecutar(VELOMAR_GENDB_EXE, {db_, "--articles", "120"}, Entorno(enviar_));
     ASSERT_EQ(r.codigo, 0) << r.salida << r.errores;
+    // The texts and values the checks look for, whatever the generator's own data are.
+    EjecutarSql(db_,
+                "UPDATE MA_CUENTAS SET RAZON_SOCIAL = 'Ñandú S.A.', SALDO = 1234.5, ACTIVO = 1, "
+                "  FECHAALTA = '2026-03-25 14:05:09' WHERE ID = (SELECT MIN(ID) FROM MA_CUENTAS);"
+                "UPDATE MA_CUENTASADIC SET OBSERVACIONES = 'Entregar por la mañana' || char(9) || 'solo días hábiles' "
+                "  WHERE ID = (SELECT MIN(ID) FROM MA_CUENTASADIC);"
+                "UPDATE V_TA_DEPOSITO SET DESCRIPCION = 'Depósito Añelo' WHERE ID = (SELECT MIN(ID) FROM V_TA_DEPOSITO);"
+                "UPDATE V_TA_VENDEDORES SET NOMBRE = 'Raúl O''Neill' WHERE ID = (SELECT MIN(ID) FROM V_TA_VENDEDORES);"
+                "UPDATE V_TA_POLITICAPRECIOS SET PORCENTAJE = 12.5 WHERE ID = (SELECT MIN(ID) FROM V_TA_POLITICAPRECIOS);"
+                "DELETE FROM V_MV_PRECIOSHIS;"
+                "INSERT INTO V_MV_PRECIOSHIS (FECHAHORA, IDARTICULO, USUARIO, IDLISTA, TIPOLISTA, PRECIO, OBSERVACIONES) "
+                "  VALUES ('2026-11-17 10:00:00', '                        3', 'ADMIN', '   2', 'V', 10, 'BAJA/TRANSMITIDO'),"
+                "         ('2026-11-27 10:00:00', '                        5', 'ADMIN', '   1', 'V', 10, 'BAJA');");
   }
 
   // The program's environment: nothing of the caller's settings leaks in.
-  QProcessEnvironment Entorno(const std::string& enviar) const {
+  QProcessEnvironment Entorno(const std::string& enviar, const std::string& regional = "") const {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     for (const QString& k : e.keys())
       if (k.startsWith(QStringLiteral("VELOMAR_")) || k == QStringLiteral("DISPLAY") ||
@@ -288,6 +301,7 @@ class TransmisionAutomatica : public ::testing::Test {
     e.insert("TMPDIR", QString::fromStdString(temp_));
     e.insert("XDG_RUNTIME_DIR", QString::fromStdString(temp_));
     e.insert("QT_QPA_PLATFORM", "offscreen");
+    if (!regional.empty()) e.insert("VELOMAR_REGIONAL", QString::fromStdString(regional));
     return e;
   }
 
@@ -296,7 +310,9 @@ class TransmisionAutomatica : public ::testing::Test {
            ";@Usuario=ADMIN;@Password=;@UsuarioLogeado=ADMIN;@Caja=1;@Menu=TRANSMAE;@ParametroAdicional=AUTO;";
   }
 
-  Resultado Velomar(const std::string& enviar) { return Ejecutar(VELOMAR_EXE, {LineaComandos()}, Entorno(enviar)); }
+  Resultado Velomar(const std::string& enviar, const std::string& regional = "") {
+    return Ejecutar(VELOMAR_EXE, {LineaComandos()}, Entorno(enviar, regional));
+  }
 
   // Checks one transmitted archive against the database; returns the number of data lines.
   long ComprobarArchivo(const std::string& zip, const std::string& numero) {
@@ -350,9 +366,9 @@ class TransmisionAutomatica : public ::testing::Test {
       lineasDatos += static_cast<long>(lineas.size());
     }
     // Windows-1252, not UTF-8: accents, "ñ" and apostrophes as single bytes.
-    for (const std::string& texto : {std::string("Dep\xF3sito central\t"), std::string("Dep\xF3sito A\xF1" "elo\t"),
-                                      std::string("\xD1" "and\xFA S.A.\t"), std::string("Ra\xFAl O'Neill\t"),
-                                      std::string("Entregar por la ma\xF1" "ana solo d\xED" "as h\xE1" "biles\t")})
+    for (const std::string& texto : {std::string("\tDep\xF3sito A\xF1" "elo\t"),
+                                      std::string("\t\xD1" "and\xFA S.A.\t"), std::string("\tRa\xFAl O'Neill\t"),
+                                      std::string("\tEntregar por la ma\xF1" "ana solo d\xED" "as h\xE1" "biles\t")})
       EXPECT_NE(todo.find(texto), std::string::npos) << texto;
     EXPECT_EQ(todo.find('\xC3'), std::string::npos) << "texto en UTF-8 en un .dat";
     return lineasDatos;
@@ -408,6 +424,23 @@ TEST_F(TransmisionAutomatica, ASecondRunTakesTheNextNumberAndReplacesTheArchive)
   const std::string precios = LeerEntradaZip(enviar_ + "/Archivos.zip", "V_MA_PRECIOS.DAT");
   EXPECT_EQ(precios.find("DELETE"), std::string::npos);
   EXPECT_EQ(Valor(db_, "SELECT COUNT(*) FROM Control_Acceso WHERE ifnull(EGRESO, '') <> ''"), "2");
+}
+
+TEST_F(TransmisionAutomatica, DatesAndNumbersTravelInTheRegionalFormats) {
+  struct Caso {
+    std::string regional, fecha, saldo, porcentaje;
+  };
+  // The family's Spanish formats unless VELOMAR_REGIONAL says otherwise; never the machine's.
+  for (const Caso& c : {Caso{"", "25/03/2026 14:05:09", "1234,5", "12,5"},
+                        Caso{"MM/dd/yyyy;HH:mm:ss;.;,", "03/25/2026 14:05:09", "1234.5", "12.5"}}) {
+    SCOPED_TRACE("VELOMAR_REGIONAL=" + c.regional);
+    const Resultado r = Velomar(enviar_, c.regional);
+    ASSERT_EQ(r.codigo, 0) << r.salida << r.errores;
+    const std::string cuentas = LeerEntradaZip(enviar_ + "/Archivos.zip", "MA_CUENTAS.DAT");
+    EXPECT_NE(cuentas.find("\t" + c.saldo + "\t1\t" + c.fecha + "\t"), std::string::npos) << cuentas.substr(0, 200);
+    const std::string politicas = LeerEntradaZip(enviar_ + "/Archivos.zip", "V_TA_POLITICAPRECIOS.DAT");
+    EXPECT_NE(politicas.find("\t" + c.porcentaje + "\t"), std::string::npos) << politicas;
+  }
 }
 
 // The failures: the program ends with a non-zero code, the transmission is not closed, nothing is
