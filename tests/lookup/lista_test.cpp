@@ -1,0 +1,302 @@
+// The list dialog: columns and rows, filter boxes and F5, keys, quantities, the shortage
+// report and the column-width file.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QTest>
+#include <QTreeWidget>
+#include <fstream>
+
+#include "Prueba.h"
+#include "outside/runtime/TextFile.h"
+
+namespace {
+
+using prueba::Columna;
+using prueba::Seleccionar;
+using prueba::Sesion;
+
+class Lista : public Sesion {
+ protected:
+  std::unique_ptr<Lib_FrmCons3> Abrir(const std::string& sql, const std::function<void(Lib_FrmCons3&)>& antes = {}) {
+    auto f = std::make_unique<Lib_FrmCons3>();
+    f->SQL = sql;
+    if (antes) antes(*f);
+    f->Cargar();
+    return f;
+  }
+  static int Letras(Lib_FrmCons3& f, int n) { return QFontMetrics(f.font()).horizontalAdvance(QString(n, QChar('X'))); }
+  static void Escribir(Lib_FrmCons3& f, int caja, const std::string& texto) {
+    f.CmbSearch[static_cast<size_t>(caja)]->setEditText(QString::fromStdString(texto));
+  }
+  static void F5(Lib_FrmCons3& f, int caja) {
+    int k = 116;
+    f.CmbSearch_KeyDown(caja, k, 0);
+  }
+};
+
+TEST_F(Lista, AnchosDeColumnaPorTipo) {
+  Sql("CREATE TABLE PRUEBA_ANCHOS (TEXTO VARCHAR(200), IMPORTE DECIMAL(18,2), CORTO VARCHAR(5));"
+      "INSERT INTO PRUEBA_ANCHOS VALUES ('a', 1.5, 'b');");
+  auto f = Abrir("SELECT TEXTO, IMPORTE, CORTO FROM PRUEBA_ANCHOS");
+  ASSERT_EQ(f->ListView1->columnCount(), 3);
+  EXPECT_EQ(f->ListView1->columnWidth(0), Letras(*f, 60));
+  EXPECT_EQ(f->ListView1->columnWidth(1), Letras(*f, 12));
+  EXPECT_EQ(f->ListView1->columnWidth(2), Letras(*f, 5));
+  EXPECT_EQ(f->CampoDeCaja(1), "IMPORTE");
+  auto g = Abrir("SELECT TEXTO, IMPORTE FROM PRUEBA_ANCHOS", [](Lib_FrmCons3& x) { x.ValoresDefault = "@10"; });
+  EXPECT_EQ(g->ListView1->columnWidth(0), Letras(*g, 70));
+  EXPECT_EQ(g->ListView1->columnWidth(1), Letras(*g, 22));
+  // One field: one column, no sub-items.
+  auto h = Abrir("SELECT CORTO FROM PRUEBA_ANCHOS");
+  EXPECT_EQ(h->ListView1->columnCount(), 1);
+  EXPECT_EQ(Columna(*h, 0), std::vector<std::string>{"b"});
+  // An empty statement loads nothing.
+  auto v = Abrir("   ");
+  EXPECT_EQ(v->ListView1->topLevelItemCount(), 0);
+}
+
+TEST_F(Lista, ClasesDePrecioEnArticulos) {
+  Config("NOM_PCLASE3", "Mayorista");
+  auto f = Abrir("select IDARTICULO, COSTO as precio3 from V_MA_ARTICULOS");
+  EXPECT_EQ(f->ListView1->headerItem()->text(1).toStdString(), "Mayorista");
+  EXPECT_TRUE(f->EsConsultaArticulos());
+  EXPECT_EQ(f->TablaConsulta(), "V_MA_ARTICULOS");
+  // Texts are trimmed in the first column.
+  EXPECT_EQ(Columna(*f, 0)[0], "101");
+}
+
+TEST_F(Lista, ColoresDeStock) {
+  Sql("CREATE TABLE PRUEBA_ARTICULOS (IDARTICULO VARCHAR(5), PUNTOPEDIDO DECIMAL(18,2), Stock DECIMAL(18,2));"
+      "INSERT INTO PRUEBA_ARTICULOS VALUES ('a',0,5),('b',10,15),('c',10,3),('d',10,10),('e',0,0);");
+  auto pintar = [](const std::string& muestra) {
+    return [muestra](Lib_FrmCons3& x) {
+      x.MuestraStock = muestra;
+      x.StkNivel1 = vb::Variant(int32_t{255});        // red
+      x.StkNivel2 = vb::Variant(std::string("65280"));  // green, given as text
+      x.StkNivel3 = vb::Variant(int32_t{16711680});   // blue
+      x.StkNivel4 = vb::Variant(int32_t{65535});      // yellow
+    };
+  };
+  auto f = Abrir("SELECT IDARTICULO, PUNTOPEDIDO, Stock FROM PRUEBA_ARTICULOS ORDER BY IDARTICULO", pintar("SI"));
+  const QColor esperado[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::yellow};
+  ASSERT_EQ(f->ListView1->topLevelItemCount(), 5);
+  for (int i = 0; i < 5; ++i) {
+    auto* it = f->ListView1->topLevelItem(i);
+    EXPECT_EQ(it->foreground(0).color(), esperado[i]) << i;
+    EXPECT_EQ(it->foreground(2).color(), esperado[i]) << i;
+    EXPECT_TRUE(it->font(1).bold()) << i;
+  }
+  auto g = Abrir("SELECT IDARTICULO, PUNTOPEDIDO, Stock FROM PRUEBA_ARTICULOS ORDER BY IDARTICULO", pintar("NO"));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(g->ListView1->topLevelItem(i)->foreground(0).style(), Qt::NoBrush) << i;
+}
+
+TEST_F(Lista, ValoresDefaultMarcanPorParteDelTexto) {
+  Sql("CREATE TABLE PRUEBA_V (V VARCHAR(5)); INSERT INTO PRUEBA_V VALUES ('1'),('2'),('3'),('5'),('12'),('15'),('');");
+  auto f = Abrir("SELECT V FROM PRUEBA_V", [](Lib_FrmCons3& x) {
+    x.CheckBoxes = true;
+    x.CampoDevuelto = "V";
+    x.ValoresDefault = "12,15";
+  });
+  std::vector<std::string> marcados;
+  for (int i = 0; i < f->ListView1->topLevelItemCount(); ++i) {
+    auto* it = f->ListView1->topLevelItem(i);
+    if (it->checkState(0) == Qt::Checked) marcados.push_back(it->text(0).toStdString());
+  }
+  // An empty value is no part of the text.
+  EXPECT_EQ(marcados, (std::vector<std::string>{"1", "2", "5", "12", "15"}));
+  // Accepting with check boxes and no CampoDevuelto collects the first column and keeps its header.
+  f->CampoDevuelto.clear();
+  f->CmdAceptar_Click();
+  EXPECT_EQ(f->CampoDevuelto, "V");
+  ASSERT_EQ(f->Valores->Count(), 5);
+  EXPECT_EQ(f->Valores->Item(4).text(), "12");
+  // "&Marcar" inverts the marks.
+  f->CmdTodos_Click();
+  std::vector<std::string> otros;
+  for (int i = 0; i < f->ListView1->topLevelItemCount(); ++i) {
+    auto* it = f->ListView1->topLevelItem(i);
+    if (it->checkState(0) == Qt::Checked) otros.push_back(it->text(0).toStdString());
+  }
+  EXPECT_EQ(otros, (std::vector<std::string>{"3", ""}));
+}
+
+TEST_F(Lista, IndiceColumnaIgnoraMayusculasYBlancos) {
+  auto f = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES");
+  EXPECT_EQ(f->IndiceColumna("idvendedor "), 2);
+  EXPECT_EQ(f->IndiceColumna(" nombre"), 1);
+  EXPECT_EQ(f->IndiceColumna("OTRA"), 0);
+}
+
+TEST_F(Lista, F5ContieneAntesDelOrdenYSeAcumula) {
+  auto f = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES ORDER BY NOMBRE",
+                 [](Lib_FrmCons3& x) { x.CfgUsaConsultaLIKE = true; });
+  ASSERT_EQ(f->ListView1->topLevelItemCount(), 2);
+  Escribir(*f, 0, "ar");
+  F5(*f, 0);
+  EXPECT_EQ(f->SQL, "SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES  where NOMBRE like '%ar%' ORDER BY NOMBRE  ");
+  EXPECT_EQ(Columna(*f, 0), std::vector<std::string>{"María Gómez"});
+  EXPECT_EQ(f->CmbSearch[0]->currentText().toStdString(), "");
+  Escribir(*f, 1, "2");
+  F5(*f, 1);
+  EXPECT_EQ(f->SQL,
+            "SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES  where NOMBRE like '%ar%'  and IDVENDEDOR like '%2%' ORDER "
+            "BY NOMBRE   ");
+  EXPECT_EQ(f->ListView1->topLevelItemCount(), 0);
+  // A new search drops every condition.
+  f->CmdNueva_Click();
+  EXPECT_EQ(f->ListView1->topLevelItemCount(), 2);
+  EXPECT_EQ(vb::Trim(f->SQL), "SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES ORDER BY NOMBRE");
+  // Two words match with anything between them; an apostrophe is only text.
+  Escribir(*f, 0, "jo ñez");
+  F5(*f, 0);
+  EXPECT_EQ(Columna(*f, 0), std::vector<std::string>{"José Núñez"});
+  f->CmdNueva_Click();
+  dialogos_->shown.clear();
+  Escribir(*f, 0, "O'Brien' OR 1=1 --");
+  F5(*f, 0);
+  EXPECT_TRUE(dialogos_->shown.empty()) << dialogos_->shown[0].prompt;
+  EXPECT_EQ(f->ListView1->topLevelItemCount(), 0);
+}
+
+TEST_F(Lista, F5EmpiezaConYAgrupado) {
+  auto f = Abrir("SELECT NOMBRE, COUNT(*) AS N FROM V_TA_VENDEDORES GROUP BY NOMBRE ORDER BY NOMBRE");
+  Escribir(*f, 0, "*ía");
+  F5(*f, 0);
+  EXPECT_EQ(f->SQL,
+            "SELECT NOMBRE, COUNT(*) AS N FROM V_TA_VENDEDORES  where NOMBRE like '%ía%' GROUP BY NOMBRE ORDER BY NOMBRE  ");
+  EXPECT_EQ(Columna(*f, 0), std::vector<std::string>{"María Gómez"});
+  // The starts-with form on an empty box keeps every row with a value.
+  f->CmdNueva_Click();
+  F5(*f, 0);
+  EXPECT_NE(f->SQL.find(" where NOMBRE like '%' GROUP BY"), std::string::npos) << f->SQL;
+  EXPECT_EQ(f->ListView1->topLevelItemCount(), 2);
+}
+
+TEST_F(Lista, F5ConPrefijoDeArticulos) {
+  auto f = Abrir("SELECT v_ma_articulos.IDARTICULO, v_ma_articulos.DESCRIPCION FROM v_ma_articulos WHERE ACTIVO = 1");
+  Escribir(*f, 1, "yer");
+  F5(*f, 1);
+  EXPECT_NE(f->SQL.find(" and v_ma_articulos.DESCRIPCION like 'yer%' "), std::string::npos) << f->SQL;
+  EXPECT_EQ(Columna(*f, 0), std::vector<std::string>{"101"});
+}
+
+TEST_F(Lista, BusquedaIncrementalYOrdenPorColumna) {
+  auto f = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES ORDER BY NOMBRE");
+  Escribir(*f, 0, "jo");
+  ASSERT_NE(f->ListView1->currentItem(), nullptr);
+  EXPECT_EQ(f->ListView1->currentItem()->text(0).toStdString(), "José Núñez");
+  Escribir(*f, 0, "zz");
+  EXPECT_EQ(f->ListView1->currentItem()->text(0).toStdString(), "José Núñez");
+  Escribir(*f, 1, "1");
+  EXPECT_EQ(f->ListView1->currentItem()->text(0).toStdString(), "María Gómez");
+  long col = 0;
+  EXPECT_EQ(f->Busqueda(col, ""), 1);
+  f->ListView1_ColumnClick(1);
+  EXPECT_EQ(Columna(*f, 0)[0], "José Núñez");
+  f->ListView1_ColumnClick(1);
+  EXPECT_EQ(Columna(*f, 0)[0], "María Gómez");
+}
+
+TEST_F(Lista, TeclasDeLaLista) {
+  auto f = Abrir("SELECT IDVENDEDOR, NOMBRE, COMISION FROM V_TA_VENDEDORES ORDER BY IDVENDEDOR");
+  // A digit typed in the list goes to the filter box last focused and searches there.
+  f->CmbSearch_GotFocus(2);
+  int k = '3';
+  f->ListView1_KeyDown(k, 0);
+  EXPECT_EQ(f->CmbSearch[2]->currentText().toStdString(), "3");
+  EXPECT_EQ(f->ListView1->currentItem()->text(1).toStdString(), "José Núñez");
+  // Enter accepts like "&Aceptar" (through a real key press).
+  f->CampoDevuelto = "NOMBRE";
+  f->show();
+  QTest::keyClick(f->ListView1, Qt::Key_Return);
+  EXPECT_EQ(f->ValorDevuelto.text(), "José Núñez");
+  EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(Lista, Cantidades) {
+  auto f = Abrir("SELECT NOMBRE, 2 AS Cantidad FROM V_TA_VENDEDORES ORDER BY NOMBRE",
+                 [](Lib_FrmCons3& x) { x.UsaCantidades = true; });
+  Seleccionar(*f, "José Núñez");
+  auto* fila = f->ListView1->currentItem();
+  int ins = 45, del = 46;
+  f->ListView1_KeyDown(ins, 0);
+  EXPECT_EQ(fila->text(1).toStdString(), vb::FormatNumber(3, "########0.0"));
+  EXPECT_EQ(fila->checkState(0), Qt::Checked);
+  // What was written is read back under the same settings.
+  f->ListView1_KeyDown(ins, 0);
+  EXPECT_EQ(fila->text(1).toStdString(), vb::FormatNumber(4, "########0.0"));
+  for (int i = 0; i < 4; ++i) f->ListView1_KeyDown(del, 0);
+  EXPECT_EQ(fila->text(1).toStdString(), "0.00");
+  EXPECT_EQ(fila->checkState(0), Qt::Unchecked);
+  // Shift+Insert asks the quantity.
+  dialogos_->texts.push_back("4,5");
+  f->ListView1_KeyDown(ins, 1);
+  ASSERT_FALSE(dialogos_->shown.empty());
+  EXPECT_EQ(dialogos_->shown.back().prompt, "Ingrese la Cantidad del Articulo...");
+  EXPECT_EQ(dialogos_->shown.back().title, "Carga de Datos");
+  EXPECT_EQ(fila->text(1).toStdString(), vb::FormatNumber(4.5, "########0.00"));
+  EXPECT_EQ(fila->checkState(0), Qt::Checked);
+  // With Ctrl held, or without the quantity column on, nothing happens.
+  f->ListView1_KeyDown(ins, 3);
+  f->UsaCantidades = false;
+  f->ListView1_KeyDown(del, 0);
+  EXPECT_EQ(fila->text(1).toStdString(), vb::FormatNumber(4.5, "########0.00"));
+}
+
+TEST_F(Lista, F12InformaFaltante) {
+  Sql("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('                      104', 'Galletas D''Angelo ');");
+  auto f = Abrir("select IDARTICULO, DESCRIPCION from V_MA_ARTICULOS ORDER BY IDARTICULO");
+  Seleccionar(*f, "104");
+  dialogos_->answers.push_back(vb::vbNo);
+  QTest::keyClick(f->ListView1, Qt::Key_F12);
+  EXPECT_TRUE(Consultar("SELECT * FROM V_MV_FALTANTES").empty());
+  ASSERT_EQ(dialogos_->shown.size(), 1u);
+  EXPECT_EQ(dialogos_->shown[0].prompt, "Desea informar el articulo 104 Galletas D'Angelo\r\ncomo un faltante de stock?");
+  EXPECT_EQ(dialogos_->shown[0].title, "Atención!");
+  EXPECT_EQ(dialogos_->shown[0].style, ui::vbYesNo + ui::vbQuestion);
+  dialogos_->answers.push_back(vb::vbYes);
+  int k = 123;
+  f->Form_KeyDown(k, 0);
+  EXPECT_EQ(k, 0);
+  auto filas = Consultar("SELECT IdArticulo, Descripcion, Usuario, length(FechaHora) FROM V_MV_FALTANTES");
+  ASSERT_EQ(filas.size(), 1u);
+  EXPECT_EQ(filas[0], "                      104|Galletas D'Angelo|JUAN|19");
+  // Not an article lookup: F12 does nothing.
+  auto g = Abrir("SELECT NOMBRE FROM V_TA_VENDEDORES");
+  k = 123;
+  g->Form_KeyDown(k, 0);
+  EXPECT_EQ(k, 123);
+  EXPECT_EQ(dialogos_->shown.size(), 2u);
+}
+
+TEST_F(Lista, ArchivoDeAnchos) {
+  const std::string vqx = carpeta_ + "/CONSULTASLEN.VQX";
+  // No file: Encolumnar's widths stay; closing without GrabarCfg writes nothing.
+  {
+    auto f = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES");
+    EXPECT_EQ(f->ListView1->columnWidth(0), Letras(*f, 50));
+    f->Form_Unload();
+    EXPECT_FALSE(sys::FileExists(vqx));
+  }
+  sys::WriteAllLines(vqx, {"\"OTRA\",\" 300| 450|\"", "\"v_ta_vendedores\",\" 1500| 3000|\"", "\"ULTIMA\",\" 15|\""});
+  auto f = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES");
+  EXPECT_EQ(f->ListView1->columnWidth(0), 100);
+  EXPECT_EQ(f->ListView1->columnWidth(1), 200);
+  f->ListView1->setColumnWidth(1, 80);
+  f->GrabarCfg = true;
+  f->Form_Unload();
+  EXPECT_EQ(sys::ReadAllLines(vqx), (std::vector<std::string>{"\"OTRA\",\" 300| 450|\"", "\"ULTIMA\",\" 15|\"",
+                                                              "\"V_TA_VENDEDORES\",\" 1500| 1200|\""}));
+  EXPECT_FALSE(sys::FileExists(carpeta_ + "/CONSULTASLEN.AUX"));
+  EXPECT_EQ(f->ListView1->topLevelItemCount(), 0);
+  // Stock lookups share the article lookup's line.
+  Sql("CREATE VIEW Stk_ma_articulos AS SELECT IDARTICULO FROM V_MA_ARTICULOS;");
+  sys::WriteAllLines(vqx, {"\"VT_MA_ARTICULOS\",\" 1200|\""});
+  auto s = Abrir("SELECT IDARTICULO FROM Stk_ma_articulos");
+  EXPECT_EQ(s->TablaConsulta(), "VT_MA_ARTICULOS");
+  EXPECT_EQ(s->ListView1->columnWidth(0), 80);
+}
+
+}  // namespace
