@@ -1,0 +1,110 @@
+// Keeping sale price, cost and margin consistent: price from cost and margin (with VAT added
+// when sale prices carry it), margin from price and cost (VAT removed first).
+#include <stdexcept>
+
+#include "articles/FrmArtAlta.h"
+#include "common/Common.h"
+#include "outside/helpers/Helpers.h"
+#include "outside/runtime/Strings.h"
+
+namespace articles {
+
+namespace {
+
+// One step; a failing step is skipped and its value keeps what it had.
+template <class F>
+void Paso(F&& f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+vb::Currency Moneda(const std::string& texto) { return gFunciones().ValorMoneda(texto); }
+
+}  // namespace
+
+SalidaPrecio CalcularPrecio(EntradaPrecio e) {
+  SalidaPrecio out;
+  if (vb::EqualsText(e.campo, "UTL_P1")) e.campo = "Precio";
+
+  vb::Currency costo, precio, tasa, utilidad;
+  Paso([&] { costo = Moneda(e.costo); });
+  Paso([&] { precio = Moneda(e.precio); });
+  Paso([&] { tasa = Moneda(e.tasaIva); });
+  Paso([&] {
+    if (tasa.scaled == 0 && e.piva) tasa = Moneda(e.piva());
+  });
+
+  // The sixth letter of the field's name decides whether second-class settings apply.
+  const bool aplicaIva = [&] {
+    if (e.exento != 0) return false;
+    bool clase2 = vb::EqualsText(vb::Mid(e.campo, 6, 1), "2") && e.clase2ConIva;
+    return clase2 || e.maestroConIva;
+  }();
+
+  auto precioDesdeUtilidad = [&] {
+    Paso([&] {
+      vb::Currency recargo = vb::Currency::fromDouble((utilidad * costo).toDouble() / 100.0);
+      precio = costo + recargo;
+    });
+    Paso([&] {
+      if (aplicaIva) precio = vb::Currency::fromDouble((tasa.toDouble() / 100.0 + 1.0) * precio.toDouble());
+    });
+    Paso([&] { out.textoPrecio = FmtMoneda(TextoMoneda(precio), vb::Variant(int16_t(-1)), false).text(); });
+    out.precioActual = precio;
+  };
+
+  if (e.desdeUtilidad) {
+    Paso([&] { utilidad = Moneda(e.utilidad); });
+    if (!(utilidad.scaled > 0)) return out;
+    precioDesdeUtilidad();
+    return out;
+  }
+
+  if (vb::EqualsText(e.campo, "Costo")) {
+    Paso([&] { utilidad = Moneda(e.utilidad); });
+    if (utilidad.scaled > 0) precioDesdeUtilidad();
+    return out;
+  }
+  if (!vb::EqualsText(e.campo, "Precio")) return out;
+
+  Paso([&] {
+    if (aplicaIva) precio = vb::Currency::fromDouble(precio.toDouble() / (tasa.toDouble() / 100.0 + 1.0));
+  });
+  Paso([&] {
+    if (costo.scaled == 0) throw vb::VbError::of(11);
+    utilidad = vb::Currency::fromDouble((precio * vb::Currency::fromScaled(1000000)).toDouble() / costo.toDouble() -
+                                        100.0);
+  });
+  Paso([&] { utilidad = Moneda(FmtMoneda(TextoMoneda(utilidad), vb::Variant(int16_t(-1)), false).text()); });
+  out.utilidadActual = utilidad;
+  Paso([&] { out.textoUtilidad = costo < precio ? TextoMoneda(utilidad) : std::string("0"); });
+  return out;
+}
+
+void FrmArtAlta::RecalcularPrecio(std::string& campo, const std::string& /*valor*/, bool desdeUtilidad) {
+  if (vb::EqualsText(campo, "UTL_P1")) campo = "Precio";
+  EntradaPrecio e;
+  e.campo = campo;
+  e.desdeUtilidad = desdeUtilidad;
+  Paso([&] { e.costo = TextoCampo("Costo"); });
+  Paso([&] { e.precio = TextoCampo("Precio"); });
+  Paso([&] { e.tasaIva = TextoCampo("TasaIva"); });
+  Paso([&] { e.utilidad = TextoCampo("Utl_P1"); });
+  e.exento = ValorExento();
+  e.clase2ConIva = Clase2ConIvaActivo;
+  e.maestroConIva = MaestroConIvaActivo;
+  e.piva = [] { return Cfg("PIVA"); };
+  SalidaPrecio s = CalcularPrecio(e);
+  Paso([&] {
+    if (s.textoPrecio) PonerTexto("Precio", *s.textoPrecio);
+  });
+  if (s.precioActual) PrecioActual = *s.precioActual;
+  if (s.utilidadActual) UtilidadActual = *s.utilidadActual;
+  Paso([&] {
+    if (s.textoUtilidad) PonerTexto("Utl_P1", *s.textoUtilidad);
+  });
+}
+
+}  // namespace articles
