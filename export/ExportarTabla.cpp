@@ -5,6 +5,7 @@
 
 #include "common/Errores.h"
 #include "common/Formato.h"
+#include "common/ModGlobal.h"
 #include "db/DB_Dll.h"
 #include "export/ClavesTabla.h"
 #include "export/Transmision.h"
@@ -376,66 +377,71 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   ex.archivoCompleto = true;
 }
 
-// Marks the exported rows, consumes the deleted-price row and records the table in the
-// transmission's log, all in one transaction.
-void MotorTransmision::MarcarYRegistrar(Exportacion& ex) {
+// Marks the exported rows and consumes the deleted-price row, inside the caller's transaction.
+void MotorTransmision::Marcar(Exportacion& ex) {
+  if (!ex.retransmitir && !ex.claves.Vacio()) {
+    const PlanMarcado& p = ex.plan;
+    const size_t k = p.columnasSql.size();
+    const size_t porLote =
+        std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(FilasPorLote), 2000 / std::max<size_t>(1, k)));
+    size_t pos = 0;
+    for (long fila = 0; fila < ex.filas;) {
+      std::vector<vb::Variant> params;
+      std::string condicion;
+      size_t enLote = 0;
+      if (k == 1) {
+        // One key: "K IN (?, ...)", and "K IS NULL" when a row's key is Null.
+        std::string valores;
+        bool hayNulo = false;
+        for (; fila < ex.filas && enLote < porLote; ++fila, ++enLote) {
+          vb::Variant v = ex.claves.Leer(pos);
+          if (v.isNull()) {
+            hayNulo = true;
+            continue;
+          }
+          valores += valores.empty() ? "?" : ",?";
+          params.push_back(std::move(v));
+        }
+        const std::string& c = p.columnasSql[0];
+        if (!valores.empty()) condicion = c + " IN (" + valores + ")";
+        if (hayNulo) condicion = condicion.empty() ? c + " IS NULL" : "(" + condicion + " OR " + c + " IS NULL)";
+      } else {
+        for (; fila < ex.filas && enLote < porLote; ++fila, ++enLote) {
+          std::string grupo;
+          for (size_t j = 0; j < k; ++j) {
+            vb::Variant v = ex.claves.Leer(pos);
+            grupo += j == 0 ? "(" : p.union_;
+            if (v.isNull()) {
+              grupo += p.columnasSql[j] + " IS NULL";
+            } else {
+              grupo += p.columnasSql[j] + " = ?";
+              params.push_back(std::move(v));
+            }
+          }
+          condicion += (condicion.empty() ? "" : " OR ") + grupo + ")";
+        }
+      }
+      if (condicion.empty()) continue;
+      Ejecutar(p.apertura + condicion, params);
+    }
+  }
+  if (ex.hayHistorial) {
+    const auto& s = ex.idHistorial.storage();
+    if (std::holds_alternative<int32_t>(s) || std::holds_alternative<int16_t>(s))
+      Ejecutar("UPDATE V_MV_PRECIOSHIS SET OBSERVACIONES='BAJA/TRANSMITIDO' WHERE ID=" + ex.idHistorial.toString());
+    else
+      Ejecutar("UPDATE V_MV_PRECIOSHIS SET OBSERVACIONES='BAJA/TRANSMITIDO' WHERE ID=?", {ex.idHistorial});
+  }
+}
+
+// Records the table in the transmission's log (LOG, TablasTransmitidas, txtLog). Standing
+// alone, the table's marks go in the same transaction; within a run they wait for its end.
+void MotorTransmision::Registrar(Exportacion& ex, bool marcarAhora) {
   const std::string lista = TablasTransmitidas.empty() ? ex.tabla : TablasTransmitidas + "," + ex.tabla;
   ado::Connection& cn = db().gCnn;
   cn.BeginTrans();
   try {
-    if (!ex.retransmitir && !ex.claves.Vacio()) {
-      const PlanMarcado& p = ex.plan;
-      const size_t k = p.columnasSql.size();
-      const size_t porLote =
-          std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(FilasPorLote), 2000 / std::max<size_t>(1, k)));
-      size_t pos = 0;
-      for (long fila = 0; fila < ex.filas;) {
-        std::vector<vb::Variant> params;
-        std::string condicion;
-        size_t enLote = 0;
-        if (k == 1) {
-          // One key: "K IN (?, ...)", and "K IS NULL" when a row's key is Null.
-          std::string valores;
-          bool hayNulo = false;
-          for (; fila < ex.filas && enLote < porLote; ++fila, ++enLote) {
-            vb::Variant v = ex.claves.Leer(pos);
-            if (v.isNull()) {
-              hayNulo = true;
-              continue;
-            }
-            valores += valores.empty() ? "?" : ",?";
-            params.push_back(std::move(v));
-          }
-          const std::string& c = p.columnasSql[0];
-          if (!valores.empty()) condicion = c + " IN (" + valores + ")";
-          if (hayNulo) condicion = condicion.empty() ? c + " IS NULL" : "(" + condicion + " OR " + c + " IS NULL)";
-        } else {
-          for (; fila < ex.filas && enLote < porLote; ++fila, ++enLote) {
-            std::string grupo;
-            for (size_t j = 0; j < k; ++j) {
-              vb::Variant v = ex.claves.Leer(pos);
-              grupo += j == 0 ? "(" : p.union_;
-              if (v.isNull()) {
-                grupo += p.columnasSql[j] + " IS NULL";
-              } else {
-                grupo += p.columnasSql[j] + " = ?";
-                params.push_back(std::move(v));
-              }
-            }
-            condicion += (condicion.empty() ? "" : " OR ") + grupo + ")";
-          }
-        }
-        if (condicion.empty()) continue;
-        Ejecutar(p.apertura + condicion, params);
-      }
-    }
-    if (ex.hayHistorial) {
-      const auto& s = ex.idHistorial.storage();
-      if (std::holds_alternative<int32_t>(s) || std::holds_alternative<int16_t>(s))
-        Ejecutar("UPDATE V_MV_PRECIOSHIS SET OBSERVACIONES='BAJA/TRANSMITIDO' WHERE ID=" + ex.idHistorial.toString());
-      else
-        Ejecutar("UPDATE V_MV_PRECIOSHIS SET OBSERVACIONES='BAJA/TRANSMITIDO' WHERE ID=?", {ex.idHistorial});
-    }
+    if (marcarAhora) Marcar(ex);
     long n = Ejecutar("UPDATE MV_TRANSMISIONES SET LOG='" + DoblarApostrofes(lista) +
                       "' FROM MV_TRANSMISIONES WHERE TRANSMISION=" + ex.numero + " AND TIPO='M'");
     if (n < 1)
@@ -455,10 +461,48 @@ void MotorTransmision::MarcarYRegistrar(Exportacion& ex) {
   avisos_.Log(TextoLog);
 }
 
+// The marks of every table of the run and the closing update, all or nothing.
+void MotorTransmision::MarcarPendientesYCerrar(const std::string& numero) {
+  ado::Connection& cn = db().gCnn;
+  cn.BeginTrans();
+  try {
+    for (auto& ex : pendientes_) {
+      avisos_.Ceder();
+      Marcar(*ex);
+    }
+    long n = Ejecutar("UPDATE MV_Transmisiones SET Registros_Enviados = " + std::to_string(RegistrosEnviados) +
+                      ", FECHAFIN = '" + vb::Date::now().toIso() + "'  where transmision = " + numero +
+                      " and tipo = 'M'");
+    if (n < 1)
+      throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + numero +
+                                  " en MV_TRANSMISIONES para cerrarla");
+    cn.CommitTrans();
+  } catch (...) {
+    try {
+      if (cn.TransactionLevel() > 0) cn.RollbackTrans();
+    } catch (...) {
+    }
+    throw;
+  }
+  pendientes_.clear();
+}
+
+MotorTransmision::MotorTransmision(AvisosTransmision& avisos) : MotorTransmision(avisos, ConexionDB()) {}
+
+MotorTransmision::MotorTransmision(AvisosTransmision& avisos, DB_Dll& db) : avisos_(avisos), db_(&db) {
+  UnidadNegocio = gUnidadNegocio();
+  UsuarioLogeado = gUsuarioLogeado();
+}
+
+MotorTransmision::~MotorTransmision() = default;
+
+void MotorTransmision::DescartarPendientes() { pendientes_.clear(); }
+
 bool MotorTransmision::ExportarTabla(std::string& tabla, std::string& transmision, std::string& carpeta) {
   if (carpeta.empty()) carpeta = entradas.Carpeta;
   if (transmision.empty()) transmision = entradas.Transmision;
-  Exportacion ex;
+  auto propia = std::make_unique<Exportacion>();
+  Exportacion& ex = *propia;
   ex.tabla = tabla;
   ex.carpeta = carpeta;
   ex.retransmitir = entradas.ChkMovimientos != 0;
@@ -477,10 +521,11 @@ bool MotorTransmision::ExportarTabla(std::string& tabla, std::string& transmisio
                 [&] {
                   // A file that is not complete marks and records nothing.
                   if (!ex.archivoCompleto) return;
-                  MarcarYRegistrar(ex);
+                  Registrar(ex, !diferirMarcas_);
                   registrada = true;
                 }},
                manejador);
+  if (registrada && diferirMarcas_) pendientes_.push_back(std::move(propia));
   return registrada;
 }
 

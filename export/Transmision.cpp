@@ -88,15 +88,6 @@ long NumeroTransmisionValido(const std::string& texto) {
   return n;
 }
 
-MotorTransmision::MotorTransmision(AvisosTransmision& avisos) : MotorTransmision(avisos, ConexionDB()) {}
-
-MotorTransmision::MotorTransmision(AvisosTransmision& avisos, DB_Dll& db) : avisos_(avisos), db_(&db) {
-  UnidadNegocio = gUnidadNegocio();
-  UsuarioLogeado = gUsuarioLogeado();
-}
-
-MotorTransmision::~MotorTransmision() = default;
-
 long MotorTransmision::Ejecutar(const std::string& sql, const std::vector<vb::Variant>& params) {
   if (AlEjecutar) AlEjecutar(sql);
   std::string texto = db().EsOracle() ? db().ORACLE_Dicc(sql) : sql;
@@ -216,6 +207,22 @@ class BloqueoCarpeta {
 
 // Marks a run in progress; a run started while another is in progress (events handled during
 // a transmission) is refused.
+// A run defers the tables' marks to its end; whatever happens, nothing stays pending.
+class MarcasDiferidas {
+ public:
+  MarcasDiferidas(bool& diferir, std::function<void()> limpiar) : diferir_(diferir), limpiar_(std::move(limpiar)) {
+    diferir_ = true;
+  }
+  ~MarcasDiferidas() {
+    diferir_ = false;
+    limpiar_();
+  }
+
+ private:
+  bool& diferir_;
+  std::function<void()> limpiar_;
+};
+
 class MarcaEnCurso {
  public:
   explicit MarcaEnCurso(bool& bandera) : bandera_(bandera), tomado_(!bandera) { bandera_ = true; }
@@ -237,9 +244,10 @@ class MarcaEnCurso {
 bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std::vector<std::string>& tablas) {
   const std::string numero = std::to_string(numero_);
   if (!fallidas_.empty()) {
+    DescartarPendientes();
     mensajeError_ = "La transmisión N° " + numero + " quedó incompleta: no se exportaron las tablas " +
                     ListaParaMensaje(fallidas_) +
-                    ". No se generó el archivo comprimido y la transmisión quedó abierta.";
+                    ". No se generó el archivo comprimido, no se marcó ninguna fila y la transmisión quedó abierta.";
     return false;
   }
   std::vector<std::string> esperados{"CONTROLMA.DAT"};
@@ -257,26 +265,30 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
     }
   }
   if (!zip_.ok) {
+    DescartarPendientes();
     mensajeError_ = "La transmisión N° " + numero + " quedó incompleta: no se pudo generar " + dir +
-                    "Archivos.zip (" + zip_.error + "). Los archivos exportados quedan en la carpeta y la " +
-                    "transmisión quedó abierta.";
+                    "Archivos.zip (" + zip_.error + "). Los archivos exportados quedan en la carpeta, no se marcó " +
+                    "ninguna fila y la transmisión quedó abierta.";
     return false;
   }
+  // The rows that travel in the archive are marked, and the transmission closed, together.
   bool cerrada = false;
   pasoActual_ = "Cierre de la transmisión";
-  vb::RunSteps(
-      {[&] {
-        long n = Ejecutar("UPDATE MV_Transmisiones SET Registros_Enviados = " + std::to_string(RegistrosEnviados) +
-                          ", FECHAFIN = '" + vb::Date::now().toIso() + "'  where transmision = " + numero +
-                          " and tipo = 'M'");
-        if (n < 1)
-          throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + numero +
-                                      " en MV_TRANSMISIONES para cerrarla");
-        cerrada = true;
-      }},
-      [this](const vb::VbError& e) { return ManejarErrorTransmision(e); });
-  if (!cerrada && mensajeError_.empty())
-    mensajeError_ = "No se pudo cerrar la transmisión N° " + numero + "; quedó abierta.";
+  vb::RunSteps({[&] {
+                 MarcarPendientesYCerrar(numero);
+                 cerrada = true;
+               }},
+               [this](const vb::VbError& e) { return ManejarErrorTransmision(e); });
+  if (!cerrada) {
+    DescartarPendientes();
+    // An archive whose rows are not marked must not travel as a finished transmission.
+    std::error_code ec;
+    fs::remove(fs::path(zip_.archivo), ec);
+    zip_.ok = false;
+    mensajeError_ = "La transmisión N° " + numero + " quedó incompleta: no se pudieron marcar las filas enviadas (" +
+                    mensajeError_ + "). Se eliminó el archivo comprimido, no se marcó ninguna fila y la " +
+                    "transmisión quedó abierta.";
+  }
   return cerrada;
 }
 
@@ -286,6 +298,7 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
 void MotorTransmision::TransmitirMaestros() {
   MarcaEnCurso enCurso(enCurso_);
   if (!enCurso.Tomado()) return;
+  MarcasDiferidas diferidas(diferirMarcas_, [this] { DescartarPendientes(); });
   exito_ = false;
   numero_ = 0;
   fallidas_.clear();
@@ -401,6 +414,7 @@ void MotorTransmision::TransmitirMaestros() {
 bool MotorTransmision::GeneraAutomatica() {
   MarcaEnCurso enCurso(enCurso_);
   if (!enCurso.Tomado()) return false;
+  MarcasDiferidas diferidas(diferirMarcas_, [this] { DescartarPendientes(); });
   exito_ = false;
   numero_ = 0;
   fallidas_.clear();

@@ -6,10 +6,12 @@
 // sink (AvisosTransmision) that the form, the unattended progress window and the tests implement.
 //
 // What it guarantees beyond the original procedures:
-//  - Rows stream from the selection to the file; a table's rows are marked only after its file
-//    is complete and on disk, in one transaction with the table's log update, in batches by key
-//    with bound values. A row is never marked unless its line reached the file; a table that
-//    fails marks nothing.
+//  - Rows stream from the selection to the file. A row is never marked unless its line reached
+//    the file: the marks are written in batches by key with bound values, after the files are
+//    complete and on disk. Within a run (manual or unattended) the marks of every table wait for
+//    the archive and go in one transaction with the closing update, so a run that fails leaves
+//    no row marked; ExportarTabla called on its own marks its table in one transaction with the
+//    table's log update. A table that fails marks nothing.
 //  - The transmission is closed (FECHAFIN, registros_enviados) only when every table and the
 //    archive succeeded; otherwise it stays open, HuboError is True and Exito() is false.
 //  - The archive is made fresh for each transmission and the exported files leave the folder
@@ -144,9 +146,10 @@ class MotorTransmision {
   void TransmitirMaestros();
   // Appends one table's section (name, column line, empty line) to the open control file.
   void GrabarCamposControl(sys::TextFile& control, const std::string& tabla);
-  // Exports one table to <carpeta>/<tabla>.dat, marks its rows (unless retransmitting) and
-  // logs it. An empty number or folder takes the inputs'. Handles its own errors through the
-  // common error dialog; returns whether the table was exported and recorded.
+  // Exports one table to <carpeta>/<tabla>.dat, marks its rows (unless retransmitting; within
+  // a run, at its end) and logs it. An empty number or folder takes the inputs'. Handles its
+  // own errors through the common error dialog; returns whether the table was exported and
+  // recorded.
   bool ExportarTabla(std::string& tabla, std::string& transmision, std::string& carpeta);
   // The accounting-entry selections append it; it is empty.
   std::string GeneraWhere() const { return ""; }
@@ -202,7 +205,14 @@ class MotorTransmision {
                                  bool precios);
   bool TerminarTransmision(const std::string& carpeta, const std::vector<std::string>& tablas);
   void EscribirArchivo(Exportacion& ex);
-  void MarcarYRegistrar(Exportacion& ex);
+  void Marcar(Exportacion& ex);
+  void Registrar(Exportacion& ex, bool marcarAhora);
+  void MarcarPendientesYCerrar(const std::string& numero);
+  void DescartarPendientes();
+  // Within a run the tables' marks wait for the archive: then all of them and the closing
+  // update are written in one transaction, so a run that fails leaves no row marked.
+  bool diferirMarcas_ = false;
+  std::vector<std::unique_ptr<Exportacion>> pendientes_;
   bool AnularM(long numero);
   bool AnularT(long numero);
 };

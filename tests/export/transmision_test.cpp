@@ -191,6 +191,9 @@ TEST_F(Transmision, UnaTablaQueFallaNoMarcaNadaYLaTransmisionQuedaAbierta) {
   EXPECT_TRUE(motor_->HuboError);
   EXPECT_EQ(motor_->TablasFallidas(), (std::vector<std::string>{"V_TA_RUBROS"}));
   EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_TA_RUBROS ORDER BY ID"), (std::vector<std::string>{"3", "0", ""}));
+  // The tables exported before and after it are not marked either: nothing travelled.
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_TA_UNIDAD ORDER BY ID"), (std::vector<std::string>{"3", "0", ""}));
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM MA_CUENTAS ORDER BY ID"), (std::vector<std::string>{"3", "0", ""}));
   auto fila = Consultar("SELECT FECHAFIN IS NULL, LOG FROM MV_TRANSMISIONES WHERE TRANSMISION = 15");
   ASSERT_EQ(fila.size(), 1u);
   EXPECT_EQ(fila[0].substr(0, 2), "1|");
@@ -203,25 +206,36 @@ TEST_F(Transmision, UnaTablaQueFallaNoMarcaNadaYLaTransmisionQuedaAbierta) {
   EXPECT_NE(Mensajes().find("quedó abierta"), std::string::npos) << Mensajes();
 }
 
-TEST_F(Transmision, UnMarcadoQueFallaAMitadDeshaceLosDeSuTabla) {
+TEST_F(Transmision, UnMarcadoQueFallaAlFinalNoDejaNingunaFilaMarcada) {
   // One mark per statement, and the second statement of V_MA_PRECIOS fails.
   motor_->FilasPorLote = 1;
   EjecutarSql(base_,
               "CREATE TRIGGER falla BEFORE UPDATE OF TRANSMISION ON V_MA_PRECIOS "
               "WHEN NEW.IDARTICULO LIKE '%102' BEGIN SELECT RAISE(ABORT, 'falla provocada'); END;");
+  const auto marcas = Marcas();
   motor_->TransmitirMaestros();
   EXPECT_FALSE(motor_->Exito());
-  EXPECT_EQ(motor_->TablasFallidas(), (std::vector<std::string>{"V_MA_PRECIOS"}));
-  // The first price was marked by a statement that succeeded, and that was undone.
-  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_MA_PRECIOS ORDER BY ID"),
-            (std::vector<std::string>{"3", "0", "", "40"}));
+  EXPECT_TRUE(motor_->HuboError);
+  EXPECT_TRUE(motor_->TablasFallidas().empty());
+  // Every mark of the run, those written before the failing statement included, was undone.
+  EXPECT_EQ(Marcas(), marcas);
   // The deleted price was not consumed either: it travels with the next transmission.
   EXPECT_EQ(Consultar("SELECT OBSERVACIONES FROM V_MV_PRECIOSHIS ORDER BY ID"),
             (std::vector<std::string>{"BAJA", "BAJA", "BAJA/TRANSMITIDO"}));
-  // Tables before it stay marked and recorded; the transmission is open.
-  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_TA_UNIDAD ORDER BY ID"), (std::vector<std::string>{"3", "15", "15"}));
-  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 15 AND FECHAFIN IS NULL"),
-            (std::vector<std::string>{"1"}));
+  // Every table was exported and logged, the transmission is open, the archive is gone.
+  std::string tablas;
+  for (const char* t : envio::kTablasMaestras) tablas += (tablas.empty() ? "" : ",") + std::string(t);
+  EXPECT_EQ(Consultar("SELECT LOG FROM MV_TRANSMISIONES WHERE TRANSMISION = 15 AND FECHAFIN IS NULL"),
+            (std::vector<std::string>{tablas}));
+  EXPECT_FALSE(fs::exists(Zip()));
+  EXPECT_NE(Mensajes().find("no se pudieron marcar"), std::string::npos) << Mensajes();
+  // Without the fault the next transmission sends and marks all of it.
+  EjecutarSql(base_, "DROP TRIGGER falla");
+  motor_->entradas.Transmision = "16";
+  motor_->TransmitirMaestros();
+  EXPECT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_MA_PRECIOS ORDER BY ID"),
+            (std::vector<std::string>{"3", "16", "16", "40"}));
 }
 
 TEST_F(Transmision, CarpetaInexistenteONumeroInvalidoNoEscribenNada) {
