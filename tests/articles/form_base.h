@@ -19,6 +19,8 @@
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Regional.h"
+#include "outside/runtime/Strings.h"
+#include "outside/helpers/Helpers.h"
 
 namespace formart {
 
@@ -175,7 +177,7 @@ class BaseArticulos : public ::testing::Test {
 
   // The form, loaded, with doubles for the master service, the picture download and the
   // lookup dialog.
-  articles::FrmArtAlta& Formulario() {
+  articles::FrmArtAlta& Form() {
     if (!form_) {
       form_ = std::make_unique<articles::FrmArtAlta>();
       auto& s = form_->servicios;
