@@ -151,7 +151,8 @@ std::string CodigoFamilia(const std::string& tabla, std::string& descripcion) {
     }
     codigo = vb::Trim(codigo);
     // A level with 99 children already cannot take another two-digit code.
-    if (static_cast<int>(vb::Len(codigo)) != largo) {
+    const long permitido = padre.empty() ? largo : vb::Len(padre) + 2;
+    if (codigo.empty() || vb::Len(codigo) > permitido) {
       ui::dialogs().MsgBox("No hay codigos libres para la familia " + descripcion, ui::vbCritical,
                            "Aviso al operador");
       return resultado;
@@ -173,7 +174,7 @@ std::string CodigoConfiguracion(const std::string& tabla, const std::string& des
                                   " AND CLAVE LIKE '" + prefijo + "%'",
                               rs, nullptr, 0, 1, -1, true);
   if (!rs.BOF() && !rs.Eof()) return fg.TextoDeCampo(rs.Fields("Descripcion"));
-  rs.Close();
+  ConexionDB().CierraRecordset(rs);
   std::optional<vb::Variant> m =
       Maximo("SELECT MAX(DESCRIPCION) AS Maximo From TA_CONFIGURACION WHERE CLAVE LIKE " +
              db::Quote(tabla + "_ART_%") + " ");
