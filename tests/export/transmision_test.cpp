@@ -374,5 +374,25 @@ TEST_F(Transmision, UnaTransmisionNoSeReiniciaMientrasCorre) {
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 15"), (std::vector<std::string>{"1"}));
 }
 
+TEST_F(Transmision, FilasSoloDeColumnasExcluidasYAvanceDeDiezFilas) {
+  std::string sql = "CREATE TABLE X_SOLOID (ID INTEGER PRIMARY KEY, Imagen BLOB, transmision INTEGER, Recepcion INTEGER);"
+                    "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION) VALUES ('M', 15);";
+  for (int i = 0; i < 10; ++i) sql += "INSERT INTO X_SOLOID (Imagen, transmision) VALUES (x'00FF', 0);";
+  EjecutarSql(base_, sql);
+  avisos_.estados.clear();
+  avisos_.progreso.clear();
+  std::string tabla = "X_SOLOID", numero = "15", carpeta = carpeta_;
+  ASSERT_TRUE(motor_->ExportarTabla(tabla, numero, carpeta)) << Mensajes();
+  std::string diezLineas;
+  for (int i = 0; i < 10; ++i) diezLineas += "\r\n";
+  EXPECT_EQ(LeerArchivo(carpeta_ + "/X_SOLOID.dat"), diezLineas);
+  ASSERT_FALSE(avisos_.estados.empty());
+  EXPECT_EQ(avisos_.estados.front(), "Generando Archivo X_SOLOID.TXT : 1 registros");
+  EXPECT_EQ(avisos_.estados.back(), "Generando Archivo X_SOLOID.TXT : 10 registros");
+  EXPECT_DOUBLE_EQ(avisos_.progreso.back(), 100.0);
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM X_SOLOID WHERE transmision = 15"), (std::vector<std::string>{"10"}));
+  EXPECT_EQ(motor_->RegistrosEnviados, 10);
+}
+
 }  // namespace
 }  // namespace prueba_envio
