@@ -37,6 +37,20 @@ std::string ComoUtf8(const QByteArray& bytes) {
   return texto.toStdString();
 }
 
+// Our own words for the network's errors: Qt's texts may quote the address, and with it
+// any user and password written into the setting.
+std::string TextoErrorRed(QNetworkReply::NetworkError e) {
+  switch (e) {
+    case QNetworkReply::ConnectionRefusedError: return "conexion rechazada";
+    case QNetworkReply::RemoteHostClosedError: return "el servidor cerro la conexion";
+    case QNetworkReply::HostNotFoundError: return "servidor no encontrado";
+    case QNetworkReply::SslHandshakeFailedError: return "fallo la conexion segura";
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError: return "redireccion no permitida";
+    default: return "error de red (" + std::to_string(static_cast<int>(e)) + ")";
+  }
+}
+
 helpers::BoundLineEdit* Caja(helpers::ControlArray<helpers::BoundLineEdit>* campos, std::string_view campo) {
   if (!campos) throw vb::VbError::of(91);
   const int i = helpers::gControles().IndiceDeCampo(campo, *campos);
@@ -55,7 +69,7 @@ RespuestaHttp ObtenerHttp(const std::string& url, int tiempoMs, int64_t maxBytes
   const QUrl direccion(QString::fromStdString(url), QUrl::TolerantMode);
   if (!direccion.isValid() || direccion.host().isEmpty() ||
       (direccion.scheme().toLower() != QLatin1String("http") && direccion.scheme().toLower() != QLatin1String("https"))) {
-    r.error = "Direccion no valida: " + url;
+    r.error = "direccion no valida";
     return r;
   }
   QNetworkAccessManager red;
@@ -93,7 +107,7 @@ RespuestaHttp ObtenerHttp(const std::string& url, int tiempoMs, int64_t maxBytes
   if (respuesta->error() == QNetworkReply::TimeoutError) r.agotada = true;
   r.enviada = r.estado != 0 && !r.agotada;
   if (respuesta->error() != QNetworkReply::NoError && !(r.enviada && r.estado >= 400))
-    r.error = respuesta->errorString().toStdString();
+    r.error = TextoErrorRed(respuesta->error());
   r.cuerpo = cuerpo.toStdString();
   delete respuesta;
   return r;

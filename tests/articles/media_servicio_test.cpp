@@ -183,7 +183,15 @@ TEST_F(ServicioMaestro, NoServerListeningIsReported) {
   base_ = "http://127.0.0.1:1/art/";
   EXPECT_EQ(Pedir("1"), "");
   ASSERT_EQ(dialogos_->shown.size(), 1u);
-  EXPECT_NE(dialogos_->shown[0].prompt.find("No se pudo conectar al web service de articulos"), std::string::npos);
+  EXPECT_NE(dialogos_->shown[0].prompt.find("No se pudo conectar al web service de articulos: conexion rechazada"),
+            std::string::npos)
+      << dialogos_->shown[0].prompt;
+  // A password written into the address is never quoted.
+  dialogos_->shown.clear();
+  base_ = "http://usuario:secreto@127.0.0.1:1/art/";
+  Pedir("1");
+  ASSERT_EQ(dialogos_->shown.size(), 1u);
+  EXPECT_EQ(dialogos_->shown[0].prompt.find("secreto"), std::string::npos);
   EXPECT_FALSE(errorFlag_);
 }
 
