@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
