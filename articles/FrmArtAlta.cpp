@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QImage>
@@ -313,7 +315,10 @@ void FrmArtAlta::DefaultServicios() {
   servicios.buscarArticulo = ArticuloExiste;
   servicios.esAlicuotaIva = AlicuotaHabilitada;
   servicios.guardarImagen = [](const QImage& imagen, const std::string& ruta) {
-    return imagen.save(Q(ruta), "JPG");
+    // A missing images folder is created rather than losing the picture.
+    QFileInfo destino(Q(ruta));
+    QDir().mkpath(destino.absolutePath());
+    return imagen.save(destino.absoluteFilePath(), "JPG");
   };
 }
 
