@@ -1061,3 +1061,70 @@ SELECT * FROM MA_CUENTAS WHERE CODIGO = ?
 --@@
 --# bound trimmed key
 SELECT TOP 1 * FROM ta_usuarios with(nolock)  WHERE LTRIM(RTRIM(nombre)) = ?
+--@@
+--# lookup from the mask file
+SELECT TOP 1000 NOMBRE,IDVENDEDOR FROM V_TA_VENDEDORES  with(nolock)  ORDER BY NOMBRE
+--@@
+--# lookup from the mask file with the caller's condition
+SELECT TOP 250 RAZON_SOCIAL,CODIGO FROM MA_CUENTAS  with(nolock)  WHERE  (CODIGO > 'A')  ORDER BY RAZON_SOCIAL
+--@@
+--# lookup statement with the caller's condition
+SELECT NOMBRE FROM V_TA_VENDEDORES  WHERE  (IDVENDEDOR <> '') 
+--@@
+--# lookup field scan: one row for the field names
+select top 1 * from V_TA_RUBROS
+--@@
+--# lookup field scan: the statement built from the fields
+SELECT TOP 1000 TRANSMISION,ACTIVO,DESCRIPCION,IDRUBRO FROM V_TA_RUBROS WHERE   (ACTIVO = 1)  ORDER BY DESCRIPCION
+--@@
+--# lookup definition of the users table
+select NOMBRE,NOMBRE from TA_USUARIOS  
+--@@
+--# list dialog F5, contains form with an apostrophe typed
+SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES  where NOMBRE like '%o''b%' ORDER BY NOMBRE  
+--@@
+--# list dialog F5, second condition and starts-with form before GROUP BY
+SELECT NOMBRE, COUNT(*) AS N FROM V_TA_VENDEDORES  where NOMBRE like '%ía%'  and NOMBRE like 'M%' GROUP BY NOMBRE ORDER BY NOMBRE  
+--@@
+--# list dialog F5 with the article prefix
+SELECT v_ma_articulos.IDARTICULO, v_ma_articulos.DESCRIPCION FROM v_ma_articulos WHERE ACTIVO = 1  and v_ma_articulos.DESCRIPCION like 'yer%'  
+--@@
+--# tree dialog: family tree with parents
+SELECT     TOP 100 PERCENT IdFamilia, Descripcion, (SELECT     TOP 1 idfamilia FROM v_ta_familias a   Where a.IdFamilia < b.IdFamilia And (Len(LTrim(RTrim(a.IdFamilia))) < Len(LTrim(RTrim(b.IdFamilia))))  ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b Where IdFamilia<>'' ORDER BY IdFamilia
+--@@
+--# tree dialog F5
+SELECT CODIGO, DESCRIPCION FROM TA_CCOSTO  where Descripcion like '%d''x%' order by CODIGO
+--@@
+--# tree dialog accept: family, cost centre, account
+SELECT TOP 1  * FROM V_TA_FAMILIAS with(nolock)  WHERE LTRIM(RTRIM(IDFAMILIA)) ='0101'
+--@@
+SELECT TOP 1  * FROM TA_CCOSTO with(nolock)  WHERE LTRIM(RTRIM(CODIGO)) ='CC1'
+--@@
+SELECT TOP 1  * FROM MA_CUENTAS with(nolock)  WHERE LTRIM(RTRIM(CODIGO)) ='C001'
+--@@
+--# article lookup by bar code, id and the other bar codes
+SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE codigobarra =  '            7790001000012'
+--@@
+SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE IDARTICULO = '                      101'
+--@@
+SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE codigobarra =  '                      101'
+--@@
+SELECT *,IDUNIDAD AS UDBASE , ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE CODIGOBARRADUN = '           17790001000019'
+--@@
+SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB1,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE CODIGOBARRA1 = '                      101'
+--@@
+SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB4,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE CODIGOBARRA4 = '                      101'
+--@@
+--# article lookup by the supplier's price list and by the supplier's code (apostrophes doubled)
+SELECT IDARTICULO,IDARTICULOPROVEEDOR,idunidad as UdBase FROM V_MA_PRECIOS WHERE IDARTICULOPROVEEDOR = '                    A-100' and IDLISTA = '   7' AND TIPOLISTA = 'C'
+--@@
+SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE idarticulo = '                      101'
+--@@
+SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE CodigoArtProveedor = '             x'' OR ''1''=''1' and CuentaProveedor = 'P001'
+--@@
+SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE CodigoArtProveedor = 'A.100' and CuentaProveedor = 'P001'
+--@@
+--# account lookup by code and by optional code
+SELECT * FROM MA_CUENTAS  with(nolock)  WHERE Codigo =  'O''NEIL'
+--@@
+SELECT * FROM MA_CUENTAS  with(nolock)  WHERE CodigoOpcional =  'C-77'
