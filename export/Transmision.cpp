@@ -347,8 +347,11 @@ void MotorTransmision::TransmitirMaestros() {
     AvanceProgreso = 10;
   }));
   for (const char* t : kTablasMaestras)
-    pasos.push_back(paso(std::string("ControlMA.dat, ") + t, [&, t] { GrabarCamposControl(control, t); }));
+    pasos.push_back(paso(std::string("ControlMA.dat, ") + t, [&, t] {
+      if (control.isOpen()) GrabarCamposControl(control, t);  // not after a failed opening
+    }));
   pasos.push_back(paso("ControlMA.dat", [&] {
+    if (!control.isOpen()) return;
     control.close();
     controlCompleto = mensajeError_.empty();
   }));
@@ -492,12 +495,15 @@ bool MotorTransmision::GeneraAutomatica() {
     avisos_.ActualizarProgreso("Exportando Tablas", "Nombre Campos");
   }));
   for (const char* t : kTablasMaestras)
-    pasos.push_back(paso(std::string("ControlMA.dat, ") + t, [&, t] { GrabarCamposControl(control, t); }));
+    pasos.push_back(paso(std::string("ControlMA.dat, ") + t, [&, t] {
+      if (control.isOpen()) GrabarCamposControl(control, t);  // not after a failed opening
+    }));
   for (const char* t : kTablasOpcionales)
     pasos.push_back(paso(std::string("ControlMA.dat, ") + t, [&, t] {
-      if (db().ExisteTablaDB(t)) GrabarCamposControl(control, t);
+      if (control.isOpen() && db().ExisteTablaDB(t)) GrabarCamposControl(control, t);
     }));
   pasos.push_back(paso("ControlMA.dat", [&] {
+    if (!control.isOpen()) return;
     control.close();
     controlCompleto = mensajeError_.empty();
   }));

@@ -394,5 +394,15 @@ TEST_F(Transmision, FilasSoloDeColumnasExcluidasYAvanceDeDiezFilas) {
   EXPECT_EQ(motor_->RegistrosEnviados, 10);
 }
 
+TEST_F(Transmision, UnArchivoDeControlQueNoSeAbreDetieneLaTransmisionConUnSoloAviso) {
+  fs::create_directories(carpeta_ + "/ControlMA.dat");
+  dialogos_->answers = {vb::vbIgnore};
+  motor_->TransmitirMaestros();
+  EXPECT_FALSE(motor_->Exito());
+  EXPECT_TRUE(motor_->HuboError);
+  EXPECT_EQ(dialogos_->shown.size(), 1u) << Mensajes();
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 15"), (std::vector<std::string>{"0"}));
+}
+
 }  // namespace
 }  // namespace prueba_envio
