@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -288,6 +289,27 @@ void ImagenArticulo::CmdQuitar1Click() {
 void ImagenArticulo::CmdGoogleClick() {
   const std::string descripcion = CajaPorIndice(vista.txtFields, 1)->Text();
   helpers::gSistema().AbrirDocumento(vista.formulario, "open", DireccionBusqueda(descripcion), "", "", 0);
+}
+
+void ConectarBotonesImagen(QAbstractButton* buscar, QAbstractButton* pegar, QAbstractButton* quitar,
+                           QAbstractButton* google, std::function<VistaImagen()> vista) {
+  auto conectar = [&vista](QAbstractButton* boton, void (ImagenArticulo::*accion)()) {
+    if (!boton) return;
+    QObject::connect(boton, &QAbstractButton::clicked, boton, [vista, accion] {
+      ImagenArticulo imagen;
+      imagen.vista = vista ? vista() : VistaImagen{};
+      // Nothing may escape a click handler; the handlers report what they must themselves.
+      try {
+        (imagen.*accion)();
+      } catch (const std::exception&) {
+        helpers::gFunciones().TratarError(std::current_exception());
+      }
+    });
+  };
+  conectar(buscar, &ImagenArticulo::CmdBuscar1Click);
+  conectar(pegar, &ImagenArticulo::CmdPegarClick);
+  conectar(quitar, &ImagenArticulo::CmdQuitar1Click);
+  conectar(google, &ImagenArticulo::CmdGoogleClick);
 }
 
 }  // namespace articles

@@ -10,6 +10,7 @@
 
 #include "outside/helpers/ManejoControles.h"
 
+class QAbstractButton;
 class QLabel;
 
 namespace articles {
@@ -100,5 +101,10 @@ class ImagenArticulo {
   // The image server address of a bar code (percent-encoded); "" without a server.
   std::string DireccionImagen(std::string_view codigo) const;
 };
+
+// Connects the form's four picture buttons (Buscar, PEGAR, Quitar, Google; any may be null).
+// `vista` is asked at each click, so the form's state of that moment is used.
+void ConectarBotonesImagen(QAbstractButton* buscar, QAbstractButton* pegar, QAbstractButton* quitar,
+                           QAbstractButton* google, std::function<VistaImagen()> vista);
 
 }  // namespace articles

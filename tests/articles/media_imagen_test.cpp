@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,31 @@ TEST_F(ImagenArticulo, PictureFromAFileAndRemoval) {
   Caja("RutaImagen")->SetText("queda");
   img_.CmdBuscar1Click();
   EXPECT_EQ(Caja("RutaImagen")->Text(), "queda");
+}
+
+TEST_F(ImagenArticulo, ButtonsRunTheirHandlers) {
+  QPushButton buscar, pegar, quitar, google;
+  articles::ConectarBotonesImagen(&buscar, &pegar, &quitar, &google, [this] { return img_.vista; });
+  std::string abierta;
+  helpers::FuncionesSistema::SetAbridor([&](const std::string& url) {
+    abierta = url;
+    return true;
+  });
+  Caja("Descripcion")->SetText("PAN");
+  google.click();
+  EXPECT_EQ(abierta, "https://www.google.com/search?q=PAN");
+  QGuiApplication::clipboard()->setImage(Llena(10, 10, Qt::blue));
+  pegar.click();
+  EXPECT_EQ(Caja("RutaImagen")->Text(), programa_ + "/IMAGENES/TMP_.jpg");
+  quitar.click();
+  EXPECT_EQ(Caja("RutaImagen")->Text(), "");
+  dialogos_->texts = {""};
+  buscar.click();
+  EXPECT_EQ(dialogos_->shown.back().kind, "OpenFile");
+  // A form without the boxes: the error is shown, never thrown out of the click.
+  img_.vista.txtFields = nullptr;
+  google.click();
+  EXPECT_NE(dialogos_->shown.back().prompt.find("(91)"), std::string::npos);
 }
 
 TEST_F(ImagenArticulo, WebSearchForTheDescription) {
