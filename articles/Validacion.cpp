@@ -108,9 +108,9 @@ void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
       break;
     case Tipo::Costo:
       pasos.push_back([&] {
-        if (Grabando) return;
+        // While saving the value is only remembered.
         vb::Currency c = fg.ValorMoneda(valor);
-        if (c != CostoActual) {
+        if (!Grabando && c != CostoActual) {
           std::string n = nombre;
           RecalcularPrecio(n, valor, false);
         }
@@ -119,9 +119,9 @@ void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
       break;
     case Tipo::Precio:
       pasos.push_back([&] {
-        if (Grabando) return;
+        // While saving the value is only remembered.
         vb::Currency p = fg.ValorMoneda(valor);
-        if (p != PrecioActual) {
+        if (!Grabando && p != PrecioActual) {
           std::string n = nombre;
           RecalcularPrecio(n, valor, false);
         }
