@@ -282,6 +282,7 @@ void Lib_FrmCons3::Leer(long /*Cdesde*/, long /*Cuantas*/) {
   if (rs_->BOF() && rs_->Eof()) return;
   const long n = rs_->FieldCount();
   QList<QTreeWidgetItem*> filas;
+  try {
   while (!rs_->Eof()) {
     ++filasLeidas_;
     vb::Variant color;
@@ -299,6 +300,7 @@ void Lib_FrmCons3::Leer(long /*Cdesde*/, long /*Cuantas*/) {
       }
     }
     auto* item = new QTreeWidgetItem();
+    filas.append(item);
     item->setText(0, QString::fromStdString(vb::Trim(fg_.TextoDeCampo(rs_->Fields(0L)))));
     if (CheckBoxes) {
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -323,10 +325,18 @@ void Lib_FrmCons3::Leer(long /*Cdesde*/, long /*Cuantas*/) {
         if (qc.isValid()) item->setForeground(static_cast<int>(i), qc);
       }
     }
-    filas.append(item);
     rs_->MoveNext();
   }
+  } catch (...) {
+    qDeleteAll(filas);
+    throw;
+  }
   ListView1->addTopLevelItems(filas);
+  // As the list control did, the first row starts as the selected one.
+  if (!filas.isEmpty() && !ListView1->currentItem()) {
+    ListView1->setCurrentItem(filas.first());
+    filas.first()->setSelected(true);
+  }
 }
 
 void Lib_FrmCons3::CalcularAncho() {
@@ -361,9 +371,8 @@ void Lib_FrmCons3::MostrarModal() {
     enModal_ = false;
     return;
   }
-  // Nobody to answer (unattended run, or no widgets at all): the lookup counts as cancelled.
-  if (dynamic_cast<ui::UnattendedDialogs*>(&ui::dialogs()) ||
-      !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+  // Nobody to answer: the lookup counts as cancelled.
+  if (!lookup::HayOperador()) {
     CmdCancelar_Click();
     return;
   }

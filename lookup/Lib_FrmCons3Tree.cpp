@@ -213,8 +213,7 @@ void Lib_FrmCons3Tree::MostrarModal() {
     AlMostrar()(*this);
     return;
   }
-  if (dynamic_cast<ui::UnattendedDialogs*>(&ui::dialogs()) ||
-      !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+  if (!lookup::HayOperador()) {
     CmdCancelar_Click();
     return;
   }

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include <QApplication>
+
+#include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Strings.h"
 
 namespace lookup {
@@ -52,6 +55,13 @@ bool PartirLineaAnchos(const std::string& linea, std::string& tabla, std::string
 
 std::string LineaAnchos(const std::string& tabla, const std::string& anchos) {
   return "\"" + tabla + "\",\"" + anchos + "\"";
+}
+
+bool HayOperador() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+  if (QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal") return false;
+  ui::Dialogs* d = &ui::dialogs();
+  return dynamic_cast<ui::UnattendedDialogs*>(d) == nullptr && dynamic_cast<ui::ScriptedDialogs*>(d) == nullptr;
 }
 
 std::string NumeroVB(double v) {

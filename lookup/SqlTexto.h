@@ -19,6 +19,10 @@ std::string SentenciaFaltante(const vb::Date& cuando, const std::string& idAline
 // A line of "CONSULTASLEN.VQX": "table"," w1| w2|". False when the line has no two fields.
 bool PartirLineaAnchos(const std::string& linea, std::string& tabla, std::string& anchos);
 std::string LineaAnchos(const std::string& tabla, const std::string& anchos);
+// True when someone can answer a modal dialog: a widget application on a real display, and
+// dialogs that ask a person (not the unattended or the scripted ones).
+bool HayOperador();
+
 // VB Str(): a blank in front of a number that is not negative, "." as decimal point.
 std::string NumeroVB(double v);
 

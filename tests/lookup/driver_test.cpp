@@ -185,6 +185,19 @@ TEST_F(Driver, ChecksDesmarcaLosPredeterminadosYDevuelveLosMarcados) {
   EXPECT_TRUE(m.ValorDevuelto.isEmpty());
 }
 
+TEST_F(Driver, SinGanchoLosDialogosGuionadosNoEsperan) {
+  // Scripted dialogs and nobody playing the user: no event loop is entered.
+  Lib_ClsCons3& m = MotorConsultas();
+  m.CampoDevuelto = "NOMBRE";
+  m.ConsultaSearch("V_TA_VENDEDORES");
+  EXPECT_EQ(m.ValorDevuelto.text(), "");
+  // The first row starts selected: accepting at once returns it.
+  Lib_FrmCons3::AlMostrar() = [](Lib_FrmCons3& f) { f.CmdAceptar_Click(); };
+  m.CampoDevuelto = "IDVENDEDOR";
+  m.ConsultaSearch("SELECT IDVENDEDOR FROM V_TA_VENDEDORES ORDER BY IDVENDEDOR");
+  EXPECT_EQ(m.ValorDevuelto.text(), "1");
+}
+
 TEST_F(Driver, SinOperadorNoSeMuestraNada) {
   // Unattended: the dialog is never shown and the lookup counts as cancelled.
   ui::DialogsOverride desatendido(std::make_shared<ui::UnattendedDialogs>());
