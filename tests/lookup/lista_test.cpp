@@ -4,7 +4,9 @@
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QFile>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 #include <fstream>
 
@@ -269,6 +271,32 @@ TEST_F(Lista, F12InformaFaltante) {
   g->Form_KeyDown(k, 0);
   EXPECT_EQ(k, 123);
   EXPECT_EQ(dialogos_->shown.size(), 2u);
+}
+
+TEST_F(Lista, NuevoAbreElProgramaDeMantenimiento) {
+  // Stand-ins of the family's maintenance programs: they write the session line they got.
+  for (const char* prog : {"V_MA_CLIENTES", "V_TA_TABLAS"}) {
+    const QString ruta = QString::fromStdString(carpeta_ + "/" + prog);
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.salida\"\n"));
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  auto esperar = [](const std::string& ruta) {
+    for (int i = 0; i < 200 && !sys::FileExists(ruta); ++i) QThread::msleep(50);
+    QThread::msleep(50);
+    return prueba::LeerArchivo(ruta);
+  };
+  Sql("CREATE VIEW VT_PROVEEDORES AS SELECT CODIGO, RAZON_SOCIAL FROM MA_CUENTAS;");
+  auto f = Abrir("SELECT CODIGO, RAZON_SOCIAL FROM VT_PROVEEDORES");
+  f->CmdNuevo_Click();
+  std::string linea = esperar(carpeta_ + "/V_MA_CLIENTES.salida");
+  EXPECT_NE(linea.find("@ParametroAdicional=0;"), std::string::npos) << linea;
+  auto g = Abrir("SELECT NOMBRE FROM V_TA_VENDEDORES_X");
+  g->CmdNuevo_Click();
+  linea = esperar(carpeta_ + "/V_TA_TABLAS.salida");
+  EXPECT_NE(linea.find("@ParametroAdicional=V_TA_VENDEDORES_X;"), std::string::npos) << linea;
 }
 
 TEST_F(Lista, ArchivoDeAnchos) {
