@@ -404,5 +404,31 @@ TEST_F(Transmision, UnArchivoDeControlQueNoSeAbreDetieneLaTransmisionConUnSoloAv
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 15"), (std::vector<std::string>{"0"}));
 }
 
+// A sink that loses the database in the middle of the run.
+struct AvisosQuePierdenLaBase : AvisosGrabados {
+  DB_Dll* db = nullptr;
+  void Estado(const std::string& t) override {
+    AvisosGrabados::Estado(t);
+    if (db && t.find("V_TA_CPRA_VTA") != std::string::npos && db->gCnn.State() != 0) db->gCnn.Close();
+  }
+};
+
+TEST_F(Transmision, LaBasePerdidaEnMedioNoDejaNadaMarcadoNiCerrado) {
+  const auto marcas = Marcas();
+  AvisosQuePierdenLaBase avisos;
+  avisos.db = db_.get();
+  envio::MotorTransmision motor(avisos, *db_);
+  motor.entradas = motor_->entradas;
+  motor.TransmitirMaestros();
+  EXPECT_FALSE(motor.Exito());
+  EXPECT_TRUE(motor.HuboError);
+  EXPECT_FALSE(motor.TablasFallidas().empty());
+  EXPECT_FALSE(fs::exists(Zip()));
+  EXPECT_EQ(Marcas(), marcas);
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 15 AND FECHAFIN IS NULL"),
+            (std::vector<std::string>{"1"}));
+  EXPECT_NE(Mensajes().find("quedó abierta"), std::string::npos) << Mensajes();
+}
+
 }  // namespace
 }  // namespace prueba_envio
