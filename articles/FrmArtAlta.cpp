@@ -16,7 +16,10 @@
 #include "articles/ImagenArticulo.h"
 #include "articles/Miniaturas.h"
 #include "articles/ServicioArticulos.h"
+#include "common/BusquedasArticulos.h"
 #include "common/Common.h"
+#include "common/Def_QConsulta.h"
+#include "lookup/Lib_ClsCons3.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
@@ -241,38 +244,6 @@ void FrmArtAlta::ConstruirControles() {
 // ---------------------------------------------------------------------------------------------
 // Outside services
 
-namespace {
-
-bool BuscarCuentaProveedor(const std::string& codigo, ado::Recordset& rs) {
-  DB_Dll& db = ConexionDB();
-  std::string sql = "SELECT * FROM MA_CUENTAS WHERE Codigo = " + db::Quote(codigo);
-  db.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
-  if (!rs.BOF()) return true;
-  sql = "SELECT * FROM MA_CUENTAS WHERE CodigoOpcional = " + db::Quote(codigo);
-  db.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
-  return !rs.BOF();
-}
-
-bool ArticuloExiste(const std::string& codigo) {
-  DB_Dll& db = ConexionDB();
-  std::string c = Alinear(codigo, 25);
-  return db.ExisteEnTabla("V_MA_ARTICULOS", c, "IdArticulo", nullptr, 8, "", true) ||
-         db.ExisteEnTabla("V_MA_ARTICULOS", c, "codigobarra", nullptr, 8, "", true);
-}
-
-bool AlicuotaHabilitada(float tasa) {
-  for (const char* clave : {"PIVA", "PIVAREC", "PIVADIF", "PIVADIF1", "PIVADIF2"}) {
-    try {
-      vb::Currency c = gFunciones().ValorMoneda(Cfg(clave));
-      if (static_cast<float>(c.toDouble()) == tasa) return true;
-    } catch (...) {
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 void FrmArtAlta::DefaultServicios() {
   servicios.obtenerDescMaestra = [](FrmArtAlta& f, std::string& codigo, bool& error, std::string& mensaje) {
     ServicioArticulos s;
@@ -310,10 +281,27 @@ void FrmArtAlta::DefaultServicios() {
     return GenerarMiniaturas(carpeta, origen, nombre, numero, destino);
   };
   servicios.resolverRuta = [](const std::string& carpeta) { return ResolverRuta(carpeta); };
-  servicios.consultarTabla = [](const std::string&) { return std::string(); };
-  servicios.buscarCuenta = BuscarCuentaProveedor;
-  servicios.buscarArticulo = ArticuloExiste;
-  servicios.esAlicuotaIva = AlicuotaHabilitada;
+  servicios.consultarTabla = [](const std::string& tabla) {
+    RegistrarMotorConsultas();
+    std::string descripcion, codigo, tercero;
+    DefinirQConsulta(tabla, descripcion, codigo, tercero, true, "");
+    return codigo;
+  };
+  servicios.buscarCuenta = [](const std::string& codigo, std::unique_ptr<ado::Recordset>& rs) {
+    std::string c = codigo;
+    bool porOpcional = false;
+    return BuscarCuenta(c, rs, true, porOpcional);
+  };
+  servicios.buscarArticulo = [](const std::string& codigo) {
+    std::string c = codigo, descripcion, unidad, lote;
+    std::unique_ptr<ado::Recordset> rs;
+    bool porBarra = false;
+    double cantidad = 0;
+    vb::Currency importe;
+    int16_t aviso = 0;
+    return BuscarArticulo(c, rs, true, porBarra, descripcion, "", unidad, "", cantidad, importe, lote, "", aviso);
+  };
+  servicios.esAlicuotaIva = EsAlicuotaIva;
   servicios.guardarImagen = [](const QImage& imagen, const std::string& ruta) {
     // A missing images folder is created rather than losing the picture.
     QFileInfo destino(Q(ruta));

@@ -60,7 +60,7 @@ struct ServiciosArticulo {
   // The lookup of a table (the field's Tag): the chosen key value, "" when nothing was chosen.
   std::function<std::string(const std::string& tabla)> consultarTabla;
   // A supplier account by code (or optional code): leaves the row in rs (Codigo, TipoVista).
-  std::function<bool(const std::string& codigo, ado::Recordset& rs)> buscarCuenta;
+  std::function<bool(const std::string& codigo, std::unique_ptr<ado::Recordset>& rs)> buscarCuenta;
   // True when an article answers to the code.
   std::function<bool(const std::string& codigo)> buscarArticulo;
   // True when the rate is one of the configured VAT rates.

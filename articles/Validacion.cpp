@@ -145,15 +145,15 @@ void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
     case Tipo::Cuenta:
       pasos.push_back([&] {
         if (vb::Trim(valor).empty()) return;
-        ado::Recordset cuenta;
-        if (!servicios.buscarCuenta(valor, cuenta)) {
+        std::unique_ptr<ado::Recordset> cuenta;
+        if (!servicios.buscarCuenta(valor, cuenta) || !cuenta) {
           CampoError = true;
           mensaje = "El Codigo Ingresado es inexistente!!!";
           return;
         }
-        valor = fg.TextoDeCampo(cuenta.Fields("Codigo"));
+        valor = fg.TextoDeCampo(cuenta->Fields("Codigo"));
         campo->SetText(valor);
-        std::string tipo = cuenta.HasField("TipoVista") ? fg.TextoDeCampo(cuenta.Fields("TipoVista")) : "";
+        std::string tipo = cuenta->HasField("TipoVista") ? fg.TextoDeCampo(cuenta->Fields("TipoVista")) : "";
         if (!vb::EqualsText(tipo, "PR") && !vb::EqualsText(tipo, "CL")) {
           CampoError = true;
           mensaje = "El Codigo Ingresado no Corresponde a un Proveedor ";
