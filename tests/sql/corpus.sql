@@ -1128,3 +1128,136 @@ SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE CodigoArtProveedor = 'A.1
 SELECT * FROM MA_CUENTAS  with(nolock)  WHERE Codigo =  'O''NEIL'
 --@@
 SELECT * FROM MA_CUENTAS  with(nolock)  WHERE CodigoOpcional =  'C-77'
+--@@
+--# article form: columns its tables carry that the shared fixture lacks (schema, not emitted)
+ALTER TABLE V_MA_ARTICULOS ADD PRECIO1 DECIMAL(18,4) Null
+--@@
+ALTER TABLE V_MA_ARTICULOS ADD PRECIO2 DECIMAL(18,4) Null
+--@@
+ALTER TABLE V_MA_ARTICULOS ADD TASAIVA DECIMAL(9,4) Null
+--@@
+ALTER TABLE V_MA_ARTICULOS ADD RUTAIMAGEN VARCHAR(150) Null
+--@@
+ALTER TABLE V_MA_ARTICULOS ADD EXENTO BIT Null
+--@@
+ALTER TABLE V_MA_ARTICULOS ADD USASERIE BIT Null
+--@@
+ALTER TABLE V_MA_ARTICULOS ADD USALOTE BIT Null
+--@@
+ALTER TABLE V_MA_ARTICULOS ADD SUSPENDIDO BIT Null
+--@@
+ALTER TABLE V_MA_ARTICULOS ADD FHULTIMOCOSTO DATETIME Null
+--@@
+ALTER TABLE V_MA_ARTICULOS ADD FHALTA DATETIME Null
+--@@
+ALTER TABLE V_MA_PRECIOS ADD NOMBRE VARCHAR(50) Null
+--@@
+ALTER TABLE V_MA_PRECIOS ADD COSTO DECIMAL(18,4) Null
+--@@
+ALTER TABLE V_MA_PRECIOS ADD PRECIO1 DECIMAL(18,4) Null
+--@@
+ALTER TABLE V_MA_PRECIOS ADD PRECIO2 DECIMAL(18,4) Null
+--@@
+ALTER TABLE V_MA_PRECIOS ADD PRECIO3 DECIMAL(18,4) Null
+--@@
+ALTER TABLE V_MA_PRECIOS ADD PRECIO4 DECIMAL(18,4) Null
+--@@
+ALTER TABLE V_MA_PRECIOS ADD PRECIO5 DECIMAL(18,4) Null
+--@@
+ALTER TABLE V_MA_PRECIOS ADD IDMONEDA CHAR(4) Null
+--@@
+ALTER TABLE V_MA_PRECIOS ADD DESCRIPCIONARTICULO VARCHAR(150) Null
+--@@
+ALTER TABLE V_MA_PRECIOS ADD RUBRO CHAR(4) Null
+--@@
+ALTER TABLE V_MA_PRECIOS ADD CONIVA BIT Null
+--@@
+ALTER TABLE S_TA_EQUIV ADD COEFICIENTE DECIMAL(18,6) Null
+--@@
+ALTER TABLE S_TA_EQUIV ADD PARATODOS BIT Null
+--@@
+ALTER TABLE MA_CUENTAS ADD DESCRIPCION VARCHAR(100) Null
+--@@
+ALTER TABLE MA_CUENTAS ADD TIPOVISTA CHAR(2) Null
+--@@
+ALTER TABLE TA_CONFIGURACION ADD DESCRIPCION VARCHAR(255) Null
+--@@
+--# article form: auxiliary code by description, next code per prefix, new code
+SELECT * FROM v_ta_rubros with(nolock)   WHERE descripcion ='Bebidas'
+--@@
+SELECT MAX(IdRubro) AS Maximo From v_ta_rubros WHERE (SUBSTRING(IdRubro, 1, 1) = ' ') 
+--@@
+SELECT MAX(IdTipo) AS Maximo From V_TA_TipoArticulo WHERE (SUBSTRING(IdTipo, 1, 1) = 'A') 
+--@@
+insert into v_ta_rubros(idrubro,descripcion) values(' 006','Bebidas')
+--@@
+insert into V_TA_TipoArticulo(idtipo,descripcion) values('1000','Marca Nueva')
+--@@
+insert into v_ta_unidad(idUnidad,descripcion) values(' 001','Kilo')
+--@@
+--# article form: family levels
+SELECT * FROM v_ta_familias with(nolock)    where Descripcion = 'Bebidas' and len(ltrim(rtrim(idfamilia))) = 2
+--@@
+SELECT MAX(Idfamilia) AS Maximo From v_ta_familias WHERE LEN(LTRIM(RTRIM(Idfamilia))) = 2 
+--@@
+SELECT MAX(Idfamilia) AS Maximo From v_ta_familias WHERE substring(idfamilia,1,2) = '01' and LEN(LTRIM(RTRIM(Idfamilia))) = 4 
+--@@
+insert into v_ta_familias(idfamilia,descripcion) values('0101','Gaseosas')
+--@@
+--# article form: colours and sizes in the configuration table
+SELECT * FROM TA_CONFIGURACION WHERE VALOR = 'Rojo' AND CLAVE LIKE 'COLOR_ART_%'
+--@@
+SELECT MAX(DESCRIPCION) AS Maximo From TA_CONFIGURACION WHERE CLAVE LIKE 'Color_ART_%' 
+--@@
+insert into TA_CONFIGURACION(Grupo,Clave,Valor,Descripcion) values('DATOS','COLOR_ART_Rojo','Rojo','                        1')
+--@@
+insert into TA_CONFIGURACION (Grupo,Clave,Valor,Descripcion) values('DATOS','TALLE_ART_XL','XL','                        1')
+--@@
+--# article form: code tables on save (apostrophes doubled)
+if not exists(select idrubro from v_ta_rubros where idrubro = '   5') {CRLF} insert into v_ta_rubros (idrubro, descripcion) values ('   5','Almacen')
+--@@
+if exists(select idrubro from v_ta_rubros where idrubro = '   5') {CRLF} update v_ta_rubros set descripcion = 'Almacen y Bazar' where idrubro = '   5' 
+--@@
+if not exists(select idtipo from v_ta_tipoArticulo where idTipo = '  20') {CRLF} insert into v_ta_TipoArticulo (idTipo, descripcion) values ('  20','Marca')
+--@@
+if exists(select idtipo from v_ta_tipoArticulo where idTipo = '  20') {CRLF} update v_ta_TipoArticulo set descripcion = 'Marca de O''Neil' where idTipo = '  20' 
+--@@
+if not exists(select idunidad from v_ta_unidad where idunidad = '  KG') {CRLF} insert into v_ta_unidad (idunidad, descripcion) values ('  KG','Kilogramo')
+--@@
+if exists(select idunidad from v_ta_unidad where idunidad = '  KG') {CRLF} update v_ta_unidad set descripcion = 'Kilogramo' where idunidad = '  KG' 
+--@@
+--# article form: repeated supplier article code
+select idarticulo from v_ma_articulos where cuentaproveedor= 'P001' and codigoartproveedor='                     X''55'
+--@@
+--# article form: description labels
+SELECT TOP 1 * FROM MA_CUENTAS with(nolock)  WHERE LTRIM(RTRIM(CODIGO)) ='P001' 
+--@@
+SELECT TOP 1 * FROM v_ta_tipoArticulo with(nolock)  WHERE LTRIM(RTRIM(idTipo)) ='7' 
+--@@
+--# article form: automatic article code
+SELECT MAX(IDARTICULO) AS MAXIMO FROM V_MA_ARTICULOS WHERE SUBSTRING(IDARTICULO,1,1) = ' ' AND CHARINDEX('e',IDARTIculo,1) = 0
+--@@
+SELECT MAX(IDARTICULO) AS MAXIMO FROM V_MA_ARTICULOS WHERE IDARTICULO > '                      103' and SUBSTRING(IDARTICULO,1,1) = ' ' AND CHARINDEX('e',IDARTIculo,1) = 0
+--@@
+--# article form: new article, its price row
+INSERT INTO V_MA_ARTICULOS (IdArticulo,CodigoBarra,Descripcion,IdUnidad,UsaSerie,UsaLote,Exento,Suspendido,idTipo,idRubro, fhultimocosto, fhalta, Costo, precio1, CuentaProveedor, CodigoArtProveedor,RutaImagen) VALUES ('                      103','            7790009999999','Galletitas O''Neil', '  UN',0,0,0,0,'   7',' 006','2026-12-12T19:45:14','2026-12-12T19:45:14',80,121,'P001','                     AB-1','')
+--@@
+INSERT INTO V_MA_ARTICULOS (IdArticulo,CodigoBarra,Descripcion,IdUnidad,UsaSerie,UsaLote,Exento,Suspendido,idTipo,idRubro, fhultimocosto, fhalta, Costo, precio1, precio2, CuentaProveedor, CodigoArtProveedor,RutaImagen) VALUES ('                      104','            7790009999998','Galletitas', '  UN',0,0,0,0,'   7',' 006','2026-12-12T19:45:14','2026-12-12T19:45:14',80,121,80,'P001','                     AB-1','/srv/velomar/imagenes/104.jpg')
+--@@
+INSERT INTO V_MA_PRECIOS (IDLISTA,Nombre,IdArticulo,ConIVA,Precio1,Precio2,Precio3,Precio4,Precio5,TipoLista) VALUES ('   1','Galletitas O''Neil','                      103',1,0,0,0,0,0,'V')
+--@@
+UPDATE V_MA_PRECIOS SET PRECIO1=121 WHERE IDARTICULO='                      103' AND IDLISTA='   1'
+--@@
+--# article form: saving an existing article as one script
+SELECT * FROM V_MA_PRECIOS WHERE IDLISTA='   1' AND IDARTICULO='                      101'
+--@@
+SELECT IDUNIDAD,IDUNIDAD_EQUIV,COEFICIENTE FROM S_TA_EQUIV WHERE (IDARTICULO <> '                      300' AND IDUNIDAD='  UN' AND PARATODOS=1) OR (IDARTICULO <> '                      300' AND IDUNIDAD_EQUIV='  UN' AND PARATODOS=1) GROUP BY IDUNIDAD,IDUNIDAD_EQUIV,COEFICIENTE
+--@@
+BEGIN TRANSACTION {CR}{CR}{CR}UPDATE v_ma_articulos SET IdArticulo = '                      101',Descripcion = 'Yerba 1kg Suave',Precio1 = 150,IdUnidad = '  UN',IdRubro = '   5',IdTipo = '   7',IdFamilia = '',Costo = 80,CodigoBarra = '            7790001000012',TasaIVA = 21,CodigoArtProveedor = '                     X-55',CuentaProveedor = 'P001',RutaImagen = '',DESDETRIGGER = '0'  Where IdArticulo = '                      101'{CR}UPDATE V_MA_PRECIOS SET PRECIO1 = 150,IDMONEDA = '   1'  Where IdArticulo = '                      101' AND IDLISTA='   1'{CR}
+--@@
+BEGIN TRANSACTION {CR}{CR}{CR}INSERT INTO v_ma_articulos (IdArticulo,Descripcion,Precio1,IdUnidad,IdRubro,IdTipo,IdFamilia,Costo,CodigoBarra,TasaIVA,CodigoArtProveedor,CuentaProveedor,RutaImagen,DESDETRIGGER) VALUES ('                      300','Nuevo',10,'  UN','    ','    ','',0,'                         ',21,'                         ','','','0'){CR}delete s_ta_equiv where idarticulo = '                      300' and idunidad = '  KG' and IDUNIDAD_EQUIV = '  UN'{CR}INSERT INTO S_TA_EQUIV (IdArticulo,IdUnidad,IDUNIDAD_EQUIV,Coeficiente,PARATODOS) VALUES ('                      300','  KG','  UN',0.5,'1'){CR}
+--@@
+BEGIN TRANSACTION {CR}{CR}{CR}INSERT INTO V_MA_PRECIOS (IDLISTA,NOMBRE,IDARTICULO,COSTO,PRECIO1,IDMONEDA,TIPOLISTA,DESCRIPCIONARTICULO,RUBRO,Idunidad) VALUES ('   1','Lista general','                      102',50,60,'   1','V','Azucar','   5','  UN'){CR}
+--@@
+--# article form: automatic bar code after a save
+SELECT * FROM v_ma_articulos WHERE IDARTICULO = '                      101'
