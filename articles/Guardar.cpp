@@ -47,9 +47,13 @@ void Agregar(const std::string& campo, std::string valor, const std::string& tip
 }
 
 // The picture file of an article in the images folder; "" when the id cannot name a file.
-std::string ArchivoImagen(const ServiciosArticulo& s, const std::string& carpeta, const std::string& id) {
+// The images folder is relative to the program folder unless it is absolute.
+std::string ArchivoImagen(const std::string& carpeta, const std::string& id) {
   if (!NombreArchivoSeguro(id)) return std::string();
-  return gFunciones().AgregarBarra(s.resolverRuta(carpeta)) + id + ".jpg";
+  auto& fg = gFunciones();
+  const std::string c = vb::Trim(carpeta);
+  const bool absoluta = !c.empty() && (c[0] == '/' || c[0] == '\\' || (c.size() > 1 && c[1] == ':'));
+  return (absoluta ? fg.AgregarBarra(c) : fg.AgregarBarra(CarpetaPrograma()) + fg.AgregarBarra(c)) + id + ".jpg";
 }
 
 }  // namespace
@@ -101,7 +105,7 @@ void FrmArtAlta::ActualizarDatos() {
       [&] {
         id = vb::Trim(TextoCampo("idarticulo"));
         id25 = Alinear(id, 25);
-        archivo = TieneImagen() ? ArchivoImagen(servicios, CarpetaImagenes, id) : std::string();
+        archivo = TieneImagen() ? ArchivoImagen(CarpetaImagenes, id) : std::string();
         PonerTexto("RutaImagen", archivo);
       },
       [&] {
@@ -358,7 +362,7 @@ vb::Variant FrmArtAlta::AltaArticulos() {
       },
       [&] {
         if (fin) return;
-        ruta = TieneImagen() ? ArchivoImagen(servicios, CarpetaImagenes, vb::Trim(candidato)) : std::string();
+        ruta = TieneImagen() ? ArchivoImagen(CarpetaImagenes, vb::Trim(candidato)) : std::string();
         PonerTexto("RutaImagen", ruta);
       },
       [&] {

@@ -58,6 +58,20 @@ TEST_F(Guardar, AltaDeArticuloNuevoEscribeArticuloCodigosYPrecio) {
             "   1|Galletitas O'Neil|1|121|0|V");
 }
 
+TEST_F(Guardar, AltaConImagen) {
+  auto& f = NuevoArticulo("7790009999999", "Galletitas");
+  QImage img(40, 30, QImage::Format_RGB32);
+  img.fill(Qt::yellow);
+  f.PicLogo->SetPicture(img);
+  f.CmdAlta_Click();
+  const std::string archivo = carpeta_ + "/imagenes/103.jpg";
+  EXPECT_EQ(Uno("SELECT RUTAIMAGEN FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("103") + "'"), archivo);
+  EXPECT_FALSE(QImage(QString::fromStdString(archivo)).isNull());
+  ASSERT_EQ(miniaturas.size(), 1u);
+  EXPECT_EQ(miniaturas[0], archivo + "|103");
+  EXPECT_FALSE(f.TieneImagen());  // reset for the next article
+}
+
 TEST_F(Guardar, SinDescripcionNoGraba) {
   auto& f = NuevoArticulo("7790009999999", "  ");
   f.DesdeConsulta = true;
