@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/Errores.h"
+#include "export/Transmision.h"
 #include "common/LineaComandos.h"
 #include "common/ModGlobal.h"
 #include "lookup/Lib_ClsCons3.h"
@@ -73,14 +74,15 @@ int main(int argc, char** argv) {
   // Start-up has already run (the form must not call IniciarAplicacion again: that would write
   // a second audit row). FinalizarAplicacion() runs below on every path, the unattended one
   // included, so the audit row always gets its exit time (a second call changes nothing).
-  // Until the transmission is built, the session ends right after start-up.
-  {
+  if (automatico) {
+    codigo = envio::EjecutarTransmisionAutomatica();
+  } else {
     const std::string aviso =
-        "La sesión se inició correctamente, pero la transmisión de maestros todavía no está "
-        "disponible en esta versión. El programa termina.";
+        "La sesión se inició correctamente, pero el formulario de transmisión todavía no está "
+        "disponible en esta versión. Use @ParametroAdicional=AUTO para la transmisión automática.";
     std::printf("%s\n", aviso.c_str());
     std::fflush(stdout);
-    if (!automatico && pantalla) ui::dialogs().MsgBox(aviso, ui::vbInformation | ui::vbOKOnly, "Velomar");
+    if (pantalla) ui::dialogs().MsgBox(aviso, ui::vbInformation | ui::vbOKOnly, "Velomar");
     codigo = 0;
   }
   // ==========================================================================================
