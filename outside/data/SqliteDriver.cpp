@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <list>
 #include <unordered_map>
 
 #include "outside/data/Driver.h"
@@ -263,8 +264,9 @@ class SqliteDriver final : public Driver {
   }
 
   void close() override {
-    for (auto& [text, st] : statements_) sqlite3_finalize(st);
+    for (auto& [text, cached] : statements_) sqlite3_finalize(cached.stmt);
     statements_.clear();
+    recent_.clear();
     translations_.clear();
     if (db_) {
       sqlite3_close_v2(db_);  // statements a recordset still holds keep it alive until finalized
@@ -277,20 +279,29 @@ class SqliteDriver final : public Driver {
   sqlite3_stmt* takeCached(const std::string& text) {
     auto it = statements_.find(text);
     if (it == statements_.end()) return nullptr;
-    sqlite3_stmt* st = it->second;
+    sqlite3_stmt* st = it->second.stmt;
+    recent_.erase(it->second.age);
     statements_.erase(it);
     return st;
   }
+  // A full cache gives up its least recently used statement, so the texts of a long run
+  // (a table's marking batches) stay cached after start-up's many one-off reads.
   void giveBack(const std::string& text, sqlite3_stmt* st) {
     if (!st) return;
-    if (!db_ || sqlite3_db_handle(st) != db_ || statements_.size() >= kStatementCache) {
+    if (!db_ || sqlite3_db_handle(st) != db_ || statements_.count(text)) {
       sqlite3_finalize(st);
       return;
     }
+    if (statements_.size() >= kStatementCache) {
+      auto oldest = statements_.find(recent_.back());
+      sqlite3_finalize(oldest->second.stmt);
+      statements_.erase(oldest);
+      recent_.pop_back();
+    }
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    auto [it, inserted] = statements_.emplace(text, st);
-    if (!inserted) sqlite3_finalize(st);
+    recent_.push_front(text);
+    statements_.emplace(text, Cached{st, recent_.begin()});
   }
   const std::vector<std::string>& translate(const std::string& sql) {
     auto it = translations_.find(sql);
@@ -459,7 +470,12 @@ class SqliteDriver final : public Driver {
   static constexpr size_t kTranslationCache = 512;
   sqlite3* db_ = nullptr;
   Deadline deadline_;
-  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  struct Cached {
+    sqlite3_stmt* stmt;
+    std::list<std::string>::iterator age;
+  };
+  std::unordered_map<std::string, Cached> statements_;
+  std::list<std::string> recent_;  // most recently given back first
   std::unordered_map<std::string, std::vector<std::string>> translations_;
 };
 
