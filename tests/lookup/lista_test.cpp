@@ -162,6 +162,20 @@ TEST_F(Lista, F5ContieneAntesDelOrdenYSeAcumula) {
   EXPECT_EQ(f->ListView1->topLevelItemCount(), 0);
 }
 
+TEST_F(Lista, TecladoRealEnLasCajas) {
+  auto f = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES ORDER BY NOMBRE");
+  f->show();
+  QTest::keyClicks(f->CmbSearch[0], "jo");
+  EXPECT_EQ(f->ListView1->currentItem()->text(0).toStdString(), "José Núñez");
+  QTest::keyClick(f->CmbSearch[0], Qt::Key_F5);
+  EXPECT_EQ(Columna(*f, 0), std::vector<std::string>{"José Núñez"});
+  EXPECT_NE(f->SQL.find(" where NOMBRE like 'jo%' ORDER BY NOMBRE"), std::string::npos) << f->SQL;
+  // Escape cancels.
+  QTest::keyClick(f->ListView1, Qt::Key_Escape);
+  EXPECT_FALSE(f->Valores);
+  EXPECT_EQ(f->ValorDevuelto.text(), "");
+}
+
 TEST_F(Lista, F5EmpiezaConYAgrupado) {
   auto f = Abrir("SELECT NOMBRE, COUNT(*) AS N FROM V_TA_VENDEDORES GROUP BY NOMBRE ORDER BY NOMBRE");
   Escribir(*f, 0, "*ía");
