@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QImage>
@@ -88,6 +89,12 @@ int CodigoTecla(int qtKey) {
     case Qt::Key_Escape: return 27;
     default: return helpers::VbKeyCode(qtKey);
   }
+}
+
+// Focus that moves because a window was (de)activated or a popup opened: the field itself
+// was neither entered nor left.
+bool CambioDeVentana(const QFocusEvent* fe) {
+  return fe->reason() == Qt::ActiveWindowFocusReason || fe->reason() == Qt::PopupFocusReason;
 }
 
 }  // namespace
@@ -458,10 +465,11 @@ bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev) {
       return false;
     }
     case QEvent::FocusIn:
-      if (indice >= 0) txtFields_GotFocus(indice);
+      // A window coming back (after a message box) is not the field getting the focus.
+      if (indice >= 0 && !CambioDeVentana(static_cast<QFocusEvent*>(ev))) txtFields_GotFocus(indice);
       return false;
     case QEvent::FocusOut:
-      if (indice >= 0) {
+      if (indice >= 0 && !CambioDeVentana(static_cast<QFocusEvent*>(ev))) {
         txtFields_Validate(indice);
         txtFields_LostFocus(indice);
       }

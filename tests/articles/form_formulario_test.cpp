@@ -118,6 +118,28 @@ TEST_F(Formulario, EnterValidaYNoSeValidaDeNuevoAlSalir) {
   EXPECT_EQ(Mensajes().size(), 2u);
 }
 
+TEST_F(Formulario, SalirDelCampoConElFocoLoValida) {
+  auto& f = Form();
+  f.show();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  auto* iva = f.Campo("TasaIVA");
+  iva->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(f.CampoActual, gControles().IndiceDeCampo("TasaIVA", f.txtFields));
+  QTest::keyClicks(iva, "150");
+  EXPECT_TRUE(dialogos_->shown.empty());
+  f.Campo("Costo")->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(Mensajes().size(), 1u);
+  EXPECT_EQ(Mensajes()[0], "Alicuota de IVA debe ser Mayor o Igual a 0 y menor o igual a 100");
+  // Another window taking the focus validates nothing.
+  iva->setFocus(Qt::TabFocusReason);
+  QWidget otra;
+  otra.show();
+  otra.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&otra));
+  EXPECT_EQ(Mensajes().size(), 1u);
+}
+
 TEST_F(Formulario, CodigoExistenteMuestraElArticulo) {
   auto& f = Form();
   f.Campo("Codigo")->setText("7790001000012");
