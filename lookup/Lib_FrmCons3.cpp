@@ -112,7 +112,14 @@ Lib_FrmCons3::Lib_FrmCons3(QWidget* parent) : QDialog(parent) {
   resize(640, 400);
 }
 
-Lib_FrmCons3::~Lib_FrmCons3() = default;
+Lib_FrmCons3::~Lib_FrmCons3() {
+  // The children outlive this object's members: no event may reach the filter any more.
+  for (QComboBox* c : CmbSearch) {
+    c->removeEventFilter(this);
+    if (c->lineEdit()) c->lineEdit()->removeEventFilter(this);
+  }
+  if (ListView1) ListView1->removeEventFilter(this);
+}
 
 QComboBox* Lib_FrmCons3::CajaFiltro(int Index) {
   while (static_cast<int>(CmbSearch.size()) <= Index) {

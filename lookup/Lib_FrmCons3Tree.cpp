@@ -80,7 +80,10 @@ Lib_FrmCons3Tree::Lib_FrmCons3Tree(QWidget* parent) : QDialog(parent) {
   resize(480, 520);
 }
 
-Lib_FrmCons3Tree::~Lib_FrmCons3Tree() = default;
+Lib_FrmCons3Tree::~Lib_FrmCons3Tree() {
+  for (QComboBox* c : CmbSearch) c->removeEventFilter(this);
+  if (TreeV) TreeV->disconnect(this);
+}
 
 std::string Lib_FrmCons3Tree::Clave(QTreeWidgetItem* nodo) {
   return nodo ? nodo->data(0, kClave).toString().toStdString() : std::string();
