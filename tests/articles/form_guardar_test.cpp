@@ -106,6 +106,19 @@ TEST_F(Guardar, CodigoAutomatico) {
   }
 }
 
+TEST_F(Guardar, CodigoNuevoQueYaNombraUnArticuloNoSeUsa) {
+  // The next automatic code is already another article's bar code.
+  formart::Ejecutar(base_, "INSERT INTO V_MA_ARTICULOS (IDARTICULO, codigobarra) VALUES ('ABC', '" + Id("103") + "')");
+  auto& f = NuevoArticulo("7790009999999", "Galletitas");
+  f.CmdAlta_Click();
+  ASSERT_EQ(dialogos_->shown.size(), 1u);
+  EXPECT_EQ(dialogos_->shown[0].prompt,
+            "Error al obtener el nuevo codigo " + Id("103") + "\r\nNo se pudo dar de alta automaticamente");
+  EXPECT_EQ(dialogos_->shown[0].title, "Atención");
+  EXPECT_EQ(Uno("SELECT COUNT(*) FROM V_MA_ARTICULOS"), "3");
+  EXPECT_EQ(Uno("SELECT COUNT(*) FROM V_TA_RUBROS"), "1");  // nothing written, not even codes
+}
+
 TEST_F(Guardar, ArticuloRechazadoNoEscribePrecios) {
   formart::Ejecutar(base_,
                     "CREATE TRIGGER rechazo BEFORE INSERT ON V_MA_ARTICULOS BEGIN SELECT RAISE(ABORT, 'rechazado'); END;");
