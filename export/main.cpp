@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/Errores.h"
+#include "export/FrmEnvioIMaestros.h"
 #include "export/Transmision.h"
 #include "common/LineaComandos.h"
 #include "common/ModGlobal.h"
@@ -76,14 +77,16 @@ int main(int argc, char** argv) {
   // included, so the audit row always gets its exit time (a second call changes nothing).
   if (automatico) {
     codigo = envio::EjecutarTransmisionAutomatica();
+  } else if (!pantalla) {
+    // Nobody could see the form, and its boxes would be answered by nobody.
+    std::fprintf(stderr, "%s\n",
+                 "No hay pantalla disponible: el formulario de transmisión no puede mostrarse. "
+                 "Use @ParametroAdicional=AUTO para la transmisión automática.");
+    codigo = 3;
   } else {
-    const std::string aviso =
-        "La sesión se inició correctamente, pero el formulario de transmisión todavía no está "
-        "disponible en esta versión. Use @ParametroAdicional=AUTO para la transmisión automática.";
-    std::printf("%s\n", aviso.c_str());
-    std::fflush(stdout);
-    if (pantalla) ui::dialogs().MsgBox(aviso, ui::vbInformation | ui::vbOKOnly, "Velomar");
-    codigo = 0;
+    envio::FrmEnvioIMaestros formulario;
+    formulario.show();
+    codigo = app.exec();
   }
   // ==========================================================================================
 

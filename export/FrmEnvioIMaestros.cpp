@@ -1,0 +1,598 @@
+#include "export/FrmEnvioIMaestros.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "common/Configuracion.h"
+#include "common/Def_QConsulta.h"
+#include "common/Formato.h"
+#include "common/ModGlobal.h"
+#include "common/Skins.h"
+#include "db/DB_Dll.h"
+#include "export/frmMailIMaestros.h"
+#include "lookup/Lib_ClsCons3.h"
+#include "outside/data/Ado.h"
+#include "outside/helpers/Helpers.h"
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Paths.h"
+#include "outside/runtime/Process.h"
+#include "outside/runtime/Strings.h"
+#include "outside/runtime/TextFile.h"
+
+namespace envio {
+
+namespace {
+
+const char* const kTituloOperador = "Aviso al operador...";
+
+helpers::FuncionesGenerales& fg() { return helpers::gFunciones(); }
+helpers::ManejoControles& mc() { return helpers::gControles(); }
+
+std::string Texto(const vb::Variant& v) { return fg().TextoDeCampo(v); }
+
+// A whole number of 1 to 9 digits, or nothing.
+bool EsNumeroEntero(const std::string& t) {
+  if (t.empty() || t.size() > 9) return false;
+  for (char c : t)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+// =============================================================================================
+// The command bar
+
+const std::array<const char*, 8> BarraComandos::kComandos = {"NUEVO",     "GRABAR",   "CANCELAR", "BORRAR",
+                                                             "CONSULTAR", "PLANILLA", "REPORTE",  "CERRAR"};
+
+BarraComandos::BarraComandos(QWidget* parent) : QWidget(parent) {
+  auto* lay = new QHBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  for (const char* tag : kComandos) {
+    auto* b = new QPushButton(QString::fromLatin1(tag), this);
+    b->setObjectName(QString::fromLatin1(tag));
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    botones_.push_back(b);
+    connect(b, &QPushButton::clicked, this, [this, tag] { emit click(QString::fromLatin1(tag)); });
+  }
+  // Shown in the bar's working order; the commands this program does not use stay hidden.
+  for (const char* tag : {"GRABAR", "CONSULTAR", "CANCELAR", "CERRAR"}) lay->addWidget(Boton(tag));
+  for (const char* tag : {"NUEVO", "BORRAR", "PLANILLA", "REPORTE"}) Boton(tag)->hide();
+  lay->addStretch(1);
+  Refrescar();
+}
+
+void BarraComandos::SetEstado(int n, bool on) {
+  if (n < 1 || n > 8) return;
+  estados_[static_cast<size_t>(n - 1)] = on;
+  Refrescar();
+}
+
+bool BarraComandos::Estado(int n) const { return n >= 1 && n <= 8 && estados_[static_cast<size_t>(n - 1)]; }
+
+QPushButton* BarraComandos::Boton(const std::string& tag) const {
+  for (QPushButton* b : botones_)
+    if (vb::EqualsText(b->objectName().toStdString(), tag)) return b;
+  return nullptr;
+}
+
+void BarraComandos::Refrescar() {
+  for (size_t i = 0; i < botones_.size(); ++i)
+    botones_[i]->setEnabled(std::string(kComandos[i]) == "CERRAR" || estados_[i]);
+}
+
+bool BarraComandos::KeyDown(int keyCode, int /*shift*/) {
+  const char* tag = nullptr;
+  if (keyCode == Qt::Key_F2 && Estado(2)) tag = "GRABAR";
+  if (keyCode == Qt::Key_F3 && Estado(5)) tag = "CONSULTAR";
+  if (!tag) return false;
+  emit click(QString::fromLatin1(tag));
+  return true;
+}
+
+// =============================================================================================
+// The form
+
+FrmEnvioIMaestros::FrmEnvioIMaestros(QWidget* parent) : QWidget(parent) {
+  setWindowTitle(QStringLiteral("Envío de Maestros"));
+  motor_ = std::make_unique<MotorTransmision>(static_cast<AvisosTransmision&>(*this), ConexionDB());
+  rsTabla = std::make_unique<ado::Recordset>();
+  AlFinalizar = [] { FinalizarAplicacion(); };
+  AbrirArchivo = [](const std::string& ruta) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ruta)));
+  };
+  motor_->MostrarMail = [this] {
+    frmMailIMaestros dlg(motor_->entradas.Carpeta, this);
+    if (AlMostrarMail) AlMostrarMail(dlg);
+    else dlg.exec();
+  };
+
+  // ---- Controls ----
+  auto* lay = new QVBoxLayout(this);
+  Parvix1 = new BarraComandos(this);
+  lay->addWidget(Parvix1);
+  connect(Parvix1, &BarraComandos::click, this, [this](const QString& tag) { Parvix1_click(tag.toStdString()); });
+
+  Frame1 = new QGroupBox(this);
+  auto* g = new QGridLayout(Frame1);
+  Label1 = new QLabel(QStringLiteral("Transmisión N°:"), Frame1);
+  Label2 = new QLabel(QStringLiteral("Responsable:"), Frame1);
+  Label3 = new QLabel(QStringLiteral("Lista a Transmitir:"), Frame1);
+  auto* numero = new helpers::BoundLineEdit(QStringLiteral("Transmision"), {}, Frame1);
+  auto* responsable = new helpers::BoundLineEdit(QStringLiteral("Responsable_Envio"), {}, Frame1);
+  auto* ubicacion = new helpers::BoundLineEdit(QStringLiteral("Ubicacion_Archivo"), {}, this);
+  auto* lista = new helpers::BoundLineEdit(QStringLiteral("IDLISTA"), {}, Frame1);
+  txtFields = {numero, responsable, ubicacion, lista};
+  g->addWidget(Label1, 0, 0);
+  g->addWidget(numero, 0, 1);
+  g->addWidget(Label2, 1, 0);
+  g->addWidget(responsable, 1, 1);
+  g->addWidget(Label3, 2, 0);
+  g->addWidget(lista, 2, 1);
+  ChkListas = new QCheckBox(QStringLiteral("&Transmitir Listas de Precios"), Frame1);
+  chkPrecios = new QCheckBox(QStringLiteral("&Transmitir Precios del Maestro"), Frame1);
+  ChkMaestros = new QCheckBox(QStringLiteral("&Retransmitir Archivos Maestros"), Frame1);
+  ChkMovimientos = new QCheckBox(QStringLiteral("&Retransmitir "), Frame1);
+  chkMail = new QCheckBox(QStringLiteral("Enviar Correo Electrónico (E-Mail)"), Frame1);
+  int fila = 3;
+  for (QCheckBox* c : {ChkListas, chkPrecios, ChkMaestros, ChkMovimientos, chkMail}) g->addWidget(c, fila++, 0, 1, 2);
+  lay->addWidget(Frame1);
+
+  Frame2 = new QGroupBox(QStringLiteral("Destino del Archivo generado "), this);
+  auto* g2 = new QGridLayout(Frame2);
+  Label5 = new QLabel(QStringLiteral("Dispositivo de Almacenamiento:"), Frame2);
+  Dir1 = new QLineEdit(Frame2);
+  Dir1->setReadOnly(true);
+  cmdDir1 = new QPushButton(QStringLiteral("..."), Frame2);
+  cmdDir1->setAutoDefault(false);
+  ubicacion->setParent(Frame2);
+  g2->addWidget(Label5, 0, 0, 1, 2);
+  g2->addWidget(Dir1, 1, 0);
+  g2->addWidget(cmdDir1, 1, 1);
+  g2->addWidget(ubicacion, 2, 0, 1, 2);
+  connect(cmdDir1, &QPushButton::clicked, this, [this] { ElegirCarpeta(); });
+  lay->addWidget(Frame2);
+
+  pbexportar = new QLabel(this);
+  pbexportar->setMinimumHeight(20);
+  pbexportar->setFrameShape(QFrame::Box);
+  lay->addWidget(pbexportar);
+  lblActualizando = new QLabel(QStringLiteral("..."), this);
+  lay->addWidget(lblActualizando);
+  txtLog = new QPlainTextEdit(QStringLiteral("Text1"), this);
+  txtLog->setReadOnly(true);
+  lay->addWidget(txtLog, 1);
+
+  for (int i = txtFields.LBound(); i <= txtFields.UBound(); ++i) {
+    helpers::BoundLineEdit* c = txtFields(i);
+    c->setContextMenuPolicy(Qt::NoContextMenu);
+    mc().AsociarControl(c);
+    c->installEventFilter(this);  // after the key filter: ours runs first
+  }
+  setTabOrder(numero, responsable);
+  setTabOrder(responsable, lista);
+
+  // The export folder: the unattended run's folder when it is there, else the current one.
+  std::string inicial = sys::EnviarFolder();
+  if (!sys::FolderExists(inicial)) inicial = QDir::currentPath().toStdString();
+  Dir1->setText(QString::fromStdString(inicial));
+
+  // ---- Form_Load (start-up has already run) ----
+  MotorConsultas().gConnString = ConexionDB().gConnString;
+  AplicarSkin(this);
+  fg().PrepararFormulario(this, false);
+  fg().RestablecerEstado(false);
+  Inicializa();
+  txtFields(0)->setSelection(0, static_cast<int>(vb::Len(vb::Trim(txtFields(0)->Text()))));
+  if (vb::EqualsText(vb::Trim(Cfg("RETAIL")), "SI")) {
+    chkPrecios->setChecked(true);
+    ChkListas->setChecked(true);
+  }
+  PrimeraActivacion = true;
+}
+
+FrmEnvioIMaestros::~FrmEnvioIMaestros() {
+  if (rsTabla && rsTabla->State() != 0) {
+    try {
+      rsTabla->Close();
+    } catch (...) {
+    }
+  }
+}
+
+helpers::BoundLineEdit* FrmEnvioIMaestros::Campo(const std::string& dataField) const {
+  int i = mc().IndiceDeCampo(dataField, txtFields);
+  if (i < 0) throw vb::VbError::of(9);
+  return txtFields(i);
+}
+
+std::string FrmEnvioIMaestros::Carpeta() const { return Dir1->text().toStdString(); }
+
+void FrmEnvioIMaestros::SetCarpeta(const std::string& carpeta) {
+  Dir1->setText(QString::fromStdString(carpeta));
+  Dir1_Change();
+}
+
+void FrmEnvioIMaestros::Dir1_Change() { Campo("Ubicacion_archivo")->SetText(fg().AgregarBarra(Carpeta()) + "*.dat"); }
+
+void FrmEnvioIMaestros::ElegirCarpeta() {
+  std::string elegida = ui::dialogs().ChooseFolder("Destino del Archivo generado", Carpeta());
+  if (elegida.empty()) return;
+  if (!sys::FolderExists(elegida)) {
+    ui::dialogs().MsgBox("No se puede acceder a la carpeta " + elegida + ".", ui::vbExclamation, kTituloOperador);
+    return;
+  }
+  SetCarpeta(elegida);
+}
+
+// ---- Events -------------------------------------------------------------------------------
+
+void FrmEnvioIMaestros::Resaltar(QWidget* w, bool foco) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Base, foco ? QColor(0, 255, 255) : QColor(Qt::white));
+  w->setPalette(pal);
+}
+
+void FrmEnvioIMaestros::EstadoLookup() {
+  helpers::BoundLineEdit* c = txtFields.at(IndiceCampo);
+  Parvix1->SetEstado(5, c && !vb::Trim(c->Tag()).empty());
+}
+
+bool FrmEnvioIMaestros::eventFilter(QObject* obj, QEvent* ev) {
+  int index = -1;
+  for (int i = txtFields.LBound(); i <= txtFields.UBound(); ++i)
+    if (txtFields.at(i) == obj) index = i;
+  if (index < 0) return QWidget::eventFilter(obj, ev);
+  auto* campo = txtFields(index);
+  switch (ev->type()) {
+    case QEvent::FocusIn:
+      IndiceCampo = index;
+      EstadoLookup();
+      Resaltar(campo, true);
+      break;
+    case QEvent::FocusOut:
+      Resaltar(campo, false);
+      break;
+    case QEvent::KeyPress: {
+      auto* k = static_cast<QKeyEvent*>(ev);
+      const int code = helpers::VbKeyCode(k->key());
+      if (mc().EsTeclaNavegacion(code)) {
+        txtFields_KeyDown(index, code, 0);
+        return true;
+      }
+      if (code == helpers::vbKeyEscape) return true;  // Esc is ignored in the fields
+      if (Parvix1->KeyDown(k->key(), 0)) return true;
+      break;
+    }
+    case QEvent::MouseButtonPress: {
+      IndiceCampo = index;
+      if (static_cast<QMouseEvent*>(ev)->button() == Qt::RightButton) {
+        ConsultarCampoEnvio();
+        return true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(obj, ev);
+}
+
+void FrmEnvioIMaestros::keyPressEvent(QKeyEvent* ev) {
+  if (!Parvix1->KeyDown(ev->key(), 0)) QWidget::keyPressEvent(ev);
+}
+
+void FrmEnvioIMaestros::txtFields_KeyDown(int index, int keyCode, int /*shift*/) {
+  if (mc().EsTeclaNavegacion(keyCode)) {
+    CampoValida(txtFields(index));
+    if (!HuboError) mc().MoverFoco(keyCode, txtFields(index));
+  }
+  EstadoLookup();
+}
+
+void FrmEnvioIMaestros::showEvent(QShowEvent* ev) {
+  QWidget::showEvent(ev);
+  if (PrimeraActivacion && !activacionPendiente_) {
+    activacionPendiente_ = true;
+    QTimer::singleShot(0, this, [this] { Form_Activate(); });
+  }
+}
+
+void FrmEnvioIMaestros::closeEvent(QCloseEvent* ev) {
+  if (motor_->EnCurso()) {
+    // Closing now would leave a transmission half made.
+    ui::dialogs().MsgBox("Hay una transmisión en curso. Espere a que termine para cerrar.", ui::vbExclamation,
+                         kTituloOperador);
+    ev->ignore();
+    return;
+  }
+  // Form_Unload: the form's recordset, then the session.
+  if (!finalizado_) {
+    finalizado_ = true;
+    try {
+      if (rsTabla && rsTabla->State() != 0) rsTabla->Close();
+    } catch (...) {
+    }
+    rsTabla = std::make_unique<ado::Recordset>();
+    if (AlFinalizar) AlFinalizar();
+  }
+  ev->accept();
+}
+
+// ---- First activation -----------------------------------------------------------------------
+
+void FrmEnvioIMaestros::Form_Activate() {
+  if (!PrimeraActivacion) return;
+  PrimeraActivacion = false;  // the offer comes once per start, whatever the answer
+  DB_Dll& db = ConexionDB();
+  ado::Recordset rs;
+  // The date as ISO text: a regional literal reads differently per server and login.
+  db.AbrirRecordset("Select * from mv_transmisiones where tipo = 'M' and fecha >= '2005-09-28T00:00:00' and "
+                    "FECHAFIN IS NULL AND NOT LOG IS NULL AND (ANULADO=0 OR ANULADO IS NULL)",
+                    rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+  if (rs.State() == 0) return;
+  long numero = 0;
+  bool ofrecer = false;
+  try {
+    if (!rs.Eof()) {
+      numero = rs["Transmision"].toLong();
+      const std::string texto = "Se ha detectado una transmision incompleta!\n Numero: " + Texto(rs["Transmision"]) +
+                                " Fecha: " + Texto(rs["fecha"]) + " " + Texto(rs["Hora"]) +
+                                " Usuario:" + Texto(rs["Responsable_Envio"]) +
+                                "\n-Desea anular los registros incompletos?";
+      ofrecer = true;
+      db.CierraRecordset(rs);
+      if (ui::dialogs().MsgBox(texto, ui::vbYesNo | ui::vbCritical, "Atencion!") == vb::vbYes) {
+        if (motor_->AnularTransmision(numero, "M"))
+          lblActualizando->setText(QString::fromStdString("Transmisión N° " + std::to_string(numero) + " anulada."));
+      }
+    }
+  } catch (const vb::VbError& e) {
+    fg().TratarError(e, {}, std::string("Form_Activate"));
+  }
+  if (!ofrecer) db.CierraRecordset(rs);
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+void FrmEnvioIMaestros::Parvix1_click(const std::string& tagOriginal) {
+  // Nothing starts while a transmission runs (the events of the form still arrive).
+  if (motor_->EnCurso()) return;
+  const std::string tag = vb::UCase(tagOriginal);
+  if (tag == "GRABAR") {
+    Grabar();
+  } else if (tag == "CONSULTAR") {
+    ConsultarCampoEnvio();
+  } else if (tag == "CERRAR") {
+    close();
+  } else if (tag == "CANCELAR") {
+    Inicializa();
+    EnfocarNumero();
+    Grabando = false;
+  }
+}
+
+void FrmEnvioIMaestros::EnfocarNumero() {
+  helpers::BoundLineEdit* c = txtFields(0);
+  c->setFocus();
+  c->setSelection(0, static_cast<int>(c->text().size()));
+}
+
+void FrmEnvioIMaestros::Grabar() {
+  Grabando = true;
+  if (Datosvalidos()) {
+    // The run's inputs are taken once, here: the fields may change while it yields.
+    EntradasTransmision& e = motor_->entradas;
+    e.Transmision = Campo("Transmision")->Text();
+    e.ResponsableEnvio = Campo("Responsable_Envio")->Text();
+    e.Carpeta = Carpeta();
+    e.IdLista = Campo("IDLISTA")->Text();
+    e.chkPrecios = chkPrecios->isChecked() ? 1 : 0;
+    e.ChkMovimientos = ChkMovimientos->isChecked() ? 1 : 0;
+    e.chkMail = chkMail->isChecked() ? 1 : 0;
+    motor_->UnidadNegocio = UnidadNegocio;
+    const bool f1 = Frame1->isEnabled(), f2 = Frame2->isEnabled();
+    Frame1->setEnabled(false);
+    Frame2->setEnabled(false);
+    Parvix1->setEnabled(false);
+    motor_->TransmitirMaestros();
+    Frame1->setEnabled(f1);
+    Frame2->setEnabled(f2);
+    Parvix1->setEnabled(true);
+    HuboError = motor_->HuboError;
+    if (!HuboError) {
+      Inicializa();
+      PFinalizado = true;
+      EnfocarNumero();
+    }
+  }
+  Grabando = false;
+}
+
+// ---- Validation -------------------------------------------------------------------------------
+
+void FrmEnvioIMaestros::CampoValida(helpers::BoundLineEdit* control) {
+  std::string mensaje;
+  HuboError = false;
+  try {
+    const std::string valor = vb::Trim(control->Text());
+    const std::string campo = control->DataField();
+    if (vb::EqualsText(campo, "Transmision")) {
+      if (valor.empty()) {
+        mensaje = " Debe informar el Número de Transmisión!!!";
+        HuboError = true;
+      } else if (!EsNumeroEntero(valor) || std::stol(valor) <= 0) {
+        // The number reaches SQL: only a whole number gets that far.
+        mensaje = "El Número de Transmisión debe ser un número entero positivo!!!";
+        HuboError = true;
+      } else {
+        const std::string numero = std::to_string(std::stol(valor));
+        if (ConexionDB().ExisteEnTabla(NombreTabla, numero, "Transmision", rsTabla.get(), 8,
+                                       " TRANSMISION= " + numero + " AND TIPO='M'", false)) {
+          EnModificacion = true;
+          DetalleOn(false);
+          if (!Grabando) {
+            MostrarTransmision();
+          } else {
+            // A second run under the number of a recorded one would log it twice.
+            mensaje = "La Transmisión N° " + numero +
+                      " ya fue registrada. Use CANCELAR para obtener el próximo número.";
+            HuboError = true;
+          }
+        } else {
+          EnModificacion = false;
+          if (!Grabando) Inicializa();
+          DetalleOn(true);
+        }
+      }
+    } else if (vb::EqualsText(campo, "RESPONSABLE_ENVIO")) {
+      if (valor.empty() && Grabando) {
+        mensaje = "Debe ingresar un Responsable de envío!!!";
+        HuboError = true;
+      }
+    }
+    if (!HuboError) {
+      if (!vb::Trim(control->Tag()).empty()) VerRelacion();
+      return;
+    }
+  } catch (const std::exception& e) {
+    mensaje = e.what();
+    HuboError = true;
+  }
+  ui::dialogs().MsgBox(mensaje, ui::vbInformation, kTituloOperador);
+  control->setFocus();
+}
+
+bool FrmEnvioIMaestros::Datosvalidos() {
+  HuboError = false;
+  for (int i = txtFields.LBound(); i <= txtFields.UBound() && !HuboError; ++i)
+    if (txtFields.exists(i)) CampoValida(txtFields(i));
+  return !HuboError;
+}
+
+void FrmEnvioIMaestros::MostrarTransmision() {
+  EnModificacion = true;
+  try {
+    mc().CargarControles(txtFields, *rsTabla);
+  } catch (...) {
+  }
+}
+
+void FrmEnvioIMaestros::AbrirRecordset(const std::string& tabla) {
+  vb::RunSteps({[&] {
+                 ConexionDB().AbrirRecordset("SELECT top 1 * FROM " + tabla + " with(nolock)", *rsTabla,
+                                             &ConexionDB().gCnn, ado::adOpenDynamic, ado::adLockOptimistic, -1,
+                                             true);
+               }},
+               [](const vb::VbError& e) { return fg().TratarError(e, {}, std::string("AbrirRecordset")); });
+}
+
+void FrmEnvioIMaestros::Inicializa() {
+  EnModificacion = false;
+  NombreTabla = "MV_TRANSMISIONES";
+  AbrirRecordset(NombreTabla);
+  mc().InicializarFormulario(this);
+  mc().PrepararControles(txtFields, NombreTabla, ConexionDB().gCnn);
+  vb::Variant ultimo = ConexionDB().BuscaUltimoCodigo("MV_TRANSMISIONES", "Transmision", 8, " TIPO='M'");
+  double n = 0;
+  if (!ultimo.isEmpty() && !ultimo.isNull()) {
+    try {
+      n = ultimo.toDouble();
+    } catch (...) {
+      n = fg().ValorNumerico(Texto(ultimo));
+    }
+  }
+  Campo("Transmision")->SetText(std::to_string(static_cast<long long>(n) + 1));
+  UnidadNegocio = gUnidadNegocio();
+  motor_->RegistrosEnviados = 0;
+  txtLog->clear();
+  DetalleOn(false);
+  lblActualizando->setText(QStringLiteral("..."));
+}
+
+void FrmEnvioIMaestros::DetalleOn(bool on) {
+  for (int i = txtFields.LBound() + 1; i <= txtFields.UBound(); ++i)
+    if (txtFields.exists(i)) txtFields(i)->setEnabled(on);
+  Dir1->setEnabled(on);
+  cmdDir1->setEnabled(on);
+  for (int s : {8, 7, 6, 5, 4}) Parvix1->SetEstado(s, false);
+  Parvix1->SetEstado(2, on);
+  Parvix1->SetEstado(3, on);
+  Parvix1->SetEstado(1, !on);
+  if (on) {
+    if (!vb::Trim(gUsuarioLogeado()).empty()) {
+      helpers::BoundLineEdit* r = Campo("RESPONSABLE_ENVIO");
+      r->SetText(gUsuarioLogeado());
+      r->setEnabled(false);
+    }
+    Dir1_Change();
+  }
+  if (EnModificacion) {
+    Parvix1->SetEstado(1, false);
+    Parvix1->SetEstado(3, true);
+  }
+  Frame2->setEnabled(on);
+  Parvix1->SetEstado(3, on);
+  Campo("UBICACION_ARCHIVO")->setEnabled(false);
+}
+
+// ---- Field lookup ---------------------------------------------------------------------------
+
+void FrmEnvioIMaestros::ConsultarCampoEnvio() {
+  helpers::BoundLineEdit* campo = txtFields.at(IndiceCampo);
+  if (!campo) return;
+  const std::string tag = vb::Trim(campo->Tag());
+  if (tag.empty()) return;
+  Lib_ClsCons3& motor = MotorConsultas();
+  motor.gUsarMascarasConsultas = true;
+  motor.gRutaMascaraConsultas = fg().AgregarBarra(CarpetaPrograma()) + "CONSULTAS.VQX";
+  std::string valor;
+  if (vb::EqualsText(tag, "FECHA")) {
+    vb::Variant v = fg().ElegirFecha(this);
+    valor = v.isEmpty() || v.isNull() ? "" : Texto(v);
+  } else if (vb::EqualsText(tag, "TA_USUARIOS")) {
+    motor.CampoDevuelto = "NOMBRE";
+    motor.ConsultaSearch("SELECT NOMBRE,SISTEMA  FROM TA_USUARIOS WHERE SISTEMA = 'CN000PR' ORDER BY NOMBRE ", false);
+    valor = vb::Trim(Texto(motor.ValorDevuelto));
+  } else {
+    std::string descripcion, codigo, tercero;
+    DefinirQConsulta(tag, descripcion, codigo, tercero, true, "");
+    valor = vb::Trim(codigo);
+  }
+  // Nothing chosen: what the field held stays.
+  if (valor.empty()) return;
+  campo->SetText(valor);
+  txtFields_KeyDown(IndiceCampo, helpers::vbKeyReturn, 0);
+}
+
+// ---- The engine's reports ---------------------------------------------------------------------
+
+void FrmEnvioIMaestros::Progreso(double porcentaje) { DibujarProgreso(pbexportar, vb::Variant(porcentaje), 0xFF0000, ""); }
+void FrmEnvioIMaestros::Estado(const std::string& texto) { lblActualizando->setText(QString::fromStdString(texto)); }
+void FrmEnvioIMaestros::Log(const std::string& texto) { txtLog->setPlainText(QString::fromStdString(texto)); }
+void FrmEnvioIMaestros::MostrarProgreso(const std::string& titulo, bool permitirCancelar) {
+  ventana_.MostrarProgreso(titulo, permitirCancelar);
+}
+bool FrmEnvioIMaestros::ActualizarProgreso(const std::string& texto, const std::string& d1, const std::string& d2) {
+  return ventana_.ActualizarProgreso(texto, d1, d2);
+}
+void FrmEnvioIMaestros::CerrarProgreso() { ventana_.CerrarProgreso(); }
+void FrmEnvioIMaestros::Ceder() { sys::DoEvents(); }
+
+}  // namespace envio

@@ -1,0 +1,253 @@
+// The form's maintenance procedures: marking whole tables as sent (MarcarTransmitidos) and
+// running view scripts (VerVistas, Ejecutar2). Nothing in the program calls them.
+#include <QLabel>
+
+#include "common/Formato.h"
+#include "common/ModGlobal.h"
+#include "db/DB_Dll.h"
+#include "export/FrmEnvioIMaestros.h"
+#include "outside/data/Ado.h"
+#include "outside/helpers/Helpers.h"
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Paths.h"
+#include "outside/runtime/Process.h"
+#include "outside/runtime/Strings.h"
+#include "outside/runtime/TextFile.h"
+
+namespace envio {
+
+namespace {
+
+helpers::FuncionesGenerales& fg() { return helpers::gFunciones(); }
+
+std::string Literal(const std::string& valor) { return "'" + vb::Replace(valor, "'", "''", false) + "'"; }
+
+struct Marca {
+  const char* tabla;
+  const char* condicion;
+};
+
+const Marca kMarcas[] = {
+    {"V_TA_UNIDAD", " where (transmision=0 or transmision is null) "},
+    {"V_TA_RUBROS", " where transmision=0 or transmision is null"},
+    {"V_TA_TIPOARTICULO", " where transmision=0 or transmision is null"},
+    {"V_TA_POLITICAPRECIOS", " WHERE TRANSMISION =0 or transmision is null"},
+    {"V_TA_PERCEPCION", " WHERE TRANSMISION =0 or transmision is null"},
+    {"@ADMIN_V_TA_FAMILIAS", " WHERE TRANSMISION =0 or transmision is null"},
+    {"V_MA_INSUMOS", " WHERE TRANSMISION =0 or transmision is null"},
+    {"V_MA_INSUMOSTAREAS", " WHERE TRANSMISION =0 or transmision is null"},
+    {"V_TA_TARIFAFLETE", " WHERE TRANSMISION =0 or transmision is null"},
+    {"@ADMIN_MA_CUENTAS", " WHERE TRANSMISION=0 or transmision is null"},
+    {"MA_CUENTASADIC", " WHERE TRANSMISION =0 or transmision is null"},
+    {"TA_ESTADOS", " WHERE TRANSMISION =0 or transmision is null"},
+    {"TA_PAISES", " WHERE TRANSMISION =0 or transmision is null"},
+    {"TA_TIPODOCUMENTO", " WHERE TRANSMISION =0 or transmision is null"},
+    {"TA_CONDIVA", " WHERE TRANSMISION = 0 or transmision is null"},
+    {"V_TA_CPRA_VTA", " WHERE TRANSMISION = 0 or transmision is null"},
+    {"V_TA_CATEGORIA", " WHERE TRANSMISION = 0 or transmision is null"},
+    {"V_TA_VENDEDORES", " WHERE TRANSMISION=0 or transmision is null"},
+    {"V_TA_MOTIVOCPRA", " WHERE TRANSMISION =0 or transmision is null"},
+    {"V_TA_MOTIVOVTA", " WHERE TRANSMISION = 0 or transmision is null"},
+    {"@ADMIN_V_TA_DEPOSITO", " WHERE TRANSMISION = 0 or transmision is null"},
+    {"V_TA_TAREAS", " WHERE TRANSMISION = 0 or transmision is null"},
+    {"V_TA_TECNICOS", " WHERE TRANSMISION = 0 or transmision is null"},
+    {"V_MA_PRECIOSCAB", " WHERE TRANSMISION = 0 or transmision is null"},
+};
+
+// A key may name several rows (prices of one article and list differ by kind): a row already
+// sent keeps the number it travelled with.
+const char* const kNoEnviada = " AND (TRANSMISION = 0 OR TRANSMISION IS NULL)";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Row marking by list
+
+void FrmEnvioIMaestros::MarcarTransmitidos() {
+  DB_Dll& db = ConexionDB();
+  // The number is taken once and must be a whole number: it is spliced into every statement.
+  long n = 0;
+  try {
+    n = NumeroTransmisionValido(Campo("transmision")->Text());
+  } catch (const vb::VbError& e) {
+    ui::dialogs().MsgBox(e.description(), ui::vbInformation, "Aviso al operador...");
+    return;
+  }
+  const std::string numero = std::to_string(n);
+  const std::string lista = vb::Trim(Campo("IDLISTA")->Text());
+  auto estado = [this](const std::string& t) {
+    lblActualizando->setText(QString::fromStdString(t));
+    sys::DoEvents();
+  };
+
+  estado("Actualizando Transmisión ");
+  for (const Marca& m : kMarcas) {
+    long afectadas = 0;
+    db.EjecutaConsultaSQL(std::string("UPDATE ") + m.tabla + " SET TRANSMISION = " + numero + m.condicion, afectadas);
+    sys::DoEvents();
+  }
+
+  // Articles and prices, row by row.
+  auto porFila = [&](const std::string& titulo, const std::string& seleccion,
+                     const std::function<std::string(ado::Recordset&)>& sentencia) {
+    estado(titulo);
+    ado::Recordset rs;
+    db.AbrirRecordset(seleccion, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly);
+    if (rs.State() == 0) return;
+    long fila = 0;
+    if (!rs.Eof()) {
+      rs.MoveFirst();
+      const long total = rs.RecordCount();
+      while (!rs.Eof()) {
+        sys::DoEvents();
+        ++fila;
+        DibujarProgreso(pbexportar, vb::Variant(total > 0 ? fila * 100.0 / total : 0.0), 0xFF0000, "");
+        lblActualizando->setText(QString::fromStdString(titulo + " (" + std::to_string(fila) + " de " +
+                                                        std::to_string(total) + ")"));
+        long afectadas = 0;
+        db.EjecutaConsultaSQL(sentencia(rs), afectadas);
+        sys::DoEvents();
+        rs.MoveNext();
+      }
+    }
+    db.CierraRecordset(rs);
+  };
+  auto texto = [](ado::Recordset& rs, const char* campo) {
+    const vb::Variant& v = rs[campo];
+    return v.isNull() || v.isEmpty() ? std::string() : v.toString();
+  };
+
+  porFila("Actualizando Transmisión de Artículos",
+          "SELECT  IDARTICULO FROM V_MA_ARTICULOS WHERE (TRANSMISION = 0 OR TRANSMISION IS NULL)",
+          [&](ado::Recordset& rs) {
+            return "UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION = " + numero + " WHERE idarticulo =" +
+                   Literal(texto(rs, "IdArticulo")) + kNoEnviada;
+          });
+  std::string precios = "SELECT  IDARTICULO, IDLISTA FROM V_MA_PRECIOS WHERE (TRANSMISION = 0 OR TRANSMISION IS NULL)";
+  if (!lista.empty()) precios += " AND IDLISTA = " + Literal(fg().AlinearDerecha(lista, 4));
+  porFila("Actualizando Transmisión de Precios", precios, [&](ado::Recordset& rs) {
+    return "UPDATE V_MA_PRECIOS SET DESDETRIGGER = 1, TRANSMISION = " + numero + " WHERE idlista = " +
+           Literal(texto(rs, "IdLista")) + " and idarticulo =" + Literal(texto(rs, "IdArticulo")) + kNoEnviada;
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// View scripts
+
+void FrmEnvioIMaestros::VerVistas(const std::string& archivo, QWidget* /*frm*/) {
+  if (archivo.empty()) return;
+  DB_Dll& db = ConexionDB();
+  // The log goes to the per-user temporary folder (private to the user: no one else can
+  // plant a file of that name there).
+  vb::Date ahora = vb::Date::now();
+  int y, m, d, hh, mi, ss;
+  ahora.toParts(y, m, d, hh, mi, ss);
+  const std::string log = sys::JoinPath(sys::TempFolder(), "Script" + std::to_string(hh) + std::to_string(mi) +
+                                                               std::to_string(ss) + ".TXT");
+  std::vector<std::string> sentencias;
+  sys::TextFile salida;
+  bool conErrores = false;
+
+  auto escribirError = [&](long nativo, const std::string& descripcion, const std::string& sentencia) {
+    const std::string asteriscos(112, '*');
+    vb::Date t = vb::Date::now();
+    salida.writeLine(asteriscos);
+    salida.writeLine(vb::Format(vb::Variant(t), "Short Date") + " - " + vb::Format(vb::Variant(t), "Long Time"));
+    salida.writeLine("  Error " + std::to_string(nativo) + " " + descripcion);
+    salida.writeLine(asteriscos);
+    salida.writeLine(sentencia);
+    salida.writeLine(asteriscos);
+    conErrores = true;
+  };
+
+  bool preparado = vb::RunSteps(
+      {[&] { salida.open(log, sys::TextFile::Mode::Append); },
+       [&] {
+         sentencias.assign(1, std::string());
+         sys::TextFile script(sys::ResolvePath(archivo), sys::TextFile::Mode::Input);
+         std::string linea;
+         while (script.readLine(linea)) {
+           const std::string t = vb::Trim(linea);
+           if (vb::EqualsText(t, "GO") || t == "/") sentencias.emplace_back();
+           else sentencias.back() += linea + "\r\n";
+           sys::DoEvents();
+         }
+         script.close();
+       },
+       [&] { db.gCnn.Execute("SET NOCOUNT ON"); }},
+      [](const vb::VbError& e) { return fg().TratarError(e, {}, std::string("Ejecutar")); });
+  if (!preparado) {
+    if (salida.isOpen()) salida.close();
+    return;
+  }
+
+  auto fecha = [&](int anios) {
+    int dd = d;
+    if (m == 2 && d == 29 && anios != 0) dd = 28;
+    return vb::Date::fromParts(y + anios, m, dd).toIso();
+  };
+  // Errors that only say an object is (or is not yet) there.
+  auto ignorado = [](long nativo) {
+    return nativo == 208 || nativo == 1779 || nativo == 1781 || nativo == 1913 || nativo == 2714 || nativo == 2729;
+  };
+  // Only the statements that met a missing object run again: repeating the rest would insert
+  // their rows twice.
+  std::vector<bool> pendiente(sentencias.size(), true);
+  std::vector<std::string> ultimoError(sentencias.size());
+  bool faltan = false;
+  for (int pasada = 1; pasada <= 20; ++pasada) {
+    faltan = false;
+    for (size_t i = 0; i < sentencias.size(); ++i) {
+      if (!pendiente[i]) continue;
+      pendiente[i] = false;
+      std::string s = sentencias[i];
+      // Dates inside SQL as ISO text, read the same by every server.
+      s = fg().ReemplazarEnSQL(s, "<DATE+YEAR>", fecha(1));
+      s = fg().ReemplazarEnSQL(s, "<DATE-YEAR>", fecha(-1));
+      s = fg().ReemplazarEnSQL(s, "<DATE>", fecha(0));
+      s = fg().ReemplazarEnSQL(s, "<NOW>", vb::Date::now().toIso());
+      if (pasada > 1 && vb::InStr(1, s, "drop ") > 0) continue;
+      if (vb::Trim(vb::Replace(s, "\r\n", "")).empty()) continue;
+      db.gCnn.errors().Clear();
+      try {
+        db.gCnn.Execute(s);
+      } catch (...) {
+      }
+      ado::Errors& errores = db.gCnn.errors();
+      if (errores.Count() > 0) {
+        const ado::Error& e = errores.Item(0);
+        if (e.NativeError == 208) {
+          pendiente[i] = true;
+          faltan = true;
+          ultimoError[i] = e.Description;
+        } else if (!ignorado(e.NativeError)) {
+          escribirError(e.NativeError, e.Description, s);
+        }
+      }
+      errores.Clear();
+      sys::DoEvents();
+    }
+    if (!faltan) break;
+  }
+  // What still misses an object after the last pass is reported, not passed over.
+  if (faltan)
+    for (size_t i = 0; i < sentencias.size(); ++i)
+      if (pendiente[i]) escribirError(208, ultimoError[i], sentencias[i]);
+  try {
+    salida.close();
+  } catch (...) {
+  }
+  if (conErrores) {
+    ui::dialogs().MsgBox("Se detectaron errores, consulte el archivo " + log, ui::vbOKOnly);
+    Ejecutar2(log, true);
+  }
+}
+
+void FrmEnvioIMaestros::Ejecutar2(const std::string& queArchivo, bool /*mostrarVentana*/) {
+  // Opened by the desktop's default application, never through a shell.
+  std::string ruta = queArchivo;
+  if (ruta.size() >= 2 && ruta.front() == '"' && ruta.back() == '"') ruta = ruta.substr(1, ruta.size() - 2);
+  if (AbrirArchivo) AbrirArchivo(ruta);
+}
+
+}  // namespace envio

@@ -1,0 +1,282 @@
+// The transmission form on the fixture database: the proposed number, the validation of its
+// fields, GRABAR driving a whole transmission, CANCELAR, the offer to annul an unfinished
+// transmission, the field lookup by tag and the close that ends the session.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "export/FrmEnvioIMaestros.h"
+#include "export/frmMailIMaestros.h"
+#include "tests/export/BaseExport.h"
+
+namespace prueba_envio {
+namespace {
+
+class FormEnvio : public BaseExport {
+ protected:
+  void SetUp() override {
+    BaseExport::SetUp();
+    gUsuarioLogeado() = "ADMIN";
+    gUnidadNegocio() = "   1";
+  }
+  void TearDown() override {
+    form_.reset();
+    BaseExport::TearDown();
+  }
+  envio::FrmEnvioIMaestros& Form() {
+    if (!form_) {
+      form_ = std::make_unique<envio::FrmEnvioIMaestros>();
+      form_->AlFinalizar = [this] { ++finalizado_; };
+      form_->PrimeraActivacion = false;  // the offer has tests of its own
+      form_->SetCarpeta(carpeta_);
+    }
+    return *form_;
+  }
+  helpers::BoundLineEdit* Campo(int i) { return Form().txtFields(i); }
+  std::string Texto(int i) { return Campo(i)->Text(); }
+  void Escribir(int i, const std::string& texto) {
+    Campo(i)->setText(QString());
+    Campo(i)->SetText(texto);
+  }
+  void Enter(int i) { QTest::keyClick(Campo(i), Qt::Key_Return); }
+  QPushButton* Boton(const char* tag) { return Form().Parvix1->Boton(tag); }
+
+  std::unique_ptr<envio::FrmEnvioIMaestros> form_;
+  int finalizado_ = 0;
+};
+
+TEST_F(FormEnvio, ProponeElSiguienteNumeroDeTipoM) {
+  struct Caso {
+    const char* preparar;
+    const char* esperado;
+  } casos[] = {
+      {"", "6"},                                                          // M 1..5 and a T 40
+      {"UPDATE MV_TRANSMISIONES SET TRANSMISION = 41 WHERE TRANSMISION = 5", "42"},
+      {"DELETE FROM MV_TRANSMISIONES WHERE TIPO = 'M'", "1"},            // no M row
+  };
+  for (const Caso& c : casos) {
+    if (*c.preparar) EjecutarSql(base_, c.preparar);
+    form_.reset();
+    EXPECT_EQ(Texto(0), c.esperado) << c.preparar;
+  }
+  // The detail waits for a validated number; closing is always possible.
+  EXPECT_FALSE(Campo(1)->isEnabled());
+  EXPECT_FALSE(Campo(2)->isEnabled());
+  EXPECT_FALSE(Boton("GRABAR")->isEnabled());
+  EXPECT_TRUE(Boton("CERRAR")->isEnabled());
+  EXPECT_EQ(Form().windowTitle().toStdString(), "Envío de Maestros");
+  // RETAIL is SI in the fixture.
+  EXPECT_TRUE(Form().chkPrecios->isChecked());
+  EXPECT_TRUE(Form().ChkListas->isChecked());
+  EXPECT_EQ(Form().lblActualizando->text().toStdString(), "...");
+}
+
+TEST_F(FormEnvio, UnNumeroNuevoConEnterVuelveAlPropuestoYHabilitaElDetalle) {
+  Escribir(0, "99");
+  Enter(0);
+  EXPECT_EQ(Texto(0), "6");
+  EXPECT_FALSE(Form().EnModificacion);
+  EXPECT_TRUE(Boton("GRABAR")->isEnabled());
+  EXPECT_TRUE(Boton("CANCELAR")->isEnabled());
+  // The logged user is the responsible one, locked; the folder field follows the folder list.
+  EXPECT_EQ(Texto(1), "ADMIN");
+  EXPECT_FALSE(Campo(1)->isEnabled());
+  EXPECT_EQ(Texto(2), carpeta_ + "/*.dat");
+  EXPECT_FALSE(Campo(2)->isEnabled());
+  EXPECT_TRUE(Campo(3)->isEnabled());
+  EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
+}
+
+TEST_F(FormEnvio, UnNumeroExistenteMuestraEsaTransmisionSinDetalle) {
+  Escribir(0, "3");
+  Enter(0);
+  EXPECT_TRUE(Form().EnModificacion);
+  EXPECT_EQ(Texto(0), "3");
+  EXPECT_EQ(Texto(1), "ADMIN");
+  EXPECT_EQ(Texto(2), "/srv/envios/*.dat");
+  EXPECT_FALSE(Boton("GRABAR")->isEnabled());
+}
+
+TEST_F(FormEnvio, GrabarTransmiteYPreparaLaSiguiente) {
+  Enter(0);
+  Escribir(3, "");
+  Form().chkMail->setChecked(false);
+  QTest::mouseClick(Boton("GRABAR"), Qt::LeftButton);
+  EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
+  EXPECT_TRUE(Form().Motor().Exito()) << Form().Motor().MensajeError();
+  EXPECT_TRUE(std::filesystem::exists(Zip()));
+  EXPECT_FALSE(std::filesystem::exists(carpeta_ + "/V_TA_UNIDAD.dat"));
+  EXPECT_EQ(Consultar("SELECT Responsable_Envio || '|' || ubicacion_archivo || '|' || (FECHAFIN IS NOT NULL) "
+                      "FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = 6"),
+            (std::vector<std::string>{"ADMIN|" + carpeta_ + "/*.dat|1"}));
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_TA_UNIDAD ORDER BY ID"), (std::vector<std::string>{"3", "6", "6"}));
+  // The form is ready for the next one.
+  EXPECT_TRUE(Form().PFinalizado);
+  EXPECT_FALSE(Form().Grabando);
+  EXPECT_EQ(Texto(0), "7");
+  EXPECT_FALSE(Boton("GRABAR")->isEnabled());
+  EXPECT_EQ(Form().lblActualizando->text().toStdString(), "...");
+}
+
+TEST_F(FormEnvio, GrabarConCorreoAbreElDialogoDeCorreo) {
+  Enter(0);
+  Form().chkMail->setChecked(true);
+  std::string carpetaDelDialogo;
+  Form().AlMostrarMail = [&](envio::frmMailIMaestros& d) {
+    carpetaDelDialogo = "abierto";
+    EXPECT_EQ(d.windowTitle().toStdString(), "Enviar E-Mail");
+    EXPECT_EQ(d.txtMail0->text().toStdString(), "envios@example.test");
+  };
+  Form().Parvix1_click("grabar");
+  EXPECT_EQ(carpetaDelDialogo, "abierto");
+  EXPECT_EQ(Texto(0), "7");
+}
+
+TEST_F(FormEnvio, LaValidacionDeGrabarAvisaYNoTransmite) {
+  struct Caso {
+    const char* nombre;
+    const char* numero;
+    const char* usuario;
+    const char* mensaje;
+  } casos[] = {
+      {"numero vacio", "", "ADMIN", " Debe informar el Número de Transmisión!!!"},
+      {"responsable vacio", "6", "", "Debe ingresar un Responsable de envío!!!"},
+      {"numero con letras", "6; DELETE FROM MA_CUENTAS", "ADMIN",
+       "El Número de Transmisión debe ser un número entero positivo!!!"},
+      {"numero ya registrado", "3", "ADMIN",
+       "La Transmisión N° 3 ya fue registrada. Use CANCELAR para obtener el próximo número."},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    form_.reset();
+    dialogos_->shown.clear();
+    gUsuarioLogeado() = c.usuario;
+    Enter(0);
+    Escribir(1, "");
+    Escribir(0, c.numero);
+    Form().Parvix1_click("GRABAR");
+    ASSERT_EQ(dialogos_->shown.size(), 1u) << Mensajes();
+    EXPECT_EQ(dialogos_->shown[0].prompt, c.mensaje);
+    EXPECT_EQ(dialogos_->shown[0].title, "Aviso al operador...");
+    EXPECT_EQ(dialogos_->shown[0].style, ui::vbInformation);
+    EXPECT_TRUE(Form().HuboError);
+    EXPECT_FALSE(Form().Grabando);
+    EXPECT_FALSE(std::filesystem::exists(Zip()));
+    EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES"), (std::vector<std::string>{"6"}));
+  }
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MA_CUENTAS"), (std::vector<std::string>{"3"}));
+}
+
+TEST_F(FormEnvio, GrabarConUnNumeroNuevoSinEnterUsaElNumeroEscrito) {
+  Enter(0);
+  Escribir(0, "20");
+  Form().Parvix1_click("GRABAR");
+  EXPECT_TRUE(Form().Motor().Exito()) << Mensajes();
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = 20"),
+            (std::vector<std::string>{"1"}));
+  EXPECT_EQ(Texto(0), "21");
+}
+
+TEST_F(FormEnvio, UnaTransmisionFallidaConservaLosCampos) {
+  Enter(0);
+  Escribir(3, "7");
+  std::filesystem::remove_all(carpeta_);
+  Form().Parvix1_click("GRABAR");
+  EXPECT_TRUE(Form().HuboError);
+  EXPECT_FALSE(dialogos_->shown.empty());
+  EXPECT_EQ(Texto(0), "6");
+  EXPECT_EQ(Texto(3), "7");
+  EXPECT_TRUE(Boton("GRABAR")->isEnabled());
+  EXPECT_FALSE(Form().PFinalizado);
+}
+
+TEST_F(FormEnvio, CancelarVuelveAlNumeroPropuesto) {
+  Enter(0);
+  Escribir(3, "1");
+  Escribir(0, "123");
+  QTest::mouseClick(Boton("CANCELAR"), Qt::LeftButton);
+  EXPECT_EQ(Texto(0), "6");
+  EXPECT_EQ(Texto(3), "");
+  EXPECT_FALSE(Campo(3)->isEnabled());
+  EXPECT_FALSE(Boton("GRABAR")->isEnabled());
+  EXPECT_FALSE(Form().Grabando);
+}
+
+TEST_F(FormEnvio, LaTransmisionIncompletaSeOfreceUnaVezYSeAnulaConSi) {
+  Form().PrimeraActivacion = true;
+  dialogos_->answers = {vb::vbYes};
+  Form().Form_Activate();
+  ASSERT_EQ(dialogos_->shown.size(), 1u) << Mensajes();
+  EXPECT_EQ(dialogos_->shown[0].prompt,
+            "Se ha detectado una transmision incompleta!\n Numero: 4 Fecha: 04/12/2026 09:00:00 Usuario:ADMIN\n"
+            "-Desea anular los registros incompletos?");
+  EXPECT_EQ(dialogos_->shown[0].title, "Atencion!");
+  EXPECT_EQ(dialogos_->shown[0].style, ui::vbYesNo | ui::vbCritical);
+  EXPECT_EQ(Consultar("SELECT TRANSMISION || '=' || IFNULL(ANULADO, '') FROM MV_TRANSMISIONES WHERE TIPO = 'M' ORDER BY TRANSMISION"),
+            (std::vector<std::string>{"1=0", "2=0", "3=", "4=1", "5=0"}));
+  Form().Form_Activate();
+  EXPECT_EQ(dialogos_->shown.size(), 1u);
+}
+
+TEST_F(FormEnvio, SoloSeOfrecenLasAbiertasConLogSinAnularDesde2005) {
+  struct Caso {
+    const char* nombre;
+    const char* preparar;
+    bool ofrecida;
+  } casos[] = {
+      {"abierta con log", "", true},
+      {"cerrada", "UPDATE MV_TRANSMISIONES SET FECHAFIN = '2026-12-04T09:10:00' WHERE TRANSMISION = 4", false},
+      {"anulada", "UPDATE MV_TRANSMISIONES SET ANULADO = 1 WHERE TRANSMISION = 4", false},
+      {"sin log", "UPDATE MV_TRANSMISIONES SET LOG = NULL WHERE TRANSMISION = 4", false},
+      {"anterior a 2005", "UPDATE MV_TRANSMISIONES SET FECHA = '2005-09-27T00:00:00' WHERE TRANSMISION = 4", false},
+      {"el mismo dia de 2005", "UPDATE MV_TRANSMISIONES SET FECHA = '2005-09-28T00:00:00' WHERE TRANSMISION = 4", true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    EjecutarSql(base_, "UPDATE MV_TRANSMISIONES SET FECHAFIN = NULL, ANULADO = 0, LOG = 'V_TA_UNIDAD', "
+                       "FECHA = '2026-12-04T00:00:00' WHERE TRANSMISION = 4");
+    if (*c.preparar) EjecutarSql(base_, c.preparar);
+    dialogos_->shown.clear();
+    dialogos_->answers = {vb::vbNo};
+    form_.reset();
+    Form().PrimeraActivacion = true;
+    Form().Form_Activate();
+    EXPECT_EQ(dialogos_->shown.size(), c.ofrecida ? 1u : 0u) << Mensajes();
+    EXPECT_FALSE(Form().PrimeraActivacion);
+  }
+  // No leaves it open.
+  EXPECT_EQ(Consultar("SELECT ANULADO FROM MV_TRANSMISIONES WHERE TRANSMISION = 4"), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(FormEnvio, LaConsultaPorEtiquetaLlenaYValidaElCampo) {
+  Enter(0);
+  // No field carries a tag: a right click does nothing.
+  QTest::mouseClick(Campo(3), Qt::RightButton);
+  EXPECT_TRUE(dialogos_->shown.empty());
+  // A date picker when something gives the field the tag.
+  Campo(3)->setTag("FECHA");
+  dialogos_->texts = {"15/12/2026"};
+  QTest::mouseClick(Campo(3), Qt::RightButton);
+  ASSERT_EQ(dialogos_->shown.size(), 1u);
+  EXPECT_EQ(dialogos_->shown[0].kind, "ElegirFecha");
+  EXPECT_EQ(Texto(3), "15/12/2026");
+  // Cancelled: the field keeps what it held.
+  dialogos_->texts = {""};
+  Form().Parvix1_click("CONSULTAR");
+  EXPECT_EQ(Texto(3), "15/12/2026");
+}
+
+TEST_F(FormEnvio, CerrarTerminaLaSesionUnaVez) {
+  Form().show();
+  QTest::mouseClick(Boton("CERRAR"), Qt::LeftButton);
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(finalizado_, 1);
+  Form().show();
+  Form().close();
+  EXPECT_EQ(finalizado_, 1);
+}
+
+}  // namespace
+}  // namespace prueba_envio

@@ -1,0 +1,177 @@
+// The mail dialog: the request file cfgMail.txt byte for byte, the mail program started from
+// the program folder with an argument list, the filed copy of the archive, and the checks that
+// keep the dialog open.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <chrono>
+#include <thread>
+
+#include "export/frmMailIMaestros.h"
+#include "outside/runtime/Strings.h"
+#include "tests/export/BaseExport.h"
+
+namespace prueba_envio {
+namespace {
+
+class MailDialogo : public BaseExport {
+ protected:
+  void SetUp() override {
+    BaseExport::SetUp();
+    // The mail program as a file of the program folder, in another letter case.
+    std::ofstream(raiz_ + "/talmex.exe") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argumentos.txt\"\n";
+    std::filesystem::permissions(raiz_ + "/talmex.exe", std::filesystem::perms::owner_all);
+    std::ofstream(carpeta_ + "/Archivos.zip", std::ios::binary) << "PK-contenido";
+  }
+  std::unique_ptr<envio::frmMailIMaestros> Dialogo() {
+    auto d = std::make_unique<envio::frmMailIMaestros>(carpeta_);
+    d->Iniciar = [this](const std::string& p, const std::vector<std::string>& a, const std::string& c) {
+      programa_ = p;
+      argumentos_ = a;
+      carpetaInicio_ = c;
+      return true;
+    };
+    return d;
+  }
+  std::string Pedido() const { return LeerArchivo(raiz_ + "/cfgMail.txt"); }
+
+  std::string programa_, carpetaInicio_;
+  std::vector<std::string> argumentos_;
+};
+
+TEST_F(MailDialogo, ElPedidoSeEscribeComoLoLeeElProgramaDeCorreo) {
+  const std::string archivo = "ARCHIVO=" + carpeta_ + "/Archivos.zip\r\n";
+  struct Caso {
+    const char* nombre;
+    const char* asunto;
+    const char* mensaje;
+    std::string esperado;
+  } casos[] = {
+      {"una linea", "  Envio 6 ", "Hola ",
+       "DESTINATARIO=envios@example.test\r\nASUNTO=Envio 6\r\nMENSAJE=Hola\r\n" + archivo},
+      {"mensaje vacio", "", "", "DESTINATARIO=envios@example.test\r\nASUNTO=\r\nMENSAJE=\r\n" + archivo},
+      {"tres lineas", "x", "a\nb\nc",
+       "DESTINATARIO=envios@example.test\r\nASUNTO=x\r\nMENSAJE=a\r\nMENSAJE=\nb\r\nMENSAJE=\nc\r\n" + archivo},
+      {"acentos", "Envío de Maestros", "ñandú",
+       "DESTINATARIO=envios@example.test\r\nASUNTO=Env\xEDo de Maestros\r\nMENSAJE=\xF1" "and\xFA\r\n" + archivo},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto d = Dialogo();
+    d->txtMail1->setText(QString::fromUtf8(c.asunto));
+    d->txtMail2->setPlainText(QString::fromUtf8(c.mensaje));
+    d->CmdAceptar_Click();
+    EXPECT_EQ(Pedido(), c.esperado);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+  }
+  EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
+  // The program folder's mail program, whatever its letter case, with two arguments (no shell).
+  EXPECT_EQ(programa_, raiz_ + "/talmex.exe");
+  EXPECT_EQ(argumentos_, (std::vector<std::string>{raiz_ + "/cfgMail.txt", ";qira@"}));
+}
+
+TEST_F(MailDialogo, LaCopiaSeArchivaPorFechaYHora) {
+  auto d = Dialogo();
+  d->CmdAceptar_Click();
+  const std::string copia = d->CarpetaCopia();
+  const std::string fecha = std::filesystem::path(copia).parent_path().filename().string();
+  const std::string hora = std::filesystem::path(copia).filename().string();
+  EXPECT_EQ(std::filesystem::path(copia).parent_path().parent_path(), std::filesystem::path(raiz_ + "/E-MAILS/ENVIOS"));
+  // dd-mm-yyyy and hh.mm.ss under the regional formats in force.
+  ASSERT_EQ(fecha.size(), 10u) << fecha;
+  EXPECT_EQ(fecha[2], '-');
+  EXPECT_EQ(fecha[5], '-');
+  ASSERT_EQ(hora.size(), 8u) << hora;
+  EXPECT_EQ(hora[2], '.');
+  EXPECT_EQ(hora[5], '.');
+  EXPECT_EQ(LeerArchivo(copia + "/Archivos.zip"), "PK-contenido");
+  // The levels are the user's own, and writable (a later send still files its copy).
+  auto permisos = std::filesystem::status(raiz_ + "/E-MAILS").permissions();
+  EXPECT_EQ(permisos & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+  // An existing level in another letter case is used as it is.
+  std::filesystem::rename(raiz_ + "/E-MAILS", raiz_ + "/e-mails");
+  auto otro = Dialogo();
+  otro->CmdAceptar_Click();
+  EXPECT_EQ(otro->CarpetaCopia().rfind(raiz_ + "/e-mails/ENVIOS/", 0), 0u) << otro->CarpetaCopia();
+  EXPECT_FALSE(std::filesystem::exists(raiz_ + "/E-MAILS"));
+}
+
+TEST_F(MailDialogo, LoQueFaltaSeAvisaYNoSeEscribeNada) {
+  struct Caso {
+    const char* nombre;
+    std::function<void(envio::frmMailIMaestros&)> preparar;
+    const char* mensaje;
+  } casos[] = {
+      {"direccion en blanco", [](envio::frmMailIMaestros& d) { d.txtMail0->setText("   "); },
+       "Debe informar una cuenta de E-Mail!!!"},
+      {"sin programa de correo",
+       [this](envio::frmMailIMaestros&) { std::filesystem::remove(raiz_ + "/talmex.exe"); },
+       "No se encontró el programa de correo TALMEX.EXE"},
+      {"sin archivo", [this](envio::frmMailIMaestros&) { std::filesystem::remove(carpeta_ + "/Archivos.zip"); },
+       "No se encontró el archivo "},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    dialogos_->shown.clear();
+    auto d = Dialogo();
+    c.preparar(*d);
+    d->CmdAceptar_Click();
+    ASSERT_EQ(dialogos_->shown.size(), 1u);
+    EXPECT_EQ(dialogos_->shown[0].prompt.rfind(c.mensaje, 0), 0u) << dialogos_->shown[0].prompt;
+    EXPECT_EQ(dialogos_->shown[0].title, "Aviso al Usuario");
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_FALSE(std::filesystem::exists(raiz_ + "/cfgMail.txt"));
+    EXPECT_FALSE(std::filesystem::exists(raiz_ + "/E-MAILS"));
+    EXPECT_TRUE(programa_.empty());
+  }
+}
+
+TEST_F(MailDialogo, CancelarPreguntaYSoloCierraConSi) {
+  auto d = Dialogo();
+  d->show();
+  dialogos_->answers = {vb::vbNo};
+  QTest::mouseClick(d->CmdCancelar, Qt::LeftButton);
+  EXPECT_TRUE(d->isVisible());
+  ASSERT_EQ(dialogos_->shown.size(), 1u);
+  EXPECT_EQ(dialogos_->shown[0].prompt, "Está seguro de cancelar en envío de E-Mail!!!");
+  EXPECT_EQ(dialogos_->shown[0].title, "ATENCIÓN");
+  EXPECT_EQ(dialogos_->shown[0].style, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2);
+  dialogos_->answers = {vb::vbYes};
+  QTest::keyClick(d.get(), Qt::Key_Escape);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(d->result(), QDialog::Rejected);
+  EXPECT_FALSE(std::filesystem::exists(raiz_ + "/cfgMail.txt"));
+}
+
+TEST_F(MailDialogo, LaDireccionTecleadaLlegaEnMinusculasYEnterPasaAlSiguiente) {
+  auto d = Dialogo();
+  d->show();
+  d->activateWindow();
+  d->txtMail0->setText("Preset@X");
+  d->txtMail0->setCursorPosition(8);
+  QTest::keyClicks(d->txtMail0, "AbC");
+  EXPECT_EQ(d->txtMail0->text().toStdString(), "Preset@Xabc");
+  QTest::keyClicks(d->txtMail2, "uno");
+  QTest::keyClick(d->txtMail2, Qt::Key_Return);
+  QTest::keyClicks(d->txtMail2, "dos");
+  EXPECT_EQ(d->txtMail2->toPlainText().toStdString(), "uno\ndos");
+  d->txtMail0->setFocus();
+  QTest::keyClick(d->txtMail0, Qt::Key_Return);
+  if (QApplication::focusWidget()) EXPECT_EQ(QApplication::focusWidget(), d->txtMail1);
+  EXPECT_EQ(d->txtMail1->text().toStdString(), "");
+}
+
+TEST_F(MailDialogo, ElProgramaDeCorreoArrancaConSusArgumentos) {
+  envio::frmMailIMaestros d(carpeta_);
+  d.CmdAceptar_Click();
+  ASSERT_TRUE(dialogos_->shown.empty()) << Mensajes();
+  // The program runs on its own; wait for what it wrote.
+  const std::string salida = raiz_ + "/argumentos.txt";
+  for (int i = 0; i < 600 && LeerArchivo(salida).find("qira") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(LeerArchivo(salida), raiz_ + "/cfgMail.txt\n;qira@\n");
+}
+
+}  // namespace
+}  // namespace prueba_envio
