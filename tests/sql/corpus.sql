@@ -1261,3 +1261,12 @@ BEGIN TRANSACTION {CR}{CR}{CR}INSERT INTO V_MA_PRECIOS (IDLISTA,NOMBRE,IDARTICUL
 --@@
 --# article form: automatic bar code after a save
 SELECT * FROM v_ma_articulos WHERE IDARTICULO = '                      101'
+--@@
+--# unfinished transmissions (the form's text: ISO date and time)
+Select * from mv_transmisiones where tipo = 'M' and fecha >= '2005-09-28T00:00:00' and FECHAFIN IS NULL AND NOT LOG IS NULL AND (ANULADO=0 OR ANULADO IS NULL)
+--@@
+--# marking by list, articles (a sent row keeps its number)
+UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION = 15 WHERE idarticulo ='                      101' AND (TRANSMISION = 0 OR TRANSMISION IS NULL)
+--@@
+--# marking by list, prices (a sent row keeps its number)
+UPDATE V_MA_PRECIOS SET DESDETRIGGER = 1, TRANSMISION = 15 WHERE idlista = '   1' and idarticulo ='                      101' AND (TRANSMISION = 0 OR TRANSMISION IS NULL)
