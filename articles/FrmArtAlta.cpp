@@ -242,10 +242,11 @@ void FrmArtAlta::ConstruirControles() {
   for (QPushButton* b : {CmdAlta, CmdCancelar, CmdConsultar, CmdMaestro, CmdBuscar1, CmdPegar, CmdQuitar1, CmdGoogle})
     b->installEventFilter(this);
 
-  connect(CmdAlta, &QPushButton::clicked, this, [this] { CmdAlta_Click(); });
-  connect(CmdCancelar, &QPushButton::clicked, this, [this] { CmdCancelar_Click(); });
-  connect(CmdConsultar, &QPushButton::clicked, this, [this] { CmdConsultar_Click(); });
-  connect(CmdMaestro, &QPushButton::clicked, this, [this] { CmdMaestro_Click(); });
+  connect(CmdAlta, &QPushButton::clicked, this, [this] { Seguro([this] { CmdAlta_Click(); }); });
+  connect(CmdCancelar, &QPushButton::clicked, this, [this] { Seguro([this] { CmdCancelar_Click(); }); });
+  connect(CmdConsultar, &QPushButton::clicked, this, [this] { Seguro([this] { CmdConsultar_Click(); }); });
+  connect(CmdMaestro, &QPushButton::clicked, this, [this] { Seguro([this] { CmdMaestro_Click(); }); });
+  ConectarBotonesImagen(CmdBuscar1, CmdPegar, CmdQuitar1, CmdGoogle, [this] { return VistaDeImagen(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -274,13 +275,7 @@ void FrmArtAlta::DefaultServicios() {
   };
   servicios.descargarImagen = [](FrmArtAlta& f) {
     ImagenArticulo img;
-    img.vista.formulario = &f;
-    img.vista.picLogo = f.PicLogo;
-    img.vista.imgLogo = f.imglogo;
-    img.vista.lblMensaje = f.lblMensaje;
-    img.vista.txtFields = &f.txtFields;
-    img.vista.carpetaImagenes = f.CarpetaImagenes;
-    img.vista.asignarFoto = [&f](const std::string& ruta) { f.AsignarFoto(ruta); };
+    img.vista = f.VistaDeImagen();
     img.DescargarImagen();
   };
   servicios.generarMiniaturas = [](const std::string& carpeta, const std::string& origen, const std::string& nombre,
@@ -315,6 +310,28 @@ void FrmArtAlta::DefaultServicios() {
     QDir().mkpath(destino.absolutePath());
     return imagen.save(destino.absoluteFilePath(), "JPG");
   };
+}
+
+VistaImagen FrmArtAlta::VistaDeImagen() {
+  VistaImagen v;
+  v.formulario = this;
+  v.picLogo = PicLogo;
+  v.imgLogo = imglogo;
+  v.lblMensaje = lblMensaje;
+  v.txtFields = &txtFields;
+  v.carpetaImagenes = CarpetaImagenes;
+  v.asignarFoto = [this](const std::string& ruta) { AsignarFoto(ruta); };
+  return v;
+}
+
+// Nothing may escape an event handler: what a handler does not report itself goes to the
+// common error dialog.
+void FrmArtAlta::Seguro(const std::function<void()>& accion) {
+  try {
+    accion();
+  } catch (...) {
+    gFunciones().TratarError(std::current_exception());
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -443,7 +460,9 @@ bool FrmArtAlta::Form_KeyDown(int keyCode, int /*shift*/) {
 }
 
 void FrmArtAlta::keyPressEvent(QKeyEvent* ev) {
-  if (Form_KeyDown(CodigoTecla(ev->key()), Shift(ev))) return;
+  bool atendida = false;
+  Seguro([&] { atendida = Form_KeyDown(CodigoTecla(ev->key()), Shift(ev)); });
+  if (atendida) return;
   QDialog::keyPressEvent(ev);
 }
 
@@ -454,11 +473,13 @@ bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev) {
   switch (ev->type()) {
     case QEvent::KeyPress: {
       auto* ke = static_cast<QKeyEvent*>(ev);
-      if (Form_KeyDown(CodigoTecla(ke->key()), Shift(ke))) return true;
+      bool atendida = false;
+      Seguro([&] { atendida = Form_KeyDown(CodigoTecla(ke->key()), Shift(ke)); });
+      if (atendida) return true;
       if (indice >= 0) {
         int codigo = helpers::VbKeyCode(ke->key());
         if (gControles().EsTeclaNavegacion(codigo)) {
-          txtFields_KeyDown(indice, codigo, Shift(ke));
+          Seguro([&] { txtFields_KeyDown(indice, codigo, Shift(ke)); });
           return true;
         }
       }
@@ -470,7 +491,7 @@ bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev) {
       return false;
     case QEvent::FocusOut:
       if (indice >= 0 && !CambioDeVentana(static_cast<QFocusEvent*>(ev))) {
-        txtFields_Validate(indice);
+        Seguro([&] { txtFields_Validate(indice); });
         txtFields_LostFocus(indice);
       }
       return false;

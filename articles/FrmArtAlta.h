@@ -24,6 +24,7 @@ namespace articles {
 
 class CajaImagen;
 class FrmArtAlta;
+struct VistaImagen;
 
 // A description label bound to a coded field: dataField names the field it describes, tag the
 // column shown.
@@ -188,6 +189,9 @@ class FrmArtAlta : public QDialog {
   // Value of the exempt check box (0, 1 or 2 for grayed).
   int ValorExento() const;
 
+  // What the picture helpers work on: the form's picture boxes, boxes and images folder now.
+  VistaImagen VistaDeImagen();
+
   // RecalcularPrecio(campo, valor, desdeUtilidad): keeps price, cost and margin consistent.
   void RecalcularPrecio(std::string& campo, const std::string& valor, bool desdeUtilidad);
 
@@ -201,6 +205,7 @@ class FrmArtAlta : public QDialog {
   void ConstruirControles();
   void DefaultServicios();
   int IndiceDe(QObject* obj) const;
+  void Seguro(const std::function<void()>& accion);
   std::string CodigoAutomatico(bool& ok);
   std::string SentenciaPrecioAlta(const std::string& id25, const std::string& tipoLista);
   bool cargado_ = false;

@@ -233,6 +233,17 @@ TEST_F(Formulario, FotoQueNoEsImagenSeInformaYSeQuita) {
   EXPECT_EQ(f.PicLogo->toolTip(), "No existe el archivo...");
 }
 
+TEST_F(Formulario, BotonQuitarVaciaLaFoto) {
+  auto& f = Form();
+  QImage img(4, 4, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  f.PicLogo->SetPicture(img);
+  f.PonerTexto("RutaImagen", "/tmp/x.jpg");
+  f.CmdQuitar1->click();
+  EXPECT_FALSE(f.TieneImagen());
+  EXPECT_EQ(f.TextoCampo("RutaImagen"), "");
+}
+
 TEST_F(Formulario, PonerCodigoConsumeElPendiente) {
   auto& f = Form();
   f.CodArtNuevo = "                      555";
