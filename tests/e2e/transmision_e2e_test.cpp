@@ -286,6 +286,9 @@ class TransmisionAutomatica : public ::testing::Test {
                 "INSERT INTO V_MV_PRECIOSHIS (FECHAHORA, IDARTICULO, USUARIO, IDLISTA, TIPOLISTA, PRECIO, OBSERVACIONES) "
                 "  VALUES ('2026-11-17 10:00:00', '                        3', 'ADMIN', '   2', 'V', 10, 'BAJA/TRANSMITIDO'),"
                 "         ('2026-11-27 10:00:00', '                        5', 'ADMIN', '   1', 'V', 10, 'BAJA');");
+    // The transmissions the generator left: this run's row comes after them, numbered max + 1.
+    idPrevio_ = Valor(db_, "SELECT ifnull(MAX(ID), 0) FROM MV_TRANSMISIONES");
+    siguiente_ = std::stol(Valor(db_, "SELECT ifnull(MAX(TRANSMISION), 0) + 1 FROM MV_TRANSMISIONES"));
   }
 
   // The program's environment: nothing of the caller's settings leaks in.
@@ -376,6 +379,8 @@ class TransmisionAutomatica : public ::testing::Test {
 
   QTemporaryDir tmp_;
   std::string raiz_, home_, temp_, enviar_, db_;
+  std::string idPrevio_;
+  long siguiente_ = 0;
 };
 
 TEST_F(TransmisionAutomatica, SendsEveryTableInOneArchiveAndClosesItsRow) {
@@ -387,13 +392,13 @@ TEST_F(TransmisionAutomatica, SendsEveryTableInOneArchiveAndClosesItsRow) {
 
   const std::string zip = enviar_ + "/Archivos.zip";
   EXPECT_EQ(NombresEnCarpeta(enviar_), std::vector<std::string>{"Archivos.zip"});
-  const long lineas = ComprobarArchivo(zip, "4");
+  const long lineas = ComprobarArchivo(zip, std::to_string(siguiente_));
   EXPECT_GT(lineas, 300);
 
   // The new row: number max + 1, closed, with the count and every table in its LOG.
   EXPECT_EQ(Filas(db_, "SELECT TIPO, CAST(TRANSMISION AS INTEGER), Responsable_Envio, registros_enviados, "
-                       "ubicacion_archivo, ANULADO, FECHAFIN IS NOT NULL, LOG FROM MV_TRANSMISIONES WHERE ID > 3"),
-            std::vector<std::string>{"M|4|ADMIN|" + std::to_string(lineas) + "|" + enviar_ + "|0|1|" + Unir(kTablas, ",")});
+                       "ubicacion_archivo, ANULADO, FECHAFIN IS NOT NULL, LOG FROM MV_TRANSMISIONES WHERE ID > " + idPrevio_),
+            std::vector<std::string>{"M|" + std::to_string(siguiente_) + "|ADMIN|" + std::to_string(lineas) + "|" + enviar_ + "|0|1|" + Unir(kTablas, ",")});
 
   // Nothing marked; the missing column added; the one pending deleted price consumed.
   EXPECT_EQ(MarcasComo(db_, marcasAntes), marcasAntes);
@@ -409,17 +414,18 @@ TEST_F(TransmisionAutomatica, SendsEveryTableInOneArchiveAndClosesItsRow) {
 
 TEST_F(TransmisionAutomatica, ASecondRunTakesTheNextNumberAndReplacesTheArchive) {
   // A kind-T transmission counts for the unattended numbering too.
-  EjecutarSql(db_, "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION, ANULADO) VALUES ('T', 7, 0)");
-  for (const char* esperado : {"8", "9"}) {
+  const long t = siguiente_ + 10;
+  EjecutarSql(db_, "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION, ANULADO) VALUES ('T', " + std::to_string(t) + ", 0)");
+  for (const std::string esperado : {std::to_string(t + 1), std::to_string(t + 2)}) {
     const Resultado r = Velomar(enviar_);
     ASSERT_EQ(r.codigo, 0) << r.salida << r.errores << LogErrores(temp_);
     EXPECT_EQ(NombresEnCarpeta(enviar_), std::vector<std::string>{"Archivos.zip"});
     const std::string control = LeerEntradaZip(enviar_ + "/Archivos.zip", "CONTROLMA.DAT");
-    EXPECT_EQ(control.substr(0, 14 + std::string(esperado).size()), "Trasmision\r\n" + std::string(esperado) + "\r\n");
+    EXPECT_EQ(control.substr(0, 14 + esperado.size()), "Trasmision\r\n" + esperado + "\r\n");
   }
   EXPECT_EQ(Filas(db_, "SELECT CAST(TRANSMISION AS INTEGER), FECHAFIN IS NOT NULL FROM MV_TRANSMISIONES "
-                       "WHERE TIPO = 'M' AND ID > 3 ORDER BY ID"),
-            (std::vector<std::string>{"8|1", "9|1"}));
+                       "WHERE TIPO = 'M' AND ID > " + idPrevio_ + " ORDER BY ID"),
+            (std::vector<std::string>{std::to_string(t + 1) + "|1", std::to_string(t + 2) + "|1"}));
   // The second run found no deleted price left: its V_MA_PRECIOS.dat holds prices only.
   const std::string precios = LeerEntradaZip(enviar_ + "/Archivos.zip", "V_MA_PRECIOS.DAT");
   EXPECT_EQ(precios.find("DELETE"), std::string::npos);
@@ -454,7 +460,8 @@ TEST_F(TransmisionAutomatica, AnExportFolderThatCannotBeCreatedFailsAndClosesNot
 
   const Resultado r = Velomar(enviar);
   EXPECT_NE(r.codigo, 0) << r.salida << r.errores;
-  EXPECT_EQ(Valor(db_, "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE ID > 3 AND FECHAFIN IS NOT NULL"), "0");
+  EXPECT_EQ(Valor(db_, "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE ID > " + idPrevio_ + " AND FECHAFIN IS NOT NULL"),
+            "0");
   EXPECT_EQ(MarcasComo(db_, marcasAntes), marcasAntes);
   EXPECT_EQ(Valor(db_, "SELECT COUNT(*) FROM V_MV_PRECIOSHIS WHERE OBSERVACIONES = 'BAJA'"), "1");
   const std::string log = LogErrores(temp_) + r.errores;
@@ -476,8 +483,9 @@ TEST_F(TransmisionAutomatica, ATableThatFailsHalfwayLeavesTheTransmissionOpen) {
   // The row stays open; its LOG holds every table but the failed one.
   std::vector<std::string> otras = kTablas;
   otras.erase(std::find(otras.begin(), otras.end(), "V_TA_TECNICOS"));
-  EXPECT_EQ(Filas(db_, "SELECT CAST(TRANSMISION AS INTEGER), FECHAFIN IS NULL, LOG FROM MV_TRANSMISIONES WHERE ID > 3"),
-            std::vector<std::string>{"4|1|" + Unir(otras, ",")});
+  EXPECT_EQ(Filas(db_, "SELECT CAST(TRANSMISION AS INTEGER), FECHAFIN IS NULL, LOG FROM MV_TRANSMISIONES WHERE ID > " +
+                           idPrevio_),
+            std::vector<std::string>{std::to_string(siguiente_) + "|1|" + Unir(otras, ",")});
   EXPECT_FALSE(fs::exists(enviar_ + "/Archivos.zip"));
   EXPECT_EQ(MarcasComo(db_, marcasAntes), marcasAntes);
   const std::string log = LogErrores(temp_) + r.errores;
