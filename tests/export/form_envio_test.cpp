@@ -6,9 +6,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "export/FrmEnvioIMaestros.h"
 #include "export/frmMailIMaestros.h"
+#include "lookup/Lib_ClsCons3.h"
+#include "lookup/Lib_FrmCons3.h"
 #include "tests/export/BaseExport.h"
 
 namespace prueba_envio {
@@ -266,6 +269,58 @@ TEST_F(FormEnvio, LaConsultaPorEtiquetaLlenaYValidaElCampo) {
   dialogos_->texts = {""};
   Form().Parvix1_click("CONSULTAR");
   EXPECT_EQ(Texto(3), "15/12/2026");
+}
+
+TEST_F(FormEnvio, LaConsultaDeUsuariosDevuelveElNombreYValida) {
+  db_->gConnString = "Provider=SQLite;Data Source=" + base_;
+  gUsuarioLogeado() = "";
+  Enter(0);
+  Campo(1)->setTag("TA_USUARIOS");
+  std::string visto;
+  int filas = -1;
+  Lib_FrmCons3::AlMostrar() = [&](Lib_FrmCons3& f) {
+    visto = f.SQLOriginal();
+    filas = f.ListView1->topLevelItemCount();
+    for (int i = 0; i < filas; ++i)
+      if (f.ListView1->topLevelItem(i)->text(0) == "JUAN") {
+        f.ListView1->setCurrentItem(f.ListView1->topLevelItem(i));
+        f.ListView1->topLevelItem(i)->setSelected(true);
+      }
+    f.CmdAceptar_Click();
+  };
+  QTest::mouseClick(Campo(1), Qt::RightButton);
+  Lib_FrmCons3::AlMostrar() = nullptr;
+  EXPECT_EQ(visto.rfind("SELECT NOMBRE,SISTEMA  FROM TA_USUARIOS WHERE SISTEMA = 'CN000PR' ORDER BY NOMBRE", 0), 0u)
+      << visto;
+  EXPECT_EQ(filas, 3);
+  EXPECT_EQ(Texto(1), "JUAN");
+  EXPECT_TRUE(MotorConsultas().gUsarMascarasConsultas);
+  EXPECT_EQ(MotorConsultas().gRutaMascaraConsultas, raiz_ + "/CONSULTAS.VQX");
+  EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
+}
+
+TEST_F(FormEnvio, LasTeclasDeLaBarraYDelCampo) {
+  Enter(0);
+  // Esc in a field is ignored; F2 is GRABAR.
+  QTest::keyClick(Campo(3), Qt::Key_Escape);
+  EXPECT_TRUE(Boton("GRABAR")->isEnabled());
+  EXPECT_EQ(Texto(1), "ADMIN");
+  QTest::keyClick(Campo(3), Qt::Key_F2);
+  EXPECT_TRUE(Form().Motor().Exito()) << Mensajes();
+  EXPECT_EQ(Texto(0), "7");
+}
+
+TEST_F(FormEnvio, AlMostrarseOfreceLaTransmisionIncompleta) {
+  Form().PrimeraActivacion = true;
+  dialogos_->answers = {vb::vbNo};
+  Form().show();
+  for (int i = 0; i < 20 && dialogos_->shown.empty(); ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(dialogos_->shown.size(), 1u);
+  EXPECT_EQ(dialogos_->shown[0].title, "Atencion!");
+  Form().hide();
+  Form().show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialogos_->shown.size(), 1u);
 }
 
 TEST_F(FormEnvio, CerrarTerminaLaSesionUnaVez) {

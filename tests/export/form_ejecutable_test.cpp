@@ -1,0 +1,53 @@
+// The program started for the form where nobody can see it: it says so and ends with a
+// non-zero code instead of waiting for an operator; the session still ends in order.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <string>
+
+#include "tests/export/BaseExport.h"
+
+namespace prueba_envio {
+namespace {
+
+TEST(FormEjecutable, SinPantallaNiAutoAvisaYTerminaConError) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string home = dir.path().toStdString();
+  const std::string base = home + "/EMPRESA.db";
+  const std::string programa = std::string(VELOMAR_BINARY_DIR) + "/export/velomar";
+  if (!std::filesystem::exists(programa)) GTEST_SKIP() << "no program at " << programa;
+  const std::string fixtures = VELOMAR_FIXTURES_DIR;
+  EjecutarSql(base, LeerArchivo(fixtures + "/schema_sqlite.sql"));
+  EjecutarSql(base, LeerArchivo(fixtures + "/seed.sql"));
+
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  env.insert("VELOMAR_HOME", QString::fromStdString(home));
+  env.insert("TMPDIR", QString::fromStdString(home));
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(QString::fromStdString(home));
+  p.start(QString::fromStdString(programa), {"@Server=sqlite;", QString::fromStdString("@DbName=" + base + ";"),
+                                              "@Usuario=ADMIN;", "@Password=x;", "@ParametroAdicional=MANUAL;"});
+  p.closeWriteChannel();
+  ASSERT_TRUE(p.waitForFinished(120000)) << "the program did not end";
+  const std::string errores = p.readAllStandardError().toStdString();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 3) << errores;
+  EXPECT_NE(errores.find("No hay pantalla disponible: el formulario de transmisión no puede mostrarse."),
+            std::string::npos)
+      << errores;
+  EXPECT_EQ(Filas(base, "SELECT COUNT(*) FROM MV_TRANSMISIONES"), (std::vector<std::string>{"6"}));
+  // The audit row of this session got its exit time.
+  EXPECT_EQ(Filas(base, "SELECT COUNT(*) FROM Control_Acceso"), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(Filas(base, "SELECT COUNT(*) FROM Control_Acceso WHERE EGRESO IS NULL OR EGRESO = ''"),
+            (std::vector<std::string>{"0"}));
+}
+
+}  // namespace
+}  // namespace prueba_envio
