@@ -323,6 +323,43 @@ TEST_F(FormEnvio, AlMostrarseOfreceLaTransmisionIncompleta) {
   EXPECT_EQ(dialogos_->shown.size(), 1u);
 }
 
+TEST_F(FormEnvio, DuranteLaTransmisionNoSeCierraNiSeReinicia) {
+  Enter(0);
+  Form().chkMail->setChecked(true);
+  Form().show();
+  bool visto = false;
+  // The mail dialog opens while the run is still in progress.
+  Form().AlMostrarMail = [&](envio::frmMailIMaestros&) {
+    visto = true;
+    Form().Parvix1_click("CANCELAR");
+    EXPECT_EQ(Texto(3), "9");
+    Form().close();
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_EQ(finalizado_, 0);
+  };
+  Escribir(3, "9");
+  Form().Parvix1_click("GRABAR");
+  EXPECT_TRUE(visto);
+  ASSERT_EQ(dialogos_->shown.size(), 1u) << Mensajes();
+  EXPECT_EQ(dialogos_->shown[0].prompt, "Hay una transmisión en curso. Espere a que termine para cerrar.");
+  EXPECT_TRUE(Form().Motor().Exito());
+}
+
+TEST_F(FormEnvio, LaCarpetaElegidaLlenaElCampoDeUbicacion) {
+  Enter(0);
+  const std::string otra = raiz_ + "/OTRA";
+  std::filesystem::create_directories(otra);
+  dialogos_->texts = {otra, raiz_ + "/NO_EXISTE", ""};
+  QTest::mouseClick(Form().cmdDir1, Qt::LeftButton);
+  EXPECT_EQ(Texto(2), otra + "/*.dat");
+  EXPECT_EQ(Form().Carpeta(), otra);
+  QTest::mouseClick(Form().cmdDir1, Qt::LeftButton);
+  ASSERT_EQ(dialogos_->shown.size(), 3u);
+  EXPECT_EQ(dialogos_->shown[2].prompt, "No se puede acceder a la carpeta " + raiz_ + "/NO_EXISTE.");
+  QTest::mouseClick(Form().cmdDir1, Qt::LeftButton);
+  EXPECT_EQ(Form().Carpeta(), otra);
+}
+
 TEST_F(FormEnvio, CerrarTerminaLaSesionUnaVez) {
   Form().show();
   QTest::mouseClick(Boton("CERRAR"), Qt::LeftButton);
