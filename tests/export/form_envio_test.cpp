@@ -14,6 +14,9 @@
 #include "lookup/Lib_FrmCons3.h"
 #include "tests/export/BaseExport.h"
 
+// Fontconfig keeps its parsed configuration for the life of the process.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace prueba_envio {
 namespace {
 

@@ -12,6 +12,9 @@
 #include "outside/runtime/Strings.h"
 #include "tests/export/BaseExport.h"
 
+// Fontconfig keeps its parsed configuration for the life of the process.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace prueba_envio {
 namespace {
 
