@@ -492,4 +492,26 @@ TEST_F(TransmisionAutomatica, ATableThatFailsHalfwayLeavesTheTransmissionOpen) {
   EXPECT_NE(log.find("V_TA_TECNICOS"), std::string::npos) << log;
 }
 
+TEST_F(TransmisionAutomatica, ATableThatFailsAfterThePricesConsumesNoDeletedPrice) {
+  // B_ALIAS, exported after the prices, becomes a view whose second row raises an error.
+  EjecutarSql(db_,
+              "ALTER TABLE B_ALIAS RENAME TO ALIAS_BASE;"
+              "INSERT INTO ALIAS_BASE (ALIAS, IDARTICULO) VALUES ('UNO', '1'), ('DOS', '2');"
+              "CREATE VIEW B_ALIAS AS SELECT ID, ALIAS, "
+              "CASE WHEN ID >= 2 THEN abs(-9223372036854775807 - 1) ELSE IDARTICULO END AS IDARTICULO, "
+              "TRANSMISION FROM ALIAS_BASE;");
+  const auto marcasAntes = Marcas(db_);
+
+  const Resultado r = Velomar(enviar_);
+  EXPECT_NE(r.codigo, 0) << r.salida << r.errores;
+  EXPECT_EQ(Valor(db_, "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE ID > " + idPrevio_ + " AND FECHAFIN IS NOT NULL"),
+            "0");
+  EXPECT_EQ(MarcasComo(db_, marcasAntes), marcasAntes);
+  // The deletion did not travel, so it is still pending for the next transmission.
+  EXPECT_EQ(Valor(db_, "SELECT COUNT(*) FROM V_MV_PRECIOSHIS WHERE OBSERVACIONES = 'BAJA'"), "1");
+  EXPECT_FALSE(fs::exists(enviar_ + "/Archivos.zip"));
+  const std::string log = LogErrores(temp_) + r.errores;
+  EXPECT_NE(log.find("B_ALIAS"), std::string::npos) << log;
+}
+
 }  // namespace
