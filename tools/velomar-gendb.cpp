@@ -305,7 +305,7 @@ void Generate(Db& db, long articles) {
   for (std::size_t k = 0; k < rubros.size(); ++k) {
     const long n = static_cast<long>(k) + 1;
     db.Insert("V_TA_RUBROS", {"IDRUBRO", "DESCRIPCION", "ACTIVO", "TRANSMISION"},
-              {std::int64_t{n}, rubros[k], std::int64_t{n == 9 ? 0 : 1}, Sent(n)});
+              {Code(n, 4), rubros[k], std::int64_t{n == 9 ? 0 : 1}, Sent(n)});
   }
   simple("V_TA_TIPOARTICULO", "IDTIPO", "DESCRIPCION", {"Reventa", "Fabricación propia", "Servicio"}, 4);
   db.Insert("V_TA_POLITICAPRECIOS", {"CODIGO", "DESCRIPCION", "PORCENTAJE", "TRANSMISION"}, {Code(1, 4), std::string("Mayorista"), 12.5, Sent(1)});
@@ -398,8 +398,8 @@ void Generate(Db& db, long articles) {
     const double cost = rng.Money(50, 5000);
     const long supplier = (n % std::max(1L, accounts / 5)) + 1;
     db.Insert("V_MA_ARTICULOS", art,
-              {Article(n), description, std::int64_t{n % 10 + 1}, unit, Code(n % 12 + 1, 4), Code(n % 3 + 1, 4), Ean13(n),
-               n % 6 == 0 ? Value("1" + Ean13(n).substr(0, 13)) : Value(Null{}), n % 6 == 0 ? Value(Right("CJ", 4)) : Value(Null{}),
+              {Article(n), description, Code(n % 10 + 1, 4), unit, Code(n % 12 + 1, 4), Code(n % 3 + 1, 4), Right(Ean13(n), 25),
+               n % 6 == 0 ? Value(Right("1" + Ean13(n).substr(0, 13), 25)) : Value(Null{}), n % 6 == 0 ? Value(Right("CJ", 4)) : Value(Null{}),
                Right(Fmt("A-%ld", n), 25), Fmt("P%04ld", supplier), cost, std::int64_t{n % 17 == 0 ? 0 : 1},
                Stamp(n * 13 % (330 * 1440)), std::int64_t{0}, Sent(n), Null{}});
     if (n != deletedPrice) {

@@ -52,7 +52,7 @@ TEST_F(Guardar, AltaDeArticuloNuevoEscribeArticuloCodigosYPrecio) {
             "-T");  // ISO date
   // The category came from its description: the next code after '   5'.
   EXPECT_EQ(Uno("SELECT IDRUBRO FROM V_TA_RUBROS WHERE DESCRIPCION = 'Bebidas'"), " 006");
-  EXPECT_EQ(Uno("SELECT IDRUBRO FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("103") + "'"), "6");
+  EXPECT_EQ(Uno("SELECT IDRUBRO FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("103") + "'"), " 006");
   EXPECT_EQ(Uno("SELECT IDLISTA || '|' || NOMBRE || '|' || CONIVA || '|' || PRECIO1 || '|' || PRECIO2 || '|' || TipoLista"
                 " FROM V_MA_PRECIOS WHERE IDARTICULO = '" + Id("103") + "'"),
             "   1|Galletitas O'Neil|1|121|0|V");
@@ -146,7 +146,7 @@ TEST_F(Guardar, ArticuloExistenteSeActualizaConSuFilaDePrecio) {
   EXPECT_EQ(Uno("SELECT DESCRIPCION || '|' || PRECIO1 || '|' || COSTO || '|' || TASAIVA || '|' || IDRUBRO || '|' || "
                 "IDUNIDAD || '|' || DESDETRIGGER || '|' || codigobarra FROM V_MA_ARTICULOS WHERE IDARTICULO = '" +
                 Id("101") + "'"),
-            "Yerba 1kg Suave|150|80|21|5|  UN|0|" + Id("7790001000012"));
+            "Yerba 1kg Suave|150|80|21|   5|  UN|0|" + Id("7790001000012"));
   // Only this list's row changes.
   EXPECT_EQ(Consultar("SELECT IDLISTA || '|' || PRECIO1 || '|' || IDMONEDA FROM V_MA_PRECIOS WHERE IDARTICULO = '" +
                       Id("101") + "' ORDER BY IDLISTA"),

@@ -55,8 +55,9 @@ TEST_F(Transmision, LineasDatConTabulacionesCrLfYBytesWindows1252) {
   ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
   // Unsent rows only; ID, TRANSMISION and RECEPCION left out; a TAB inside a value is a blank.
   EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_UNIDAD.DAT"), "  KG\tKilo gramo\t\r\n  LT\tLitro\t\r\n");
-  // A Boolean as 1/0, a numeric key as plain digits.
-  EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_RUBROS.DAT"), "5\tBebidas\t1\t\r\n7\tLimpieza\t0\t\r\n");
+  // A Boolean as 1/0, a text code with its leading blanks, a whole number as plain digits.
+  EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_RUBROS.DAT"), "   5\tBebidas\t1\t\r\n   7\tLimpieza\t0\t\r\n");
+  EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_CPRA_VTA.DAT"), Cp1252("   2\t30 días\t30\t\r\n"));
   // Nulls, decimals with the regional comma, dates with and without time, accents in 1252.
   EXPECT_EQ(LeerEntradaZip(Zip(), "MA_CUENTAS.DAT"),
             Cp1252("O'NEIL\tNULL\tNULL\tNULL\t  CF\tH\t0\t0\t01/02/2026\t\r\n"

@@ -80,13 +80,6 @@ inline std::vector<std::string> Filas(const std::string& archivo, const std::str
   return filas;
 }
 
-// Tables the lookups read that the fixture schema lacks.
-inline const char* kAgregados = R"SQL(
-CREATE TABLE V_MV_FALTANTES (FechaHora DATETIME, IdArticulo CHAR(25) COLLATE SQLSERVER_CI,
-  Descripcion VARCHAR(100) COLLATE SQLSERVER_CI, Usuario VARCHAR(50) COLLATE SQLSERVER_CI);
-CREATE VIEW VT_MA_ARTICULOS AS SELECT *, 0 AS SUSPENDIDO FROM V_MA_ARTICULOS;
-)SQL";
-
 class Sesion : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,7 +92,6 @@ class Sesion : public ::testing::Test {
     sys::Regional::set(sys::Regional{});
     Ejecutar(base_, LeerArchivo(std::string(VELOMAR_FIXTURES_DIR) + "/schema_sqlite.sql"));
     Ejecutar(base_, LeerArchivo(std::string(VELOMAR_FIXTURES_DIR) + "/seed.sql"));
-    Ejecutar(base_, kAgregados);
     dialogos_ = std::make_shared<ui::ScriptedDialogs>();
     override_ = std::make_unique<ui::DialogsOverride>(dialogos_);
     terminar_ = dbHooks().terminate;

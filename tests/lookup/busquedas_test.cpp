@@ -35,15 +35,13 @@ class Busquedas : public Sesion {
 };
 
 TEST_F(Busquedas, ArticuloPorIdBarrasYPrefijos) {
-  // Bar codes are stored right-aligned to 25, as ids are.
-  Sql("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, IDUNIDAD, codigobarra, CODIGOBARRADUN, UD_TTE) VALUES "
-      "('                      201', 'Yerba mate 1 kg', '  UN', '            7790001000012', '           17790001000019', '  KG');");
+  // Bar codes are stored right-aligned to 25, as ids are (article 101 of the fixture).
   Resultado vacio = Buscar("   ");
   EXPECT_FALSE(vacio.encontrado);
   EXPECT_EQ(vacio.codigo, "   ");
   Resultado barra = Buscar("7790001000012");
   EXPECT_TRUE(barra.encontrado);
-  EXPECT_EQ(barra.codigo, "                      201");
+  EXPECT_EQ(barra.codigo, "                      101");
   EXPECT_EQ(barra.descripcion, "Yerba mate 1 kg");
   EXPECT_EQ(vb::Trim(barra.unidad), "UN");
   // The bulk bar code still gives the base unit.

@@ -302,7 +302,6 @@ TEST_F(Lista, NuevoAbreElProgramaDeMantenimiento) {
     QThread::msleep(50);
     return prueba::LeerArchivo(ruta);
   };
-  Sql("CREATE VIEW VT_PROVEEDORES AS SELECT CODIGO, RAZON_SOCIAL FROM MA_CUENTAS;");
   auto f = Abrir("SELECT CODIGO, RAZON_SOCIAL FROM VT_PROVEEDORES");
   f->CmdNuevo_Click();
   std::string linea = esperar(carpeta_ + "/V_MA_CLIENTES.salida");

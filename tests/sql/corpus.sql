@@ -106,19 +106,19 @@ select  top 1 * from AUX_ERR  with(nolock)
 select  getDate() as fecha
 --@@
 --# article and account lookups
-SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE codigobarra =  '7790001000012'
+SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE codigobarra =  '            7790001000012'
 --@@
 --# article and account lookups
 SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE IDARTICULO = '                      101'
 --@@
 --# article and account lookups
-SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE codigobarra =  '7790001000012'
+SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE codigobarra =  '            7790001000012'
 --@@
 --# article and account lookups
-SELECT *,IDUNIDAD AS UDBASE , ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE CODIGOBARRADUN = '17790001000019'
+SELECT *,IDUNIDAD AS UDBASE , ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE CODIGOBARRADUN = '           17790001000019'
 --@@
 --# article and account lookups
-SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB1,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE CODIGOBARRA1 = '7790001000029'
+SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB1,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE CODIGOBARRA1 = '            7790001000029'
 --@@
 --# article and account lookups
 SELECT IDARTICULO,IDARTICULOPROVEEDOR,idunidad as UdBase FROM V_MA_PRECIOS WHERE IDARTICULOPROVEEDOR = '                    A-100' and IDLISTA = '   1' AND TIPOLISTA = 'C'
@@ -1077,6 +1077,31 @@ select top 1 * from V_TA_RUBROS
 --# lookup field scan: the statement built from the fields
 SELECT TOP 1000 TRANSMISION,ACTIVO,DESCRIPCION,IDRUBRO FROM V_TA_RUBROS WHERE   (ACTIVO = 1)  ORDER BY DESCRIPCION
 --@@
+--# lookup from the mask file: articles read the view with the suspension filter
+SELECT TOP 1000 DESCRIPCION,IDARTICULO FROM VT_MA_ARTICULOS  with(nolock)  WHERE SUSPENDIDO = 0 ORDER BY DESCRIPCION
+--@@
+--# lookup from the mask file: customers with the caller's condition, suppliers not deregistered
+SELECT TOP 1000 RAZON_SOCIAL,CODIGO,CONTACTO FROM VT_CLIENTES  with(nolock)  WHERE  (CODIGO > 'A')  ORDER BY RAZON_SOCIAL
+--@@
+SELECT TOP 1000 RAZON_SOCIAL,CODIGO,CONTACTO FROM VT_CLIENTES  with(nolock)  WHERE Dada_De_Baja = 0 ORDER BY RAZON_SOCIAL
+--@@
+SELECT TOP 1000 RAZON_SOCIAL,CODIGO FROM VT_PROVEEDORES  with(nolock)  WHERE Dada_De_Baja = 0 ORDER BY RAZON_SOCIAL
+--@@
+--# lookup statement naming the articles table reads the view
+select descripcion from VT_MA_ARTICULOS
+--@@
+--# lookup field scan of the warehouses: fixed fields with the business unit
+SELECT TOP 1000 Descripcion,IdDeposito,UnidadNegocio FROM V_TA_DEPOSITO  ORDER BY IDDEPOSITO
+--@@
+--# list dialog F12: stock shortage of an article (apostrophes doubled)
+INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) values('2026-12-12T18:30:00','                      104','Galletas D''Angelo','JUAN')
+--@@
+--# tree dialog accept: position
+SELECT TOP 1  * FROM MA_POSICIONES with(nolock)  WHERE LTRIM(RTRIM(IDPOSICION)) ='0101'
+--@@
+--# list dialog widths: stock lookups share the article view's line
+SELECT IDARTICULO FROM VT_MA_ARTICULOS
+--@@
 --# lookup definition of the users table
 select NOMBRE,NOMBRE from TA_USUARIOS  
 --@@
@@ -1129,58 +1154,10 @@ SELECT * FROM MA_CUENTAS  with(nolock)  WHERE Codigo =  'O''NEIL'
 --@@
 SELECT * FROM MA_CUENTAS  with(nolock)  WHERE CodigoOpcional =  'C-77'
 --@@
---# article form: columns its tables carry that the shared fixture lacks (schema, not emitted)
-ALTER TABLE V_MA_ARTICULOS ADD PRECIO1 DECIMAL(18,4) Null
---@@
-ALTER TABLE V_MA_ARTICULOS ADD PRECIO2 DECIMAL(18,4) Null
---@@
-ALTER TABLE V_MA_ARTICULOS ADD TASAIVA DECIMAL(9,4) Null
---@@
-ALTER TABLE V_MA_ARTICULOS ADD RUTAIMAGEN VARCHAR(150) Null
---@@
-ALTER TABLE V_MA_ARTICULOS ADD EXENTO BIT Null
---@@
-ALTER TABLE V_MA_ARTICULOS ADD USASERIE BIT Null
---@@
-ALTER TABLE V_MA_ARTICULOS ADD USALOTE BIT Null
---@@
-ALTER TABLE V_MA_ARTICULOS ADD SUSPENDIDO BIT Null
---@@
-ALTER TABLE V_MA_ARTICULOS ADD FHULTIMOCOSTO DATETIME Null
---@@
-ALTER TABLE V_MA_ARTICULOS ADD FHALTA DATETIME Null
---@@
-ALTER TABLE V_MA_PRECIOS ADD NOMBRE VARCHAR(50) Null
---@@
-ALTER TABLE V_MA_PRECIOS ADD COSTO DECIMAL(18,4) Null
---@@
-ALTER TABLE V_MA_PRECIOS ADD PRECIO1 DECIMAL(18,4) Null
---@@
-ALTER TABLE V_MA_PRECIOS ADD PRECIO2 DECIMAL(18,4) Null
---@@
-ALTER TABLE V_MA_PRECIOS ADD PRECIO3 DECIMAL(18,4) Null
---@@
-ALTER TABLE V_MA_PRECIOS ADD PRECIO4 DECIMAL(18,4) Null
---@@
-ALTER TABLE V_MA_PRECIOS ADD PRECIO5 DECIMAL(18,4) Null
---@@
-ALTER TABLE V_MA_PRECIOS ADD IDMONEDA CHAR(4) Null
---@@
-ALTER TABLE V_MA_PRECIOS ADD DESCRIPCIONARTICULO VARCHAR(150) Null
---@@
-ALTER TABLE V_MA_PRECIOS ADD RUBRO CHAR(4) Null
---@@
-ALTER TABLE V_MA_PRECIOS ADD CONIVA BIT Null
---@@
-ALTER TABLE S_TA_EQUIV ADD COEFICIENTE DECIMAL(18,6) Null
---@@
-ALTER TABLE S_TA_EQUIV ADD PARATODOS BIT Null
---@@
+--# article form: account columns the shared fixture lacks (schema, not emitted)
 ALTER TABLE MA_CUENTAS ADD DESCRIPCION VARCHAR(100) Null
 --@@
 ALTER TABLE MA_CUENTAS ADD TIPOVISTA CHAR(2) Null
---@@
-ALTER TABLE TA_CONFIGURACION ADD DESCRIPCION VARCHAR(255) Null
 --@@
 --# article form: auxiliary code by description, next code per prefix, new code
 SELECT * FROM v_ta_rubros with(nolock)   WHERE descripcion ='Bebidas'

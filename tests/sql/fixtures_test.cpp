@@ -87,7 +87,8 @@ const char* const kTables[] = {
     "Control_Acceso", "TA_TAREAS", "TA_MENU", "AUX_ERR", "B_CODIGOS", "B_ALIAS", "AUX_MV_APLICACION_TR", "MV_ASIENTOS",
     "MV_ASIENTOSCCOSTO", "MV_APLICACION", "V_TA_BANCOS", "TA_COMPROBANTES", "V_TA_CPTE", "MV_EJERCICIOS", "TA_CCOSTO",
     "V_MV_CPTEACCIONES", "V_MV_CPTE", "V_MV_CPTEINSUMOS", "V_MV_CPTETAREAS", "V_MV_CPTETERCEROS", "V_MV_CPTE_OBSERV",
-    "C_MV_CPTE", "C_MV_CPTEINSUMOS", "C_MV_CPTETAREAS", "C_MV_CPTE_OBSERV", "V_MV_STOCK"};
+    "C_MV_CPTE", "C_MV_CPTEINSUMOS", "C_MV_CPTETAREAS", "C_MV_CPTE_OBSERV", "V_MV_STOCK", "V_MV_FALTANTES",
+    "MA_POSICIONES", "VT_MA_ARTICULOS", "VT_CLIENTES", "VT_PROVEEDORES"};
 
 TEST(Fixtures, SchemaAndSeedLoadAndExerciseTheRules) {
   Db db;
@@ -119,6 +120,12 @@ TEST(Fixtures, SchemaAndSeedLoadAndExerciseTheRules) {
   EXPECT_EQ(db.Scalar("SELECT Administrador FROM TA_USUARIOS WHERE NOMBRE = 'admin'"), "1");
   // Codes are right-aligned: the article code is 25 wide, the list code 4.
   EXPECT_EQ(db.Scalar("SELECT length(IDARTICULO) || '/' || length(IDLISTA) FROM V_MA_PRECIOS LIMIT 1"), "25/4");
+  EXPECT_EQ(db.Scalar("SELECT group_concat(length(codigobarra) || '/' || length(CodigoArtProveedor) || '/' || IDRUBRO) "
+                      "FROM V_MA_ARTICULOS WHERE codigobarra IS NOT NULL AND CodigoArtProveedor IS NOT NULL"),
+            "25/25/   1");
+  // The article view leaves nothing out by itself; the lookups filter the suspended ones.
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM VT_MA_ARTICULOS WHERE SUSPENDIDO = 0"), "2");
+  EXPECT_EQ(db.Scalar("SELECT count(*) FROM VT_PROVEEDORES WHERE Dada_De_Baja = 0"), "2");
   // The views of the restricted synonyms read their tables.
   EXPECT_EQ(db.Scalar("SELECT count(*) FROM SS_MA_CUENTAS"), "3");
 }
