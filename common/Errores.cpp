@@ -30,32 +30,13 @@ ErrInfo ErrInfo::From(const vb::VbError& e) {
 
 namespace {
 
-std::string Entorno(const char* nombre) {
-  const char* v = std::getenv(nombre);
-  return v ? vb::Trim(v) : std::string();
-}
-
 std::string Ahora(const std::string& patronQt) {
   return QDateTime::currentDateTime().toString(QString::fromStdString(patronQt)).toStdString();
 }
 
 }  // namespace
 
-std::string RutaLogErrores() {
-  // Windows names ignore case: "temp" first, then "TEMP"; else the per-user folder.
-  std::string carpeta = Entorno("temp");
-  if (carpeta.empty()) carpeta = Entorno("TEMP");
-  if (carpeta.empty()) {
-    try {
-      carpeta = gSistema().CarpetaTemporal();
-    } catch (...) {
-      carpeta = sys::TempFolder();
-    }
-  }
-  if (carpeta.empty()) carpeta = sys::TempFolder();
-  if (carpeta.back() != '/' && carpeta.back() != '\\') carpeta += '/';
-  return carpeta + "KZERR.LOG";
-}
+std::string RutaLogErrores() { return sys::ErrorLogPath(); }
 
 void EscribirLineaLogErrores(const std::string& rutina, const std::string& mensaje,
                              const std::string& palabraRespuesta) {

@@ -13,6 +13,7 @@
 #include "common/ModGlobal.h"
 #include "lookup/Lib_ClsCons3.h"
 #include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"
 
 namespace {
@@ -37,6 +38,8 @@ std::string NombreBase(const char* argv0) {
 int main(int argc, char** argv) {
   const bool pantalla = HayPantalla();
   if (!pantalla && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A scheduled run has no session folder; Qt wants one and warns on every start without it.
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(sys::TempFolder()));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velomar"));
 

@@ -462,7 +462,7 @@ int FuncionesGenerales::TratarError(const vb::VbError& error, std::optional<int>
       std::string linea = ahora.date().toString(Q(reg.shortDate)).toStdString() + " " +
                           ahora.time().toString(Q(reg.timeFormat)).toStdString() + " Rutina: " +
                           TrimBlanks(parteRutina) + " Mensaje " + mensaje + " Respondió : " + PalabraRespuesta(r);
-      std::string ruta = ArchivoErrores.empty() ? sys::JoinPath(sys::TempFolder(), "KZERR.LOG") : ArchivoErrores;
+      std::string ruta = ArchivoErrores.empty() ? sys::ErrorLogPath() : ArchivoErrores;
       sys::TextFile log(ruta, sys::TextFile::Mode::Append);
       log.writeLine(linea);
       log.close();

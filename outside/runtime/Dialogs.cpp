@@ -47,7 +47,8 @@ std::string OneLine(std::string s) {
 
 // One box without an operator: to stderr and one line in the error log of the temporary folder.
 void Report(const std::string& kind, const std::string& title, const std::string& prompt, int answer) {
-  const std::string word = AnswerWord(answer);
+  // The error dialogs log no word for OK; an unattended box says what it answered.
+  const std::string word = answer == vb::vbOK ? std::string("Aceptar") : AnswerWord(answer);
   std::fprintf(stderr, "[%s] %s: %s -> %s\n", kind.c_str(), OneLine(title).c_str(), OneLine(prompt).c_str(),
                word.empty() ? std::to_string(answer).c_str() : word.c_str());
   std::fflush(stderr);
@@ -56,7 +57,7 @@ void Report(const std::string& kind, const std::string& title, const std::string
     const vb::Date now = vb::Date::now();
     const std::string line = vb::FormatDate(now, reg.shortDate) + " " + vb::FormatDate(now, reg.timeFormat) +
                              " Rutina: " + OneLine(title) + " Mensaje " + OneLine(prompt) + " Respondió : " + word;
-    sys::TextFile log(sys::JoinPath(sys::TempFolder(), "KZERR.LOG"), sys::TextFile::Mode::Append);
+    sys::TextFile log(sys::ErrorLogPath(), sys::TextFile::Mode::Append);
     log.writeLine(line);
     log.close();
   } catch (...) {

@@ -101,6 +101,19 @@ std::string TempFolder() {
   return fallback;
 }
 
+std::string ErrorLogPath() {
+  std::string folder;
+  for (const char* name : {"temp", "TEMP"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) {
+      folder = v;
+      break;
+    }
+  }
+  if (folder.empty()) folder = TempFolder();
+  return JoinPath(NormalizePath(folder), "KZERR.LOG");
+}
+
 std::string EnviarFolder() {
   const std::string env = Env("VELOMAR_ENVIAR");
   if (!env.empty()) return StripTrailingSlash(NormalizePath(env));

@@ -11,6 +11,9 @@ std::string ProgramFolder();
 void SetProgramFolder(const std::string& folder);  // tests and EnlaceExterno.AsignarCarpeta; "" drops it
 // Per-user temporary folder, created 0700. No trailing separator.
 std::string TempFolder();
+// The error log KZERR.LOG of the temporary folder: the folder the Windows-style "temp" (or
+// "TEMP") variable names when set, else TempFolder(). Every writer of that log uses it.
+std::string ErrorLogPath();
 // VELOMAR_ENVIAR when set, else <program folder>/ENVIAR. No trailing separator.
 std::string EnviarFolder();
 // Windows path text to ours: "\" -> "/"; "C:\ENVIAR" maps to EnviarFolder().

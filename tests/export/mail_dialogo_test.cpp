@@ -11,9 +11,7 @@
 #include "export/frmMailIMaestros.h"
 #include "outside/runtime/Strings.h"
 #include "tests/export/BaseExport.h"
-
-// Fontconfig keeps its parsed configuration for the life of the process.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#include "tests/support/SupresionesLsan.h"
 
 namespace prueba_envio {
 namespace {
@@ -23,12 +21,12 @@ class MailDialogo : public BaseExport {
   void SetUp() override {
     BaseExport::SetUp();
     // The mail program as a file of the program folder, in another letter case.
-    std::ofstream(raiz_ + "/talmex.exe") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argumentos.txt\"\n";
-    std::filesystem::permissions(raiz_ + "/talmex.exe", std::filesystem::perms::owner_all);
-    std::ofstream(carpeta_ + "/Archivos.zip", std::ios::binary) << "PK-contenido";
+    std::ofstream(carpeta_ + "/talmex.exe") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argumentos.txt\"\n";
+    std::filesystem::permissions(carpeta_ + "/talmex.exe", std::filesystem::perms::owner_all);
+    std::ofstream(envio_ + "/Archivos.zip", std::ios::binary) << "PK-contenido";
   }
   std::unique_ptr<envio::frmMailIMaestros> Dialogo() {
-    auto d = std::make_unique<envio::frmMailIMaestros>(carpeta_);
+    auto d = std::make_unique<envio::frmMailIMaestros>(envio_);
     d->Iniciar = [this](const std::string& p, const std::vector<std::string>& a, const std::string& c) {
       programa_ = p;
       argumentos_ = a;
@@ -37,14 +35,14 @@ class MailDialogo : public BaseExport {
     };
     return d;
   }
-  std::string Pedido() const { return LeerArchivo(raiz_ + "/cfgMail.txt"); }
+  std::string Pedido() const { return LeerArchivo(carpeta_ + "/cfgMail.txt"); }
 
   std::string programa_, carpetaInicio_;
   std::vector<std::string> argumentos_;
 };
 
 TEST_F(MailDialogo, ElPedidoSeEscribeComoLoLeeElProgramaDeCorreo) {
-  const std::string archivo = "ARCHIVO=" + carpeta_ + "/Archivos.zip\r\n";
+  const std::string archivo = "ARCHIVO=" + envio_ + "/Archivos.zip\r\n";
   struct Caso {
     const char* nombre;
     const char* asunto;
@@ -70,8 +68,8 @@ TEST_F(MailDialogo, ElPedidoSeEscribeComoLoLeeElProgramaDeCorreo) {
   }
   EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
   // The program folder's mail program, whatever its letter case, with two arguments (no shell).
-  EXPECT_EQ(programa_, raiz_ + "/talmex.exe");
-  EXPECT_EQ(argumentos_, (std::vector<std::string>{raiz_ + "/cfgMail.txt", ";qira@"}));
+  EXPECT_EQ(programa_, carpeta_ + "/talmex.exe");
+  EXPECT_EQ(argumentos_, (std::vector<std::string>{carpeta_ + "/cfgMail.txt", ";qira@"}));
 }
 
 TEST_F(MailDialogo, LaCopiaSeArchivaPorFechaYHora) {
@@ -80,7 +78,7 @@ TEST_F(MailDialogo, LaCopiaSeArchivaPorFechaYHora) {
   const std::string copia = d->CarpetaCopia();
   const std::string fecha = std::filesystem::path(copia).parent_path().filename().string();
   const std::string hora = std::filesystem::path(copia).filename().string();
-  EXPECT_EQ(std::filesystem::path(copia).parent_path().parent_path(), std::filesystem::path(raiz_ + "/E-MAILS/ENVIOS"));
+  EXPECT_EQ(std::filesystem::path(copia).parent_path().parent_path(), std::filesystem::path(carpeta_ + "/E-MAILS/ENVIOS"));
   // dd-mm-yyyy and hh.mm.ss under the regional formats in force.
   ASSERT_EQ(fecha.size(), 10u) << fecha;
   EXPECT_EQ(fecha[2], '-');
@@ -90,14 +88,14 @@ TEST_F(MailDialogo, LaCopiaSeArchivaPorFechaYHora) {
   EXPECT_EQ(hora[5], '.');
   EXPECT_EQ(LeerArchivo(copia + "/Archivos.zip"), "PK-contenido");
   // The levels are the user's own, and writable (a later send still files its copy).
-  auto permisos = std::filesystem::status(raiz_ + "/E-MAILS").permissions();
+  auto permisos = std::filesystem::status(carpeta_ + "/E-MAILS").permissions();
   EXPECT_EQ(permisos & std::filesystem::perms::all, std::filesystem::perms::owner_all);
   // An existing level in another letter case is used as it is.
-  std::filesystem::rename(raiz_ + "/E-MAILS", raiz_ + "/e-mails");
+  std::filesystem::rename(carpeta_ + "/E-MAILS", carpeta_ + "/e-mails");
   auto otro = Dialogo();
   otro->CmdAceptar_Click();
-  EXPECT_EQ(otro->CarpetaCopia().rfind(raiz_ + "/e-mails/ENVIOS/", 0), 0u) << otro->CarpetaCopia();
-  EXPECT_FALSE(std::filesystem::exists(raiz_ + "/E-MAILS"));
+  EXPECT_EQ(otro->CarpetaCopia().rfind(carpeta_ + "/e-mails/ENVIOS/", 0), 0u) << otro->CarpetaCopia();
+  EXPECT_FALSE(std::filesystem::exists(carpeta_ + "/E-MAILS"));
 }
 
 TEST_F(MailDialogo, LoQueFaltaSeAvisaYNoSeEscribeNada) {
@@ -109,9 +107,9 @@ TEST_F(MailDialogo, LoQueFaltaSeAvisaYNoSeEscribeNada) {
       {"direccion en blanco", [](envio::frmMailIMaestros& d) { d.txtMail0->setText("   "); },
        "Debe informar una cuenta de E-Mail!!!"},
       {"sin programa de correo",
-       [this](envio::frmMailIMaestros&) { std::filesystem::remove(raiz_ + "/talmex.exe"); },
+       [this](envio::frmMailIMaestros&) { std::filesystem::remove(carpeta_ + "/talmex.exe"); },
        "No se encontró el programa de correo TALMEX.EXE"},
-      {"sin archivo", [this](envio::frmMailIMaestros&) { std::filesystem::remove(carpeta_ + "/Archivos.zip"); },
+      {"sin archivo", [this](envio::frmMailIMaestros&) { std::filesystem::remove(envio_ + "/Archivos.zip"); },
        "No se encontró el archivo "},
   };
   for (const Caso& c : casos) {
@@ -124,8 +122,8 @@ TEST_F(MailDialogo, LoQueFaltaSeAvisaYNoSeEscribeNada) {
     EXPECT_EQ(dialogos_->shown[0].prompt.rfind(c.mensaje, 0), 0u) << dialogos_->shown[0].prompt;
     EXPECT_EQ(dialogos_->shown[0].title, "Aviso al Usuario");
     EXPECT_NE(d->result(), QDialog::Accepted);
-    EXPECT_FALSE(std::filesystem::exists(raiz_ + "/cfgMail.txt"));
-    EXPECT_FALSE(std::filesystem::exists(raiz_ + "/E-MAILS"));
+    EXPECT_FALSE(std::filesystem::exists(carpeta_ + "/cfgMail.txt"));
+    EXPECT_FALSE(std::filesystem::exists(carpeta_ + "/E-MAILS"));
     EXPECT_TRUE(programa_.empty());
   }
 }
@@ -144,7 +142,7 @@ TEST_F(MailDialogo, CancelarPreguntaYSoloCierraConSi) {
   QTest::keyClick(d.get(), Qt::Key_Escape);
   EXPECT_FALSE(d->isVisible());
   EXPECT_EQ(d->result(), QDialog::Rejected);
-  EXPECT_FALSE(std::filesystem::exists(raiz_ + "/cfgMail.txt"));
+  EXPECT_FALSE(std::filesystem::exists(carpeta_ + "/cfgMail.txt"));
 }
 
 TEST_F(MailDialogo, LaDireccionTecleadaLlegaEnMinusculasYEnterPasaAlSiguiente) {
@@ -161,19 +159,21 @@ TEST_F(MailDialogo, LaDireccionTecleadaLlegaEnMinusculasYEnterPasaAlSiguiente) {
   EXPECT_EQ(d->txtMail2->toPlainText().toStdString(), "uno\ndos");
   d->txtMail0->setFocus();
   QTest::keyClick(d->txtMail0, Qt::Key_Return);
-  if (QApplication::focusWidget()) EXPECT_EQ(QApplication::focusWidget(), d->txtMail1);
+  if (QApplication::focusWidget()) {
+    EXPECT_EQ(QApplication::focusWidget(), d->txtMail1);
+  }
   EXPECT_EQ(d->txtMail1->text().toStdString(), "");
 }
 
 TEST_F(MailDialogo, ElProgramaDeCorreoArrancaConSusArgumentos) {
-  envio::frmMailIMaestros d(carpeta_);
+  envio::frmMailIMaestros d(envio_);
   d.CmdAceptar_Click();
   ASSERT_TRUE(dialogos_->shown.empty()) << Mensajes();
   // The program runs on its own; wait for what it wrote.
-  const std::string salida = raiz_ + "/argumentos.txt";
+  const std::string salida = carpeta_ + "/argumentos.txt";
   for (int i = 0; i < 600 && LeerArchivo(salida).find("qira") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(LeerArchivo(salida), raiz_ + "/cfgMail.txt\n;qira@\n");
+  EXPECT_EQ(LeerArchivo(salida), carpeta_ + "/cfgMail.txt\n;qira@\n");
 }
 
 }  // namespace
