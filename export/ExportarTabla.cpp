@@ -2,6 +2,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "common/Errores.h"
 #include "common/Formato.h"
@@ -11,6 +12,7 @@
 #include "export/Transmision.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
+#include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/TextFile.h"
 
@@ -525,6 +527,11 @@ bool MotorTransmision::ExportarTabla(std::string& tabla, std::string& transmisio
                   registrada = true;
                 }},
                manejador);
+  if (!ex.archivoCompleto) {
+    // What was written of a failed table must not lie in the folder like a complete export.
+    std::error_code ec;
+    std::filesystem::remove(sys::ResolvePath(fg().AgregarBarra(ex.carpeta) + tabla + ".dat"), ec);
+  }
   if (registrada && diferirMarcas_) pendientes_.push_back(std::move(propia));
   return registrada;
 }

@@ -416,7 +416,7 @@ TEST_F(TransmisionAutomatica, ASecondRunTakesTheNextNumberAndReplacesTheArchive)
   // A kind-T transmission counts for the unattended numbering too.
   const long t = siguiente_ + 10;
   EjecutarSql(db_, "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION, ANULADO) VALUES ('T', " + std::to_string(t) + ", 0)");
-  for (const std::string esperado : {std::to_string(t + 1), std::to_string(t + 2)}) {
+  for (const std::string& esperado : {std::to_string(t + 1), std::to_string(t + 2)}) {
     const Resultado r = Velomar(enviar_);
     ASSERT_EQ(r.codigo, 0) << r.salida << r.errores << LogErrores(temp_);
     EXPECT_EQ(NombresEnCarpeta(enviar_), std::vector<std::string>{"Archivos.zip"});
@@ -487,6 +487,9 @@ TEST_F(TransmisionAutomatica, ATableThatFailsHalfwayLeavesTheTransmissionOpen) {
                            idPrevio_),
             std::vector<std::string>{std::to_string(siguiente_) + "|1|" + Unir(otras, ",")});
   EXPECT_FALSE(fs::exists(enviar_ + "/Archivos.zip"));
+  // The failed table's partial file is not left beside the complete ones.
+  EXPECT_FALSE(fs::exists(enviar_ + "/V_TA_TECNICOS.dat"));
+  EXPECT_TRUE(fs::exists(enviar_ + "/V_TA_UNIDAD.dat"));
   EXPECT_EQ(MarcasComo(db_, marcasAntes), marcasAntes);
   const std::string log = LogErrores(temp_) + r.errores;
   EXPECT_NE(log.find("V_TA_TECNICOS"), std::string::npos) << log;
