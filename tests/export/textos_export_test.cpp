@@ -107,12 +107,58 @@ TEST(ValorExport, NuloBooleanoNumerosFechasYTextos) {
       {vb::Variant("Ñandú"), ado::adVarChar, "Ñandú"},
       {vb::Variant(""), ado::adVarChar, ""},
       {vb::Variant(vb::Bytes{0x0A, 0xFF}), ado::adLongVarBinary, "0AFF"},
+      // Booleans stored as texts or numbers: only the "false" words and 0 give 0.
+      {vb::Variant("N"), ado::adBoolean, "0"},
+      {vb::Variant("Falso"), ado::adBoolean, "0"},
+      {vb::Variant("S"), ado::adBoolean, "1"},
+      {vb::Variant(0.0), ado::adBoolean, "0"},
+      // A Boolean value in a column that is not Boolean keeps VB's text.
+      {vb::Variant(true), ado::adVarChar, "True"},
+      {vb::Variant(static_cast<int16_t>(-3)), ado::adSmallInt, "-3"},
+      // Currency and decimals: no thousands separator, no trailing zeros.
+      {vb::Variant(vb::Currency::fromScaled(12345000)), ado::adCurrency, "1234,5"},
+      {vb::Variant(vb::Currency::fromScaled(-5000)), ado::adCurrency, "-0,5"},
+      {vb::Variant(vb::Currency::fromScaled(1000000)), ado::adCurrency, "100"},
+      {vb::Variant(vb::Decimal::fromText("-0.0100")), ado::adNumeric, "-0,01"},
+      {vb::Variant(1234567.25), ado::adDouble, "1234567,25"},
+      {vb::Variant(1e20), ado::adDouble, "1E+20"},
+      {vb::Variant(0.00001), ado::adDouble, "1E-05"},
+      // A time alone is written without a date; midnight of a date without a time.
+      {vb::Variant(vb::Date::fromParts(1899, 12, 30, 8, 5, 0)), ado::adDBTimeStamp, "08:05:00"},
+      {vb::Variant(vb::Date::fromParts(2026, 12, 31, 0, 0, 0)), ado::adDBTimeStamp, "31/12/2026"},
   };
   for (const auto& c : casos) {
     std::string linea = "x";
     MotorTransmision::AgregarValorExport(linea, c.valor, c.tipo);
     EXPECT_EQ(linea, "x" + c.texto) << "tipo " << c.tipo;
   }
+}
+
+TEST(ValorExport, NumerosYFechasSiguenLaConfiguracionRegional) {
+  sys::Regional r;
+  r.shortDate = "MM-dd-yyyy";
+  r.timeFormat = "hh.mm.ss";
+  r.decimal = '.';
+  r.thousands = ',';
+  sys::Regional::set(r);
+  struct Caso {
+    vb::Variant valor;
+    int tipo;
+    std::string texto;
+  };
+  const Caso casos[] = {
+      {vb::Variant(-250.75), ado::adDouble, "-250.75"},
+      {vb::Variant(vb::Currency::fromScaled(12345000)), ado::adCurrency, "1234.5"},
+      {vb::Variant(vb::Decimal::fromText("12.5000")), ado::adNumeric, "12.5"},
+      {vb::Variant(vb::Date::fromParts(2005, 9, 28)), ado::adDBTimeStamp, "09-28-2005"},
+      {vb::Variant(vb::Date::fromParts(2005, 9, 28, 14, 5, 3)), ado::adDBTimeStamp, "09-28-2005 14.05.03"},
+  };
+  for (const auto& c : casos) {
+    std::string linea;
+    MotorTransmision::AgregarValorExport(linea, c.valor, c.tipo);
+    EXPECT_EQ(linea, c.texto) << "tipo " << c.tipo;
+  }
+  sys::Regional::set(sys::Regional{});
 }
 
 TEST(NumeroTransmision, SoloEnterosPositivosDeHastaNueveCifras) {
