@@ -27,10 +27,12 @@ std::string FormatoFechaHora() { return "dd/mm/yy hh:mm"; }
 std::string FormatoFecha() { return "dd/mm/yy"; }
 std::string FormatoHora() { return "hh:mm"; }
 
-std::string AhoraFechaHora() {
-  // VB "mm" after "hh" is minutes: the Qt pattern is dd/MM/yy HH:mm.
-  return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy HH:mm")).toStdString();
+std::string FechaHoraAuditoria(const vb::Date& cuando) {
+  // VB Format: "mm" after "hh" is minutes; "/" and ":" are the regional separators.
+  return vb::FormatDate(cuando, FormatoFechaHora());
 }
+
+std::string AhoraFechaHora() { return FechaHoraAuditoria(vb::Date::now()); }
 
 bool TextoABooleano(const std::string& texto, bool porDefecto) {
   std::string t = vb::UCase(texto);

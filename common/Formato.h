@@ -10,7 +10,8 @@ class QWidget;
 std::string FormatoFechaHora();
 std::string FormatoFecha();
 std::string FormatoHora();
-// Now formatted with those patterns.
+// A moment (now) formatted with "dd/mm/yy hh:mm", with the regional date and time separators.
+std::string FechaHoraAuditoria(const vb::Date& cuando);
 std::string AhoraFechaHora();
 
 bool TextoABooleano(const std::string& texto, bool porDefecto);

@@ -9,9 +9,7 @@
 #include "common/Formato.h"
 #include "common/ModGlobal.h"
 #include "outside/runtime/Regional.h"
-
-// Drawing text initialises fontconfig, which keeps a cache for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#include "tests/support/SupresionesLsan.h"
 
 namespace {
 
@@ -141,6 +139,21 @@ TEST(FormatoFechaHora, PatronesDeLaFamilia) {
   EXPECT_EQ(ahora[5], '/');
   EXPECT_EQ(ahora[8], ' ');
   EXPECT_EQ(ahora[11], ':');
+  // The audit and error rows take the regional separators, as VB's Format did.
+  const vb::Date cuando = vb::Date::fromParts(2026, 3, 7, 9, 5, 59);
+  struct Caso {
+    const char* fecha;
+    const char* hora;
+    const char* texto;
+  } casos[] = {{"dd/MM/yyyy", "HH:mm:ss", "07/03/26 09:05"}, {"dd-MM-yyyy", "HH.mm.ss", "07-03-26 09.05"}};
+  for (const Caso& c : casos) {
+    sys::Regional r;
+    r.shortDate = c.fecha;
+    r.timeFormat = c.hora;
+    sys::Regional::set(r);
+    EXPECT_EQ(FechaHoraAuditoria(cuando), c.texto);
+  }
+  sys::Regional::set(sys::Regional{});
 }
 
 }  // namespace
