@@ -30,8 +30,11 @@ ErrInfo ErrInfo::From(const vb::VbError& e) {
 
 namespace {
 
-std::string Ahora(const std::string& patronQt) {
-  return QDateTime::currentDateTime().toString(QString::fromStdString(patronQt)).toStdString();
+// The log holds one line per error: a line break or TAB inside a text becomes a blank.
+std::string EnUnaLinea(std::string s) {
+  for (char& c : s)
+    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+  return s;
 }
 
 }  // namespace
@@ -42,9 +45,12 @@ void EscribirLineaLogErrores(const std::string& rutina, const std::string& mensa
                              const std::string& palabraRespuesta) {
   try {
     const sys::Regional& reg = sys::Regional::current();
-    std::string linea = Ahora(reg.shortDate) + " " + Ahora(reg.timeFormat) + " Rutina: " +
-                        vb::Trim(rutina) + " Mensaje " + vb::Trim(mensaje) + " Respondió : " +
-                        palabraRespuesta;
+    // One reading of the clock: date and time of the same moment.
+    const QDateTime ahora = QDateTime::currentDateTime();
+    std::string linea = ahora.toString(QString::fromStdString(reg.shortDate)).toStdString() + " " +
+                        ahora.toString(QString::fromStdString(reg.timeFormat)).toStdString() + " Rutina: " +
+                        vb::Trim(EnUnaLinea(rutina)) + " Mensaje " + vb::Trim(EnUnaLinea(mensaje)) +
+                        " Respondió : " + palabraRespuesta;
     std::string bytes = sys::ToCp1252(OcultarClaves(linea)) + "\r\n";
     // The folder may be shared: never follow a planted link, and keep the file private.
     int fd = ::open(RutaLogErrores().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);

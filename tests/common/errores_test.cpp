@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "BaseDePrueba.h"
 #include "common/Errores.h"
 #include "common/ModGlobal.h"
@@ -60,6 +62,19 @@ TEST_F(SesionSqlite, AvisarErrorSinRutinaEstiloCeroYNumeroCero) {
   EXPECT_EQ(AvisarError(ErrInfo{0, "nada", "Fuente"}), 0);
   EXPECT_EQ(dialogos_->shown.size(), 1u);
   EXPECT_EQ(LineasLog(carpeta_).size(), 1u);
+}
+
+TEST_F(SesionSqlite, AvisarErrorEscribeUnaSolaLineaExacta) {
+  // A description of several lines is shown as it is, but logged on one line.
+  dialogos_->answers.push_back(5);
+  AvisarError(ErrInfo{-7, " primera\r\nsegunda\tfin ", "Fuente"}, std::nullopt, std::string("Exportar"));
+  ASSERT_EQ(dialogos_->shown.size(), 1u);
+  EXPECT_EQ(dialogos_->shown[0].prompt, "Ha ocurrido el Siguiente Error (-7) primera\r\nsegunda\tfin");
+  const std::string bytes = prueba::LeerArchivo(carpeta_ + "/KZERR.LOG");
+  const std::regex linea(
+      "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Rutina: - Exportar Mensaje Ha ocurrido el Siguiente Error "
+      "\\(-7\\) primera  segunda fin Respondi\xF3 : Ignorar\r\n");
+  EXPECT_TRUE(std::regex_match(bytes, linea)) << bytes;
 }
 
 TEST_F(SesionSqlite, AvisarErrorNoMuestraNiRegistraClaves) {
