@@ -459,9 +459,16 @@ int FuncionesGenerales::TratarError(const vb::VbError& error, std::optional<int>
     try {
       const auto& reg = sys::Regional::current();
       QDateTime ahora = QDateTime::currentDateTime();
+      // One line per error: a line break or TAB inside the texts becomes a blank.
+      auto enUnaLinea = [](std::string t) {
+        for (char& c : t)
+          if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+        return TrimBlanks(t);
+      };
       std::string linea = ahora.date().toString(Q(reg.shortDate)).toStdString() + " " +
                           ahora.time().toString(Q(reg.timeFormat)).toStdString() + " Rutina: " +
-                          TrimBlanks(parteRutina) + " Mensaje " + mensaje + " Respondió : " + PalabraRespuesta(r);
+                          enUnaLinea(parteRutina) + " Mensaje " + enUnaLinea(mensaje) + " Respondió : " +
+                          PalabraRespuesta(r);
       std::string ruta = ArchivoErrores.empty() ? sys::ErrorLogPath() : ArchivoErrores;
       sys::TextFile log(ruta, sys::TextFile::Mode::Append);
       log.writeLine(linea);

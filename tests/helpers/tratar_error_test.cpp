@@ -83,6 +83,17 @@ TEST_F(HelpersTratarError, WithoutRoutineAndWithNegativeNumbers) {
       << log;
 }
 
+TEST_F(HelpersTratarError, ADescriptionOfSeveralLinesIsLoggedOnOneLine) {
+  guion_->answers.push_back(4);
+  f_.TratarError(vb::VbError(91, "primera\r\nsegunda\tfin", "Velomar"), std::nullopt, std::string("Exportar"));
+  EXPECT_EQ(guion_->shown.back().prompt, "Ha ocurrido el Siguiente Error (91) primera\r\nsegunda\tfin");
+  const std::string log = Bytes(f_.ArchivoErrores);
+  const std::regex linea(
+      "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Rutina: - Exportar Mensaje Ha ocurrido el Siguiente Error "
+      "\\(91\\) primera  segunda fin Respondi\xF3 : Reintentar\r\n");
+  EXPECT_TRUE(std::regex_match(log, linea)) << log;
+}
+
 TEST_F(HelpersTratarError, PasswordsInTheDescriptionAreHidden) {
   guion_->answers.push_back(3);
   f_.TratarError(vb::VbError(-2147467259, "Fallo al abrir Provider=SQLOLEDB;Server=s;UId=sa;Pwd=Secreto1;"
