@@ -10,18 +10,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "tests/support/Aplicacion.h"
+
 namespace media_prueba {
 
 // Creates the application when no test did; it lives until the process ends.
-inline void AsegurarAplicacion() {
-  if (QCoreApplication::instance()) return;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char nombre[] = "articles_tests";
-  static char* argv[] = {nombre, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
-}
+inline void AsegurarAplicacion() { soporte::App("articles_tests"); }
 
 // What the server answers to one request.
 struct Respuesta {

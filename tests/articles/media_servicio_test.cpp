@@ -12,10 +12,7 @@
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/VbError.h"
 #include "tests/articles/media_comun.h"
-
-// Painting the status label initialises fontconfig, which keeps a cache for the life of the
-// process. Weak, so another test file of this program may give its own list.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#include "tests/support/SupresionesLsan.h"
 
 namespace {
 

@@ -17,29 +17,13 @@
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/TextFile.h"
 #include "tests/db/DbTestUtil.h"
+#include "tests/support/Aplicacion.h"
 
 namespace {
 
 // One offscreen QApplication for the program, destroyed after the last test.
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = new QApplication(argc_, argv_);
-  }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
-
- private:
-  int argc_ = 1;
-  char name_[20] = "db_frmacceso_test";
-  char* argv_[2] = {name_, nullptr};
-  QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const kEnv = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const kEnv =
+    ::testing::AddGlobalTestEnvironment(new soporte::EntornoQt("db_frmacceso_test"));
 
 class FrmAcceso : public ::testing::Test {
  protected:

@@ -2,83 +2,24 @@
 // scripted dialogs and a sink that records what the engine reports.
 #pragma once
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <zip.h>
 
-#include <QApplication>
-#include <QTemporaryDir>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/ModGlobal.h"
-#include "db/DB_Dll.h"
 #include "export/Transmision.h"
-#include "outside/data/SqliteDialect.h"
-#include "outside/runtime/Dialogs.h"
-#include "outside/runtime/Paths.h"
-#include "outside/runtime/Regional.h"
+#include "tests/support/Sesion.h"
 
 namespace prueba_envio {
 
-inline QApplication* App() {
-  static int argc = 1;
-  static char nombre[] = "export_tests";
-  static char* argv[] = {nombre, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return app;
-}
-
-inline std::string LeerArchivo(const std::string& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-inline void EjecutarSql(const std::string& archivo, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(archivo.c_str(), &db), SQLITE_OK);
-  ado::sqlite::RegisterSqlServerCompat(db);
-  char* err = nullptr;
-  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-  std::string msg = err ? err : "";
-  sqlite3_free(err);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << msg;
-}
-
-// Rows as text ("" for NULL), columns joined by "|".
+using soporte::LeerArchivo;
+inline void EjecutarSql(const std::string& archivo, const std::string& sql) { soporte::Ejecutar(archivo, sql); }
+// Rows as text ("" for NULL), columns joined by "|"; a statement that does not prepare fails the test.
 inline std::vector<std::string> Filas(const std::string& archivo, const std::string& sql) {
-  std::vector<std::string> filas;
-  sqlite3* db = nullptr;
-  if (sqlite3_open(archivo.c_str(), &db) != SQLITE_OK) return filas;
-  ado::sqlite::RegisterSqlServerCompat(db);
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string f;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        if (i) f += "|";
-        const unsigned char* t = sqlite3_column_text(st, i);
-        f += t ? reinterpret_cast<const char*>(t) : "";
-      }
-      filas.push_back(f);
-    }
-  } else {
-    ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return filas;
+  return soporte::Filas(archivo, sql, soporte::SiFalla::Falla);
 }
 
 // Entry names of an archive, in order, and the bytes of one entry.
@@ -129,25 +70,17 @@ struct AvisosGrabados : envio::AvisosTransmision {
   void CerrarProgreso() override { ventana.push_back("Cerrar"); }
 };
 
-class BaseExport : public ::testing::Test {
+// The program folder holds the database EMPRESA.db and the export folder ENVIAR.
+class BaseExport : public soporte::SesionDePrueba {
  protected:
   void SetUp() override {
-    App();
-    ASSERT_TRUE(dir_.isValid());
-    raiz_ = dir_.path().toStdString();
-    base_ = raiz_ + "/EMPRESA.db";
-    carpeta_ = raiz_ + "/ENVIAR";
-    std::filesystem::create_directories(carpeta_);
-    sys::SetProgramFolder(raiz_);
-    setenv("VELOMAR_ENVIAR", carpeta_.c_str(), 1);
-    setenv("temp", raiz_.c_str(), 1);
-    sys::Regional::set(sys::Regional{});
-    const std::string fixtures = VELOMAR_FIXTURES_DIR;
-    EjecutarSql(base_, LeerArchivo(fixtures + "/schema_sqlite.sql"));
-    EjecutarSql(base_, LeerArchivo(fixtures + "/seed.sql"));
-    dialogos_ = std::make_shared<ui::ScriptedDialogs>();
-    override_ = std::make_unique<ui::DialogsOverride>(dialogos_);
-    NuevaSesion();
+    siFalla_ = soporte::SiFalla::Falla;
+    PrepararPrograma("export_tests", "EMPRESA.db");
+    envio_ = carpeta_ + "/ENVIAR";
+    std::filesystem::create_directories(envio_);
+    setenv("VELOMAR_ENVIAR", envio_.c_str(), 1);
+    soporte::CrearBaseDeFixture(base_, true);
+    EmpezarSesion(false);
     db_ = std::make_shared<DB_Dll>();
     db_->gDBName = base_;
     db_->gEsAdmin = true;
@@ -160,7 +93,7 @@ class BaseExport : public ::testing::Test {
     motor_->AlEjecutar = [this](const std::string& s) { sentencias_.push_back(s); };
     motor_->entradas.Transmision = "15";
     motor_->entradas.ResponsableEnvio = "ANA";
-    motor_->entradas.Carpeta = carpeta_;
+    motor_->entradas.Carpeta = envio_;
     motor_->entradas.chkPrecios = 1;
   }
   void TearDown() override {
@@ -168,15 +101,11 @@ class BaseExport : public ::testing::Test {
     SetConexionDB(nullptr);
     if (db_->gCnn.State() != 0) db_->gCnn.Close();
     db_.reset();
-    CerrarSesion();
-    override_.reset();
     unsetenv("VELOMAR_ENVIAR");
-    unsetenv("temp");
-    sys::SetProgramFolder("");
+    SesionDePrueba::TearDown();
   }
 
-  std::vector<std::string> Consultar(const std::string& sql) const { return Filas(base_, sql); }
-  std::string Zip() const { return carpeta_ + "/Archivos.zip"; }
+  std::string Zip() const { return envio_ + "/Archivos.zip"; }
   // TRANSMISION of every row of the master tables (and the optional ones), for snapshots.
   std::map<std::string, std::vector<std::string>> Marcas() const {
     std::map<std::string, std::vector<std::string>> r;
@@ -199,10 +128,7 @@ class BaseExport : public ::testing::Test {
     return r;
   }
 
-  QTemporaryDir dir_;
-  std::string raiz_, base_, carpeta_;
-  std::shared_ptr<ui::ScriptedDialogs> dialogos_;
-  std::unique_ptr<ui::DialogsOverride> override_;
+  std::string envio_;  // the export folder
   std::shared_ptr<DB_Dll> db_;
   AvisosGrabados avisos_;
   std::unique_ptr<envio::MotorTransmision> motor_;

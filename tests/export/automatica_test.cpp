@@ -21,12 +21,12 @@ TEST_F(Automatica, TransmiteTodoSinMarcarYCierraLaTransmision) {
   std::vector<std::string> esperadas(envio::kMiembrosZip.begin(), envio::kMiembrosZip.end());
   EXPECT_EQ(EntradasZip(Zip()), esperadas);
   std::vector<std::string> enCarpeta;
-  for (const auto& e : fs::directory_iterator(carpeta_)) enCarpeta.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(envio_)) enCarpeta.push_back(e.path().filename().string());
   EXPECT_EQ(enCarpeta, (std::vector<std::string>{"Archivos.zip"}));
 
   const std::string control = LeerEntradaZip(Zip(), "CONTROLMA.DAT");
   EXPECT_EQ(control.substr(0, control.find("V_TA_UNIDAD")),
-            "Trasmision\r\n41\r\nADMIN\r\n" + carpeta_ + "/ControlMA.dat\r\nEMPRESA\r\nPRECIOS_SI\r\n");
+            "Trasmision\r\n41\r\nADMIN\r\n" + envio_ + "/ControlMA.dat\r\nEMPRESA\r\nPRECIOS_SI\r\n");
   EXPECT_NE(control.find("\r\nB_CODIGOS\r\n"), std::string::npos);
   EXPECT_LT(control.find("\r\nB_CODIGOS\r\n"), control.find("\r\nB_ALIAS\r\n"));
   EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_UNIDAD.DAT"), "  UN\tUnidad\t\r\n  KG\tKilogramo\t\r\n  LT\tLitro\t\r\n");
@@ -42,7 +42,7 @@ TEST_F(Automatica, TransmiteTodoSinMarcarYCierraLaTransmision) {
   ASSERT_EQ(fila.size(), 1u);
   EXPECT_EQ(fila[0].substr(0, 5), "M|41|");
   EXPECT_EQ(fila[0].substr(fila[0].find("|ADMIN|")),
-            "|ADMIN|" + std::to_string(motor_->RegistrosEnviados) + "|0|1|" + tablas + "|" + carpeta_);
+            "|ADMIN|" + std::to_string(motor_->RegistrosEnviados) + "|0|1|" + tablas + "|" + envio_);
   // The date is stored as a date the unfinished-transmission query can compare, not as regional text.
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND FECHA >= '2005-09-28'"),
             (std::vector<std::string>{"1"}));
@@ -75,7 +75,7 @@ TEST_F(Automatica, SinTablasOpcionalesYConElRegistroVacioEsLaUno) {
 }
 
 TEST_F(Automatica, UnaTablaQueFallaDejaLaTransmisionAbiertaYNoHayArchivo) {
-  fs::create_directories(carpeta_ + "/MA_CUENTAS.dat");
+  fs::create_directories(envio_ + "/MA_CUENTAS.dat");
   EXPECT_FALSE(motor_->GeneraAutomatica());
   EXPECT_TRUE(motor_->HuboError);
   EXPECT_FALSE(fs::exists(Zip()));
@@ -88,8 +88,8 @@ TEST_F(Automatica, UnaTablaQueFallaDejaLaTransmisionAbiertaYNoHayArchivo) {
 
 TEST_F(Automatica, UnaCarpetaQueNoSePuedeCrearFallaSinRegistrarNada) {
   // The export folder would have to live under a regular file.
-  { std::ofstream(raiz_ + "/archivo") << "x"; }
-  setenv("VELOMAR_ENVIAR", (raiz_ + "/archivo/ENVIAR").c_str(), 1);
+  { std::ofstream(carpeta_ + "/archivo") << "x"; }
+  setenv("VELOMAR_ENVIAR", (carpeta_ + "/archivo/ENVIAR").c_str(), 1);
   EXPECT_FALSE(motor_->GeneraAutomatica());
   EXPECT_TRUE(motor_->HuboError);
   EXPECT_NE(Mensajes().find("carpeta"), std::string::npos) << Mensajes();
@@ -124,7 +124,7 @@ TEST_F(AutomaticaDesdeSesion, CodigoDeSalidaDistintoDeCeroCuandoFalla) {
   motor_.reset();
   SetConexionDB(nullptr);
   db_->gCnn.Close();
-  fs::create_directories(carpeta_ + "/V_TA_UNIDAD.dat");
+  fs::create_directories(envio_ + "/V_TA_UNIDAD.dat");
   std::string cs;
   int32_t cursor = 3;
   ResultadoInicio inicio = IniciarAplicacion(

@@ -30,9 +30,7 @@ class Ejecutable : public ::testing::Test {
     base_ = home_ + "/EMPRESA.db";
     programa_ = std::string(VELOMAR_BINARY_DIR) + "/export/velomar";
     if (!fs::exists(programa_)) GTEST_SKIP() << "no program at " << programa_;
-    const std::string fixtures = VELOMAR_FIXTURES_DIR;
-    EjecutarSql(base_, LeerArchivo(fixtures + "/schema_sqlite.sql"));
-    EjecutarSql(base_, LeerArchivo(fixtures + "/seed.sql"));
+    soporte::CrearBaseDeFixture(base_, true);
   }
 
   Salida Correr() {

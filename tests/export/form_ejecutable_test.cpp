@@ -20,9 +20,7 @@ TEST(FormEjecutable, SinPantallaNiAutoAvisaYTerminaConError) {
   const std::string base = home + "/EMPRESA.db";
   const std::string programa = std::string(VELOMAR_BINARY_DIR) + "/export/velomar";
   if (!std::filesystem::exists(programa)) GTEST_SKIP() << "no program at " << programa;
-  const std::string fixtures = VELOMAR_FIXTURES_DIR;
-  EjecutarSql(base, LeerArchivo(fixtures + "/schema_sqlite.sql"));
-  EjecutarSql(base, LeerArchivo(fixtures + "/seed.sql"));
+  soporte::CrearBaseDeFixture(base, true);
 
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

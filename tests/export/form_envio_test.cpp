@@ -13,9 +13,7 @@
 #include "lookup/Lib_ClsCons3.h"
 #include "lookup/Lib_FrmCons3.h"
 #include "tests/export/BaseExport.h"
-
-// Fontconfig keeps its parsed configuration for the life of the process.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#include "tests/support/SupresionesLsan.h"
 
 namespace prueba_envio {
 namespace {
@@ -36,7 +34,7 @@ class FormEnvio : public BaseExport {
       form_ = std::make_unique<envio::FrmEnvioIMaestros>();
       form_->AlFinalizar = [this] { ++finalizado_; };
       form_->PrimeraActivacion = false;  // the offer has tests of its own
-      form_->SetCarpeta(carpeta_);
+      form_->SetCarpeta(envio_);
     }
     return *form_;
   }
@@ -89,7 +87,7 @@ TEST_F(FormEnvio, UnNumeroNuevoConEnterVuelveAlPropuestoYHabilitaElDetalle) {
   // The logged user is the responsible one, locked; the folder field follows the folder list.
   EXPECT_EQ(Texto(1), "ADMIN");
   EXPECT_FALSE(Campo(1)->isEnabled());
-  EXPECT_EQ(Texto(2), carpeta_ + "/*.dat");
+  EXPECT_EQ(Texto(2), envio_ + "/*.dat");
   EXPECT_FALSE(Campo(2)->isEnabled());
   EXPECT_TRUE(Campo(3)->isEnabled());
   EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
@@ -113,10 +111,10 @@ TEST_F(FormEnvio, GrabarTransmiteYPreparaLaSiguiente) {
   EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
   EXPECT_TRUE(Form().Motor().Exito()) << Form().Motor().MensajeError();
   EXPECT_TRUE(std::filesystem::exists(Zip()));
-  EXPECT_FALSE(std::filesystem::exists(carpeta_ + "/V_TA_UNIDAD.dat"));
+  EXPECT_FALSE(std::filesystem::exists(envio_ + "/V_TA_UNIDAD.dat"));
   EXPECT_EQ(Consultar("SELECT Responsable_Envio || '|' || ubicacion_archivo || '|' || (FECHAFIN IS NOT NULL) "
                       "FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = 6"),
-            (std::vector<std::string>{"ADMIN|" + carpeta_ + "/*.dat|1"}));
+            (std::vector<std::string>{"ADMIN|" + envio_ + "/*.dat|1"}));
   EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_TA_UNIDAD ORDER BY ID"), (std::vector<std::string>{"3", "6", "6"}));
   // The form is ready for the next one.
   EXPECT_TRUE(Form().PFinalizado);
@@ -188,7 +186,7 @@ TEST_F(FormEnvio, GrabarConUnNumeroNuevoSinEnterUsaElNumeroEscrito) {
 TEST_F(FormEnvio, UnaTransmisionFallidaConservaLosCampos) {
   Enter(0);
   Escribir(3, "7");
-  std::filesystem::remove_all(carpeta_);
+  std::filesystem::remove_all(envio_);
   Form().Parvix1_click("GRABAR");
   EXPECT_TRUE(Form().HuboError);
   EXPECT_FALSE(dialogos_->shown.empty());
@@ -298,7 +296,7 @@ TEST_F(FormEnvio, LaConsultaDeUsuariosDevuelveElNombreYValida) {
   EXPECT_EQ(filas, 3);
   EXPECT_EQ(Texto(1), "JUAN");
   EXPECT_TRUE(MotorConsultas().gUsarMascarasConsultas);
-  EXPECT_EQ(MotorConsultas().gRutaMascaraConsultas, raiz_ + "/CONSULTAS.VQX");
+  EXPECT_EQ(MotorConsultas().gRutaMascaraConsultas, carpeta_ + "/CONSULTAS.VQX");
   EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
 }
 
@@ -350,15 +348,15 @@ TEST_F(FormEnvio, DuranteLaTransmisionNoSeCierraNiSeReinicia) {
 
 TEST_F(FormEnvio, LaCarpetaElegidaLlenaElCampoDeUbicacion) {
   Enter(0);
-  const std::string otra = raiz_ + "/OTRA";
+  const std::string otra = carpeta_ + "/OTRA";
   std::filesystem::create_directories(otra);
-  dialogos_->texts = {otra, raiz_ + "/NO_EXISTE", ""};
+  dialogos_->texts = {otra, carpeta_ + "/NO_EXISTE", ""};
   QTest::mouseClick(Form().cmdDir1, Qt::LeftButton);
   EXPECT_EQ(Texto(2), otra + "/*.dat");
   EXPECT_EQ(Form().Carpeta(), otra);
   QTest::mouseClick(Form().cmdDir1, Qt::LeftButton);
   ASSERT_EQ(dialogos_->shown.size(), 3u);
-  EXPECT_EQ(dialogos_->shown[2].prompt, "No se puede acceder a la carpeta " + raiz_ + "/NO_EXISTE.");
+  EXPECT_EQ(dialogos_->shown[2].prompt, "No se puede acceder a la carpeta " + carpeta_ + "/NO_EXISTE.");
   QTest::mouseClick(Form().cmdDir1, Qt::LeftButton);
   EXPECT_EQ(Form().Carpeta(), otra);
 }

@@ -14,7 +14,7 @@ class FormMarcado : public BaseExport {
  protected:
   void SetUp() override {
     BaseExport::SetUp();
-    setenv("TMPDIR", raiz_.c_str(), 1);
+    setenv("TMPDIR", carpeta_.c_str(), 1);
     gUsuarioLogeado() = "ADMIN";
     form_ = std::make_unique<envio::FrmEnvioIMaestros>();
     form_->AlFinalizar = [] {};
@@ -34,13 +34,13 @@ class FormMarcado : public BaseExport {
     form_->txtFields(i)->SetText(texto);
   }
   std::string Script(const std::string& texto) {
-    const std::string ruta = raiz_ + "/vistas.sql";
+    const std::string ruta = carpeta_ + "/vistas.sql";
     std::ofstream(ruta, std::ios::binary) << texto;
     return ruta;
   }
   std::vector<std::string> Logs() const {
     std::vector<std::string> r;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(raiz_))
+    for (const auto& e : std::filesystem::recursive_directory_iterator(carpeta_))
       if (std::regex_match(e.path().filename().string(), std::regex("Script[0-9]+\\.TXT"))) r.push_back(e.path().string());
     return r;
   }
@@ -124,7 +124,7 @@ TEST_F(FormMarcado, LosErroresQueImportanVanAlLogYSeAbre) {
 }
 
 TEST_F(FormMarcado, SinScriptSeUsaElDialogoDeErrores) {
-  form_->VerVistas(raiz_ + "/no_hay.sql");
+  form_->VerVistas(carpeta_ + "/no_hay.sql");
   ASSERT_EQ(dialogos_->shown.size(), 1u);
   EXPECT_NE(dialogos_->shown[0].prompt.find("Ha ocurrido el Siguiente Error"), std::string::npos) << Mensajes();
   form_->VerVistas("");

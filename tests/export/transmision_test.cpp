@@ -20,7 +20,7 @@ TEST_F(Transmision, ArchivoDeControlExacto) {
   ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError() << "\n" << Mensajes();
   const std::string control = LeerEntradaZip(Zip(), "CONTROLMA.DAT");
   const std::string encabezado =
-      "Trasmision\r\n15\r\nANA\r\n" + carpeta_ + "/ControlMA.dat\r\nEMPRESA\r\nPRECIOS_SI\r\n";
+      "Trasmision\r\n15\r\nANA\r\n" + envio_ + "/ControlMA.dat\r\nEMPRESA\r\nPRECIOS_SI\r\n";
   EXPECT_EQ(control.substr(0, encabezado.size()), encabezado);
   const std::string primera = "V_TA_UNIDAD\r\nIDUNIDAD | DESCRIPCION | TRANSMISION | RECEPCION\r\n\r\n";
   EXPECT_EQ(control.substr(encabezado.size(), primera.size()), primera);
@@ -41,7 +41,7 @@ TEST_F(Transmision, ArchivoDeControlExacto) {
 
 TEST_F(Transmision, SinPreciosYEnLaRaizNoDuplicaLaBarra) {
   motor_->entradas.chkPrecios = 0;
-  motor_->entradas.Carpeta = carpeta_ + "/";
+  motor_->entradas.Carpeta = envio_ + "/";
   motor_->TransmitirMaestros();
   ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
   const std::string control = LeerEntradaZip(Zip(), "CONTROLMA.DAT");
@@ -116,7 +116,7 @@ TEST_F(Transmision, MarcaLoEnviadoCierraElRegistroYDejaSoloElArchivo) {
   ASSERT_EQ(fila.size(), 1u);
   std::string tablas;
   for (const char* t : envio::kTablasMaestras) tablas += (tablas.empty() ? "" : ",") + std::string(t);
-  EXPECT_EQ(fila[0], "M|15|ANA|" + std::to_string(motor_->RegistrosEnviados) + "|0|1|" + tablas + "|" + carpeta_ +
+  EXPECT_EQ(fila[0], "M|15|ANA|" + std::to_string(motor_->RegistrosEnviados) + "|0|1|" + tablas + "|" + envio_ +
                          "/*.dat");
   EXPECT_GT(motor_->RegistrosEnviados, 20);
   // The start time as the regional time text.
@@ -128,7 +128,7 @@ TEST_F(Transmision, MarcaLoEnviadoCierraElRegistroYDejaSoloElArchivo) {
   EXPECT_EQ(motor_->TextoLog.substr(0, 21 + 143 + 2), "TABLAS TRANSMITIDAS\r\n" + std::string(143, '-') + "\r\n");
   // The folder holds the archive only, with the control file and the 27 tables in list order.
   std::vector<std::string> enCarpeta;
-  for (const auto& e : fs::directory_iterator(carpeta_)) enCarpeta.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(envio_)) enCarpeta.push_back(e.path().filename().string());
   EXPECT_EQ(enCarpeta, (std::vector<std::string>{"Archivos.zip"}));
   std::vector<std::string> esperadas;
   for (const char* m : envio::kMiembrosZip)
@@ -186,7 +186,7 @@ TEST_F(Transmision, ListaDePreciosEnviaArticulosYaEnviadosUnaLineaPorPrecio) {
 
 TEST_F(Transmision, UnaTablaQueFallaNoMarcaNadaYLaTransmisionQuedaAbierta) {
   // The file of V_TA_RUBROS cannot be created: a folder stands in its place.
-  fs::create_directories(carpeta_ + "/V_TA_RUBROS.dat");
+  fs::create_directories(envio_ + "/V_TA_RUBROS.dat");
   motor_->TransmitirMaestros();
   EXPECT_FALSE(motor_->Exito());
   EXPECT_TRUE(motor_->HuboError);
@@ -202,7 +202,7 @@ TEST_F(Transmision, UnaTablaQueFallaNoMarcaNadaYLaTransmisionQuedaAbierta) {
   EXPECT_NE(fila[0].find("V_TA_UNIDAD,V_TA_TIPOARTICULO"), std::string::npos);
   // No archive; the exported files stay in the folder; the operator is told.
   EXPECT_FALSE(fs::exists(Zip()));
-  EXPECT_TRUE(fs::exists(carpeta_ + "/V_TA_UNIDAD.dat"));
+  EXPECT_TRUE(fs::exists(envio_ + "/V_TA_UNIDAD.dat"));
   EXPECT_NE(Mensajes().find("V_TA_RUBROS"), std::string::npos) << Mensajes();
   EXPECT_NE(Mensajes().find("quedó abierta"), std::string::npos) << Mensajes();
 }
@@ -244,9 +244,9 @@ TEST_F(Transmision, CarpetaInexistenteONumeroInvalidoNoEscribenNada) {
     std::string numero, carpeta, mensaje;
   };
   const Caso casos[] = {
-      {"15", carpeta_ + "/no/existe", "La carpeta de exportación no existe"},
-      {"15; DELETE FROM MA_CUENTAS", carpeta_, "número entero"},
-      {"", carpeta_, "número entero"},
+      {"15", envio_ + "/no/existe", "La carpeta de exportación no existe"},
+      {"15; DELETE FROM MA_CUENTAS", envio_, "número entero"},
+      {"", envio_, "número entero"},
   };
   for (const auto& c : casos) {
     dialogos_->shown.clear();
@@ -266,7 +266,7 @@ TEST_F(Transmision, CarpetaInexistenteONumeroInvalidoNoEscribenNada) {
 TEST_F(Transmision, UnArchivoViejoNoViajaConLaNuevaTransmision) {
   // An archive and a stray export file left by an earlier run.
   {
-    std::ofstream(carpeta_ + "/B_ALIAS.DAT") << "viejo\r\n";
+    std::ofstream(envio_ + "/B_ALIAS.DAT") << "viejo\r\n";
   }
   motor_->TransmitirMaestros();
   ASSERT_TRUE(motor_->Exito());
@@ -276,7 +276,7 @@ TEST_F(Transmision, UnArchivoViejoNoViajaConLaNuevaTransmision) {
   auto entradas = EntradasZip(Zip());
   EXPECT_EQ(entradas.size(), 28u);
   EXPECT_EQ(std::find(entradas.begin(), entradas.end(), "B_ALIAS.DAT"), entradas.end());
-  EXPECT_TRUE(fs::exists(carpeta_ + "/B_ALIAS.DAT"));
+  EXPECT_TRUE(fs::exists(envio_ + "/B_ALIAS.DAT"));
   EXPECT_EQ(LeerEntradaZip(Zip(), "CONTROLMA.DAT").substr(0, 16), "Trasmision\r\n16\r\n");
 }
 
@@ -286,9 +286,9 @@ TEST_F(Transmision, UnaTablaSinClaveNiIdSeMarcaPorTodosSusValores) {
               "CANTIDAD INTEGER, TRANSMISION INTEGER);"
               "INSERT INTO X_SINCLAVE VALUES ('   1', 'uno', 1, 0), ('   2', NULL, 2, NULL), ('   3', 'tres', 3, 7);"
               "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION) VALUES ('M', 15);");
-  std::string tabla = "X_SINCLAVE", numero = "15", carpeta = carpeta_;
+  std::string tabla = "X_SINCLAVE", numero = "15", carpeta = envio_;
   ASSERT_TRUE(motor_->ExportarTabla(tabla, numero, carpeta)) << Mensajes();
-  EXPECT_EQ(LeerArchivo(carpeta_ + "/X_SINCLAVE.dat"), "   1\tuno\t1\t\r\n   2\tNULL\t2\t\r\n");
+  EXPECT_EQ(LeerArchivo(envio_ + "/X_SINCLAVE.dat"), "   1\tuno\t1\t\r\n   2\tNULL\t2\t\r\n");
   EXPECT_EQ(Consultar("SELECT TRANSMISION FROM X_SINCLAVE ORDER BY rowid"), (std::vector<std::string>{"15", "15", "7"}));
   EXPECT_NE(std::find(sentencias_.begin(), sentencias_.end(),
                       "UPDATE X_SINCLAVE SET TRANSMISION= 15  WHERE (CODIGO = ? AND NOMBRE = ? AND CANTIDAD = ?) OR "
@@ -303,7 +303,7 @@ TEST_F(Transmision, UnaTablaSinSuColumnaClaveFallaSinMarcarNiAnotar) {
               "CREATE TABLE TA_RARA (ID INTEGER PRIMARY KEY, NOMBRE VARCHAR(20), TRANSMISION INTEGER);"
               "INSERT INTO TA_RARA (NOMBRE, TRANSMISION) VALUES ('a', 0);"
               "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION) VALUES ('M', 15);");
-  std::string tabla = "TA_RARA", numero = "15", carpeta = carpeta_;
+  std::string tabla = "TA_RARA", numero = "15", carpeta = envio_;
   EXPECT_FALSE(motor_->ExportarTabla(tabla, numero, carpeta));
   EXPECT_NE(Mensajes().find("CODIGO"), std::string::npos) << Mensajes();
   EXPECT_EQ(Consultar("SELECT TRANSMISION FROM TA_RARA"), (std::vector<std::string>{"0"}));
@@ -327,15 +327,15 @@ TEST_F(Transmision, AccionesDeComprobanteYaAsentadasNoViajan) {
   for (const auto& c : casos) {
     EjecutarSql(base_, "UPDATE V_MV_CPTEACCIONES SET TRANSMISION = 0; UPDATE MV_ASIENTOS SET LETRA = '" + c.letraAsiento +
                            "' WHERE [NUMERO ASIENTO] = 45");
-    std::string tabla = "V_MV_CPTEACCIONES", numero = "15", carpeta = carpeta_;
+    std::string tabla = "V_MV_CPTEACCIONES", numero = "15", carpeta = envio_;
     ASSERT_TRUE(motor_->ExportarTabla(tabla, numero, carpeta)) << Mensajes();
-    EXPECT_EQ(LeerArchivo(carpeta_ + "/V_MV_CPTEACCIONES.dat"), c.archivo);
+    EXPECT_EQ(LeerArchivo(envio_ + "/V_MV_CPTEACCIONES.dat"), c.archivo);
     EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_MV_CPTEACCIONES"), (std::vector<std::string>{c.transmision}));
   }
 }
 
 TEST_F(Transmision, UnaCarpetaEnUsoPorOtraTransmisionSeRechaza) {
-  int fd = ::open(carpeta_.c_str(), O_RDONLY | O_DIRECTORY);
+  int fd = ::open(envio_.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
   motor_->TransmitirMaestros();
@@ -382,11 +382,11 @@ TEST_F(Transmision, FilasSoloDeColumnasExcluidasYAvanceDeDiezFilas) {
   EjecutarSql(base_, sql);
   avisos_.estados.clear();
   avisos_.progreso.clear();
-  std::string tabla = "X_SOLOID", numero = "15", carpeta = carpeta_;
+  std::string tabla = "X_SOLOID", numero = "15", carpeta = envio_;
   ASSERT_TRUE(motor_->ExportarTabla(tabla, numero, carpeta)) << Mensajes();
   std::string diezLineas;
   for (int i = 0; i < 10; ++i) diezLineas += "\r\n";
-  EXPECT_EQ(LeerArchivo(carpeta_ + "/X_SOLOID.dat"), diezLineas);
+  EXPECT_EQ(LeerArchivo(envio_ + "/X_SOLOID.dat"), diezLineas);
   ASSERT_FALSE(avisos_.estados.empty());
   EXPECT_EQ(avisos_.estados.front(), "Generando Archivo X_SOLOID.TXT : 1 registros");
   EXPECT_EQ(avisos_.estados.back(), "Generando Archivo X_SOLOID.TXT : 10 registros");
@@ -396,7 +396,7 @@ TEST_F(Transmision, FilasSoloDeColumnasExcluidasYAvanceDeDiezFilas) {
 }
 
 TEST_F(Transmision, UnArchivoDeControlQueNoSeAbreDetieneLaTransmisionConUnSoloAviso) {
-  fs::create_directories(carpeta_ + "/ControlMA.dat");
+  fs::create_directories(envio_ + "/ControlMA.dat");
   dialogos_->answers = {vb::vbIgnore};
   motor_->TransmitirMaestros();
   EXPECT_FALSE(motor_->Exito());

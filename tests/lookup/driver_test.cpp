@@ -7,9 +7,7 @@
 
 #include "Prueba.h"
 #include "common/MascarasConsultas.h"
-
-// Drawing text initialises fontconfig, which keeps a cache for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#include "tests/support/SupresionesLsan.h"
 
 namespace {
 
