@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cstdio>
+#include <iterator>
 
 #include "BaseDePrueba.h"
 #include "common/MascarasConsultas.h"
@@ -13,6 +15,26 @@ TEST(CrearMascarasConsultas, ArchivoNuevoYSegundaLlamada) {
   CrearMascarasConsultas(ruta);
   std::string bytes = prueba::LeerArchivo(ruta);
   ASSERT_EQ(bytes.size(), 13222u);
+  // Every record byte for byte: fields left-aligned and padded with blanks, then CR LF.
+  const char* const registros[][3] = {
+      {"ARTICULOS", "V_MA_ARTICULOS", "|DESCRIPCION|IDARTICULO|"},
+      {"CLIENTES", "VT_CLIENTES", "|RAZON_SOCIAL|CODIGO|CONTACTO|"},
+      {"PROVEEDORES", "VT_PROVEEDORES", "|RAZON_SOCIAL|CODIGO|"},
+      {"CONTACTOS", "MA_CONTACTOS", "|Nombre_y_Apellido|Domicilio|Localidad|Telefono|"},
+      {"VENDEDORES", "V_TA_VENDEDORES", "|NOMBRE|IDVENDEDOR|"},
+      {"TECNICOS", "V_TA_TECNICOS", "|NOMBRE|IDTECNICO|"},
+      {"MANTENIMIENTOS", "V_MA_MANTENIMIENTOS", "|DESCRIPCION|CODIGO|"},
+      {"CUENTAS", "MA_CUENTAS", "|DESCRIPCION|CODIGO|"},
+      {"TAREAS", "V_TA_Tareas", "|Descripcion|IdTarea|"},
+      {"UnidadNegocio", "V_TA_UnidadNegocio", "|Descripcion|Codigo|"},
+      {"DEPOSITO", "V_TA_DEPOSITO", "|Descripcion|IdDeposito|"},
+  };
+  auto campo = [](const std::string& t, size_t largo) { return t + std::string(largo - t.size(), ' '); };
+  for (size_t i = 0; i < std::size(registros); ++i) {
+    const std::string esperado = campo(registros[i][0], 100) + campo(registros[i][1], 100) +
+                                 campo(registros[i][2], 500) + std::string(500, ' ') + "\r\n";
+    EXPECT_EQ(bytes.substr(i * 1202, 1202), esperado) << "registro " << i + 1;
+  }
   // Record 4, byte for byte.
   std::string r4 = bytes.substr(3 * 1202, 1202);
   std::string esperado = "CONTACTOS" + std::string(91, ' ') + "MA_CONTACTOS" + std::string(88, ' ') +
@@ -28,6 +50,25 @@ TEST(CrearMascarasConsultas, ArchivoNuevoYSegundaLlamada) {
   std::string dos = prueba::LeerArchivo(ruta);
   ASSERT_EQ(dos.size(), 2u * 13222u);
   EXPECT_EQ(dos.substr(13222), bytes);
+}
+
+TEST(CrearMascarasConsultas, UnRegistroIncompletoSeCompletaConElPrimeroNuevo) {
+  // Record number = length / 1202 + 1: a trailing partial record is written over.
+  QTemporaryDir dir;
+  std::string ruta = dir.path().toStdString() + "/consultas.vqx";
+  std::string previo(1202, 'x');
+  previo += "resto";
+  {
+    std::FILE* f = std::fopen(ruta.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(previo.data(), 1, previo.size(), f);
+    std::fclose(f);
+  }
+  CrearMascarasConsultas(ruta);
+  std::string bytes = prueba::LeerArchivo(ruta);
+  ASSERT_EQ(bytes.size(), 12u * 1202u);
+  EXPECT_EQ(bytes.substr(0, 1202), std::string(1202, 'x'));
+  EXPECT_EQ(bytes.substr(1202, 9), "ARTICULOS");
 }
 
 TEST(CrearMascarasConsultas, CarpetaSinPermisoDaError75) {
