@@ -22,7 +22,7 @@ std::string DateLiteral(const std::string& value) {
   if (v.size() >= 2 && v.front() == '#' && v.back() == '#') v = v.substr(1, v.size() - 2);
   if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') return v;
   try {
-    if (vb::IsDate(v)) return db::Quote(vb::Variant(v).toDate().toIso());
+    if (vb::IsDate(v)) return db::Quote(db::SqlDate(vb::Variant(v).toDate()));
   } catch (...) {
   }
   return db::Quote(v);
@@ -52,8 +52,7 @@ bool DB_Dll::ExisteEnTablaImpl(bool st, const std::string& Tabla, const std::str
           [&] {
             if (!Condicion.empty()) {
               std::string J = HasWhere(Condicion) ? " " : " WHERE ";
-              // Existence only needs the first row.
-              std::string head = (st && Lrcs) ? "SELECT * FROM " : "SELECT TOP 1 * FROM ";
+              std::string head = st ? "SELECT * FROM " : "SELECT TOP 1 * FROM ";
               sql = head + Tabla + (st ? " with(nolock)  " : " with(nolock) ") + J + Condicion;
               return;
             }
@@ -66,8 +65,7 @@ bool DB_Dll::ExisteEnTablaImpl(bool st, const std::string& Tabla, const std::str
               }
               sql = "SELECT TOP 1 * FROM " + Tabla + " with(nolock)  WHERE " + Campo;
             } else {
-              sql = std::string(Lrcs ? "SELECT * FROM " : "SELECT TOP 1 * FROM ") + Tabla + " with(nolock)   WHERE " +
-                    Campo;
+              sql = "SELECT * FROM " + Tabla + " with(nolock)   WHERE " + Campo;
               if (t == 8) {
                 sql += " =" + db::Quote(ValorBuscado);
                 return;

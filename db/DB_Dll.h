@@ -237,5 +237,8 @@ std::string ConnValue(const std::string& value);
 std::string Quote(const std::string& text);
 // A number as SQL text: "." as decimal point, no thousands separators, at most `digits` decimals.
 std::string SqlNumber(double v, int digits = 4);
+// A date as SQL text, always "YYYY-MM-DDTHH:MM:SS" (no quotes): SQL Server reads only this form
+// the same for datetime columns under every language; a date alone ("YYYY-MM-DD") it does not.
+std::string SqlDate(const vb::Date& d);
 
 }  // namespace db

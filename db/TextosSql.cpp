@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <regex>
 
 #include "db/DB_Dll.h"
@@ -350,6 +351,14 @@ bool IsConditional(std::string_view stmt) {
 
 std::string Quote(const std::string& text) { return "'" + Replace(text, "'", "''") + "'"; }
 
+std::string SqlDate(const vb::Date& d) {
+  int y, m, dd, hh, mi, ss;
+  d.toParts(y, m, dd, hh, mi, ss);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, dd, hh, mi, ss);
+  return buf;
+}
+
 std::string SqlNumber(double v, int digits) {
   if (!std::isfinite(v)) return "0";
   double r = vb::RoundHalfEven(v, digits);
@@ -613,7 +622,7 @@ vb::Variant DB_Dll::SQLValue(const vb::Variant& Valor, const std::string& Tipo) 
     return CurrencyText(Amount(Valor));
   }
   if (Valor.isNull()) return std::string("NULL");
-  if (const auto* d = Valor.get<vb::Date>()) return db::Quote(d->toIso());
+  if (const auto* d = Valor.get<vb::Date>()) return db::Quote(db::SqlDate(*d));
   if (Tipo == "'") {
     if (const auto* dec = Valor.get<vb::Decimal>()) return db::Quote(dec->toText('.'));
     return db::Quote(Valor.text());

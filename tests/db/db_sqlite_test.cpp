@@ -540,6 +540,8 @@ TEST_F(DbSqlite, LookupStatementTexts) {
   main->ExisteEnTabla("CLAVES", "1.5", "NUM", nullptr, 5, "", true);
   main->ExisteEnTabla("CLAVES", "O'Brien", "CODIGO", nullptr, 8, "", true);
   main->ExisteEnTablaST("CLAVES", "12 ", "CODIGO", nullptr, 8, "", true);
+  main->ExisteEnTablaST("CLAVES", "12", "CODIGO", nullptr, 8, "NUM=1", true);
+  main->ExisteEnTablaST("CLAVES", "12", "NUM", nullptr, 3, "", true);
   main->DatosTabla("CLAVES", " 12 ", "NUM", "CODIGO", 8, "", true, false);
   main->DatosTabla("CLAVES", " 12 ", "NUM", "CODIGO", 8, "NUM > 0", false, false);
   main->DatosTabla("CLAVES", "31/12/2020", "NUM", "FECHA", 7, "", true, true);
@@ -550,10 +552,14 @@ TEST_F(DbSqlite, LookupStatementTexts) {
       "SELECT TOP 1 * FROM CLAVES with(nolock)  WHERE NUM = 12",
       "SELECT TOP 1 * FROM CLAVES with(nolock)  WHERE NUM = 1.5",
       "SELECT TOP 1  * FROM CLAVES with(nolock)  WHERE LTRIM(RTRIM(CODIGO)) ='O''Brien'",
-      "SELECT TOP 1 * FROM CLAVES with(nolock)   WHERE CODIGO ='12 '",
+      // The ST form reads an unbounded SELECT, as the family's class does.
+      "SELECT * FROM CLAVES with(nolock)   WHERE CODIGO ='12 '",
+      "SELECT * FROM CLAVES with(nolock)   WHERE NUM=1",
+      "SELECT * FROM CLAVES with(nolock)   WHERE NUM = 12",
       "SELECT TOP 1 * FROM CLAVES with(nolock)  WHERE LTRIM(RTRIM(CODIGO)) ='12' ",
       "SELECT TOP 1 * FROM CLAVES with(nolock)  WHERE CODIGO =' 12 '  AND NUM > 0",
-      "SELECT TOP 1 * FROM CLAVES with(nolock)  WHERE FECHA = '2020-12-31' ",
+      // A date alone is read per language for datetime columns: the time is always written.
+      "SELECT TOP 1 * FROM CLAVES with(nolock)  WHERE FECHA = '2020-12-31T00:00:00' ",
   };
   EXPECT_EQ(opened, expected);
 }

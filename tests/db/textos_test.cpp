@@ -279,7 +279,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Decided: apostrophes doubled, "." decimals, ISO dates.
                       ValueCase{vb::Variant("O'Brien"), "'", "'O''Brien'"}, ValueCase{vb::Variant(1.5), "", "1.5"},
                       ValueCase{vb::Variant(vb::Date::fromParts(2026, 12, 12, 18, 30, 0)), "'",
-                                "'2026-12-12T18:30:00'"}));
+                                "'2026-12-12T18:30:00'"},
+                      // A date alone keeps its time part: SQL Server reads it the same then.
+                      ValueCase{vb::Variant(vb::Date::fromParts(2026, 12, 5)), "", "'2026-12-05T00:00:00'"}));
 
 TEST(TypePredicates, BoundaryCodes) {
   DB_Dll db;
