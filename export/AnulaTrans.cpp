@@ -109,9 +109,11 @@ bool MotorTransmision::AnularT(long numero) {
   for (const char* t : kTablasAnulacionT) {
     PasoAnulacion p{t, ""};
     if (vb::EqualsText(t, "MV_APLICACION")) {
-      // Its own rows keep their number; the auxiliary rows of this transmission go.
+      // Its own rows keep their number; the auxiliary rows go, every row of an application that
+      // this transmission carried (whatever transmission the row itself names).
       if (db().ExisteTablaDB("AUX_MV_APLICACION_TR"))
-        p.sentencia = "DELETE FROM AUX_MV_APLICACION_TR WHERE TRANSMISION = " + n;
+        p.sentencia = "DELETE AUX_MV_APLICACION_TR WHERE IDAPLICACION IN (SELECT IDAPLICACION FROM "
+                      "AUX_MV_APLICACION_TR WHERE TRANSMISION = " + n + ")";
     } else if (db().ExisteTablaDB(t) && db().ExisteCampoDB(t, "TRANSMISION")) {
       p.sentencia = "update " + std::string(t) + " set transmision = 0 WHERE TRANSMISION = " + n;
     }

@@ -473,7 +473,7 @@ void MotorTransmision::MarcarPendientesYCerrar(const std::string& numero) {
       Marcar(*ex);
     }
     long n = Ejecutar("UPDATE MV_Transmisiones SET Registros_Enviados = " + std::to_string(RegistrosEnviados) +
-                      ", FECHAFIN = '" + vb::Date::now().toIso() + "'  where transmision = " + numero +
+                      ", FECHAFIN = '" + db::SqlDate(vb::Date::now()) + "'  where transmision = " + numero +
                       " and tipo = 'M'");
     if (n < 1)
       throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + numero +

@@ -205,7 +205,7 @@ void FrmEnvioIMaestros::VerVistas(const std::string& archivo, QWidget* /*frm*/) 
       s = fg().ReemplazarEnSQL(s, "<DATE+YEAR>", fecha(1));
       s = fg().ReemplazarEnSQL(s, "<DATE-YEAR>", fecha(-1));
       s = fg().ReemplazarEnSQL(s, "<DATE>", fecha(0));
-      s = fg().ReemplazarEnSQL(s, "<NOW>", vb::Date::now().toIso());
+      s = fg().ReemplazarEnSQL(s, "<NOW>", db::SqlDate(vb::Date::now()));
       if (pasada > 1 && vb::InStr(1, s, "drop ") > 0) continue;
       if (vb::Trim(vb::Replace(s, "\r\n", "")).empty()) continue;
       db.gCnn.errors().Clear();

@@ -1,6 +1,8 @@
 // Annulment: kind "M" undoes what a master-data transmission marked; kind "T" resets the 33
 // tables and deletes the auxiliary application rows of that number only; any other kind does
 // nothing; a cancel or an error leaves everything as it was.
+#include <algorithm>
+
 #include "tests/export/BaseExport.h"
 
 namespace prueba_envio {
@@ -42,6 +44,23 @@ TEST_F(Anulacion, TipoTSoloTocaLasFilasDeEseNumero) {
   EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_TA_UNIDAD ORDER BY ID"), (std::vector<std::string>{"3", "0", ""}));
   EXPECT_EQ(Consultar("SELECT TIPO || ANULADO FROM MV_TRANSMISIONES WHERE TRANSMISION = 40"),
             (std::vector<std::string>{"T1"}));
+}
+
+TEST_F(Anulacion, TipoTBorraTodaAplicacionQueLaTransmisionLlevo) {
+  // Application 1 travelled in transmission 40; its row filed under 41 goes with it, while
+  // application 3, only in 41, stays.
+  EjecutarSql(base_, "INSERT INTO AUX_MV_APLICACION_TR (TRANSMISION, IDAPLICACION) VALUES (41, 1)");
+  EXPECT_TRUE(motor_->AnularTransmision(40, "T"));
+  EXPECT_EQ(Consultar("SELECT TRANSMISION || '/' || IDAPLICACION FROM AUX_MV_APLICACION_TR"),
+            (std::vector<std::string>{"41/3"}));
+  const std::vector<std::string> esperadas = {
+      "DELETE AUX_MV_APLICACION_TR WHERE IDAPLICACION IN (SELECT IDAPLICACION FROM AUX_MV_APLICACION_TR WHERE "
+      "TRANSMISION = 40)",
+      "update MV_ASIENTOS set transmision = 0 WHERE TRANSMISION = 40",
+      "update MV_TRANSMISIONES set anulado = 1 where transmision = 40 and tipo = 'T'",
+  };
+  for (const auto& e : esperadas)
+    EXPECT_NE(std::find(sentencias_.begin(), sentencias_.end(), e), sentencias_.end()) << e;
 }
 
 TEST_F(Anulacion, OtroTipoNoHaceNada) {

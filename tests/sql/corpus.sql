@@ -945,8 +945,8 @@ IF EXISTS (SELECT * FROM dbo.sysobjects WHERE name = 'VT_ARTICULOS_PRECIOS'){CRL
 --# view script statement (create)
 CREATE VIEW dbo.VT_ARTICULOS_PRECIOS AS{CRLF}SELECT TOP 100 PERCENT A.IDARTICULO, A.DESCRIPCION, ISNULL(P.PRECIO, 0) AS PRECIO,{CRLF}  RTRIM(A.DESCRIPCION) + ' (' + LTRIM(A.IDUNIDAD) + ')' AS TEXTO{CRLF}FROM dbo.V_MA_ARTICULOS A WITH (NOLOCK){CRLF}LEFT JOIN dbo.V_MA_PRECIOS P WITH (NOLOCK) ON P.IDARTICULO = A.IDARTICULO AND P.TIPOLISTA = 'V'{CRLF}ORDER BY A.IDARTICULO{CRLF}
 --@@
---# ExisteEnTablaST existence check (first row only)
-SELECT TOP 1 * FROM V_TA_UNIDAD with(nolock)   WHERE IDUNIDAD ='UN'
+--# ExisteEnTablaST existence check (unbounded SELECT, first row read)
+SELECT * FROM V_TA_UNIDAD with(nolock)   WHERE IDUNIDAD ='UN'
 --@@
 --# ExisteEnTabla condition that brings its own where
 SELECT TOP 1 * FROM MV_TRANSMISIONES with(nolock)   where TIPO='M'
@@ -1015,7 +1015,7 @@ update MV_TRANSMISIONES set anulado = 1 where transmision = 15 and tipo = 'M'
 update MV_ASIENTOS set transmision = 0 WHERE TRANSMISION = 40
 --@@
 --# engine: annulment of a kind-T transmission, auxiliary application rows
-DELETE FROM AUX_MV_APLICACION_TR WHERE TRANSMISION = 40
+DELETE AUX_MV_APLICACION_TR WHERE IDAPLICACION IN (SELECT IDAPLICACION FROM AUX_MV_APLICACION_TR WHERE TRANSMISION = 40)
 --@@
 --# Cfg of a date key (statement upper-cased as a whole)
 SELECT VALOR, VALORAUX FROM TA_CONFIGURACION WITH(NOLOCK)  WHERE CLAVE = '[FECHA HASTA]'
@@ -1054,7 +1054,7 @@ UPDATE V_MV_PRECIOSHIS SET OBSERVACIONES='BAJA/TRANSMITIDO' WHERE ID=?
 UPDATE MA_CUENTAS SET TRANSMISION = 0 WHERE TRANSMISION = 40
 --@@
 --# annulment of applications by number
-DELETE FROM AUX_MV_APLICACION_TR WHERE TRANSMISION = 40
+DELETE AUX_MV_APLICACION_TR WHERE IDAPLICACION IN (SELECT IDAPLICACION FROM AUX_MV_APLICACION_TR WHERE TRANSMISION = 40)
 --@@
 --# bound text key
 SELECT * FROM MA_CUENTAS WHERE CODIGO = ?
@@ -1247,3 +1247,9 @@ UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION = 15 WHERE idarticulo ='
 --@@
 --# marking by list, prices (a sent row keeps its number)
 UPDATE V_MA_PRECIOS SET DESDETRIGGER = 1, TRANSMISION = 15 WHERE idlista = '   1' and idarticulo ='                      101' AND (TRANSMISION = 0 OR TRANSMISION IS NULL)
+--@@
+--# DatosTabla date key (ISO date and time)
+SELECT TOP 1 * FROM MV_TRANSMISIONES with(nolock)  WHERE FECHA = '2026-12-12T00:00:00' 
+--@@
+--# closing update at midnight (the time part is always written)
+UPDATE MV_Transmisiones SET Registros_Enviados = 0, FECHAFIN = '2026-12-13T00:00:00'  where transmision = 15 and tipo = 'M'
