@@ -6,6 +6,7 @@
 #include "common/Errores.h"
 #include "common/ModGlobal.h"
 #include "outside/data/Ado.h"
+#include "outside/helpers/FuncionesSistema.h"
 #include "outside/runtime/TextFile.h"
 
 namespace {
@@ -93,6 +94,11 @@ TEST_F(SesionSqlite, GrabarErrorAuxCortaLaDescripcion) {
   auto filas = Consultar("SELECT Proceso, Error, length(Descripcion), SQL, Usuario FROM AUX_ERR");
   ASSERT_EQ(filas.size(), 1u);
   EXPECT_EQ(filas[0], "VELOMAR|547|250|INSERT INTO X VALUES (1)|juan");
+  // The time as "dd/mm/yy hh:mm" text, and the computer's name.
+  auto otros = Consultar("SELECT fecha, PC FROM AUX_ERR");
+  ASSERT_EQ(otros.size(), 1u);
+  EXPECT_TRUE(std::regex_match(otros[0], std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d\|.+)"))) << otros[0];
+  EXPECT_EQ(otros[0].substr(15), gSistema().NombreEquipo());
   // A missing table loses the row quietly (logged), never raises.
   prueba::Ejecutar(base_, "DROP TABLE AUX_ERR;");
   EXPECT_NO_THROW(GrabarErrorAux("x", proceso, 1, "d"));
