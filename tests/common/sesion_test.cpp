@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "BaseDePrueba.h"
 #include "common/Auditoria.h"
@@ -8,6 +9,8 @@
 #include "common/Formato.h"
 #include "common/ModGlobal.h"
 #include "lookup/Lib_ClsCons3.h"
+#include "outside/helpers/FuncionesSistema.h"
+#include "outside/runtime/Strings.h"
 
 namespace {
 
@@ -49,11 +52,17 @@ TEST_F(SesionSqlite, InicioYFinDeSesionCompletos) {
   EXPECT_EQ(filas[0], std::to_string(gIdControlAcceso()) + "|JUAN|VELOMAR||juan|");
   EXPECT_GT(gIdControlAcceso(), 500);
   EXPECT_TRUE(dialogos_->shown.empty());
+  // The computer upper-cased; the start time as "dd/mm/yy hh:mm" text.
+  auto ingreso = Consultar("SELECT Maquina, Ingreso FROM Control_Acceso WHERE id = " + std::to_string(gIdControlAcceso()));
+  ASSERT_EQ(ingreso.size(), 1u);
+  EXPECT_EQ(ingreso[0].substr(0, ingreso[0].size() - 15), vb::UCase(vb::Trim(gSistema().NombreEquipo())));
+  EXPECT_TRUE(std::regex_match(ingreso[0].substr(ingreso[0].size() - 15), std::regex(R"(\|\d\d/\d\d/\d\d \d\d:\d\d)")))
+      << ingreso[0];
 
   FinalizarAplicacion();
   auto egreso = Consultar("SELECT EGRESO FROM Control_Acceso WHERE id = " + std::to_string(gIdControlAcceso()));
   ASSERT_EQ(egreso.size(), 1u);
-  EXPECT_EQ(egreso[0].size(), 14u);
+  EXPECT_TRUE(std::regex_match(egreso[0], std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d)"))) << egreso[0];
   EXPECT_EQ(Consultar("SELECT EGRESO FROM Control_Acceso WHERE id = 500"), std::vector<std::string>{""});
   EXPECT_FALSE(SesionActual().ConexionDBCreada());
 }
