@@ -1,8 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
 #include "BaseDePrueba.h"
+#include "common/Auditoria.h"
+#include "common/BusquedasArticulos.h"
 #include "common/Configuracion.h"
 #include "common/ModGlobal.h"
+#include "db/DB_Dll.h"
+#include "outside/data/Ado.h"
 
 namespace {
 
@@ -84,6 +94,72 @@ TEST_F(SesionSqlite, GrabaCfgKZInsertaYActualiza) {
   GrabaCfgKZ("NUEVA", vb::Variant("8"), "", true, "G", false);
   EXPECT_EQ(prueba::Filas(est, "SELECT CLAVE, VALOR, ValorAux, Grupo, PoliticaNegocio FROM TA_CONFIGURACION WHERE CLAVE = 'NUEVA'"),
             std::vector<std::string>{"NUEVA|8|aux|G|1"});
+}
+
+// The SQL Server texts these services send, exactly (blanks included): on a real server they
+// run as written.
+TEST_F(SesionSqlite, TextosSqlDeLosServicios) {
+  ASSERT_TRUE(Iniciar(Linea()).ok);
+  std::vector<std::string> enviadas;
+  struct Ganchos {
+    std::vector<std::string>& v;
+    explicit Ganchos(std::vector<std::string>& e) : v(e) {
+      dbHooks().beforeOpen = [this](DB_Dll&, const std::string& s) { v.push_back(s); };
+      dbHooks().beforeExecute = [this](DB_Dll&, const std::string& s) { v.push_back(s); };
+    }
+    ~Ganchos() {
+      dbHooks().beforeOpen = nullptr;
+      dbHooks().beforeExecute = nullptr;
+    }
+  } ganchos(enviadas);
+  const std::string usuario = ConexionDB().gUsuario;
+  struct Caso {
+    const char* nombre;
+    std::function<void()> llamar;
+    std::string esperada;  // a regular expression where the text holds the clock
+    bool patron = false;
+  };
+  const std::vector<Caso> casos = {
+      {"Cfg", [] { Cfg(" PIVA "); },
+       "SELECT VALOR, valoraux FROM ta_configuracion with(nolock)  WHERE CLAVE = 'PIVA'"},
+      {"Cfg de una fecha", [] { Cfg("[fecha hasta]"); },
+       "SELECT VALOR, VALORAUX FROM TA_CONFIGURACION WITH(NOLOCK)  WHERE CLAVE = '[FECHA HASTA]'"},
+      {"tarea del usuario", [] { TareaDelUsuario("VELOMAR"); },
+       "SELECT TA_TAREAS.USUARIO, TA_MENU.Proceso, TA_MENU.Clave , TA_MENU.Nombre  FROM TA_TAREAS  with(nolock) "
+       "INNER JOIN TA_MENU ON TA_TAREAS.TAREA = TA_MENU.Clave  WHERE (TA_TAREAS.USUARIO = '" +
+           usuario + " ') AND (TA_MENU.Proceso LIKE '%VELOMAR%')"},
+      {"salida de la auditoria", [] { RegistrarEgreso(); },
+       R"(UPDATE CONTROL_ACCESO  SET EGRESO = '\d\d/\d\d/\d\d \d\d:\d\d' WHERE EGRESO IS NULL AND  ID = \d+)", true},
+      {"cuenta por codigo",
+       [] {
+         std::string codigo = "C001";
+         std::unique_ptr<ado::Recordset> rs;
+         bool opcional = false;
+         BuscarCuenta(codigo, rs, true, opcional);
+       },
+       "SELECT * FROM MA_CUENTAS  with(nolock)  WHERE Codigo =  'C001'"},
+      {"articulo por codigo",
+       [] {
+         std::string codigo = "101", descripcion, unidad, lote;
+         std::unique_ptr<ado::Recordset> rs;
+         bool porBarra = false;
+         double cantidad = 0;
+         vb::Currency importe;
+         int16_t aviso = 0;
+         BuscarArticulo(codigo, rs, true, porBarra, descripcion, "", unidad, "", cantidad, importe, lote, "", aviso);
+       },
+       "SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE IDARTICULO = '                      101'"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    enviadas.clear();
+    c.llamar();
+    ASSERT_FALSE(enviadas.empty());
+    if (c.patron)
+      EXPECT_TRUE(std::regex_match(enviadas.front(), std::regex(c.esperada))) << enviadas.front();
+    else
+      EXPECT_EQ(enviadas.front(), c.esperada);
+  }
 }
 
 }  // namespace
