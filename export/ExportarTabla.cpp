@@ -13,6 +13,7 @@
 #include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Paths.h"
+#include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/TextFile.h"
 
@@ -270,6 +271,19 @@ void MotorTransmision::AgregarValorExport(std::string& linea, const vb::Variant&
     char buf[16];
     auto r = std::to_chars(buf, buf + sizeof buf, *i);
     linea.append(buf, r.ptr);
+    return;
+  }
+  if (const auto* d = std::get_if<double>(&s); d && tipoAdo == ado::adSingle) {
+    // A single-precision column reads as a double: its text has the 7 digits of a Single
+    // ("0,1", not "0,100000001490116").
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(*d), std::chars_format::general, 7);
+    std::string t(buf, r.ptr);
+    for (char& c : t) {
+      if (c == '.') c = sys::Regional::current().decimal;
+      else if (c == 'e') c = 'E';
+    }
+    linea += t == "-0" ? "0" : t;
     return;
   }
   if (const auto* b = std::get_if<vb::Bytes>(&s)) {

@@ -123,6 +123,12 @@ TEST(ValorExport, NuloBooleanoNumerosFechasYTextos) {
       {vb::Variant(1234567.25), ado::adDouble, "1234567,25"},
       {vb::Variant(1e20), ado::adDouble, "1E+20"},
       {vb::Variant(0.00001), ado::adDouble, "1E-05"},
+      // A single-precision column has the 7 digits of a Single.
+      {vb::Variant(static_cast<double>(0.1f)), ado::adSingle, "0,1"},
+      {vb::Variant(static_cast<double>(-2.5f)), ado::adSingle, "-2,5"},
+      {vb::Variant(static_cast<double>(12345678.0f)), ado::adSingle, "1,234568E+07"},
+      {vb::Variant(static_cast<double>(1e-5f)), ado::adSingle, "1E-05"},
+      {vb::Variant(static_cast<double>(3.0f)), ado::adSingle, "3"},
       // A time alone is written without a date; midnight of a date without a time.
       {vb::Variant(vb::Date::fromParts(1899, 12, 30, 8, 5, 0)), ado::adDBTimeStamp, "08:05:00"},
       {vb::Variant(vb::Date::fromParts(2026, 12, 31, 0, 0, 0)), ado::adDBTimeStamp, "31/12/2026"},
