@@ -1,5 +1,6 @@
 // Export of one table: selection, .dat file, marking of the exported rows, log of the table.
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -270,6 +271,15 @@ void MotorTransmision::AgregarValorExport(std::string& linea, const vb::Variant&
   if (const auto* i = std::get_if<int32_t>(&s)) {
     char buf[16];
     auto r = std::to_chars(buf, buf + sizeof buf, *i);
+    linea.append(buf, r.ptr);
+    return;
+  }
+  if (const auto* d = std::get_if<double>(&s);
+      d && tipoAdo == ado::adBigInt && std::fabs(*d) < 9.2e18 && *d == std::trunc(*d)) {
+    // A 64-bit integer beyond a Long reads as a double: written as all its digits, never
+    // in exponent form.
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(*d));
     linea.append(buf, r.ptr);
     return;
   }

@@ -123,6 +123,10 @@ TEST(ValorExport, NuloBooleanoNumerosFechasYTextos) {
       {vb::Variant(1234567.25), ado::adDouble, "1234567,25"},
       {vb::Variant(1e20), ado::adDouble, "1E+20"},
       {vb::Variant(0.00001), ado::adDouble, "1E-05"},
+      // A 64-bit integer beyond a Long keeps all its digits.
+      {vb::Variant(static_cast<int64_t>(1234567890123456LL)), ado::adBigInt, "1234567890123456"},
+      {vb::Variant(static_cast<int64_t>(-3000000000LL)), ado::adBigInt, "-3000000000"},
+      {vb::Variant(static_cast<int64_t>(42)), ado::adBigInt, "42"},
       // A single-precision column has the 7 digits of a Single.
       {vb::Variant(static_cast<double>(0.1f)), ado::adSingle, "0,1"},
       {vb::Variant(static_cast<double>(-2.5f)), ado::adSingle, "-2,5"},
