@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "common/Errores.h"
 #include "common/Formato.h"
@@ -283,7 +284,8 @@ void MotorTransmision::AgregarValorExport(std::string& linea, const vb::Variant&
     linea.append(buf, r.ptr);
     return;
   }
-  if (const auto* d = std::get_if<double>(&s); d && tipoAdo == ado::adSingle) {
+  if (const auto* d = std::get_if<double>(&s);
+      d && tipoAdo == ado::adSingle && std::fabs(*d) <= std::numeric_limits<float>::max()) {
     // A single-precision column reads as a double: its text has the 7 digits of a Single
     // ("0,1", not "0,100000001490116").
     char buf[32];
