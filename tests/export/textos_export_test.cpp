@@ -28,6 +28,11 @@ TEST(LineaColumnas, SaltaIdEImagenYCorcheteaSalvoLaUltima) {
       {{"ID", "IMAGEN"}, ""},
       {{"Id", "imagen"}, ""},
       {{"CÓDIGO", "Año"}, "CÓDIGO | Año"},
+      // Bracketed unless it is the table's very last column, a left-out one included.
+      {{"CUENTA", "DEBE-HABER", "ID"}, "CUENTA | [DEBE-HABER] | "},
+      {{"Debe-Haber", "numero asiento"}, "[Debe-Haber] | numero asiento"},
+      {{"NUMERO ASIENTO"}, "NUMERO ASIENTO"},
+      {{"IMAGEN", "CODIGO"}, "CODIGO"},
       {{}, ""},
   };
   for (const auto& c : casos) EXPECT_EQ(MotorTransmision::LineaColumnas(c.columnas), c.linea);
