@@ -2,6 +2,10 @@
 // the rendering of one value in a .dat line, the transmission number check.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -174,6 +178,38 @@ TEST(ValorExport, NumerosYFechasSiguenLaConfiguracionRegional) {
     EXPECT_EQ(linea, c.texto) << "tipo " << c.tipo;
   }
   sys::Regional::set(sys::Regional{});
+}
+
+TEST(ComprimirArchivosDat, LosTreintaMiembrosEnSuOrdenYConSusNombres) {
+  // The receiving program reads the archive's members under these names, in this order.
+  const std::vector<std::string> miembros = {
+      "CONTROLMA.DAT",       "V_TA_UNIDAD.DAT",      "V_TA_RUBROS.DAT",        "V_TA_TIPOARTICULO.DAT",
+      "V_TA_POLITICAPRECIOS.DAT", "V_TA_PERCEPCION.DAT", "V_TA_FAMILIAS.DAT", "V_MA_INSUMOS.DAT",
+      "V_MA_INSUMOSTAREAS.DAT", "V_TA_TARIFAFLETE.DAT", "MA_CUENTAS.DAT",      "MA_CUENTASADIC.DAT",
+      "V_MA_ARTICULOS.DAT",  "TA_ESTADOS.DAT",       "TA_PAISES.DAT",          "TA_TIPODOCUMENTO.DAT",
+      "TA_CONDIVA.DAT",      "V_TA_CPRA_VTA.DAT",    "V_TA_CATEGORIA.DAT",     "V_TA_VENDEDORES.DAT",
+      "V_TA_MOTIVOCPRA.DAT", "V_TA_MOTIVOVTA.DAT",   "V_TA_DEPOSITO.DAT",      "V_TA_TAREAS.DAT",
+      "V_TA_TECNICOS.DAT",   "V_MA_PRECIOSCAB.DAT",  "V_MA_PRECIOS.DAT",       "S_TA_EQUIV.DAT",
+      "B_ALIAS.DAT",         "B_CODIGOS.DAT"};
+  QTemporaryDir dir;
+  const std::string carpeta = dir.path().toStdString() + "/";
+  auto escribir = [&](const std::string& nombre, const std::string& texto) {
+    std::ofstream(carpeta + nombre, std::ios::binary) << texto;
+  };
+  // Written as the export names them (the table, then ".dat"), in reverse order; plus a stranger.
+  for (auto it = miembros.rbegin(); it != miembros.rend(); ++it) {
+    const std::string base = it->substr(0, it->size() - 4);
+    escribir(base == "CONTROLMA" ? "ControlMA.dat" : base + ".dat", base + "\t\r\n");
+  }
+  escribir("OTRA.DAT", "no viaja");
+  envio::ResultadoZip r = envio::ComprimirArchivosDat(carpeta, "*.DAT", carpeta + "Archivos.zip");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.entradas, miembros);
+  std::vector<std::string> quedan;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path().toStdString()))
+    quedan.push_back(e.path().filename().string());
+  std::sort(quedan.begin(), quedan.end());
+  EXPECT_EQ(quedan, (std::vector<std::string>{"Archivos.zip", "OTRA.DAT"}));
 }
 
 TEST(NumeroTransmision, SoloEnterosPositivosDeHastaNueveCifras) {
