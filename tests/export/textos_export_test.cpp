@@ -212,6 +212,19 @@ TEST(ComprimirArchivosDat, LosTreintaMiembrosEnSuOrdenYConSusNombres) {
   EXPECT_EQ(quedan, (std::vector<std::string>{"Archivos.zip", "OTRA.DAT"}));
 }
 
+TEST(TablasMaestras, OrdenDeLasSeccionesDeControlYDeLasExportaciones) {
+  const std::vector<std::string> orden = {
+      "V_TA_UNIDAD",    "V_TA_RUBROS",       "V_TA_TIPOARTICULO", "V_TA_POLITICAPRECIOS", "V_TA_PERCEPCION",
+      "V_TA_FAMILIAS",  "V_TA_TARIFAFLETE",  "TA_ESTADOS",        "TA_PAISES",            "TA_TIPODOCUMENTO",
+      "TA_CONDIVA",     "V_TA_CPRA_VTA",     "V_TA_CATEGORIA",    "V_TA_VENDEDORES",      "V_TA_MOTIVOCPRA",
+      "V_TA_MOTIVOVTA", "V_TA_DEPOSITO",     "V_TA_TECNICOS",     "MA_CUENTAS",           "MA_CUENTASADIC",
+      "V_TA_TAREAS",    "V_MA_INSUMOS",      "V_MA_INSUMOSTAREAS", "V_MA_ARTICULOS",      "S_TA_EQUIV",
+      "V_MA_PRECIOSCAB", "V_MA_PRECIOS"};
+  EXPECT_EQ(std::vector<std::string>(envio::kTablasMaestras.begin(), envio::kTablasMaestras.end()), orden);
+  EXPECT_EQ(std::vector<std::string>(envio::kTablasOpcionales.begin(), envio::kTablasOpcionales.end()),
+            (std::vector<std::string>{"B_CODIGOS", "B_ALIAS"}));
+}
+
 TEST(NumeroTransmision, SoloEnterosPositivosDeHastaNueveCifras) {
   EXPECT_EQ(envio::NumeroTransmisionValido("15"), 15);
   EXPECT_EQ(envio::NumeroTransmisionValido("  16 "), 16);
