@@ -14,12 +14,9 @@
 
 namespace formart {
 
-// The accounts' description and kind, which the shared fixture does not carry yet, and the
-// article form's own rows.
+// The article form's own rows.
 inline const char* kEsquemaArticulos = R"SQL(
 INSERT INTO TA_USUARIOS (NOMBRE, UNegocio, verproforma, Administrador) VALUES ('juan', '   1', 0, 1);
-ALTER TABLE MA_CUENTAS ADD COLUMN DESCRIPCION VARCHAR(100) COLLATE SQLSERVER_CI;
-ALTER TABLE MA_CUENTAS ADD COLUMN TIPOVISTA CHAR(2) COLLATE SQLSERVER_CI;
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('PIVA', '21');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('PIVAREC', '10,5');
 INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('RETAIL', 'NO');

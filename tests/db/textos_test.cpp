@@ -27,8 +27,9 @@ TEST_P(SynonymTest, RewritesRestrictedTables) {
   // Applying it twice gives the result of once (the marker, once removed, is gone).
   std::string upper = c.in;
   for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  if (upper.find("@ADMIN_") == std::string::npos)
+  if (upper.find("@ADMIN_") == std::string::npos) {
     EXPECT_EQ(db::SynonymRewrite(c.out, c.admin, c.conf), c.out);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -335,7 +335,7 @@ class TransmisionAutomatica : public ::testing::Test {
     }
     EXPECT_EQ(columnasControl["V_TA_UNIDAD"], "IDUNIDAD | DESCRIPCION | TRANSMISION | RECEPCION");
     EXPECT_EQ(columnasControl["MA_CUENTAS"],
-              "CODIGO | CodigoOpcional | RAZON_SOCIAL | CUIT | CONDIVA | [DEBE-HABER] | SALDO | ACTIVO | FECHAALTA | "
+              "CODIGO | CodigoOpcional | RAZON_SOCIAL | DESCRIPCION | TIPOVISTA | CUIT | CONDIVA | [DEBE-HABER] | SALDO | ACTIVO | FECHAALTA | "
               "TRANSMISION | RECEPCION");
     // Written before the export added TRANSMISION to the table that lacked it.
     EXPECT_EQ(columnasControl["TA_PAISES"], "CODIGO | DESCRIPCION");

@@ -24,7 +24,7 @@ TEST_F(Transmision, ArchivoDeControlExacto) {
   EXPECT_EQ(control.substr(0, encabezado.size()), encabezado);
   const std::string primera = "V_TA_UNIDAD\r\nIDUNIDAD | DESCRIPCION | TRANSMISION | RECEPCION\r\n\r\n";
   EXPECT_EQ(control.substr(encabezado.size(), primera.size()), primera);
-  EXPECT_NE(control.find("\r\nMA_CUENTAS\r\nCODIGO | CodigoOpcional | RAZON_SOCIAL | CUIT | CONDIVA | "
+  EXPECT_NE(control.find("\r\nMA_CUENTAS\r\nCODIGO | CodigoOpcional | RAZON_SOCIAL | DESCRIPCION | TIPOVISTA | CUIT | CONDIVA | "
                          "[DEBE-HABER] | SALDO | ACTIVO | FECHAALTA | TRANSMISION | RECEPCION\r\n\r\n"),
             std::string::npos);
   // 27 sections in order, no optional table in a manual run.
@@ -60,8 +60,8 @@ TEST_F(Transmision, LineasDatConTabulacionesCrLfYBytesWindows1252) {
   EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_CPRA_VTA.DAT"), Cp1252("   2\t30 días\t30\t\r\n"));
   // Nulls, decimals with the regional comma, dates with and without time, accents in 1252.
   EXPECT_EQ(LeerEntradaZip(Zip(), "MA_CUENTAS.DAT"),
-            Cp1252("O'NEIL\tNULL\tNULL\tNULL\t  CF\tH\t0\t0\t01/02/2026\t\r\n"
-                   "P001\tNULL\tDistribuidora Ávila SRL\t30698765432\t  RI\tH\t-250,75\t1\tNULL\t\r\n"));
+            Cp1252("O'NEIL\tNULL\tNULL\tNULL\tNULL\tNULL\t  CF\tH\t0\t0\t01/02/2026\t\r\n"
+                   "P001\tNULL\tDistribuidora Ávila SRL\tNULL\tNULL\t30698765432\t  RI\tH\t-250,75\t1\tNULL\t\r\n"));
   EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_POLITICAPRECIOS.DAT"), "   1\tMayorista\t10,5\t\r\n   2\tMinorista\t25\t\r\n");
   // The deleted-price line comes first, with no TAB; one per transmission.
   const std::string precios = LeerEntradaZip(Zip(), "V_MA_PRECIOS.DAT");
@@ -162,7 +162,7 @@ TEST_F(Transmision, RetransmitirEnviaTodoYNoMarcaNada) {
   EXPECT_EQ(Marcas(), marcas);
   EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_UNIDAD.DAT"), "  UN\tUnidad\t\r\n  KG\tKilogramo\t\r\n  LT\tLitro\t\r\n");
   const std::string cuentas = LeerEntradaZip(Zip(), "MA_CUENTAS.DAT");
-  EXPECT_NE(cuentas.find(Cp1252("C001\tC-77\tÑandú S.A.\t30712345678\t  RI\tD\t1234,5\t1\t15/01/2026 10:30:00\t\r\n")),
+  EXPECT_NE(cuentas.find(Cp1252("C001\tC-77\tÑandú S.A.\tNULL\tNULL\t30712345678\t  RI\tD\t1234,5\t1\t15/01/2026 10:30:00\t\r\n")),
             std::string::npos)
       << cuentas;
   EXPECT_NE(cuentas.find("\xD1" "and\xFA"), std::string::npos);

@@ -1154,11 +1154,6 @@ SELECT * FROM MA_CUENTAS  with(nolock)  WHERE Codigo =  'O''NEIL'
 --@@
 SELECT * FROM MA_CUENTAS  with(nolock)  WHERE CodigoOpcional =  'C-77'
 --@@
---# article form: account columns the shared fixture lacks (schema, not emitted)
-ALTER TABLE MA_CUENTAS ADD DESCRIPCION VARCHAR(100) Null
---@@
-ALTER TABLE MA_CUENTAS ADD TIPOVISTA CHAR(2) Null
---@@
 --# article form: auxiliary code by description, next code per prefix, new code
 SELECT * FROM v_ta_rubros with(nolock)   WHERE descripcion ='Bebidas'
 --@@
