@@ -184,7 +184,8 @@ void FrmEnvioIMaestros::VerVistas(const std::string& archivo, QWidget* /*frm*/) 
   auto fecha = [&](int anios) {
     int dd = d;
     if (m == 2 && d == 29 && anios != 0) dd = 28;
-    return vb::Date::fromParts(y + anios, m, dd).toIso();
+    // With its time part: SQL Server reads a date alone per login language.
+    return db::SqlDate(vb::Date::fromParts(y + anios, m, dd));
   };
   // Errors that only say an object is (or is not yet) there.
   auto ignorado = [](long nativo) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "db/DB_Dll.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Strings.h"
 
@@ -15,7 +16,7 @@ std::string TextoLike(const std::string& texto) { return vb::Replace(texto, "'",
 std::string SentenciaFaltante(const vb::Date& cuando, const std::string& idAlineado,
                               const std::string& descripcion, const std::string& usuario) {
   auto q = [](const std::string& s) { return vb::Replace(s, "'", "''"); };
-  return "INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) values('" + cuando.toIso() +
+  return "INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) values('" + db::SqlDate(cuando) +
          "','" + q(idAlineado) + "','" + q(descripcion) + "','" + q(usuario) + "')";
 }
 

@@ -103,7 +103,7 @@ TEST_F(FormMarcado, ElScriptTerminaEnVariasPasadasSinRepetirLoQueYaCorrio) {
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM TA_PAISES WHERE CODIGO = 'ZZ'"), (std::vector<std::string>{"1"}));
   auto fechas = Consultar("SELECT X FROM PRUEBA_B");
   ASSERT_EQ(fechas.size(), 1u);
-  EXPECT_TRUE(std::regex_match(fechas[0], std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}"))) << fechas[0];
+  EXPECT_TRUE(std::regex_match(fechas[0], std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T00:00:00"))) << fechas[0];
 }
 
 TEST_F(FormMarcado, LosErroresQueImportanVanAlLogYSeAbre) {
