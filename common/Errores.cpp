@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdlib>
-#include <regex>
 
 #include "common/Formato.h"
 #include "common/ModGlobal.h"
@@ -186,9 +185,4 @@ int InformarErrorConversion(const ErrInfo& err, const std::string& campo) {
   return (r == 3 || r == 4 || r == 5) ? r : 0;
 }
 
-std::string OcultarClaves(const std::string& texto) {
-  static const std::regex patron(R"(((?:@?password|pwd)\s*=\s*)(\{[^}]*\}|[^;\r\n]*))",
-                                 std::regex::icase);
-  if (vb::InStr(texto, "password") == 0 && vb::InStr(texto, "pwd") == 0) return texto;
-  return std::regex_replace(texto, patron, "$1****");
-}
+std::string OcultarClaves(const std::string& texto) { return vb::HideSecrets(texto); }

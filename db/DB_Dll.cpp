@@ -8,6 +8,7 @@
 #include "db/ConexionDialogo.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Strings.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/TextFile.h"
@@ -127,41 +128,7 @@ std::string DB_Dll::BuildConnString() const {
   return s + gExtended;
 }
 
-std::string DB_Dll::Redacted(const std::string& connString) {
-  std::string out;
-  size_t i = 0;
-  while (i < connString.size()) {
-    size_t semi = connString.find(';', i);
-    std::string part = connString.substr(i, semi == std::string::npos ? std::string::npos : semi - i);
-    size_t eq = part.find('=');
-    if (eq != std::string::npos) {
-      std::string key = Trim(part.substr(0, eq));
-      if (EqualsCI(key, "Pwd") || EqualsCI(key, "Password") || EqualsCI(key, "Jet OLEDB:Database Password")) {
-        part = part.substr(0, eq + 1) + "****";
-        // A quoted value may hold ";": skip to its closing quote.
-        size_t v = eq + 1;
-        while (v < connString.size() - i && connString[i + v] == ' ') ++v;
-        if (i + v < connString.size() && (connString[i + v] == '{' || connString[i + v] == '"')) {
-          char close = connString[i + v] == '{' ? '}' : '"';
-          size_t k = i + v + 1;
-          while (k < connString.size()) {
-            if (connString[k] == close) {
-              if (k + 1 < connString.size() && connString[k + 1] == close) { k += 2; continue; }
-              break;
-            }
-            ++k;
-          }
-          semi = connString.find(';', k);
-        }
-      }
-    }
-    out += part;
-    if (semi == std::string::npos) break;
-    out += ";";
-    i = semi + 1;
-  }
-  return out;
-}
+std::string DB_Dll::Redacted(const std::string& connString) { return vb::HideSecrets(connString); }
 
 bool DB_Dll::EsOracle() const {
   try {

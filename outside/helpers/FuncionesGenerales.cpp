@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <regex>
 
 #include "outside/data/Ado.h"
 #include "outside/runtime/Dialogs.h"
@@ -228,11 +227,7 @@ vb::Variant FechaDeTexto(const std::string& texto) {
 }
 
 // Error texts can quote a connection string: its password never reaches the box or the log.
-std::string OcultarClaves(const std::string& texto) {
-  static const std::regex clave(R"((pwd|password|userpassword)(\s*=\s*)(\{[^}]*\}|[^;\s]*))",
-                                std::regex::icase);
-  return std::regex_replace(texto, clave, "$1$2****");
-}
+std::string OcultarClaves(const std::string& texto) { return vb::HideSecrets(texto); }
 
 }  // namespace
 

@@ -538,3 +538,57 @@ std::string Format(const Variant& v, std::string_view pattern) {
 }
 
 }  // namespace vb
+
+namespace vb {
+
+std::string HideSecrets(std::string_view text) {
+  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  auto keyAt = [&](size_t i, std::string_view key) {
+    if (i + key.size() > text.size()) return false;
+    for (size_t k = 0; k < key.size(); ++k)
+      if (lower(text[i + k]) != key[k]) return false;
+    return true;
+  };
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t keyLen = keyAt(i, "password") ? 8 : keyAt(i, "pwd") ? 3 : 0;
+    if (keyLen == 0) {
+      out += text[i++];
+      continue;
+    }
+    size_t j = i + keyLen;
+    while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+    if (j >= text.size() || text[j] != '=') {
+      out.append(text.substr(i, keyLen));
+      i += keyLen;
+      continue;
+    }
+    ++j;
+    while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+    out.append(text.substr(i, j - i));
+    out += "****";
+    if (j < text.size() && (text[j] == '{' || text[j] == '"')) {
+      const char close = text[j] == '{' ? '}' : '"';
+      ++j;
+      while (j < text.size()) {
+        if (text[j] == close) {
+          if (j + 1 < text.size() && text[j + 1] == close) {
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        ++j;
+      }
+    } else {
+      while (j < text.size() && text[j] != ';' && text[j] != '\r' && text[j] != '\n') ++j;
+    }
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace vb

@@ -32,6 +32,10 @@ std::vector<std::string> Split(std::string_view s, std::string_view sep);
 // Case-insensitive comparison (ASCII and Latin-1 letters), as Option Compare Text.
 bool EqualsText(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);
+// The text with the value of every "pwd=" / "password=" (any case, any prefix such as
+// "UserPassword" or "@Password") replaced by "****": up to ";" or the line's end, or the whole
+// "{...}" / "\"...\"" quoted value. Secrets never reach a message, a log or an error row.
+std::string HideSecrets(std::string_view text);
 // Format of a number with a VB pattern ("0", "0.00", "#,##0.00", "00000") under Regional.
 std::string FormatNumber(double v, std::string_view pattern);
 // VB Format of a date with a VB pattern ("dd/mm/yyyy", "hh:mm:ss", "dd/mm/yy hh:mm", "yyyymmdd").

@@ -193,3 +193,20 @@ TEST_F(StringsTest, TheCLibraryLocaleDoesNotLeakIn) {
   EXPECT_DOUBLE_EQ(Variant("1,234.5").toDouble(), 1234.5);
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
+
+TEST(SecretsTest, HideSecretsMasksEveryPasswordValue) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"Server=s;UId=u;Pwd=abc;Database=d", "Server=s;UId=u;Pwd=****;Database=d"},
+      {"PASSWORD = {a;b}}c};Data Source=x", "PASSWORD = ****;Data Source=x"},
+      {"@Password=clave secreta; @Caja=1;", "@Password=****; @Caja=1;"},
+      {"UserPassword=\"x;\"\"y\";z", "UserPassword=****;z"},
+      {"Jet OLEDB:Database Password=p\r\nsiguiente", "Jet OLEDB:Database Password=****\r\nsiguiente"},
+      {"la pwd vencida; sin igual", "la pwd vencida; sin igual"},
+      {"Pwd=", "Pwd=****"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vb::HideSecrets(c.in), c.out) << c.in;
+}
