@@ -57,6 +57,10 @@ struct SchemaTable {
   std::vector<std::vector<vb::Variant>> rows;
 };
 
+// The columns of ADO's schema rowsets, the same on every provider.
+std::vector<Column> SchemaTablesLayout();   // adSchemaTables
+std::vector<Column> SchemaColumnsLayout();  // adSchemaColumns
+
 class Driver {
  public:
   virtual ~Driver() = default;

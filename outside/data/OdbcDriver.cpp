@@ -608,8 +608,7 @@ class OdbcDriver final : public Driver {
 
   SchemaTable tables(const std::string& table, const std::string& type) override {
     SchemaTable t;
-    t.columns = {TextColumn("TABLE_CATALOG"), TextColumn("TABLE_SCHEMA"), TextColumn("TABLE_NAME"),
-                 TextColumn("TABLE_TYPE"), TextColumn("DESCRIPTION")};
+    t.columns = SchemaTablesLayout();
     SQLHSTMT st = newStatement(0);
     SQLCHAR types[] = "TABLE,VIEW";
     SQLRETURN rc = SQLTables(st, nullptr, 0, nullptr, 0, nullptr, 0, types, SQL_NTS);
@@ -631,20 +630,7 @@ class OdbcDriver final : public Driver {
 
   SchemaTable columns(const std::string& table, const std::string& column) override {
     SchemaTable t;
-    Column i4;
-    i4.type = adInteger;
-    i4.definedSize = 4;
-    Column boolean;
-    boolean.type = adBoolean;
-    boolean.definedSize = 2;
-    auto named = [](Column c, const char* n) {
-      c.name = n;
-      return c;
-    };
-    t.columns = {TextColumn("TABLE_CATALOG"),   TextColumn("TABLE_SCHEMA"),       TextColumn("TABLE_NAME"),
-                 TextColumn("COLUMN_NAME"),     named(i4, "ORDINAL_POSITION"),    named(boolean, "COLUMN_HASDEFAULT"),
-                 TextColumn("COLUMN_DEFAULT"),  named(boolean, "IS_NULLABLE"),    named(i4, "DATA_TYPE"),
-                 named(i4, "CHARACTER_MAXIMUM_LENGTH"), named(i4, "NUMERIC_PRECISION"), named(i4, "NUMERIC_SCALE")};
+    t.columns = SchemaColumnsLayout();
     SQLHSTMT st = newStatement(0);
     std::string pattern = dbms_ == Dbms::Oracle ? Upper(table) : table;
     SQLRETURN rc = SQLColumns(st, nullptr, 0, nullptr, 0,
@@ -685,13 +671,6 @@ class OdbcDriver final : public Driver {
   }
 
  private:
-  static Column TextColumn(const char* name) {
-    Column c;
-    c.name = name;
-    c.type = adVarWChar;
-    c.definedSize = 128;
-    return c;
-  }
   static std::string textAt(SQLHSTMT st, SQLUSMALLINT col) {
     char buf[1024] = {0};
     SQLLEN ind = 0;

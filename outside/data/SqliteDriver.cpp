@@ -379,8 +379,7 @@ class SqliteDriver final : public Driver {
 
   SchemaTable tables(const std::string& table, const std::string& type) override {
     SchemaTable t;
-    t.columns = {TextColumn("TABLE_CATALOG"), TextColumn("TABLE_SCHEMA"), TextColumn("TABLE_NAME"),
-                 TextColumn("TABLE_TYPE"), TextColumn("DESCRIPTION")};
+    t.columns = SchemaTablesLayout();
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db_,
                                 "SELECT name, upper(type) FROM sqlite_master WHERE type IN ('table','view') "
@@ -402,22 +401,7 @@ class SqliteDriver final : public Driver {
 
   SchemaTable columns(const std::string& table, const std::string& column) override {
     SchemaTable t;
-    Column i4;
-    i4.type = adInteger;
-    i4.definedSize = 4;
-    Column boolean;
-    boolean.type = adBoolean;
-    boolean.definedSize = 2;
-    auto named = [](Column c, const char* n) {
-      c.name = n;
-      return c;
-    };
-    t.columns = {TextColumn("TABLE_CATALOG"),         TextColumn("TABLE_SCHEMA"),
-                 TextColumn("TABLE_NAME"),            TextColumn("COLUMN_NAME"),
-                 named(i4, "ORDINAL_POSITION"),       named(boolean, "COLUMN_HASDEFAULT"),
-                 TextColumn("COLUMN_DEFAULT"),        named(boolean, "IS_NULLABLE"),
-                 named(i4, "DATA_TYPE"),              named(i4, "CHARACTER_MAXIMUM_LENGTH"),
-                 named(i4, "NUMERIC_PRECISION"),      named(i4, "NUMERIC_SCALE")};
+    t.columns = SchemaColumnsLayout();
     SchemaTable tabs = tables(table, "");
     for (const auto& row : tabs.rows) {
       const std::string name = *row[2].get<std::string>();
@@ -458,13 +442,6 @@ class SqliteDriver final : public Driver {
   }
 
  private:
-  static Column TextColumn(const char* name) {
-    Column c;
-    c.name = name;
-    c.type = adVarWChar;
-    c.definedSize = 128;
-    return c;
-  }
 
   static constexpr size_t kStatementCache = 64;
   static constexpr size_t kTranslationCache = 512;

@@ -609,3 +609,31 @@ long NumberForSqlState(const std::string& st) {
 }
 
 }  // namespace ado::detail
+
+namespace ado::detail {
+namespace {
+Column Named(const char* name, int type, long size) {
+  Column c;
+  c.name = name;
+  c.type = type;
+  c.definedSize = size;
+  return c;
+}
+Column Text(const char* name) { return Named(name, adVarWChar, 128); }
+Column I4(const char* name) { return Named(name, adInteger, 4); }
+Column Bool(const char* name) { return Named(name, adBoolean, 2); }
+}  // namespace
+
+std::vector<Column> SchemaTablesLayout() {
+  return {Text("TABLE_CATALOG"), Text("TABLE_SCHEMA"), Text("TABLE_NAME"), Text("TABLE_TYPE"),
+          Text("DESCRIPTION")};
+}
+
+std::vector<Column> SchemaColumnsLayout() {
+  return {Text("TABLE_CATALOG"),  Text("TABLE_SCHEMA"),   Text("TABLE_NAME"),
+          Text("COLUMN_NAME"),    I4("ORDINAL_POSITION"), Bool("COLUMN_HASDEFAULT"),
+          Text("COLUMN_DEFAULT"), Bool("IS_NULLABLE"),    I4("DATA_TYPE"),
+          I4("CHARACTER_MAXIMUM_LENGTH"), I4("NUMERIC_PRECISION"), I4("NUMERIC_SCALE")};
+}
+
+}  // namespace ado::detail
