@@ -1,6 +1,8 @@
 // VB string functions on UTF-8 text, and VB Format patterns under the regional settings.
 #include <gtest/gtest.h>
 
+#include "tests/runtime/regional_fixture.h"
+
 #include <clocale>
 
 #include "outside/runtime/Regional.h"
@@ -12,20 +14,7 @@ using namespace vb;
 
 namespace {
 
-class StringsTest : public ::testing::Test {
- protected:
-  void SetUp() override { sys::Regional::set(sys::Regional{}); }
-  void TearDown() override { sys::Regional::set(sys::Regional{}); }
-};
-
-long ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const VbError& e) {
-    return e.number();
-  }
-  return 0;
-}
+class StringsTest : public RegionalDefaults {};
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // VB value conversions under the family's regional settings.
 #include <gtest/gtest.h>
 
+#include "tests/runtime/regional_fixture.h"
+
 #include <cmath>
 #include <limits>
 
@@ -12,20 +14,7 @@ using namespace vb;
 
 namespace {
 
-class VariantTest : public ::testing::Test {
- protected:
-  void SetUp() override { sys::Regional::set(sys::Regional{}); }
-  void TearDown() override { sys::Regional::set(sys::Regional{}); }
-};
-
-long ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const VbError& e) {
-    return e.number();
-  }
-  return 0;
-}
+class VariantTest : public RegionalDefaults {};
 
 }  // namespace
 
