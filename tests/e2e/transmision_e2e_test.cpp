@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -19,10 +18,14 @@
 #include <vector>
 
 #include "outside/data/SqliteDialect.h"
+#include "tests/support/Sqlite.h"
+#include "tests/support/Zip.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using soporte::EntradasZip;
+using soporte::LeerEntradaZip;
 
 // The exported tables in the order of the control file, the exports and the LOG column.
 const std::vector<std::string> kTablas = {
@@ -185,41 +188,9 @@ std::map<std::string, std::string> MarcasComo(const std::string& archivo, const 
 
 // ---- files
 
-std::string LeerArchivo(const std::string& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using soporte::LeerArchivo;
 
-std::vector<std::string> EntradasZip(const std::string& archivo) {
-  std::vector<std::string> r;
-  int err = 0;
-  zip_t* za = zip_open(archivo.c_str(), ZIP_RDONLY, &err);
-  if (!za) return r;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i)
-    r.push_back(zip_get_name(za, static_cast<zip_uint64_t>(i), 0));
-  zip_discard(za);
-  return r;
-}
 
-std::string LeerEntradaZip(const std::string& archivo, const std::string& nombre) {
-  int err = 0;
-  zip_t* za = zip_open(archivo.c_str(), ZIP_RDONLY, &err);
-  if (!za) return "<sin archivo>";
-  std::string r;
-  zip_file_t* f = zip_fopen(za, nombre.c_str(), 0);
-  if (!f) {
-    zip_discard(za);
-    return "<sin entrada " + nombre + ">";
-  }
-  char buf[8192];
-  zip_int64_t n;
-  while ((n = zip_fread(f, buf, sizeof buf)) > 0) r.append(buf, static_cast<size_t>(n));
-  zip_fclose(f);
-  zip_discard(za);
-  return r;
-}
 
 // The lines of a file written line by line with CR LF. Any other CR or LF is a failure.
 std::vector<std::string> LineasCrLf(const std::string& nombre, const std::string& bytes) {

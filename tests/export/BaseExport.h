@@ -2,7 +2,6 @@
 // scripted dialogs and a sink that records what the engine reports.
 #pragma once
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <map>
@@ -12,6 +11,7 @@
 
 #include "export/Transmision.h"
 #include "tests/support/Sesion.h"
+#include "tests/support/Zip.h"
 
 namespace prueba_envio {
 
@@ -22,34 +22,8 @@ inline std::vector<std::string> Filas(const std::string& archivo, const std::str
   return soporte::Filas(archivo, sql, soporte::SiFalla::Falla);
 }
 
-// Entry names of an archive, in order, and the bytes of one entry.
-inline std::vector<std::string> EntradasZip(const std::string& archivo) {
-  std::vector<std::string> r;
-  int err = 0;
-  zip_t* za = zip_open(archivo.c_str(), ZIP_RDONLY, &err);
-  if (!za) return r;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) r.push_back(zip_get_name(za, static_cast<zip_uint64_t>(i), 0));
-  zip_discard(za);
-  return r;
-}
-
-inline std::string LeerEntradaZip(const std::string& archivo, const std::string& nombre) {
-  int err = 0;
-  zip_t* za = zip_open(archivo.c_str(), ZIP_RDONLY, &err);
-  if (!za) return "<sin archivo>";
-  std::string r;
-  zip_file_t* f = zip_fopen(za, nombre.c_str(), 0);
-  if (!f) {
-    zip_discard(za);
-    return "<sin entrada " + nombre + ">";
-  }
-  char buf[4096];
-  zip_int64_t n;
-  while ((n = zip_fread(f, buf, sizeof buf)) > 0) r.append(buf, static_cast<size_t>(n));
-  zip_fclose(f);
-  zip_discard(za);
-  return r;
-}
+using soporte::EntradasZip;
+using soporte::LeerEntradaZip;
 
 // What the engine reported.
 struct AvisosGrabados : envio::AvisosTransmision {
