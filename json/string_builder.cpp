@@ -18,9 +18,21 @@ int32_t Checked(int64_t v) {
   return static_cast<int32_t>(v);
 }
 
+// A caller's count as the 32-bit Long the class works in; a wider one is an overflow, before
+// any arithmetic on it can wrap.
+int32_t Long32(long v) { return Checked(static_cast<int64_t>(v)); }
+
+int32_t Add(int32_t a, int32_t b) {
+  int32_t r = 0;
+  if (__builtin_add_overflow(a, b, &r)) throw vb::VbError::of(6);
+  return r;
+}
+
+int32_t Twice(int32_t v) { return Add(v, v); }
+
 int32_t Bytes(size_t characters) {
   if (characters > static_cast<size_t>(kMax)) throw vb::VbError::of(6);
-  return Checked(static_cast<int64_t>(characters) * 2);
+  return Twice(static_cast<int32_t>(characters));
 }
 
 char16_t Fold(char16_t c) { return QChar::toCaseFolded(c); }
@@ -28,9 +40,10 @@ char16_t Fold(char16_t c) { return QChar::toCaseFolded(c); }
 }  // namespace
 
 void cArmadorTexto::ChunkSize(long characters) {
+  const int32_t n = Long32(characters);
   // A chunk of no room would make growth endless.
-  if (characters < 1) throw vb::VbError::of(9);
-  chunkSize_ = Checked(static_cast<int64_t>(characters) * 2);
+  if (n < 1) throw vb::VbError::of(9);
+  chunkSize_ = Twice(n);
 }
 
 std::u16string cArmadorTexto::toString() const {
@@ -71,18 +84,19 @@ void cArmadorTexto::AppendNL(std::u16string_view text) {
 
 void cArmadorTexto::Append(std::u16string_view text) {
   const int32_t n = Bytes(text.size());
-  const int32_t need = Checked(static_cast<int64_t>(used_) + n);
+  const int32_t need = Add(used_, n);
   Grow(need);
   std::copy(text.begin(), text.end(), buffer_.begin() + used_ / 2);
   used_ = need;
 }
 
 void cArmadorTexto::Insert(long index, std::u16string_view text) {
-  if (index < 0 || index > Length()) throw vb::VbError::of(9);
+  const int32_t from = Twice(Long32(index));
+  if (from < 0 || from > used_) throw vb::VbError::of(9);
   const int32_t n = Bytes(text.size());
-  const int32_t need = Checked(static_cast<int64_t>(used_) + n);
+  const int32_t need = Add(used_, n);
   Grow(need);
-  const size_t at = static_cast<size_t>(index);
+  const size_t at = static_cast<size_t>(from / 2);
   const size_t len = text.size();
   // Overlapping move of the tail first, then the new text into the gap.
   std::copy_backward(buffer_.begin() + at, buffer_.begin() + used_ / 2, buffer_.begin() + used_ / 2 + len);
@@ -91,11 +105,15 @@ void cArmadorTexto::Insert(long index, std::u16string_view text) {
 }
 
 void cArmadorTexto::Remove(long index, long length) {
-  if (index < 0 || index > Length() || length < 0) throw vb::VbError::of(9);
-  const int32_t end = Checked((static_cast<int64_t>(index) + length) * 2);
+  const int32_t at = Long32(index);
+  const int32_t count = Long32(length);
+  const int32_t from = Twice(at);
+  if (from < 0 || from > used_ || count < 0) throw vb::VbError::of(9);
+  const int32_t end = Twice(Add(at, count));
   if (end > used_) throw vb::VbError::of(9);
-  std::copy(buffer_.begin() + end / 2, buffer_.begin() + used_ / 2, buffer_.begin() + index);
-  used_ = Checked(static_cast<int64_t>(used_) - static_cast<int64_t>(length) * 2);
+  // From here 0 <= from <= end <= used_: the move stays inside the text.
+  std::copy(buffer_.begin() + end / 2, buffer_.begin() + used_ / 2, buffer_.begin() + from / 2);
+  used_ -= end - from;
 }
 
 long cArmadorTexto::Find(std::u16string_view text, long start, CompareMode mode) const {

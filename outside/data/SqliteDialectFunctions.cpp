@@ -252,8 +252,12 @@ void FnCase(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
+    const std::size_t at = i;
     const char32_t c = Next(s, i);
-    text::Append(out, kUpper ? text::ToUpper(c) : text::ToLower(c));
+    const char32_t cased = kUpper ? vb::utf8::Upper(c) : vb::utf8::Lower(c);
+    // What has no other case goes out byte for byte, malformed bytes included.
+    if (cased == c) out.append(s.substr(at, i - at));
+    else vb::utf8::Append(out, cased);
   }
   ResultText(ctx, out);
 }

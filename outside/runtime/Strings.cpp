@@ -15,13 +15,13 @@
 
 namespace vb {
 
-using detail::Decode;
-using detail::Encode;
+using utf8::Decode;
+using utf8::Encode;
 
 namespace {
 
 std::u32string Fold(std::u32string s) {
-  for (char32_t& c : s) c = detail::Upper(c);
+  for (char32_t& c : s) c = utf8::Upper(c);
   return s;
 }
 
@@ -108,13 +108,13 @@ std::string Replace(std::string_view s, std::string_view find, std::string_view 
 
 std::string UCase(std::string_view s) {
   std::u32string u = Decode(s);
-  for (char32_t& c : u) c = detail::Upper(c);
+  for (char32_t& c : u) c = utf8::Upper(c);
   return Encode(u);
 }
 
 std::string LCase(std::string_view s) {
   std::u32string u = Decode(s);
-  for (char32_t& c : u) c = detail::Lower(c);
+  for (char32_t& c : u) c = utf8::Lower(c);
   return Encode(u);
 }
 
@@ -140,7 +140,7 @@ std::string Space(long n) {
 std::string String(long n, char32_t c) {
   if (n < 0) throw VbError::of(5);
   std::string one;
-  detail::Append(one, c);
+  utf8::Append(one, c);
   std::string out;
   out.reserve(one.size() * static_cast<size_t>(n));
   for (long i = 0; i < n; ++i) out += one;

@@ -86,7 +86,7 @@ vb::VbError OpenError(int err, const std::string& path, TextFile::Mode mode) {
 std::string ToCp1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (char32_t c : vb::detail::Decode(utf8)) {
+  for (char32_t c : vb::utf8::Decode(utf8)) {
     const int b = EncodeOne(c);
     out.push_back(b < 0 ? '?' : static_cast<char>(b));
   }
@@ -96,7 +96,7 @@ std::string ToCp1252(std::string_view utf8) {
 std::string FromCp1252(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char ch : bytes) vb::detail::Append(out, kCp1252[static_cast<unsigned char>(ch)]);
+  for (char ch : bytes) vb::utf8::Append(out, kCp1252[static_cast<unsigned char>(ch)]);
   return out;
 }
 

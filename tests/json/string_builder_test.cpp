@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "json/utf16.h"
@@ -24,19 +26,25 @@ struct Op {
 void Abc(cArmadorTexto& b) { b.Append(u"abc"); }
 void Nothing(cArmadorTexto&) {}
 
+// The error number `op` raises on `b`, 0 when it raises none.
+long RaisedBy(const std::function<void(cArmadorTexto&)>& op, cArmadorTexto& b) {
+  try {
+    op(b);
+  } catch (const vb::VbError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+void PrintTo(const Op& c, std::ostream* os) { *os << c.name; }
+
 class BuilderTable : public ::testing::TestWithParam<Op> {};
 
 TEST_P(BuilderTable, Operation) {
   const Op& c = GetParam();
   cArmadorTexto b;
   c.setup(b);
-  long raised = 0;
-  try {
-    c.op(b);
-  } catch (const vb::VbError& e) {
-    raised = e.number();
-  }
-  EXPECT_EQ(raised, c.error);
+  EXPECT_EQ(RaisedBy(c.op, b), c.error);
   EXPECT_EQ(json::ToUtf8(b.toString()), json::ToUtf8(c.text));
   EXPECT_EQ(b.Length(), static_cast<long>(c.text.size()));
   if (c.capacity >= 0) {
@@ -83,6 +91,102 @@ INSTANTIATE_TEST_SUITE_P(
         Op{"ChunkSizeNegative", Abc, [](auto& b) { b.ChunkSize(-5); }, 9, u"abc", 8192},
         Op{"ChunkSizeTooLarge", Abc, [](auto& b) { b.ChunkSize(2147483647L); }, 6, u"abc", 8192}),
     [](const ::testing::TestParamInfo<Op>& info) { return std::string(info.param.name); });
+
+// Arguments at the limits of their type: each call either works or raises its error and
+// leaves the text whole; an append afterwards must still land inside the buffer (run these
+// under the sanitizer build to see a stray read or write).
+struct Limit {
+  const char* name;
+  std::function<void(cArmadorTexto&)> op;
+  long error;
+  std::u16string text;  // before the final append
+};
+
+void PrintTo(const Limit& c, std::ostream* os) { *os << c.name; }
+
+class BuilderLimits : public ::testing::TestWithParam<Limit> {};
+
+TEST_P(BuilderLimits, BadArgumentsTouchNothing) {
+  const Limit& c = GetParam();
+  cArmadorTexto b;
+  b.ChunkSize(4);
+  b.Append(u"abc");
+  EXPECT_EQ(RaisedBy(c.op, b), c.error);
+  EXPECT_EQ(json::ToUtf8(b.toString()), json::ToUtf8(c.text));
+  b.Append(u"0123456789");
+  EXPECT_EQ(json::ToUtf8(b.toString()), json::ToUtf8(c.text + u"0123456789"));
+  EXPECT_LE(b.Length(), b.Capacity());
+}
+
+constexpr long kLongMax = LONG_MAX;
+constexpr long kLongMin = LONG_MIN;
+constexpr long kInt32Max = 2147483647L;
+constexpr long kHalf = 1073741824L;  // 2^30: the first count whose bytes leave 32 bits
+
+INSTANTIATE_TEST_SUITE_P(
+    Builder, BuilderLimits,
+    ::testing::Values(
+        Limit{"ChunkSizeLongMax", [](auto& b) { b.ChunkSize(kLongMax); }, 6, u"abc"},
+        Limit{"ChunkSizeLongMin", [](auto& b) { b.ChunkSize(kLongMin); }, 6, u"abc"},
+        Limit{"ChunkSizeInt32Max", [](auto& b) { b.ChunkSize(kInt32Max); }, 6, u"abc"},
+        Limit{"ChunkSizeHalf", [](auto& b) { b.ChunkSize(kHalf); }, 6, u"abc"},
+        Limit{"ChunkSizeMinusOne", [](auto& b) { b.ChunkSize(-1); }, 9, u"abc"},
+        Limit{"InsertLongMin", [](auto& b) { b.Insert(kLongMin, u"x"); }, 6, u"abc"},
+        Limit{"InsertMinusOne", [](auto& b) { b.Insert(-1, u"x"); }, 9, u"abc"},
+        Limit{"InsertZero", [](auto& b) { b.Insert(0, u"x"); }, 0, u"xabc"},
+        Limit{"InsertSizeMinusOne", [](auto& b) { b.Insert(2, u"x"); }, 0, u"abxc"},
+        Limit{"InsertSize", [](auto& b) { b.Insert(3, u"x"); }, 0, u"abcx"},
+        Limit{"InsertSizePlusOne", [](auto& b) { b.Insert(4, u"x"); }, 9, u"abc"},
+        Limit{"InsertHalfMinusOne", [](auto& b) { b.Insert(kHalf - 1, u"x"); }, 9, u"abc"},
+        Limit{"InsertHalf", [](auto& b) { b.Insert(kHalf, u"x"); }, 6, u"abc"},
+        Limit{"InsertLongMax", [](auto& b) { b.Insert(kLongMax, u"x"); }, 6, u"abc"},
+        Limit{"RemoveIndexLongMin", [](auto& b) { b.Remove(kLongMin, 1); }, 6, u"abc"},
+        Limit{"RemoveIndexMinusOne", [](auto& b) { b.Remove(-1, 0); }, 9, u"abc"},
+        Limit{"RemoveIndexSize", [](auto& b) { b.Remove(3, 0); }, 0, u"abc"},
+        Limit{"RemoveIndexSizePlusOne", [](auto& b) { b.Remove(4, 0); }, 9, u"abc"},
+        Limit{"RemoveIndexHalf", [](auto& b) { b.Remove(kHalf, 0); }, 6, u"abc"},
+        Limit{"RemoveIndexLongMax", [](auto& b) { b.Remove(kLongMax, 0); }, 6, u"abc"},
+        Limit{"RemoveLengthLongMin", [](auto& b) { b.Remove(1, kLongMin); }, 6, u"abc"},
+        Limit{"RemoveLengthMinusOne", [](auto& b) { b.Remove(1, -1); }, 9, u"abc"},
+        Limit{"RemoveLengthZero", [](auto& b) { b.Remove(0, 0); }, 0, u"abc"},
+        Limit{"RemoveLengthSize", [](auto& b) { b.Remove(0, 3); }, 0, u""},
+        Limit{"RemoveLengthSizePlusOne", [](auto& b) { b.Remove(0, 4); }, 9, u"abc"},
+        Limit{"RemoveRestFromOne", [](auto& b) { b.Remove(1, 2); }, 0, u"a"},
+        Limit{"RemoveLengthHalfMinusOne", [](auto& b) { b.Remove(0, kHalf - 1); }, 9, u"abc"},
+        Limit{"RemoveLengthHalf", [](auto& b) { b.Remove(0, kHalf); }, 6, u"abc"},
+        Limit{"RemoveLengthInt32MaxAtZero", [](auto& b) { b.Remove(0, kInt32Max); }, 6, u"abc"},
+        Limit{"RemoveLengthInt32MaxAtOne", [](auto& b) { b.Remove(1, kInt32Max); }, 6, u"abc"},
+        Limit{"RemoveLengthLongMaxAtZero", [](auto& b) { b.Remove(0, kLongMax); }, 6, u"abc"},
+        Limit{"RemoveLengthLongMaxAtOne", [](auto& b) { b.Remove(1, kLongMax); }, 6, u"abc"},
+        Limit{"RemoveBothLongMax", [](auto& b) { b.Remove(kLongMax, kLongMax); }, 6, u"abc"},
+        Limit{"FindStartLongMin", [](auto& b) { EXPECT_EQ(b.Find(u"c", kLongMin), 3); }, 0, u"abc"},
+        Limit{"FindStartLongMax", [](auto& b) { EXPECT_EQ(b.Find(u"c", kLongMax), 0); }, 0, u"abc"}),
+    [](const ::testing::TestParamInfo<Limit>& info) { return std::string(info.param.name); });
+
+// A chunk that cannot grow the buffer must never be taken: from an empty builder the first
+// append is where a bad chunk size would write past the end.
+TEST(Builder, RejectedChunkSizeKeepsGrowthWorking) {
+  for (long characters : {kLongMax, kLongMin, kInt32Max, kHalf, 0L, -1L}) {
+    cArmadorTexto b;
+    EXPECT_THROW(b.ChunkSize(characters), vb::VbError) << characters;
+    b.Append(u"abc");
+    EXPECT_EQ(b.Capacity(), 8192) << characters;
+    EXPECT_EQ(json::ToUtf8(b.toString()), "abc");
+  }
+}
+
+// The largest chunk size is taken, but growing by it leaves 32 bits: an overflow, not a
+// buffer smaller than the text.
+TEST(Builder, GrowthBeyondThirtyTwoBitsIsAnOverflow) {
+  cArmadorTexto b;
+  b.ChunkSize(4);
+  b.Append(u"abc");
+  b.ChunkSize(kHalf - 1);
+  EXPECT_EQ(b.ChunkSize(), kHalf - 1);
+  EXPECT_EQ(RaisedBy([](auto& x) { x.Append(u"0123456789"); }, b), 6);
+  EXPECT_EQ(json::ToUtf8(b.toString()), "abc");
+  EXPECT_EQ(b.Capacity(), 4);
+}
 
 TEST(Builder, ChunkSizeReadsBackInCharacters) {
   cArmadorTexto b;

@@ -7,8 +7,10 @@
 
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
+#include "outside/runtime/Utf8.h"
 #include "outside/runtime/Variant.h"
 #include "outside/runtime/VbError.h"
+#include "tests/support/ParesMayusculas.h"
 
 using namespace vb;
 
@@ -69,6 +71,40 @@ TEST_F(StringsTest, CaseFoldsSpanishLetters) {
   EXPECT_FALSE(EqualsText("Pena", "PEÑA"));
   EXPECT_LT(CompareText("abc", "ABD"), 0);
   EXPECT_EQ(CompareText("ÁRBOL", "árbol"), 0);
+}
+
+// The case table the embedded engine shares: every Windows-1252 letter with a case pair.
+TEST_F(StringsTest, EveryWindows1252LetterFoldsBothWays) {
+  for (const auto& [capital, small] : soporte::ParesMayusculas()) {
+    SCOPED_TRACE(capital + small);
+    EXPECT_EQ(UCase("x" + small), "X" + capital);
+    EXPECT_EQ(UCase(capital), capital);
+    EXPECT_EQ(LCase("X" + capital), "x" + small);
+    EXPECT_EQ(LCase(small), small);
+    EXPECT_TRUE(EqualsText("a" + small, "A" + capital));
+    EXPECT_EQ(InStr("ab" + capital, small), 3);
+  }
+}
+
+// Malformed UTF-8 decodes one U+FFFD per bad byte and never swallows the good text after it.
+TEST(Utf8, MalformedBytesAreOneReplacementEach) {
+  const std::u32string r(1, utf8::kReplacement);
+  const struct {
+    std::string in;
+    std::u32string out;
+  } cases[] = {
+      {"a\xC3", U"a" + r},                                  // cut short at the end
+      {"\xC3" "a", r + U"a"},                               // no continuation byte
+      {"\xC0\xAF", r + r},                                 // overlong
+      {"\xED\xA0\x80", r + r + r},                        // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},               // beyond U+10FFFF
+      {"\xF8\x80", r + r},                                 // no such lead byte
+      {"\xE2\x82" "\xE2\x82\xAC", r + r + U"\u20AC"},    // a cut one before a good one
+      {"\xEF\xBF\xBD\xF0\x9F\x98\x80", r + U"\U0001F600"},  // a real U+FFFD, four bytes
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8::Decode(c.in), c.out) << testing::PrintToString(c.in);
+  }
 }
 
 TEST_F(StringsTest, TrimSplitAndBuilders) {

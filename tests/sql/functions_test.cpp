@@ -6,6 +6,7 @@
 #include <string>
 
 #include "outside/data/SqliteDialect.h"
+#include "tests/support/ParesMayusculas.h"
 
 namespace {
 
@@ -111,6 +112,41 @@ TEST_F(Compat, LikeIgnoresCaseOfLatinLettersAndKnowsCharacterClasses) {
   EXPECT_EQ(Scalar("SELECT '' LIKE '%' AND '' NOT LIKE '_' AND 'a%b' LIKE 'a[%]b' AND 'ab' LIKE 'a%%b'"), "1");
   // A typed filter full of % stays fast: 2,000 characters against 40 wildcards.
   EXPECT_EQ(Scalar("SELECT replicate('a', 2000) LIKE replicate('%a', 40) || '%b'"), "0");
+}
+
+// Every Windows-1252 letter with a case pair: the collation, LIKE, CHARINDEX, UPPER and LOWER
+// all fold it, both ways, as the family's server does.
+TEST_F(Compat, EveryWindows1252LetterFoldsBothWays) {
+  for (const auto& [capital, small] : soporte::ParesMayusculas()) {
+    SCOPED_TRACE(capital + small);
+    const std::string c = "'x" + capital + "y'";
+    const std::string s = "'X" + small + "Y'";
+    EXPECT_EQ(Scalar("SELECT (" + c + " = " + s + " COLLATE SQLSERVER_CI) || (" + s + " = " + c +
+                     " COLLATE SQLSERVER_CI)"),
+              "11");
+    EXPECT_EQ(Scalar("SELECT (" + c + " LIKE " + s + ") || (" + s + " LIKE " + c + ") || ('" + small +
+                     "' LIKE '[" + capital + "]') || ('" + capital + "' LIKE '%" + small + "')"),
+              "1111");
+    EXPECT_EQ(Scalar("SELECT charindex('" + capital + "', 'ab" + small + "') || charindex('" + small + "', 'ab" +
+                     capital + "')"),
+              "33");
+    EXPECT_EQ(Scalar("SELECT upper(" + s + ") || '|' || upper(" + c + ")"), "X" + capital + "Y|X" + capital + "Y");
+    EXPECT_EQ(Scalar("SELECT lower(" + c + ") || '|' || lower(" + s + ")"), "x" + small + "y|x" + small + "y");
+  }
+  Exec("INSERT INTO T (ID, NOMBRE) VALUES (1, 'škoda'), (2, 'Œuvre'), (3, 'ÿ')");
+  EXPECT_EQ(Scalar("SELECT ID FROM T WHERE NOMBRE = 'ŠKODA'"), "1");
+  EXPECT_EQ(Scalar("SELECT ID FROM T WHERE NOMBRE = 'œUVRE '"), "2");
+  EXPECT_EQ(Scalar("SELECT ID FROM T WHERE NOMBRE = 'Ÿ'"), "3");
+  EXPECT_EQ(Scalar("SELECT upper('škoda') || lower('ŽAŸ')"), "ŠKODAžaÿ");
+  EXPECT_NE(sqlite3_exec(db_, "INSERT INTO T (ID, NOMBRE) VALUES (4, 'ŠKODA')", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+// Characters without a case pair come back as they were, malformed bytes included, and two
+// different malformed bytes stay different.
+TEST_F(Compat, CaseFunctionsLeaveOtherCharactersAlone) {
+  EXPECT_EQ(Scalar("SELECT upper('ß×÷µ€ª') || lower('ß×÷µ€ª')"), "ß×÷µ€ªß×÷µ€ª");
+  EXPECT_EQ(Scalar("SELECT upper('a\xE9" "b') || lower('A\xC3')"), "A\xE9" "Ba\xC3");
+  EXPECT_EQ(Scalar("SELECT ('a\xE9' = 'A\xE8' COLLATE SQLSERVER_CI) || ('a\xE9' = 'A\xE9' COLLATE SQLSERVER_CI)"), "01");
 }
 
 TEST_F(Compat, LenCountsCharactersWithoutTrailingBlanks) {
