@@ -810,12 +810,13 @@ void Lib_FrmCons3::LeerAnchosColumnas() {
   if (!sys::FileExists(ruta)) return;
   if (vb::EqualsText(tablaConsulta_, "Stk_ma_articulos")) tablaConsulta_ = "VT_MA_ARTICULOS";
   try {
+    const std::string buscada = lookup::TablaEnArchivoDeAnchos(tablaConsulta_);
     sys::TextFile f(sys::ResolvePath(ruta), sys::TextFile::Mode::Input);
     std::string linea;
     while (f.readLine(linea)) {
       std::string tabla, anchos;
       if (!lookup::PartirLineaAnchos(linea, tabla, anchos)) continue;
-      if (!vb::EqualsText(tabla, tablaConsulta_)) continue;
+      if (!vb::EqualsText(tabla, buscada)) continue;
       for (int i = 1; i <= ListView1->columnCount(); ++i) {
         long bar = vb::InStr(anchos, "|");
         if (bar == 0) break;  // fewer widths than columns: the rest stay
@@ -836,14 +837,18 @@ void Lib_FrmCons3::GrabarAnchosColumnas() {
   if (!GrabarCfg) return;
   const std::string viejo = RutaAnchos("CONSULTASLEN.VQX");
   const std::string aux = RutaAnchos("CONSULTASLEN.AUX");
+  const std::string propia = lookup::TablaEnArchivoDeAnchos(tablaConsulta_);
   std::vector<std::string> lineas;
   if (sys::FileExists(viejo)) {
     sys::TextFile f(sys::ResolvePath(viejo), sys::TextFile::Mode::Input);
     std::string linea;
     while (f.readLine(linea)) {
       std::string tabla, anchos;
-      if (!lookup::PartirLineaAnchos(linea, tabla, anchos)) continue;
-      if (vb::EqualsText(tabla, tablaConsulta_)) continue;
+      if (!lookup::PartirLineaAnchos(linea, tabla, anchos)) {
+        lineas.push_back(linea);  // kept as it is, though this dialog cannot read it
+        continue;
+      }
+      if (vb::EqualsText(tabla, propia)) continue;
       lineas.push_back(lookup::LineaAnchos(tabla, anchos));
     }
     f.close();

@@ -340,4 +340,44 @@ TEST_F(Lista, ArchivoDeAnchos) {
   EXPECT_EQ(s->ListView1->columnWidth(0), 80);
 }
 
+// A table name the Windows-1252 file cannot hold is written with "?": it is compared as the
+// file holds it, so its widths come back and a rewrite keeps one line for it (and mends a
+// file that already holds several).
+TEST_F(Lista, AnchosDeTablaConNombreFueraDeLaPaginaDeCodigos) {
+  const std::string vqx = carpeta_ + "/CONSULTASLEN.VQX";
+  Sql("CREATE VIEW VEND_日本 AS SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES;");
+  sys::WriteAllLines(vqx, {"\"VEND_??\",\" 300| 300|\"", "\"OTRA\",\" 15|\"", "\"vend_??\",\" 450| 450|\""});
+  auto abrir = [&] {
+    return Abrir("SELECT NOMBRE, IDVENDEDOR FROM VEND_日本", [](Lib_FrmCons3& x) { x.GrabarCfg = true; });
+  };
+  auto f = abrir();
+  ASSERT_EQ(f->TablaConsulta(), "VEND_日本");
+  ASSERT_EQ(f->ListView1->topLevelItemCount(), 2);
+  EXPECT_EQ(f->ListView1->columnWidth(0), 30);
+  f->ListView1->setColumnWidth(1, 80);
+  f->Form_Unload();
+  EXPECT_EQ(sys::ReadAllLines(vqx), (std::vector<std::string>{"\"OTRA\",\" 15|\"", "\"VEND_??\",\" 450| 1200|\""}));
+  auto g = abrir();
+  EXPECT_EQ(g->ListView1->columnWidth(0), 30);
+  EXPECT_EQ(g->ListView1->columnWidth(1), 80);
+  g->Form_Unload();
+  EXPECT_EQ(sys::ReadAllLines(vqx), (std::vector<std::string>{"\"OTRA\",\" 15|\"", "\"VEND_??\",\" 450| 1200|\""}));
+}
+
+TEST_F(Lista, ArchivoDeAnchosConservaLasLineasQueNoEntiende) {
+  const std::string vqx = carpeta_ + "/CONSULTASLEN.VQX";
+  const std::vector<std::string> ajenas = {"", "\"AÑO\"", "basura sin comillas", "   "};
+  std::vector<std::string> lineas = ajenas;
+  lineas.insert(lineas.begin() + 2, "\"V_TA_VENDEDORES\",\" 1500| 3000|\"");
+  lineas.push_back("\"OTRA\",\" 15|\"");
+  sys::WriteAllLines(vqx, lineas);
+  auto f = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES", [](Lib_FrmCons3& x) { x.GrabarCfg = true; });
+  EXPECT_EQ(f->ListView1->columnWidth(1), 200);
+  f->Form_Unload();
+  std::vector<std::string> esperadas = ajenas;
+  esperadas.push_back("\"OTRA\",\" 15|\"");
+  esperadas.push_back("\"V_TA_VENDEDORES\",\" 1500| 3000|\"");
+  EXPECT_EQ(sys::ReadAllLines(vqx), esperadas);
+}
+
 }  // namespace
