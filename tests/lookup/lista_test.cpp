@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFile>
+#include <QFrame>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTreeWidget>
@@ -285,6 +287,42 @@ TEST_F(Lista, F12InformaFaltante) {
   g->Form_KeyDown(k, 0);
   EXPECT_EQ(k, 123);
   EXPECT_EQ(dialogos_->shown.size(), 2u);
+}
+
+// The form sees every key before the control that has the focus: F12 reports the shortage
+// whichever control has it, once; other keys still reach that control.
+TEST_F(Lista, F12ConElFocoEnCualquierControl) {
+  Sql("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('                      104', 'Galletas');");
+  auto f = Abrir("select IDARTICULO, DESCRIPCION from V_MA_ARTICULOS ORDER BY IDARTICULO");
+  f->show();
+  Seleccionar(*f, "104");
+  const std::vector<std::pair<const char*, QWidget*>> destinos = {
+      {"Marcar", f->CmdTodos}, {"Cancelar", f->CmdCancelar}, {"marco", f->Frame1},
+      {"formulario", f.get()}, {"lista", f->ListView1},      {"caja", f->CmbSearch[1]}};
+  for (const auto& [nombre, w] : destinos) {
+    dialogos_->shown.clear();
+    dialogos_->answers.push_back(vb::vbNo);
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_F12);
+    ASSERT_EQ(dialogos_->shown.size(), 1u) << nombre;
+    EXPECT_EQ(dialogos_->shown[0].prompt, "Desea informar el articulo 104 Galletas\r\ncomo un faltante de stock?") << nombre;
+  }
+  EXPECT_TRUE(f->isVisible());
+  dialogos_->answers.push_back(vb::vbYes);
+  QTest::keyClick(f->CmdTodos, Qt::Key_F12);
+  EXPECT_EQ(Consultar("SELECT IdArticulo FROM V_MV_FALTANTES"), std::vector<std::string>{"                      104"});
+  // Space still presses the focused button: "Marcar" ticks the rows.
+  dialogos_->shown.clear();
+  QTest::keyClick(f->CmdTodos, Qt::Key_Space);
+  EXPECT_EQ(f->ListView1->topLevelItem(0)->checkState(0), Qt::Checked);
+  EXPECT_TRUE(dialogos_->shown.empty());
+  // Not an article lookup: F12 on a button does nothing.
+  auto g = Abrir("SELECT NOMBRE FROM V_TA_VENDEDORES");
+  g->show();
+  QTest::keyClick(g->CmdTodos, Qt::Key_F12);
+  QTest::keyClick(g.get(), Qt::Key_F12);
+  EXPECT_TRUE(dialogos_->shown.empty());
+  EXPECT_TRUE(g->isVisible());
 }
 
 TEST_F(Lista, NuevoAbreElProgramaDeMantenimiento) {
