@@ -55,6 +55,31 @@ int AnchoPantalla() {
   return s ? s->availableGeometry().width() : 1024;
 }
 
+// Key preview: every key pressed anywhere in the form's window reaches Form_KeyDown before the
+// control that has the focus, buttons and the bare form included. A key that no control takes
+// travels up to the form and passes here again; Form_KeyDown only acts on keys it stops.
+class VistaPreviaTeclas : public QObject {
+ public:
+  explicit VistaPreviaTeclas(Lib_FrmCons3& form) : form_(form) {}
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (ev->type() != QEvent::KeyPress || !obj->isWidgetType()) return false;
+    if (static_cast<QWidget*>(obj)->window() != &form_) return false;
+    auto* ke = static_cast<QKeyEvent*>(ev);
+    int shift = 0;
+    int code = Lib_FrmCons3::CodigoTeclaVB(ke->key(), static_cast<int>(ke->modifiers()), &shift);
+    if (code == 0) return false;
+    form_.Form_KeyDown(code, shift);
+    if (code != 0) return false;
+    ke->accept();
+    return true;
+  }
+
+ private:
+  Lib_FrmCons3& form_;
+};
+
 }  // namespace
 
 std::function<void(Lib_FrmCons3&)>& Lib_FrmCons3::AlMostrar() {
@@ -110,9 +135,15 @@ Lib_FrmCons3::Lib_FrmCons3(QWidget* parent) : QDialog(parent) {
   MNU_Emergente->addAction("Cancelar");
   connect(llena, &QAction::triggered, this, [this] { MNU_Llena_Click(); });
   resize(640, 400);
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    vistaPrevia_ = std::make_unique<VistaPreviaTeclas>(*this);
+    app->installEventFilter(vistaPrevia_.get());
+  }
 }
 
 Lib_FrmCons3::~Lib_FrmCons3() {
+  if (vistaPrevia_ && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(vistaPrevia_.get());
+  vistaPrevia_.reset();
   // The children outlive this object's members: no event may reach the filter any more.
   for (QComboBox* c : CmbSearch) {
     c->removeEventFilter(this);
@@ -775,10 +806,6 @@ bool Lib_FrmCons3::eventFilter(QObject* obj, QEvent* ev) {
     auto* ke = static_cast<QKeyEvent*>(ev);
     int shift = 0;
     int code = CodigoTeclaVB(ke->key(), static_cast<int>(ke->modifiers()), &shift);
-    if (code == 123) {  // key preview: the shortage report
-      Form_KeyDown(code, shift);
-      if (code == 0) return true;
-    }
     if (obj == ListView1 && code != 0) {
       if (code == 40 || code == 38 || code == 34 || code == 33 || code == 37 || code == 39 || code == 35 ||
           code == 36 || code == 9 || code == 27)
@@ -810,12 +837,13 @@ void Lib_FrmCons3::LeerAnchosColumnas() {
   if (!sys::FileExists(ruta)) return;
   if (vb::EqualsText(tablaConsulta_, "Stk_ma_articulos")) tablaConsulta_ = "VT_MA_ARTICULOS";
   try {
+    const std::string buscada = lookup::TablaEnArchivoDeAnchos(tablaConsulta_);
     sys::TextFile f(sys::ResolvePath(ruta), sys::TextFile::Mode::Input);
     std::string linea;
     while (f.readLine(linea)) {
       std::string tabla, anchos;
       if (!lookup::PartirLineaAnchos(linea, tabla, anchos)) continue;
-      if (!vb::EqualsText(tabla, tablaConsulta_)) continue;
+      if (!vb::EqualsText(tabla, buscada)) continue;
       for (int i = 1; i <= ListView1->columnCount(); ++i) {
         long bar = vb::InStr(anchos, "|");
         if (bar == 0) break;  // fewer widths than columns: the rest stay
@@ -836,14 +864,18 @@ void Lib_FrmCons3::GrabarAnchosColumnas() {
   if (!GrabarCfg) return;
   const std::string viejo = RutaAnchos("CONSULTASLEN.VQX");
   const std::string aux = RutaAnchos("CONSULTASLEN.AUX");
+  const std::string propia = lookup::TablaEnArchivoDeAnchos(tablaConsulta_);
   std::vector<std::string> lineas;
   if (sys::FileExists(viejo)) {
     sys::TextFile f(sys::ResolvePath(viejo), sys::TextFile::Mode::Input);
     std::string linea;
     while (f.readLine(linea)) {
       std::string tabla, anchos;
-      if (!lookup::PartirLineaAnchos(linea, tabla, anchos)) continue;
-      if (vb::EqualsText(tabla, tablaConsulta_)) continue;
+      if (!lookup::PartirLineaAnchos(linea, tabla, anchos)) {
+        lineas.push_back(linea);  // kept as it is, though this dialog cannot read it
+        continue;
+      }
+      if (vb::EqualsText(tabla, propia)) continue;
       lineas.push_back(lookup::LineaAnchos(tabla, anchos));
     }
     f.close();

@@ -154,4 +154,5 @@ class Lib_FrmCons3 : public QDialog {
   Qt::SortOrder orden_ = Qt::DescendingOrder;
   std::unique_ptr<ado::Recordset> rs_;
   helpers::FuncionesGenerales fg_;
+  std::unique_ptr<QObject> vistaPrevia_;  // application filter: the form sees every key first
 };

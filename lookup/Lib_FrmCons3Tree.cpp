@@ -90,24 +90,49 @@ std::string Lib_FrmCons3Tree::Clave(QTreeWidgetItem* nodo) {
 }
 
 QTreeWidgetItem* Lib_FrmCons3Tree::Nodo(const std::string& clave) const {
-  for (QTreeWidgetItem* n : orden_)
-    if (Clave(n) == clave) return n;
+  auto it = porClave_.find(clave);
+  return it == porClave_.end() ? nullptr : it->second;
+}
+
+QTreeWidgetItem* Lib_FrmCons3Tree::PadreAutomatico(const std::string& clave) const {
+  // Upper-casing works letter by letter, so the prefixes of the upper-cased key are the
+  // upper-cased prefixes of the key; they are tried from the whole key down, a character at a
+  // time.
+  const std::string texto = vb::UCase(clave);
+  const std::string_view v(texto);
+  for (size_t n = v.size(); n > 0;) {
+    auto it = porClaveTexto_.find(v.substr(0, n));
+    if (it != porClaveTexto_.end()) return it->second;
+    do {
+      --n;
+    } while (n > 0 && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80);
+  }
   return nullptr;
+}
+
+void Lib_FrmCons3Tree::Vaciar() {
+  copiando_ = true;
+  TreeV->clear();
+  orden_.clear();
+  porClave_.clear();
+  porClaveTexto_.clear();
+  copiando_ = false;
 }
 
 std::vector<QTreeWidgetItem*> Lib_FrmCons3Tree::Nodos() const { return orden_; }
 
 QTreeWidgetItem* Lib_FrmCons3Tree::Raiz() {
+  Vaciar();
   copiando_ = true;
-  TreeV->clear();
-  orden_.clear();
   auto* raiz = new QTreeWidgetItem(TreeV);
   raiz->setText(0, "Consulta...");
   raiz->setData(0, kClave, QString("A"));
   if (CheckBoxes) raiz->setCheckState(0, Qt::Unchecked);
   raiz->setExpanded(true);
-  orden_.push_back(raiz);
   copiando_ = false;
+  orden_.push_back(raiz);
+  porClave_.emplace("A", raiz);
+  porClaveTexto_.emplace("A", raiz);
   return raiz;
 }
 
@@ -123,6 +148,8 @@ QTreeWidgetItem* Lib_FrmCons3Tree::Agregar(const std::string& clavePadre, const 
   if (CheckBoxes) n->setCheckState(0, Qt::Unchecked);
   copiando_ = false;
   orden_.push_back(n);
+  porClave_.emplace(clave, n);
+  porClaveTexto_.emplace(vb::UCase(clave), n);  // an earlier node of equal text stays
   return n;
 }
 
@@ -166,17 +193,7 @@ void Lib_FrmCons3Tree::ArmarTreeVAutomatico() {
     bool sigue = Paso(rutina, [&] {
       const std::string codigo = f.at(0).text();
       const std::string clave = "A" + codigo;
-      // The parent: the longest key already in the tree that begins the new one.
-      QTreeWidgetItem* padre = nullptr;
-      long largo = -1;
-      for (QTreeWidgetItem* n : orden_) {
-        std::string k = Clave(n);
-        if (vb::Len(k) > largo && vb::EqualsText(vb::Left(clave, vb::Len(k)), k)) {
-          padre = n;
-          largo = vb::Len(k);
-        }
-      }
-      Agregar(Clave(padre), clave, codigo + " - " + (f.size() > 1 ? f[1].text() : std::string()));
+      Agregar(Clave(PadreAutomatico(clave)), clave, codigo + " - " + (f.size() > 1 ? f[1].text() : std::string()));
     });
     if (!sigue) return;
   }
@@ -199,13 +216,7 @@ void Lib_FrmCons3Tree::Form_Load() {
   cargado_ = true;
   const std::string rutina = "FORM_LOAD";
   if (!Paso(rutina, [this] { Valores = vb::NewCollection(); })) return;
-  if (!Paso(rutina, [this] {
-        copiando_ = true;
-        TreeV->clear();
-        orden_.clear();
-        copiando_ = false;
-      }))
-    return;
+  if (!Paso(rutina, [this] { Vaciar(); })) return;
   if (!Paso(rutina, [this] { sqlBase_ = SQL; })) return;
   Paso(rutina, [this] { Construir(); });
 }
@@ -232,10 +243,7 @@ void Lib_FrmCons3Tree::reject() { CmdCancelar_Click(); }
 
 void Lib_FrmCons3Tree::Form_Unload() {
   try {
-    copiando_ = true;
-    TreeV->clear();
-    orden_.clear();
-    copiando_ = false;
+    Vaciar();
   } catch (const std::exception& e) {
     ui::dialogs().MsgBox(e.what(), ui::vbCritical, "Aviso al Operador");
   }

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "outside/data/Ado.h"
@@ -76,12 +78,25 @@ class Lib_FrmCons3Tree : public QDialog {
   void ArmarTreeVAutomatico();
   void Construir();
   QTreeWidgetItem* Raiz();
+  void Vaciar();
+  // The longest key in the tree that begins `clave`, ignoring case; the first added of equals.
+  QTreeWidgetItem* PadreAutomatico(const std::string& clave) const;
   QTreeWidgetItem* Agregar(const std::string& clavePadre, const std::string& clave, const std::string& texto);
   std::vector<std::vector<vb::Variant>> Filas(const std::string& sql);
   bool BuscarValor(const std::string& tabla, const std::string& columna, const std::string& codigo,
                    std::string& valor);
 
+  struct HashTexto {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using MapaClaves = std::unordered_map<std::string, QTreeWidgetItem*, HashTexto, std::equal_to<>>;
+
   std::vector<QTreeWidgetItem*> orden_;  // nodes in the order they were added
+  // Every node by its key, and by its key upper-cased (the first node of each): a tree of
+  // 100,000 codes must not scan the tree for each node it adds.
+  MapaClaves porClave_;
+  MapaClaves porClaveTexto_;
   bool cargado_ = false;
   bool copiando_ = false;
   std::string sqlBase_;

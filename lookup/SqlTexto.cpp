@@ -8,6 +8,7 @@
 #include "db/DB_Dll.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Strings.h"
+#include "outside/runtime/TextFile.h"
 
 namespace lookup {
 
@@ -57,6 +58,8 @@ bool PartirLineaAnchos(const std::string& linea, std::string& tabla, std::string
 std::string LineaAnchos(const std::string& tabla, const std::string& anchos) {
   return "\"" + tabla + "\",\"" + anchos + "\"";
 }
+
+std::string TablaEnArchivoDeAnchos(const std::string& tabla) { return sys::FromCp1252(sys::ToCp1252(tabla)); }
 
 bool HayOperador() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;

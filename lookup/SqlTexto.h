@@ -19,6 +19,9 @@ std::string SentenciaFaltante(const vb::Date& cuando, const std::string& idAline
 // A line of "CONSULTASLEN.VQX": "table"," w1| w2|". False when the line has no two fields.
 bool PartirLineaAnchos(const std::string& linea, std::string& tabla, std::string& anchos);
 std::string LineaAnchos(const std::string& tabla, const std::string& anchos);
+// The table name as that Windows-1252 file holds it ("?" for a character it has no code for):
+// lines are matched to a table in this form, or a name such as "VEND_日本" never finds its line.
+std::string TablaEnArchivoDeAnchos(const std::string& tabla);
 // True when someone can answer a modal dialog: a widget application on a real display, and
 // dialogs that ask a person (not the unattended or the scripted ones).
 bool HayOperador();

@@ -46,6 +46,47 @@ TEST_F(Arbol, AutomaticoCuelgaDelPrefijoMasLargo) {
   EXPECT_EQ(v->Nodos().size(), 1u);
 }
 
+// Row order matters: a code hangs under the longest code already in the tree that begins it,
+// compared ignoring case (Latin-1 letters too), counted in characters, the first of equal
+// length winning; a repeated key reaches the error dialog and is skipped on "Ignorar".
+TEST_F(Arbol, AutomaticoPadresYOrdenPorFilas) {
+  const std::vector<std::pair<std::string, std::string>> filas = {
+      {"1", ""},       {"10", "1"},     {"101", "10"},  {"2", ""},       {"1011", "101"}, {"3456", ""},
+      {"34", ""},      {"345", "34"},   {"ab", ""},     {"AB1", "ab"},   {"AB", "ab"},    {"AB12", "AB1"},
+      {"ñu", ""},      {"ÑU9", "ñu"},   {"10", "1"},    {"1 ", "1"},     {"日本", ""},    {"日本x", "日本"},
+      {"日", ""},      {"日本xy", "日本x"}};
+  std::string sql = "CREATE TABLE PRUEBA_ORD (N INTEGER, CODIGO VARCHAR(20), DESCRIPCION VARCHAR(50));";
+  for (size_t i = 0; i < filas.size(); ++i)
+    sql += "INSERT INTO PRUEBA_ORD VALUES (" + std::to_string(i) + ",'" + filas[i].first + "','d" + std::to_string(i) + "');";
+  Sql(sql);
+  dialogos_->answers.push_back(vb::vbIgnore);
+  auto t = Abrir("SELECT CODIGO, DESCRIPCION FROM PRUEBA_ORD ORDER BY N");
+  ASSERT_EQ(dialogos_->shown.size(), 1u);
+  EXPECT_NE(dialogos_->shown[0].prompt.find("(35602)"), std::string::npos) << dialogos_->shown[0].prompt;
+  EXPECT_NE(dialogos_->shown[0].title.find("ArmarTreeVAutomatico"), std::string::npos);
+  // Every row but the repeated "10" is a node, in row order, under the expected parent.
+  std::vector<std::string> esperadas{"A"}, claves;
+  for (size_t i = 0; i < filas.size(); ++i) {
+    if (i == 14) continue;
+    esperadas.push_back("A" + filas[i].first);
+    QTreeWidgetItem* n = t->Nodo("A" + filas[i].first);
+    ASSERT_NE(n, nullptr) << filas[i].first;
+    EXPECT_EQ(Padre(*t, "A" + filas[i].first), "A" + filas[i].second) << filas[i].first;
+    EXPECT_EQ(n->text(0).toStdString(), filas[i].first + " - d" + std::to_string(i));
+  }
+  for (QTreeWidgetItem* n : t->Nodos()) claves.push_back(Lib_FrmCons3Tree::Clave(n));
+  EXPECT_EQ(claves, esperadas);
+  // Children keep the order their rows came in.
+  std::vector<std::string> hijos;
+  for (int i = 0; i < t->Nodo("Aab")->childCount(); ++i) hijos.push_back(Lib_FrmCons3Tree::Clave(t->Nodo("Aab")->child(i)));
+  EXPECT_EQ(hijos, (std::vector<std::string>{"AAB1", "AAB"}));
+  hijos.clear();
+  for (int i = 0; i < t->Nodo("A1")->childCount(); ++i) hijos.push_back(Lib_FrmCons3Tree::Clave(t->Nodo("A1")->child(i)));
+  EXPECT_EQ(hijos, (std::vector<std::string>{"A10", "A1 "}));
+  // Keys are exact: a key in other letter case is another node or none.
+  EXPECT_EQ(t->Nodo("AAb"), nullptr);
+}
+
 TEST_F(Arbol, FamiliasConPadresDeLaBase) {
   Sql("DELETE FROM V_TA_FAMILIAS; INSERT INTO V_TA_FAMILIAS (IDFAMILIA, DESCRIPCION) VALUES "
       "('01','Bebidas'),('0101','Gaseosas'),('02','Almacen');");

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFile>
+#include <QFrame>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTreeWidget>
@@ -287,6 +289,42 @@ TEST_F(Lista, F12InformaFaltante) {
   EXPECT_EQ(dialogos_->shown.size(), 2u);
 }
 
+// The form sees every key before the control that has the focus: F12 reports the shortage
+// whichever control has it, once; other keys still reach that control.
+TEST_F(Lista, F12ConElFocoEnCualquierControl) {
+  Sql("INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION) VALUES ('                      104', 'Galletas');");
+  auto f = Abrir("select IDARTICULO, DESCRIPCION from V_MA_ARTICULOS ORDER BY IDARTICULO");
+  f->show();
+  Seleccionar(*f, "104");
+  const std::vector<std::pair<const char*, QWidget*>> destinos = {
+      {"Marcar", f->CmdTodos}, {"Cancelar", f->CmdCancelar}, {"marco", f->Frame1},
+      {"formulario", f.get()}, {"lista", f->ListView1},      {"caja", f->CmbSearch[1]}};
+  for (const auto& [nombre, w] : destinos) {
+    dialogos_->shown.clear();
+    dialogos_->answers.push_back(vb::vbNo);
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_F12);
+    ASSERT_EQ(dialogos_->shown.size(), 1u) << nombre;
+    EXPECT_EQ(dialogos_->shown[0].prompt, "Desea informar el articulo 104 Galletas\r\ncomo un faltante de stock?") << nombre;
+  }
+  EXPECT_TRUE(f->isVisible());
+  dialogos_->answers.push_back(vb::vbYes);
+  QTest::keyClick(f->CmdTodos, Qt::Key_F12);
+  EXPECT_EQ(Consultar("SELECT IdArticulo FROM V_MV_FALTANTES"), std::vector<std::string>{"                      104"});
+  // Space still presses the focused button: "Marcar" ticks the rows.
+  dialogos_->shown.clear();
+  QTest::keyClick(f->CmdTodos, Qt::Key_Space);
+  EXPECT_EQ(f->ListView1->topLevelItem(0)->checkState(0), Qt::Checked);
+  EXPECT_TRUE(dialogos_->shown.empty());
+  // Not an article lookup: F12 on a button does nothing.
+  auto g = Abrir("SELECT NOMBRE FROM V_TA_VENDEDORES");
+  g->show();
+  QTest::keyClick(g->CmdTodos, Qt::Key_F12);
+  QTest::keyClick(g.get(), Qt::Key_F12);
+  EXPECT_TRUE(dialogos_->shown.empty());
+  EXPECT_TRUE(g->isVisible());
+}
+
 TEST_F(Lista, NuevoAbreElProgramaDeMantenimiento) {
   // Stand-ins of the family's maintenance programs: they write the session line they got.
   for (const char* prog : {"V_MA_CLIENTES", "V_TA_TABLAS"}) {
@@ -338,6 +376,46 @@ TEST_F(Lista, ArchivoDeAnchos) {
   auto s = Abrir("SELECT IDARTICULO FROM Stk_ma_articulos");
   EXPECT_EQ(s->TablaConsulta(), "VT_MA_ARTICULOS");
   EXPECT_EQ(s->ListView1->columnWidth(0), 80);
+}
+
+// A table name the Windows-1252 file cannot hold is written with "?": it is compared as the
+// file holds it, so its widths come back and a rewrite keeps one line for it (and mends a
+// file that already holds several).
+TEST_F(Lista, AnchosDeTablaConNombreFueraDeLaPaginaDeCodigos) {
+  const std::string vqx = carpeta_ + "/CONSULTASLEN.VQX";
+  Sql("CREATE VIEW VEND_日本 AS SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES;");
+  sys::WriteAllLines(vqx, {"\"VEND_??\",\" 300| 300|\"", "\"OTRA\",\" 15|\"", "\"vend_??\",\" 450| 450|\""});
+  auto abrir = [&] {
+    return Abrir("SELECT NOMBRE, IDVENDEDOR FROM VEND_日本", [](Lib_FrmCons3& x) { x.GrabarCfg = true; });
+  };
+  auto f = abrir();
+  ASSERT_EQ(f->TablaConsulta(), "VEND_日本");
+  ASSERT_EQ(f->ListView1->topLevelItemCount(), 2);
+  EXPECT_EQ(f->ListView1->columnWidth(0), 30);
+  f->ListView1->setColumnWidth(1, 80);
+  f->Form_Unload();
+  EXPECT_EQ(sys::ReadAllLines(vqx), (std::vector<std::string>{"\"OTRA\",\" 15|\"", "\"VEND_??\",\" 450| 1200|\""}));
+  auto g = abrir();
+  EXPECT_EQ(g->ListView1->columnWidth(0), 30);
+  EXPECT_EQ(g->ListView1->columnWidth(1), 80);
+  g->Form_Unload();
+  EXPECT_EQ(sys::ReadAllLines(vqx), (std::vector<std::string>{"\"OTRA\",\" 15|\"", "\"VEND_??\",\" 450| 1200|\""}));
+}
+
+TEST_F(Lista, ArchivoDeAnchosConservaLasLineasQueNoEntiende) {
+  const std::string vqx = carpeta_ + "/CONSULTASLEN.VQX";
+  const std::vector<std::string> ajenas = {"", "\"AÑO\"", "basura sin comillas", "   "};
+  std::vector<std::string> lineas = ajenas;
+  lineas.insert(lineas.begin() + 2, "\"V_TA_VENDEDORES\",\" 1500| 3000|\"");
+  lineas.push_back("\"OTRA\",\" 15|\"");
+  sys::WriteAllLines(vqx, lineas);
+  auto f = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES", [](Lib_FrmCons3& x) { x.GrabarCfg = true; });
+  EXPECT_EQ(f->ListView1->columnWidth(1), 200);
+  f->Form_Unload();
+  std::vector<std::string> esperadas = ajenas;
+  esperadas.push_back("\"OTRA\",\" 15|\"");
+  esperadas.push_back("\"V_TA_VENDEDORES\",\" 1500| 3000|\"");
+  EXPECT_EQ(sys::ReadAllLines(vqx), esperadas);
 }
 
 }  // namespace
