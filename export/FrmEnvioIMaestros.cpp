@@ -170,10 +170,15 @@ FrmEnvioIMaestros::FrmEnvioIMaestros(QWidget* parent) : QWidget(parent) {
   lay->addWidget(Frame2);
 
   pbexportar = new QLabel(this);
-  pbexportar->setMinimumHeight(20);
   pbexportar->setFrameShape(QFrame::Box);
+  // The strip takes the width the window gives it and one line of height; what it draws never
+  // asks for room.
+  pbexportar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  pbexportar->setFixedHeight(pbexportar->fontMetrics().height() + 6 + 2 * pbexportar->frameWidth());
   lay->addWidget(pbexportar);
   lblActualizando = new QLabel(QStringLiteral("..."), this);
+  // A long status line is cut at the window's edge rather than widening the window.
+  lblActualizando->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   lay->addWidget(lblActualizando);
   txtLog = new QPlainTextEdit(QStringLiteral("Text1"), this);
   txtLog->setReadOnly(true);

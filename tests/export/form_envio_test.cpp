@@ -124,6 +124,40 @@ TEST_F(FormEnvio, GrabarTransmiteYPreparaLaSiguiente) {
   EXPECT_EQ(Form().lblActualizando->text().toStdString(), "...");
 }
 
+// The progress strip draws inside its own area: neither a run nor a resize by the operator
+// makes the window or the strip grow.
+TEST_F(FormEnvio, ElFormularioConservaSuTamanoTransmisionTrasTransmision) {
+  Form().chkMail->setChecked(false);
+  Form().show();
+  auto texto = [](QSize s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); };
+  auto medidas = [&] {
+    QCoreApplication::processEvents();
+    return "form " + texto(Form().size()) + ", strip " + texto(Form().pbexportar->size()) + ", log " +
+           texto(Form().txtLog->size());
+  };
+  auto transmitir = [&] {
+    Enter(0);
+    Form().Parvix1_click("GRABAR");
+    ASSERT_TRUE(Form().Motor().Exito()) << Mensajes();
+  };
+  const std::string antes = medidas();
+  for (int i = 0; i < 3; ++i) {
+    transmitir();
+    EXPECT_EQ(medidas(), antes) << "run " << i;
+  }
+  Form().resize(Form().size() + QSize(150, 80));
+  const std::string agrandado = medidas();
+  ASSERT_NE(agrandado, antes);
+  // What the strip shows is drawn again for the new width, inside the frame.
+  const QLabel* strip = Form().pbexportar;
+  EXPECT_EQ(texto(strip->pixmap().size()), texto(strip->contentsRect().size()));
+  transmitir();
+  EXPECT_EQ(medidas(), agrandado);
+  // Nothing the runs drew keeps the operator from making it small again.
+  Form().resize(Form().size() - QSize(150, 80));
+  EXPECT_EQ(medidas(), antes);
+}
+
 TEST_F(FormEnvio, GrabarConCorreoAbreElDialogoDeCorreo) {
   Enter(0);
   Form().chkMail->setChecked(true);
