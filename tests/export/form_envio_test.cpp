@@ -158,6 +158,42 @@ TEST_F(FormEnvio, ElFormularioConservaSuTamanoTransmisionTrasTransmision) {
   EXPECT_EQ(medidas(), antes);
 }
 
+// After the last table the run compresses, then marks what travelled: the status and the strip
+// say so, in that order, instead of staying on the last table.
+TEST_F(FormEnvio, TrasLaUltimaTablaSeVenLaCompresionYElMarcado) {
+  struct Secuencia : envio::AvisosTransmision {
+    std::vector<std::string> vista;  // "E:status" and "P:percent"
+    void Estado(const std::string& t) override { vista.push_back("E:" + t); }
+    void Progreso(double p) override { vista.push_back("P:" + std::to_string(static_cast<int>(p))); }
+  } sink;
+  envio::MotorTransmision motor(sink, *db_);
+  motor.entradas = motor_->entradas;
+  motor.UnidadNegocio = motor_->UnidadNegocio;
+  motor.TransmitirMaestros();
+  ASSERT_TRUE(motor.Exito()) << motor.MensajeError();
+  const auto& v = sink.vista;
+  auto ultimaTabla = std::find_if(v.rbegin(), v.rend(), [](const std::string& x) {
+                       return x.rfind("E:Generando Archivo ", 0) == 0;
+                     }).base();
+  ASSERT_NE(ultimaTabla, v.begin());
+  std::vector<std::string> cierre;
+  for (auto it = ultimaTabla; it != v.end(); ++it)
+    if (cierre.empty() || *it != cierre.back()) cierre.push_back(*it);
+  EXPECT_EQ(cierre,
+            (std::vector<std::string>{"E:Comprimiendo", "P:0", "E:Marcando registros transmitidos", "P:50", "P:100"}));
+
+  // The form shows the marking until the transmission is closed.
+  std::string visto;
+  Form().Motor().AlEjecutar = [&](const std::string& sql) {
+    if (sql.rfind("UPDATE MV_Transmisiones SET Registros_Enviados", 0) == 0)
+      visto = Form().lblActualizando->text().toStdString();
+  };
+  Enter(0);
+  Form().Parvix1_click("GRABAR");
+  ASSERT_TRUE(Form().Motor().Exito()) << Mensajes();
+  EXPECT_EQ(visto, "Marcando registros transmitidos");
+}
+
 TEST_F(FormEnvio, GrabarConCorreoAbreElDialogoDeCorreo) {
   Enter(0);
   Form().chkMail->setChecked(true);
