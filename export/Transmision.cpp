@@ -567,6 +567,12 @@ bool MotorTransmision::GeneraAutomatica() {
   return exito_;
 }
 
+std::string MotorTransmision::Resumen() const {
+  const size_t tablas = TablasTransmitidas.empty() ? 0 : vb::Split(TablasTransmitidas, ",").size();
+  return "Transmisión N° " + std::to_string(numero_) + ": " + std::to_string(RegistrosEnviados) + " registros de " +
+         std::to_string(tablas) + " tablas en " + zip_.archivo;
+}
+
 int EjecutarTransmisionAutomatica() {
   ui::DialogsOverride desatendido(std::make_shared<ui::UnattendedDialogs>());
   AvisosVentanaProgreso avisos;
@@ -584,9 +590,7 @@ int EjecutarTransmisionAutomatica() {
     return 1;
   }
   if (ok) {
-    std::cout << "Transmisión N° " << motor.NumeroTransmision() << ": " << motor.RegistrosEnviados
-              << " registros de " << (motor.TablasTransmitidas.empty() ? 0 : vb::Split(motor.TablasTransmitidas, ",").size())
-              << " tablas en " << motor.Archivo().archivo << std::endl;
+    std::cout << motor.Resumen() << std::endl;
     return 0;
   }
   std::cerr << "Transmisión automática: " << motor.MensajeError() << std::endl;

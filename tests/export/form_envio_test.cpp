@@ -194,6 +194,50 @@ TEST_F(FormEnvio, TrasLaUltimaTablaSeVenLaCompresionYElMarcado) {
   EXPECT_EQ(visto, "Marcando registros transmitidos");
 }
 
+// A finished run leaves its tables, its number and its rows in the log until the next one; the
+// check boxes keep what the operator chose (the form's reset clears only the fields).
+TEST_F(FormEnvio, AlTerminarElLogMuestraLaTransmisionYSusFilas) {
+  Enter(0);
+  Form().chkMail->setChecked(false);
+  Form().ChkMovimientos->setChecked(true);
+  Form().Parvix1_click("GRABAR");
+  ASSERT_TRUE(Form().Motor().Exito()) << Mensajes();
+  const QStringList lineas = Form().txtLog->toPlainText().split(QLatin1Char('\n'));
+  const auto filas = Consultar("SELECT registros_enviados FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = 6");
+  ASSERT_EQ(filas.size(), 1u);
+  EXPECT_EQ(lineas.first().toStdString(), "TABLAS TRANSMITIDAS");
+  EXPECT_EQ(lineas.last().toStdString(),
+            "Transmisión N° 6: " + filas[0] + " registros de 27 tablas en " + envio_ + "/Archivos.zip");
+  EXPECT_EQ(Texto(0), "7");
+  EXPECT_TRUE(Form().ChkMovimientos->isChecked());
+  // The next run starts from an empty log.
+  Enter(0);
+  std::string logAlEmpezar = "sin leer";
+  Form().Motor().AlEjecutar = [&](const std::string& sql) {
+    if (logAlEmpezar == "sin leer" && sql.rfind("INSERT INTO MV_TRANSMISIONES", 0) == 0)
+      logAlEmpezar = Form().txtLog->toPlainText().toStdString();
+  };
+  Form().Parvix1_click("GRABAR");
+  EXPECT_EQ(logAlEmpezar, "");
+}
+
+// Every command of the bar is reachable from the keyboard: F2 and F3, and Tab after the fields.
+TEST_F(FormEnvio, LosComandosDeLaBarraSeAlcanzanConElTeclado) {
+  Enter(0);
+  std::vector<QWidget*> orden;
+  QWidget* w = Campo(0);
+  do {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(&Form())) orden.push_back(w);
+    w = w->nextInFocusChain();
+  } while (w != Campo(0));
+  auto pos = [&](QWidget* x) { return std::find(orden.begin(), orden.end(), x) - orden.begin(); };
+  ASSERT_LT(pos(Campo(3)), static_cast<long>(orden.size()));
+  for (const char* tag : {"GRABAR", "CANCELAR", "CERRAR"}) {
+    EXPECT_LT(pos(Boton(tag)), static_cast<long>(orden.size())) << tag;
+    EXPECT_GT(pos(Boton(tag)), pos(Campo(3))) << tag;
+  }
+}
+
 TEST_F(FormEnvio, GrabarConCorreoAbreElDialogoDeCorreo) {
   Enter(0);
   Form().chkMail->setChecked(true);
