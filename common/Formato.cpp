@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QLabel>
@@ -170,13 +171,16 @@ std::string TextoProgreso(const vb::Variant& porcentaje, const std::string& text
   return texto + " " + vb::FormatNumber(v, "###") + "%";
 }
 
-void DibujarProgreso(QWidget* caja, const vb::Variant& porcentaje, int32_t color, const std::string& texto) {
-  if (!caja) throw vb::VbError::of(91);
-  double pct = porcentaje.isEmpty() || porcentaje.isNull() ? 0 : porcentaje.toDouble();
-  if (pct < 0) pct = 0;
-  if (pct > 100) pct = 100;
-  QString t = QString::fromStdString(TextoProgreso(porcentaje, texto));
-  QSize tam = caja->size();
+namespace {
+
+// Paints what the strip's properties hold into a picture the size of its contents area. The
+// frame stays outside: a picture as large as the whole box would make the box ask for more
+// room on every drawing, and the window would grow run after run.
+void PintarProgreso(QWidget* caja) {
+  const double pct = caja->property("velomarProgresoPorcentaje").toDouble();
+  const int32_t color = caja->property("velomarProgresoColor").toInt();
+  const QString t = caja->property("velomarProgresoTexto").toString();
+  QSize tam = caja->contentsRect().size();
   if (tam.isEmpty()) tam = QSize(100, 20);
   QPixmap pm(tam);
   pm.fill(Qt::white);
@@ -198,9 +202,36 @@ void DibujarProgreso(QWidget* caja, const vb::Variant& porcentaje, int32_t color
     p.drawText(todo, Qt::AlignCenter, t);
   }
   if (auto* etiqueta = qobject_cast<QLabel*>(caja)) etiqueta->setPixmap(pm);
-  caja->setProperty("velomarProgresoTexto", t);
   caja->setProperty("velomarProgresoAncho", ancho);
   caja->update();
+}
+
+// Draws the strip again when the operator resizes the window, so the bar keeps its fraction.
+class RedibujoProgreso : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (ev->type() == QEvent::Resize)
+      if (auto* caja = qobject_cast<QWidget*>(obj)) PintarProgreso(caja);
+    return false;
+  }
+};
+
+}  // namespace
+
+void DibujarProgreso(QWidget* caja, const vb::Variant& porcentaje, int32_t color, const std::string& texto) {
+  if (!caja) throw vb::VbError::of(91);
+  double pct = porcentaje.isEmpty() || porcentaje.isNull() ? 0 : porcentaje.toDouble();
+  if (pct < 0) pct = 0;
+  if (pct > 100) pct = 100;
+  caja->setProperty("velomarProgresoPorcentaje", pct);
+  caja->setProperty("velomarProgresoColor", color);
+  caja->setProperty("velomarProgresoTexto", QString::fromStdString(TextoProgreso(porcentaje, texto)));
+  if (!caja->property("velomarProgresoRedibujo").toBool()) {
+    caja->setProperty("velomarProgresoRedibujo", true);
+    caja->installEventFilter(new RedibujoProgreso(caja));
+  }
+  PintarProgreso(caja);
 }
 
 vb::Date FechaOperacion() {

@@ -70,11 +70,12 @@ void RegistrarBaseEnArchivo(const std::string& nombre, const std::string& databa
   std::string sufijo = extra.empty() ? "" : "/" + extra + ":";
   std::string srv = oracle ? "#" + servidor : servidor;
   std::string ruta = frmAcceso::RutaBases();
+  // The file keeps encoded passwords (older lines may hold a typed one): only its owner reads it.
   if (!sys::FileExists(ruta)) {
-    // The file keeps an encoded password: only its owner may read it.
     int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd >= 0) ::close(fd);
   }
+  ::chmod(ruta.c_str(), 0600);
   sys::TextFile f(ruta, sys::TextFile::Mode::Append);
   f.writeLine(Trim(nombre) + "," + Trim(database) + "," + Trim(usuario) + "," +
               Trim(Funciones().Codificar(password)) + "," + Trim(srv) + sufijo);
@@ -307,10 +308,15 @@ void frmAcceso::CmdRegistrar_Click() {
     std::string puerto = Trim(S(TxtPuerto->text()));
     bool oracle = CboPlataformaDB->currentIndex() > 0;
 
-    // Only the login the operator typed is tried; it is what gets registered.
+    // The database's own login first (its name as user and password), then the one typed. Either
+    // way the line carries the database name as user and password: what the operator typed is
+    // never stored, and picking a registered connection empties both boxes anyway.
     std::string srvPrueba = oracle && servidor.find('#') == std::string::npos ? "#" + servidor : servidor;
-    if (!ExisteBaseDeDatos(srvPrueba, db, usuario, password, oracle ? "OraOLEDB.Oracle.1" : "SQLOLEDB",
-                           puerto == "1433" ? "" : puerto)) {
+    const std::string proveedor = oracle ? "OraOLEDB.Oracle.1" : "SQLOLEDB";
+    const std::string puertoPrueba = puerto == "1433" ? "" : puerto;
+    const std::string propio = Upper(db);
+    if (!ExisteBaseDeDatos(srvPrueba, propio, propio, propio, proveedor, puertoPrueba) &&
+        !ExisteBaseDeDatos(srvPrueba, db, usuario, password, proveedor, puertoPrueba)) {
       ui::dialogs().MsgBox("NO SE PUDO CONECTAR AL SERVIDOR " + servidor +
                                " VERIFIQUE EL NOMBRE DE USUARIO Y PASSWORD INGRESADO",
                            ui::vbInformation, "AVISO AL OPERADOR");
@@ -319,7 +325,7 @@ void frmAcceso::CmdRegistrar_Click() {
     std::string guardado = servidor;
     if (!oracle && servidor.find(':') == std::string::npos && !puerto.empty() && puerto != "1433")
       guardado += ":" + puerto;
-    RegistrarBaseEnArchivo(nombre, db, usuario, password, oracle ? Trim(srvPrueba.substr(1)) : guardado, "", oracle);
+    RegistrarBaseEnArchivo(nombre, db, db, db, oracle ? Trim(srvPrueba.substr(1)) : guardado, "", oracle);
 
     std::string odbc = sys::JoinPath(sys::ProgramFolder(), "ODBC.exe");
     if (sys::FileExists(odbc)) {

@@ -66,7 +66,7 @@ class frmAcceso : public QDialog {
 };
 
 // Appends one line "name,database,user,Codificar(password),[#]server[suffix]" to BASES.TXT,
-// creating it readable by its owner only.
+// keeping it readable by its owner only.
 void RegistrarBaseEnArchivo(const std::string& nombre, const std::string& database, const std::string& usuario,
                             const std::string& password, const std::string& servidor, const std::string& extra,
                             bool oracle);

@@ -67,13 +67,14 @@ BarraComandos::BarraComandos(QWidget* parent) : QWidget(parent) {
     auto* b = new QPushButton(QString::fromLatin1(tag), this);
     b->setObjectName(QString::fromLatin1(tag));
     b->setAutoDefault(false);
-    b->setFocusPolicy(Qt::NoFocus);
     botones_.push_back(b);
     connect(b, &QPushButton::clicked, this, [this, tag] { emit click(QString::fromLatin1(tag)); });
   }
   // Shown in the bar's working order; the commands this program does not use stay hidden.
   for (const char* tag : {"GRABAR", "CONSULTAR", "CANCELAR", "CERRAR"}) lay->addWidget(Boton(tag));
   for (const char* tag : {"NUEVO", "BORRAR", "PLANILLA", "REPORTE"}) Boton(tag)->hide();
+  Boton("GRABAR")->setToolTip(QStringLiteral("Grabar (F2)"));
+  Boton("CONSULTAR")->setToolTip(QStringLiteral("Consultar (F3)"));
   lay->addStretch(1);
   Refrescar();
 }
@@ -170,13 +171,19 @@ FrmEnvioIMaestros::FrmEnvioIMaestros(QWidget* parent) : QWidget(parent) {
   lay->addWidget(Frame2);
 
   pbexportar = new QLabel(this);
-  pbexportar->setMinimumHeight(20);
   pbexportar->setFrameShape(QFrame::Box);
+  // The strip takes the width the window gives it and one line of height; what it draws never
+  // asks for room.
+  pbexportar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  pbexportar->setFixedHeight(pbexportar->fontMetrics().height() + 6 + 2 * pbexportar->frameWidth());
   lay->addWidget(pbexportar);
   lblActualizando = new QLabel(QStringLiteral("..."), this);
+  // A long status line is cut at the window's edge rather than widening the window.
+  lblActualizando->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   lay->addWidget(lblActualizando);
   txtLog = new QPlainTextEdit(QStringLiteral("Text1"), this);
   txtLog->setReadOnly(true);
+  txtLog->setTabChangesFocus(true);
   lay->addWidget(txtLog, 1);
 
   for (int i = txtFields.LBound(); i <= txtFields.UBound(); ++i) {
@@ -187,6 +194,15 @@ FrmEnvioIMaestros::FrmEnvioIMaestros(QWidget* parent) : QWidget(parent) {
   }
   setTabOrder(numero, responsable);
   setTabOrder(responsable, lista);
+  // The bar's commands come after the form's own controls, as the operator works through it.
+  QWidget* anterior = txtLog;
+  for (const char* tag : {"GRABAR", "CONSULTAR", "CANCELAR", "CERRAR"}) {
+    setTabOrder(anterior, Parvix1->Boton(tag));
+    anterior = Parvix1->Boton(tag);
+  }
+  // Nothing reads these two ticks: they show what they hold without inviting a change.
+  ChkListas->setEnabled(false);
+  ChkMaestros->setEnabled(false);
 
   // The export folder: the unattended run's folder when it is there, else the current one.
   std::string inicial = sys::EnviarFolder();
@@ -200,6 +216,7 @@ FrmEnvioIMaestros::FrmEnvioIMaestros(QWidget* parent) : QWidget(parent) {
   fg().RestablecerEstado(false);
   Inicializa();
   txtFields(0)->setSelection(0, static_cast<int>(vb::Len(vb::Trim(txtFields(0)->Text()))));
+  txtFields(0)->setFocus();
   if (vb::EqualsText(vb::Trim(Cfg("RETAIL")), "SI")) {
     chkPrecios->setChecked(true);
     ChkListas->setChecked(true);
@@ -411,13 +428,17 @@ void FrmEnvioIMaestros::Grabar() {
     Frame1->setEnabled(false);
     Frame2->setEnabled(false);
     Parvix1->setEnabled(false);
+    txtLog->clear();  // what the log shows is this run's
     motor_->TransmitirMaestros();
     Frame1->setEnabled(f1);
     Frame2->setEnabled(f2);
     Parvix1->setEnabled(true);
     HuboError = motor_->HuboError;
     if (!HuboError) {
+      // The finished run stays in view until the next one: its tables, number and rows.
+      const std::string hecho = motor_->TextoLog + "\r\n" + motor_->Resumen();
       Inicializa();
+      Log(hecho);
       PFinalizado = true;
       EnfocarNumero();
     }
@@ -585,7 +606,10 @@ void FrmEnvioIMaestros::ConsultarCampoEnvio() {
 
 void FrmEnvioIMaestros::Progreso(double porcentaje) { DibujarProgreso(pbexportar, vb::Variant(porcentaje), 0xFF0000, ""); }
 void FrmEnvioIMaestros::Estado(const std::string& texto) { lblActualizando->setText(QString::fromStdString(texto)); }
-void FrmEnvioIMaestros::Log(const std::string& texto) { txtLog->setPlainText(QString::fromStdString(texto)); }
+void FrmEnvioIMaestros::Log(const std::string& texto) {
+  txtLog->setPlainText(QString::fromStdString(texto));
+  txtLog->moveCursor(QTextCursor::End);  // the latest table in view
+}
 void FrmEnvioIMaestros::MostrarProgreso(const std::string& titulo, bool permitirCancelar) {
   ventana_.MostrarProgreso(titulo, permitirCancelar);
 }

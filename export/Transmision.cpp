@@ -253,6 +253,9 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
   std::vector<std::string> esperados{"CONTROLMA.DAT"};
   for (const auto& t : tablas) esperados.push_back(vb::UCase(t) + ".DAT");
   const std::string dir = fg().AgregarBarra(carpeta);
+  // The closing takes a while on a large run: the operator sees which step it is in.
+  avisos_.Estado("Comprimiendo");
+  avisos_.Progreso(0);
   zip_ = ComprimirArchivosDat(dir, "*.DAT", dir + "Archivos.zip", [this] { avisos_.Ceder(); }, esperados);
   if (zip_.ok) {
     for (const auto& e : esperados) {
@@ -272,6 +275,8 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
     return false;
   }
   // The rows that travel in the archive are marked, and the transmission closed, together.
+  avisos_.Estado("Marcando registros transmitidos");
+  avisos_.Progreso(50);
   bool cerrada = false;
   pasoActual_ = "Cierre de la transmisión";
   vb::RunSteps({[&] {
@@ -562,6 +567,12 @@ bool MotorTransmision::GeneraAutomatica() {
   return exito_;
 }
 
+std::string MotorTransmision::Resumen() const {
+  const size_t tablas = TablasTransmitidas.empty() ? 0 : vb::Split(TablasTransmitidas, ",").size();
+  return "Transmisión N° " + std::to_string(numero_) + ": " + std::to_string(RegistrosEnviados) + " registros de " +
+         std::to_string(tablas) + " tablas en " + zip_.archivo;
+}
+
 int EjecutarTransmisionAutomatica() {
   ui::DialogsOverride desatendido(std::make_shared<ui::UnattendedDialogs>());
   AvisosVentanaProgreso avisos;
@@ -579,9 +590,7 @@ int EjecutarTransmisionAutomatica() {
     return 1;
   }
   if (ok) {
-    std::cout << "Transmisión N° " << motor.NumeroTransmision() << ": " << motor.RegistrosEnviados
-              << " registros de " << (motor.TablasTransmitidas.empty() ? 0 : vb::Split(motor.TablasTransmitidas, ",").size())
-              << " tablas en " << motor.Archivo().archivo << std::endl;
+    std::cout << motor.Resumen() << std::endl;
     return 0;
   }
   std::cerr << "Transmisión automática: " << motor.MensajeError() << std::endl;

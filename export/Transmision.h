@@ -169,6 +169,8 @@ class MotorTransmision {
   bool Exito() const { return exito_; }
   // The transmission number of the last run (0 before one).
   long NumeroTransmision() const { return numero_; }
+  // "Transmisión N° n: rows registros de t tablas en <archive>", what a finished run reports.
+  std::string Resumen() const;
   // Tables that failed in the last run, and the archive of the last run.
   const std::vector<std::string>& TablasFallidas() const { return fallidas_; }
   const ResultadoZip& Archivo() const { return zip_; }

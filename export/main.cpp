@@ -15,6 +15,7 @@
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"
+#include "outside/runtime/TextosQt.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(sys::TempFolder()));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velomar"));
+  sys::CargarTextosQt();  // Qt's own dialogs and menus in Spanish
 
   // The family's command line: each argument "@Key=value;", joined with blanks.
   std::string linea;

@@ -133,7 +133,7 @@ TEST_F(FrmAcceso, RegisterTestsTheTypedLoginAndStartsOdbcWithArguments) {
   ASSERT_EQ(lines.size(), 1u);
   std::string upperFile = file;
   for (auto& c : upperFile) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(lines[0], upperFile + " / SQLITE," + file + ",operador," + fg.Codificar("clave") + ",sqlite");
+  EXPECT_EQ(lines[0], upperFile + " / SQLITE," + file + "," + file + "," + fg.Codificar(file) + ",sqlite");
   ASSERT_EQ(launched.size(), 1u);
   EXPECT_EQ(launched[0].first, dir.file("ODBC.exe"));
   EXPECT_EQ(launched[0].second, (std::vector<std::string>{"Server=sqlite;DB=" + file + ";"}));
@@ -149,6 +149,35 @@ TEST_F(FrmAcceso, RegisterTestsTheTypedLoginAndStartsOdbcWithArguments) {
   EXPECT_EQ(dlg->shown[0].prompt, "La conexion que intenta registrar ya existe ");
   EXPECT_EQ(dlg->shown[0].title, "Atencion");
   EXPECT_EQ(sys::ReadAllLines(Bases()).size(), 1u);
+}
+
+// The registered line carries the database name as user and password: what the operator typed
+// as a password never reaches the file, in clear or encoded, and the file stays private.
+TEST_F(FrmAcceso, TheTypedPasswordIsNeverWritten) {
+  std::string file = dir.file("ventas.db");
+  dbtest::CreateDb(file, "CREATE TABLE T (A INT);");
+  sys::WriteAllLines(Bases(), {"OTRA / SRV,otra,otra," + fg.Codificar("otra") + ",srv"});
+  ASSERT_EQ(::chmod(Bases().c_str(), 0644), 0);
+  const std::string secreta = "Secreta-9x";
+  frmAcceso f;
+  f.TxtServidor->setText("sqlite");
+  f.TxtDbName->setText(QString::fromStdString(file));
+  f.TxtUserId->setText("operador");
+  f.TxtUserPassword->setText(QString::fromStdString(secreta));
+  QTest::mouseClick(f.CmdRegistrar, Qt::LeftButton);
+  ASSERT_TRUE(dlg->shown.empty()) << dlg->shown[0].prompt;
+  auto lines = sys::ReadAllLines(Bases());
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string bytes = dbtest::ReadBytes(Bases());
+  EXPECT_EQ(bytes.find(secreta), std::string::npos);
+  EXPECT_EQ(bytes.find(fg.Codificar(secreta)), std::string::npos);
+  for (const auto& line : lines)
+    for (const auto& campo : CamposBase(line)) EXPECT_NE(fg.Decodificar(campo), secreta) << line;
+  EXPECT_EQ(CamposBase(lines[1])[2], file);
+  EXPECT_EQ(fg.Decodificar(CamposBase(lines[1])[3]), file);
+  struct stat st {};
+  ASSERT_EQ(::stat(Bases().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(FrmAcceso, RegisterRefusedWhenTheLoginFails) {

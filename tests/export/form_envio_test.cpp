@@ -124,6 +124,120 @@ TEST_F(FormEnvio, GrabarTransmiteYPreparaLaSiguiente) {
   EXPECT_EQ(Form().lblActualizando->text().toStdString(), "...");
 }
 
+// The progress strip draws inside its own area: neither a run nor a resize by the operator
+// makes the window or the strip grow.
+TEST_F(FormEnvio, ElFormularioConservaSuTamanoTransmisionTrasTransmision) {
+  Form().chkMail->setChecked(false);
+  Form().show();
+  auto texto = [](QSize s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); };
+  auto medidas = [&] {
+    QCoreApplication::processEvents();
+    return "form " + texto(Form().size()) + ", strip " + texto(Form().pbexportar->size()) + ", log " +
+           texto(Form().txtLog->size());
+  };
+  auto transmitir = [&] {
+    Enter(0);
+    Form().Parvix1_click("GRABAR");
+    ASSERT_TRUE(Form().Motor().Exito()) << Mensajes();
+  };
+  const std::string antes = medidas();
+  for (int i = 0; i < 3; ++i) {
+    transmitir();
+    EXPECT_EQ(medidas(), antes) << "run " << i;
+  }
+  Form().resize(Form().size() + QSize(150, 80));
+  const std::string agrandado = medidas();
+  ASSERT_NE(agrandado, antes);
+  // What the strip shows is drawn again for the new width, inside the frame.
+  const QLabel* strip = Form().pbexportar;
+  EXPECT_EQ(texto(strip->pixmap().size()), texto(strip->contentsRect().size()));
+  transmitir();
+  EXPECT_EQ(medidas(), agrandado);
+  // Nothing the runs drew keeps the operator from making it small again.
+  Form().resize(Form().size() - QSize(150, 80));
+  EXPECT_EQ(medidas(), antes);
+}
+
+// After the last table the run compresses, then marks what travelled: the status and the strip
+// say so, in that order, instead of staying on the last table.
+TEST_F(FormEnvio, TrasLaUltimaTablaSeVenLaCompresionYElMarcado) {
+  struct Secuencia : envio::AvisosTransmision {
+    std::vector<std::string> vista;  // "E:status" and "P:percent"
+    void Estado(const std::string& t) override { vista.push_back("E:" + t); }
+    void Progreso(double p) override { vista.push_back("P:" + std::to_string(static_cast<int>(p))); }
+  } sink;
+  envio::MotorTransmision motor(sink, *db_);
+  motor.entradas = motor_->entradas;
+  motor.UnidadNegocio = motor_->UnidadNegocio;
+  motor.TransmitirMaestros();
+  ASSERT_TRUE(motor.Exito()) << motor.MensajeError();
+  const auto& v = sink.vista;
+  auto ultimaTabla = std::find_if(v.rbegin(), v.rend(), [](const std::string& x) {
+                       return x.rfind("E:Generando Archivo ", 0) == 0;
+                     }).base();
+  ASSERT_NE(ultimaTabla, v.begin());
+  std::vector<std::string> cierre;
+  for (auto it = ultimaTabla; it != v.end(); ++it)
+    if (cierre.empty() || *it != cierre.back()) cierre.push_back(*it);
+  EXPECT_EQ(cierre,
+            (std::vector<std::string>{"E:Comprimiendo", "P:0", "E:Marcando registros transmitidos", "P:50", "P:100"}));
+
+  // The form shows the marking until the transmission is closed.
+  std::string visto;
+  Form().Motor().AlEjecutar = [&](const std::string& sql) {
+    if (sql.rfind("UPDATE MV_Transmisiones SET Registros_Enviados", 0) == 0)
+      visto = Form().lblActualizando->text().toStdString();
+  };
+  Enter(0);
+  Form().Parvix1_click("GRABAR");
+  ASSERT_TRUE(Form().Motor().Exito()) << Mensajes();
+  EXPECT_EQ(visto, "Marcando registros transmitidos");
+}
+
+// A finished run leaves its tables, its number and its rows in the log until the next one; the
+// check boxes keep what the operator chose (the form's reset clears only the fields).
+TEST_F(FormEnvio, AlTerminarElLogMuestraLaTransmisionYSusFilas) {
+  Enter(0);
+  Form().chkMail->setChecked(false);
+  Form().ChkMovimientos->setChecked(true);
+  Form().Parvix1_click("GRABAR");
+  ASSERT_TRUE(Form().Motor().Exito()) << Mensajes();
+  const QStringList lineas = Form().txtLog->toPlainText().split(QLatin1Char('\n'));
+  const auto filas = Consultar("SELECT registros_enviados FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = 6");
+  ASSERT_EQ(filas.size(), 1u);
+  EXPECT_EQ(lineas.first().toStdString(), "TABLAS TRANSMITIDAS");
+  EXPECT_EQ(lineas.last().toStdString(),
+            "Transmisión N° 6: " + filas[0] + " registros de 27 tablas en " + envio_ + "/Archivos.zip");
+  EXPECT_EQ(Texto(0), "7");
+  EXPECT_TRUE(Form().ChkMovimientos->isChecked());
+  // The next run starts from an empty log.
+  Enter(0);
+  std::string logAlEmpezar = "sin leer";
+  Form().Motor().AlEjecutar = [&](const std::string& sql) {
+    if (logAlEmpezar == "sin leer" && sql.rfind("INSERT INTO MV_TRANSMISIONES", 0) == 0)
+      logAlEmpezar = Form().txtLog->toPlainText().toStdString();
+  };
+  Form().Parvix1_click("GRABAR");
+  EXPECT_EQ(logAlEmpezar, "");
+}
+
+// Every command of the bar is reachable from the keyboard: F2 and F3, and Tab after the fields.
+TEST_F(FormEnvio, LosComandosDeLaBarraSeAlcanzanConElTeclado) {
+  Enter(0);
+  std::vector<QWidget*> orden;
+  QWidget* w = Campo(0);
+  do {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(&Form())) orden.push_back(w);
+    w = w->nextInFocusChain();
+  } while (w != Campo(0));
+  auto pos = [&](QWidget* x) { return std::find(orden.begin(), orden.end(), x) - orden.begin(); };
+  ASSERT_LT(pos(Campo(3)), static_cast<long>(orden.size()));
+  for (const char* tag : {"GRABAR", "CANCELAR", "CERRAR"}) {
+    EXPECT_LT(pos(Boton(tag)), static_cast<long>(orden.size())) << tag;
+    EXPECT_GT(pos(Boton(tag)), pos(Campo(3))) << tag;
+  }
+}
+
 TEST_F(FormEnvio, GrabarConCorreoAbreElDialogoDeCorreo) {
   Enter(0);
   Form().chkMail->setChecked(true);
