@@ -7,9 +7,9 @@
 #include <iterator>
 
 #include "outside/helpers/EnlaceExterno.h"
+#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"
-#include "outside/runtime/TextFile.h"
 
 namespace helpers {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Regional.h"
-#include "outside/runtime/TextFile.h"
 #include "outside/runtime/Utf8.h"
 #include "outside/runtime/Variant.h"
 #include "outside/runtime/VbError.h"
