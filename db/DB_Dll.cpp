@@ -647,6 +647,11 @@ int DB_Dll::TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Bot
     }
     EscribirLineaLog(rutina, mensaje, palabra);
   } catch (...) {
+    // The box or its log line failed: the answer stays 0, the failure gets a line if it can.
+    try {
+      EscribirLineaLog("TratamientoErrores", vb::AsVbError(std::current_exception()).description(), "");
+    } catch (...) {
+    }
   }
   return answer;
 }

@@ -460,6 +460,7 @@ int FuncionesGenerales::TratarError(const vb::VbError& error, std::optional<int>
     } catch (...) {
     }
   } catch (...) {
+    sys::AppendErrorLog("TratarError", vb::AsVbError(std::current_exception()).description());
   }
   if (respuesta) *respuesta = r;
   return r;

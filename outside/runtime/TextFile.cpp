@@ -9,6 +9,9 @@
 
 #include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Paths.h"
+#include "outside/runtime/Regional.h"
+#include "outside/runtime/Strings.h"
+#include "outside/runtime/Variant.h"
 #include "outside/runtime/VbError.h"
 
 namespace sys {
@@ -156,6 +159,24 @@ void WriteAllLines(const std::string& path, const std::vector<std::string>& line
   for (const std::string& l : lines) f.writeLine(l);
   f.flush();
   f.close();
+}
+
+void AppendErrorLog(const std::string& rutina, const std::string& mensaje, const std::string& palabra) {
+  auto oneLine = [](std::string t) {
+    for (char& c : t)
+      if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    return vb::Trim(t);
+  };
+  try {
+    const Regional& reg = Regional::current();
+    const vb::Date now = vb::Date::now();
+    TextFile log(ErrorLogPath(), TextFile::Mode::Append);
+    log.writeLine(vb::FormatDate(now, reg.shortDate) + " " + vb::FormatDate(now, reg.timeFormat) + " Rutina: " +
+                  oneLine(rutina) + " Mensaje " + oneLine(mensaje) + " Respondió : " + palabra);
+    log.close();
+  } catch (...) {
+    // Nowhere left to report it.
+  }
 }
 
 }  // namespace sys
