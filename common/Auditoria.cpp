@@ -11,20 +11,14 @@
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Strings.h"
 
-namespace {
-
-std::string Literal(const std::string& t) { return vb::Replace(t, "'", "''", false); }
-
-}  // namespace
-
 std::string TareaDelUsuario(const std::string& formulario) {
   DB_Dll& cn = ConexionDB();
   std::string tarea;
   bool encontrada = false;
   std::string sql = std::string("SELECT TA_TAREAS.USUARIO, TA_MENU.Proceso, TA_MENU.Clave , TA_MENU.Nombre ") +
                     " FROM TA_TAREAS  with(nolock) INNER JOIN TA_MENU ON TA_TAREAS.TAREA = TA_MENU.Clave " +
-                    " WHERE (TA_TAREAS.USUARIO = '" + Literal(gUsuarioLogeado()) +
-                    " ') AND (TA_MENU.Proceso LIKE '%" + Literal(formulario) + "%')";
+                    " WHERE (TA_TAREAS.USUARIO = '" + db::QuoteInner(gUsuarioLogeado()) +
+                    " ') AND (TA_MENU.Proceso LIKE '%" + db::QuoteInner(formulario) + "%')";
   ado::Recordset rs;
   vb::RunSteps({[&] {
                  cn.AbrirRecordset(sql, rs, &cn.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);

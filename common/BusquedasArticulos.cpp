@@ -29,9 +29,8 @@ helpers::FuncionesGenerales& Fg() {
   return fg;
 }
 
-// A typed code inside a quoted literal.
-std::string Q(const std::string& s) { return vb::Replace(s, "'", "''"); }
-std::string A25(const std::string& s) { return Q(Fg().AlinearDerecha(s, 25)); }
+// A typed code aligned to 25 for the inside of a quoted literal.
+std::string A25(const std::string& s) { return db::QuoteInner(Fg().AlinearDerecha(s, 25)); }
 
 bool EnFila(ado::Recordset& rs) { return rs.State() == ado::adStateOpen && !rs.BOF() && !rs.Eof(); }
 
@@ -195,12 +194,12 @@ bool BuscarArticulo(std::string& codigo, std::unique_ptr<ado::Recordset>& regist
   }
   if (!resultado && !vb::Trim(cuentaProveedor).empty()) {
     const std::string porProveedor = "SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE CodigoArtProveedor = '";
-    const std::string cuenta = "' and CuentaProveedor = '" + Q(vb::Trim(cuentaProveedor)) + "'";
+    const std::string cuenta = "' and CuentaProveedor = '" + db::QuoteInner(vb::Trim(cuentaProveedor)) + "'";
     bool encontrado = false;
     bool porLista = false;
     if (!vb::Trim(idLista).empty()) {
       if (abrir("SELECT IDARTICULO,IDARTICULOPROVEEDOR,idunidad as UdBase FROM V_MA_PRECIOS WHERE IDARTICULOPROVEEDOR = '" +
-                A25(codigo) + "' and IDLISTA = '" + Q(fg.AlinearDerecha(vb::Trim(idLista), 4)) +
+                A25(codigo) + "' and IDLISTA = '" + db::QuoteInner(fg.AlinearDerecha(vb::Trim(idLista), 4)) +
                 "' AND TIPOLISTA = 'C'")) {
         codigo = idDeFila();
         encontrado = abrir("SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE idarticulo = '" + A25(codigo) + "'");
@@ -212,7 +211,7 @@ bool BuscarArticulo(std::string& codigo, std::unique_ptr<ado::Recordset>& regist
       resultado = true;
       codigo = idDeFila();
     } else if (vb::InStr(codigo, ".") > 0) {
-      resultado = abrir(porProveedor + Q(vb::Trim(codigo)) + cuenta);
+      resultado = abrir(porProveedor + db::QuoteInner(vb::Trim(codigo)) + cuenta);
     }
   }
   registro = std::move(rs);
@@ -245,7 +244,7 @@ bool BuscarCuenta(std::string& codigo, std::unique_ptr<ado::Recordset>& registro
   const int lt = soloLectura ? 1 : 3;
   auto abrir = [&](bool opcional) {
     ConexionDB().AbrirRecordset(std::string("SELECT * FROM MA_CUENTAS  with(nolock)  WHERE ") +
-                                    (opcional ? "CodigoOpcional" : "Codigo") + " =  '" + Q(codigo) + "'",
+                                    (opcional ? "CodigoOpcional" : "Codigo") + " =  " + db::Quote(codigo),
                                 *rs, nullptr, ct, lt, -1, true);
     return EnFila(*rs);
   };

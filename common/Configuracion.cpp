@@ -12,8 +12,6 @@
 
 namespace {
 
-std::string Literal(const std::string& texto) { return vb::Replace(texto, "'", "''", false); }
-
 std::string TablaConfiguracion() {
   std::string& t = gTablaConfiguracion();
   if (vb::Trim(t).empty()) t = "TA_CONFIGURACION";
@@ -34,8 +32,8 @@ std::string LeerClave(DB_Dll& cn, bool comprobarAbierta, const std::string& clav
           [&] { TablaConfiguracion(); },
           [&] {
             // Keys are program constants; the apostrophe is doubled all the same.
-            sql = "SELECT VALOR, valoraux FROM " + gTablaConfiguracion() + " with(nolock)  WHERE CLAVE = '" +
-                  Literal(vb::Trim(clave)) + "'";
+            sql = "SELECT VALOR, valoraux FROM " + gTablaConfiguracion() + " with(nolock)  WHERE CLAVE = " +
+                  db::Quote(vb::Trim(clave));
           },
           [&] {
             std::string k = vb::Trim(clave);
@@ -105,8 +103,8 @@ void GrabaCfgKZ(const std::string& clave, const vb::Variant& valor, const std::s
   std::vector<vb::Step> pasos = {
       [&] {
         TablaConfiguracion();
-        std::string sql = "SELECT * FROM " + gTablaConfiguracion() + " with(nolock)  WHERE CLAVE = '" +
-                          Literal(claveNormal) + "'";
+        std::string sql = "SELECT * FROM " + gTablaConfiguracion() + " with(nolock)  WHERE CLAVE = " +
+                          db::Quote(claveNormal);
         rs.Open(sql, cn.gCnn, ado::adOpenDynamic, ado::adLockOptimistic);
         abierto = true;
       },
@@ -232,8 +230,8 @@ void CargarConfiguracion(const std::string& carpetaPrograma) {
                  DB_Dll& cn = ConexionDB();
                  if (!cn.gOpenFlag) return;
                  ado::Recordset rs;
-                 std::string sql = "Select * from ta_usuarios  with(nolock)  where Nombre = '" +
-                                   Literal(s.gUsuarioLogeado) + "'";
+                 std::string sql = "Select * from ta_usuarios  with(nolock)  where Nombre = " +
+                                   db::Quote(s.gUsuarioLogeado);
                  cn.AbrirRecordset(sql, rs, &cn.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
                  if (rs.State() == ado::adStateOpen && !rs.BOF() && !rs.Eof()) {
                    s.gUnidadNegocio = gFunciones().TextoDeCampo(rs.Fields("UNegocio"));

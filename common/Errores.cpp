@@ -13,11 +13,11 @@
 #include "outside/data/Ado.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/helpers/FuncionesSistema.h"
+#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
-#include "outside/runtime/TextFile.h"
 
 ErrInfo ErrInfo::From(const vb::VbError& e) {
   ErrInfo i;

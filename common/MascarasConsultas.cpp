@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "common/ModGlobal.h"
+#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"
-#include "outside/runtime/TextFile.h"
 #include "outside/runtime/VbError.h"
 
 namespace {

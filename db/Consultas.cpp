@@ -1,10 +1,8 @@
 // Table lookups, next codes, schema checks and column creation of the database class.
 #include "db/DB_Dll.h"
-#include "db/TextoSql.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Dialogs.h"
-
-using namespace db::txt;
+#include "outside/runtime/Strings.h"
 
 namespace {
 
@@ -14,11 +12,11 @@ std::string Texto(const vb::Variant& v) {
 }
 
 // The number of a text, written back with "." as the decimal point.
-std::string NumberText(const std::string& v) { return db::SqlNumber(vb::Val(Trim(v)), 10); }
+std::string NumberText(const std::string& v) { return db::SqlNumber(vb::Val(vb::Trim(v)), 10); }
 
 // A date value as an ISO literal; a text that is no date is quoted as it is.
 std::string DateLiteral(const std::string& value) {
-  std::string v = Trim(value);
+  std::string v = vb::Trim(value);
   if (v.size() >= 2 && v.front() == '#' && v.back() == '#') v = v.substr(1, v.size() - 2);
   if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') return v;
   try {
@@ -29,7 +27,7 @@ std::string DateLiteral(const std::string& value) {
 }
 
 bool HasWhere(const std::string& cond) {
-  return ContainsCI(cond, " WHERE ") || EqualsCI(Trim(cond).substr(0, 6), "WHERE ");
+  return vb::ascii::Contains(cond, " WHERE ") || vb::ascii::Equals(vb::Trim(cond).substr(0, 6), "WHERE ");
 }
 
 int AvisoOperador(const vb::VbError& e) {
@@ -60,7 +58,7 @@ bool DB_Dll::ExisteEnTablaImpl(bool st, const std::string& Tabla, const std::str
             if (!st) {
               if (t == 8) {
                 sql = "SELECT TOP 1  * FROM " + Tabla + " with(nolock)  WHERE LTRIM(RTRIM(" + Campo + ")) =" +
-                      db::Quote(Trim(ValorBuscado));
+                      db::Quote(vb::Trim(ValorBuscado));
                 return;
               }
               sql = "SELECT TOP 1 * FROM " + Tabla + " with(nolock)  WHERE " + Campo;
@@ -71,7 +69,7 @@ bool DB_Dll::ExisteEnTablaImpl(bool st, const std::string& Tabla, const std::str
                 return;
               }
             }
-            if (t == 7) sql += " = " + Trim(ValorBuscado) + " ";
+            if (t == 7) sql += " = " + vb::Trim(ValorBuscado) + " ";
             else if (t == 3 || t == 5 || t == 4) sql += " = " + NumberText(ValorBuscado);
             else sql += " = " + ValorBuscado;
           },
@@ -125,12 +123,12 @@ vb::Variant DB_Dll::DatosTabla(const std::string& Tabla, const std::string& Valo
           [&] {
             sql = "SELECT TOP 1 * FROM " + Tabla + " with(nolock)  WHERE ";
             int t = Tipodato.value_or(-1);
-            if (t == 8 && UsaTrim) sql += "LTRIM(RTRIM(" + Campo + ")) =" + db::Quote(Trim(ValorBuscado)) + " ";
+            if (t == 8 && UsaTrim) sql += "LTRIM(RTRIM(" + Campo + ")) =" + db::Quote(vb::Trim(ValorBuscado)) + " ";
             else if (t == 8) sql += Campo + " =" + db::Quote(ValorBuscado) + " ";
             else if (t == 7) sql += Campo + " = " + DateLiteral(ValorBuscado) + " ";
             else if (t == 3 || t == 5 || t == 4) sql += Campo + " = " + NumberText(ValorBuscado);
             else sql += Campo + " = " + ValorBuscado;
-            if (!Trim(Condicion).empty()) sql += " AND " + Condicion;
+            if (!vb::Trim(Condicion).empty()) sql += " AND " + Condicion;
           },
           [&] { AbrirRecordset(sql, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true); },
           [&] {
@@ -164,7 +162,7 @@ vb::Variant DB_Dll::BuscaMaximoImpl(const std::string& QueTabla, const std::stri
   static const std::string clause = "substring(ltrim(idarticulo),1,1)<>'0'";
   for (int pass = 0; pass < 16; ++pass) {
     std::string sql = "SELECT MAX(" + QueCampo + ") AS MAYOR FROM " + QueTabla;
-    if (Condicion && !Trim(*Condicion).empty()) sql += " WHERE " + Trim(*Condicion);
+    if (Condicion && !vb::Trim(*Condicion).empty()) sql += " WHERE " + vb::Trim(*Condicion);
     ado::Recordset rs;
     rs.Open(sql, gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
     if (rs.BOF() && rs.Eof()) {
@@ -173,8 +171,8 @@ vb::Variant DB_Dll::BuscaMaximoImpl(const std::string& QueTabla, const std::stri
     }
     std::string mayor = Texto(rs.Fields("MAYOR").Value());
     rs.Close();
-    if (EqualsCI(Trim(QueTabla), "V_MA_ARTICULOS") && Trim(mayor).rfind('0', 0) == 0 &&
-        !(Condicion && ContainsCI(*Condicion, clause))) {
+    if (vb::ascii::Equals(vb::Trim(QueTabla), "V_MA_ARTICULOS") && vb::Trim(mayor).rfind('0', 0) == 0 &&
+        !(Condicion && vb::ascii::Contains(*Condicion, clause))) {
       // Ids that begin with a zero (bar-code-like) never count as the largest article code.
       if (!Condicion || Condicion->empty()) Condicion = " " + clause;
       else Condicion = *Condicion + " and " + clause;
@@ -203,7 +201,7 @@ vb::Variant DB_Dll::BuscaMinimo(const std::string& QueTabla, const std::string& 
                                 std::optional<std::string> Condicion) {
   (void)Tipo;
   std::string sql = "SELECT MIN(" + QueCampo + ") AS MENOR FROM " + QueTabla + "  with(nolock) ";
-  if (Condicion && !Trim(*Condicion).empty()) sql += " WHERE " + Trim(*Condicion);
+  if (Condicion && !vb::Trim(*Condicion).empty()) sql += " WHERE " + vb::Trim(*Condicion);
   ado::Recordset rs;
   rs.Open(sql, gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
   vb::Variant r;
@@ -216,7 +214,7 @@ vb::Variant DB_Dll::BuscaUltimoCodigo(const std::string& QueTabla, const std::st
                                       const vb::Variant& Tipo, const std::string& Condicion) {
   (void)Tipo;
   std::string sql = "SELECT MAX(" + QueCampo + ") AS MAYOR FROM " + QueTabla;
-  if (!Trim(Condicion).empty()) sql += " WHERE " + Condicion;
+  if (!vb::Trim(Condicion).empty()) sql += " WHERE " + Condicion;
   ado::Recordset rs;
   rs.Open(sql, gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
   vb::Variant r;
@@ -239,7 +237,7 @@ void DB_Dll::AddField(const std::string& tabla, const std::string& campo, const 
             if (valorDefault) {
               const vb::Variant& v = *valorDefault;
               std::string valor = v.isString() ? *v.get<std::string>() : SQLValue(v, "").text();
-              def = " CONSTRAINT DF_" + Trim(tabla) + "_" + Trim(campo) + " DEFAULT (" + valor + ")";
+              def = " CONSTRAINT DF_" + vb::Trim(tabla) + "_" + vb::Trim(campo) + " DEFAULT (" + valor + ")";
             }
             // Oracle has no dbo owner: the table is the login's own.
             std::string owner = EsOracle() ? "" : "dbo.";
@@ -257,9 +255,9 @@ bool DB_Dll::ExisteTablaDB(const std::string& tabla) {
       {
           [&] { rs = gCnn.OpenSchema(ado::adSchemaTables); },
           [&] {
-            std::string buscada = Trim(tabla);
+            std::string buscada = vb::Trim(tabla);
             while (rs && rs->State() != ado::adStateClosed && !rs->Eof()) {
-              if (EqualsCI(Trim(rs->Fields("TABLE_NAME").Value().text()), buscada)) {
+              if (vb::ascii::Equals(vb::Trim(rs->Fields("TABLE_NAME").Value().text()), buscada)) {
                 result = true;
                 break;
               }
@@ -279,17 +277,17 @@ bool DB_Dll::ExisteCampoDB(const std::string& tabla, const std::string& campo) {
           [&] {
             vb::Variant catalogo;
             ado::Provider p = gCnn.State() != ado::adStateClosed ? gCnn.provider() : ado::Provider::None;
-            std::string t = Trim(tabla);
+            std::string t = vb::Trim(tabla);
             if (p == ado::Provider::SqlServer) catalogo = gDBName;
-            if (p == ado::Provider::Oracle) t = Upper(t);
+            if (p == ado::Provider::Oracle) t = vb::ascii::Upper(t);
             rs = gCnn.OpenSchema(ado::adSchemaColumns, {catalogo, vb::Variant(), vb::Variant(t), vb::Variant()});
           },
           [&] {
-            std::string buscada = Trim(campo);
-            std::string t = Trim(tabla);
+            std::string buscada = vb::Trim(campo);
+            std::string t = vb::Trim(tabla);
             while (rs && rs->State() != ado::adStateClosed && !rs->Eof()) {
-              bool sameTable = !rs->HasField("TABLE_NAME") || EqualsCI(Trim(rs->Fields("TABLE_NAME").Value().text()), t);
-              if (sameTable && EqualsCI(Trim(rs->Fields("COLUMN_NAME").Value().text()), buscada)) {
+              bool sameTable = !rs->HasField("TABLE_NAME") || vb::ascii::Equals(vb::Trim(rs->Fields("TABLE_NAME").Value().text()), t);
+              if (sameTable && vb::ascii::Equals(vb::Trim(rs->Fields("COLUMN_NAME").Value().text()), buscada)) {
                 result = true;
                 break;
               }
@@ -309,7 +307,7 @@ bool DB_Dll::VerCampoDB(const std::string& tabla, const std::string& campo, bool
       // The refusal is silent for the caller; the log keeps it.
       std::string why = gCnn.errors().Count() > 0 ? gCnn.errors().Item(0).Description : "";
       EscribirLineaLog(" - VerCampoDB",
-                       "No se pudo agregar la columna " + Trim(campo) + " a la tabla " + Trim(tabla) +
+                       "No se pudo agregar la columna " + vb::Trim(campo) + " a la tabla " + vb::Trim(tabla) +
                            (why.empty() ? "" : ": " + why),
                        "");
     }

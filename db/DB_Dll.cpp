@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "db/TextoSql.h"
 #include "db/ConexionDialogo.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Dialogs.h"
@@ -13,7 +12,7 @@
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/TextFile.h"
 
-using namespace db::txt;
+using namespace db::sql;
 
 namespace {
 
@@ -78,7 +77,7 @@ std::string CsValue(const std::string& v) {
 }
 
 bool IsAccessFile(const std::string& path) {
-  std::string u = Upper(Trim(path));
+  std::string u = vb::ascii::Upper(vb::Trim(path));
   auto ends = [&](const char* e) {
     std::string x(e);
     return u.size() >= x.size() && u.compare(u.size() - x.size(), x.size(), x) == 0;
@@ -120,11 +119,11 @@ std::string DB_Dll::BuildConnString() const {
   if (gServidor.find('#') != std::string::npos)
     return "Provider=OraOLEDB.Oracle.1;Data Source=" + CsValue(gDBName) + ";User Id=" + CsValue(gUsuario) +
            ";Password=" + CsValue(gUserPassWord) + ";";
-  if (EqualsCI(Trim(gServidor), "sqlite"))
+  if (vb::ascii::Equals(vb::Trim(gServidor), "sqlite"))
     return "PROVIDER=SQLITE;Data Source=" + CsValue(gDBName) + ";" + gExtended;
   std::string s = "PROVIDER=" + pSQLOLEDB() + ";" + "Server=" + CsValue(gServidor) + ";" + "Database =" +
                   CsValue(gDBName) + ";" + "UId=" + CsValue(gUsuario) + ";" + "Pwd=" + CsValue(gUserPassWord) + ";";
-  if (!Trim(gPuerto).empty()) s += "Port=" + CsValue(Trim(gPuerto)) + ";";
+  if (!vb::Trim(gPuerto).empty()) s += "Port=" + CsValue(vb::Trim(gPuerto)) + ";";
   return s + gExtended;
 }
 
@@ -142,8 +141,8 @@ bool DB_Dll::EsOracle() const {
     size_t semi = s.find(';', i);
     std::string part = s.substr(i, semi == std::string::npos ? std::string::npos : semi - i);
     size_t eq = part.find('=');
-    if (eq != std::string::npos && EqualsCI(Trim(part.substr(0, eq)), "Provider")) {
-      std::string v = Upper(Trim(part.substr(eq + 1)));
+    if (eq != std::string::npos && vb::ascii::Equals(vb::Trim(part.substr(0, eq)), "Provider")) {
+      std::string v = vb::ascii::Upper(vb::Trim(part.substr(eq + 1)));
       return v.rfind("ORAOLEDB", 0) == 0 || v.rfind("MSDAORA", 0) == 0;
     }
     if (semi == std::string::npos) break;
@@ -192,7 +191,7 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const std::st
                              bool ValidaAdmin, bool MuestraError) {
   gOpenFlag = true;
   if (gProveedor.empty()) gProveedor = "SQLOLEDB";
-  gConnString = Trim(ConnString).empty() ? BuildConnString() : ConnString;
+  gConnString = vb::Trim(ConnString).empty() ? BuildConnString() : ConnString;
   if (PideParametrosSQL) {
     if (!PedirParametros()) return;
     gConnString = BuildConnString();
@@ -253,7 +252,7 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const std::st
   }
   // Errors after the open are not connection errors: the connection is closed before reporting.
   try {
-    if (!Trim(gDBName).empty()) {
+    if (!vb::Trim(gDBName).empty()) {
       gCnn.DefaultDatabase = gDBName;
       if (ConexionDB().ExisteTablaDB("TA_USUARIOS")) {
         if (!MuestraError) {
@@ -325,12 +324,12 @@ void DB_Dll::OpenLocalADODB(const std::string& ConnString, const std::string& Ca
     return s + gExtended;
   };
   gOpenFlag = false;
-  if (Trim(gDBName).empty() && Trim(ConnString).empty() && !elegir()) return;
-  std::string cs = Trim(ConnString).empty() ? construir() : ConnString;
+  if (vb::Trim(gDBName).empty() && vb::Trim(ConnString).empty() && !elegir()) return;
+  std::string cs = vb::Trim(ConnString).empty() ? construir() : ConnString;
   const int maxRetries = 3;
   for (int attempt = 0;; ++attempt) {
     std::string file = gDBName;
-    if (!Trim(ConnString).empty() || attempt > 0) {
+    if (!vb::Trim(ConnString).empty() || attempt > 0) {
       try {
         file = ado::ParseConnectionString(cs).sqlitePath;
       } catch (...) {
@@ -416,7 +415,7 @@ namespace {
 std::string MarkerStep(const DB_Dll& db, const std::string& sql) {
   bool drop = ContainsWordOutsideLiterals(sql, "DROP");
   bool create = ContainsWordOutsideLiterals(sql, "CREATE");
-  bool marker = ContainsCI(CodeMask(sql), "@Admin_");
+  bool marker = vb::ascii::Contains(CodeMask(sql), "@Admin_");
   if (!(drop && create)) return ReplaceOutsideLiterals(sql, "@Admin_", "");
   if (ContainsWordOutsideLiterals(sql, "DELETE")) return ReplaceOutsideLiterals(sql, "@Admin_", "");
   if (marker) return ReplaceOutsideLiterals(sql, "@Admin_", "");
@@ -453,9 +452,9 @@ std::unique_ptr<ado::Recordset> DB_Dll::EjecutaScriptOracle(std::string& script,
   int statements = db::RunOracleScript(script, affected, target,
                                        [this](const std::string& s) { return ORACLE_Dicc(s); });
   std::unique_ptr<ado::Recordset> rs;
-  if (statements == 0 && !Trim(script).empty()) {
+  if (statements == 0 && !vb::Trim(script).empty()) {
     // A lone SELECT or EXEC runs as it is, and its rows come back.
-    std::string x = ORACLE_Dicc(Trim(script));
+    std::string x = ORACLE_Dicc(vb::Trim(script));
     if (dbHooks().beforeExecute) dbHooks().beforeExecute(*this, x);
     rs = gCnn.Execute(x, &affected);
     script.clear();
@@ -492,7 +491,7 @@ void DB_Dll::EjecutaConsultaImpl(std::string& SentenciaSQL, long& RecordsAffecte
     if (reportar) {
       long n = e.number();
       if (n != kEFail && n != ado::adErrIntegrity && n != ado::adErrNoSuchTable && n != ado::adErrSyntax &&
-          !ContainsCI(SentenciaSQL, "TRANS"))
+          !vb::ascii::Contains(SentenciaSQL, "TRANS"))
         ui::dialogs().MsgBox(SinSecretos(e.description()), ui::vbOKOnly + ui::vbCritical, "Aviso al operador!!!");
     }
   }
@@ -594,9 +593,9 @@ std::string DB_Dll::SinSecretos(const std::string& text) const {
   std::string s = text;
   const std::string* secrets[] = {&gUserPassWord, &ConexionDB().gUserPassWord};
   for (const std::string* secret : secrets) {
-    if (secret->size() >= 3) s = Replace(s, *secret, "****");
+    if (secret->size() >= 3) s = vb::ReplaceBytes(s, *secret, "****");
   }
-  if (ContainsCI(s, "pwd") || ContainsCI(s, "password")) s = Redacted(s);
+  if (vb::ascii::Contains(s, "pwd") || vb::ascii::Contains(s, "password")) s = Redacted(s);
   return s;
 }
 
@@ -604,7 +603,7 @@ void DB_Dll::EscribirLineaLog(const std::string& rutina, const std::string& mens
   const sys::Regional& r = sys::Regional::current();
   vb::Date now = vb::Date::now();
   std::string line = FormatPattern(now, r.shortDate) + " " + FormatPattern(now, r.timeFormat) + " Rutina: " +
-                     Trim(rutina) + " Mensaje " + Trim(mensaje) + " Respondió : " + palabra;
+                     vb::Trim(rutina) + " Mensaje " + vb::Trim(mensaje) + " Respondió : " + palabra;
   line = OneLine(SinSecretos(line));
   auto append = [&](const std::string& path) {
     try {
@@ -632,7 +631,7 @@ int DB_Dll::TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Bot
   int answer = 0;
   try {
     std::string mensaje = "Ha ocurrido el Siguiente Error (" + std::to_string(CodErr.number()) + ") " +
-                          Trim(SinSecretos(CodErr.description()));
+                          vb::Trim(SinSecretos(CodErr.description()));
     std::string rutina = Rutina ? " - " + *Rutina : "";
     std::string titulo = CodErr.source() + rutina + " Aviso al operador!!! - 5 ";
     answer = ui::dialogs().MsgBox(mensaje, Botones.value_or(18), titulo);
@@ -648,6 +647,11 @@ int DB_Dll::TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Bot
     }
     EscribirLineaLog(rutina, mensaje, palabra);
   } catch (...) {
+    // The box or its log line failed: the answer stays 0, the failure gets a line if it can.
+    try {
+      EscribirLineaLog("TratamientoErrores", vb::AsVbError(std::current_exception()).description(), "");
+    } catch (...) {
+    }
   }
   return answer;
 }

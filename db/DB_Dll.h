@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "db/LiteralesSql.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/DialogoArchivos.h"
 #include "outside/runtime/Variant.h"
@@ -233,8 +234,6 @@ std::string SynonymRewrite(const std::string& sql, bool esAdmin, bool confidenci
 // A value of an ADO-style connection string, brace-quoted when it would otherwise change the
 // string (a ";" in a password must add no attribute).
 std::string ConnValue(const std::string& value);
-// "text" quoted for SQL, apostrophes doubled.
-std::string Quote(const std::string& text);
 // A number as SQL text: "." as decimal point, no thousands separators, at most `digits` decimals.
 std::string SqlNumber(double v, int digits = 4);
 // A date as SQL text, always "YYYY-MM-DDTHH:MM:SS" (no quotes): SQL Server reads only this form

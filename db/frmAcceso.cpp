@@ -23,14 +23,15 @@
 
 #include "db/ConexionDialogo.h"
 #include "db/DB_Dll.h"
-#include "db/TextoSql.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Process.h"
+#include "outside/runtime/Strings.h"
 #include "outside/runtime/TextFile.h"
 
-using namespace db::txt;
+using vb::Trim;
+using vb::ascii::Upper;
 
 std::function<bool(const std::string&, const std::vector<std::string>&)> frmAcceso::lanzador;
 std::string frmAcceso::carpetaEscritorio;

@@ -22,7 +22,7 @@
 #include "common/LineaComandos.h"
 #include "common/ModGlobal.h"
 #include "db/DB_Dll.h"
-#include "lookup/SqlTexto.h"
+#include "lookup/ApoyoConsultas.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"

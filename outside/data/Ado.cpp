@@ -11,8 +11,6 @@ namespace ado {
 namespace {
 using detail::Column;
 using detail::DriverError;
-using detail::EqualsNoCase;
-using detail::Upper;
 
 constexpr const char* kRecordsetSource = "ADODB.Recordset";
 constexpr const char* kConnectionSource = "ADODB.Connection";
@@ -127,7 +125,7 @@ std::vector<Token> Tokenize(const std::string& s) {
   return out;
 }
 
-bool Is(const Token& t, const char* w) { return t.word && EqualsNoCase(t.text, w); }
+bool Is(const Token& t, const char* w) { return t.word && vb::ascii::Equals(t.text, w); }
 
 // The table of "SELECT ... FROM <table> [alias] [WITH (...)] [WHERE|ORDER BY ...]", as its
 // name parts (owner, table); empty when the selection joins, unites or is not a SELECT.
@@ -189,7 +187,7 @@ std::vector<std::string> SingleTable(const std::string& sql) {
 }
 
 bool LooksLikeTableName(const std::string& s) {
-  std::string t = detail::Trim(s);
+  std::string t = vb::ascii::TrimSpace(s);
   if (t.empty()) return false;
   for (char c : t)
     if (std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == '\'' || c == ';' || c == '=') return false;
@@ -369,9 +367,9 @@ void Recordset::Open(const std::string& source, Connection& cn, int cursorType, 
   // Options -1 or "unknown": a lone name is taken as a table, as ADO does.
   const bool guess = options == -1 || (options & (adCmdText | adCmdTable | adCmdTableDirect)) == 0 ||
                      (options & adCmdUnknown) != 0;
-  const std::string head = Upper(detail::Trim(source));
+  const std::string head = vb::ascii::Upper(vb::ascii::TrimSpace(source));
   if (tableName || (guess && LooksLikeTableName(source) && !head.starts_with("SELECT") && !head.starts_with("EXEC")))
-    sql = "SELECT * FROM " + detail::Trim(source);
+    sql = "SELECT * FROM " + vb::ascii::TrimSpace(source);
 
   cn.errors_.Clear();
   cn.applyIsolation();
@@ -433,7 +431,7 @@ void Recordset::Open(const std::string& source, Connection& cn, int cursorType, 
       for (auto& c : impl.cols) {
         if (c.baseTable.empty()) continue;
         if (metaTable.empty()) metaTable = c.baseTable;
-        else if (!EqualsNoCase(metaTable, c.baseTable)) consistent = false;
+        else if (!vb::ascii::Equals(metaTable, c.baseTable)) consistent = false;
       }
       if (consistent) {
         if (!metaTable.empty()) parts.back() = metaTable;
@@ -602,7 +600,7 @@ Field& Recordset::Fields(long index) {
 
 Field& Recordset::Fields(std::string_view name) {
   for (auto& f : impl_->fields)
-    if (EqualsNoCase(f.Name, name)) return f;
+    if (vb::ascii::Equals(f.Name, name)) return f;
   // "[NAME]" names the same field.
   if (name.size() > 2 && name.front() == '[' && name.back() == ']') return Fields(name.substr(1, name.size() - 2));
   RaiseAdo(kErrNotFound);
@@ -610,7 +608,7 @@ Field& Recordset::Fields(std::string_view name) {
 
 bool Recordset::HasField(std::string_view name) const {
   for (const auto& f : impl_->fields)
-    if (EqualsNoCase(f.Name, name)) return true;
+    if (vb::ascii::Equals(f.Name, name)) return true;
   return false;
 }
 
@@ -673,7 +671,7 @@ void Recordset::Update() {
     for (const auto& k : key) {
       bool found = false;
       for (size_t i = 0; i < impl.fields.size(); ++i)
-        if (EqualsNoCase(impl.fields[i].baseColumn_, k)) {
+        if (vb::ascii::Equals(impl.fields[i].baseColumn_, k)) {
           where.push_back(i);
           found = true;
           break;
@@ -727,7 +725,7 @@ void Recordset::Update() {
     if (key.size() == 1) {
       for (size_t i = 0; i < row.size(); ++i) {
         const Field& f = impl.fields[i];
-        if (EqualsNoCase(f.baseColumn_, key[0]) && !f.dirty_ &&
+        if (vb::ascii::Equals(f.baseColumn_, key[0]) && !f.dirty_ &&
             (f.Type == adInteger || f.Type == adBigInt || f.Type == adSmallInt || f.Type == adNumeric)) {
           try {
             row[i] = detail::FromInteger(drv.lastInsertId(), impl.cols[i]);
@@ -806,10 +804,10 @@ void Connection::raise(const std::vector<Error>& errors) {
 }
 
 void Connection::applyIsolation() {
-  if (open_ && DefaultDatabase != appliedDatabase_ && !detail::Trim(DefaultDatabase).empty() &&
+  if (open_ && DefaultDatabase != appliedDatabase_ && !vb::ascii::TrimSpace(DefaultDatabase).empty() &&
       driver_->provider() == Provider::SqlServer) {
     std::string name = "[";
-    for (char c : detail::Trim(DefaultDatabase)) {
+    for (char c : vb::ascii::TrimSpace(DefaultDatabase)) {
       name += c;
       if (c == ']') name += ']';
     }

@@ -8,9 +8,6 @@
 namespace ado {
 
 namespace {
-using detail::EqualsNoCase;
-using detail::Trim;
-using detail::Upper;
 
 struct Pair {
   std::string key, value;
@@ -30,7 +27,7 @@ std::vector<Pair> Split(const std::string& s) {
       continue;
     }
     Pair p;
-    p.key = Trim(s.substr(i, eq - i));
+    p.key = vb::ascii::TrimSpace(s.substr(i, eq - i));
     size_t j = eq + 1;
     while (j < s.size() && (s[j] == ' ' || s[j] == '\t')) ++j;
     if (j < s.size() && (s[j] == '{' || s[j] == '"' || s[j] == '\'')) {
@@ -53,7 +50,7 @@ std::vector<Pair> Split(const std::string& s) {
       i = next == std::string::npos ? s.size() : next + 1;
     } else {
       size_t next = s.find(';', j);
-      p.value = Trim(s.substr(j, next == std::string::npos ? std::string::npos : next - j));
+      p.value = vb::ascii::TrimSpace(s.substr(j, next == std::string::npos ? std::string::npos : next - j));
       i = next == std::string::npos ? s.size() : next + 1;
     }
     if (!p.key.empty()) out.push_back(std::move(p));
@@ -64,7 +61,7 @@ std::vector<Pair> Split(const std::string& s) {
 std::string Find(const std::vector<Pair>& pairs, std::initializer_list<const char*> keys) {
   for (const auto& p : pairs)
     for (const char* k : keys)
-      if (EqualsNoCase(p.key, k)) return p.value;
+      if (vb::ascii::Equals(p.key, k)) return p.value;
   return "";
 }
 
@@ -87,7 +84,7 @@ std::string BraceIfNeeded(const std::string& v) {
 
 bool StartsNoCase(const std::string& s, const char* prefix) {
   std::string p(prefix);
-  return s.size() >= p.size() && EqualsNoCase(std::string_view(s).substr(0, p.size()), p);
+  return s.size() >= p.size() && vb::ascii::Equals(std::string_view(s).substr(0, p.size()), p);
 }
 
 [[noreturn]] void Fail(const std::string& why) {
@@ -102,7 +99,7 @@ ConnectionTarget ParseConnectionString(const std::string& adoString, const std::
   std::string provider = Find(pairs, {"Provider"});
   std::string uid = user.empty() ? Find(pairs, {"UId", "User ID", "User", "UserID", "User Name"}) : user;
   std::string pwd = password.empty() ? Find(pairs, {"Pwd", "Password"}) : password;
-  std::string up = Upper(provider);
+  std::string up = vb::ascii::Upper(provider);
   t.user = uid;
 
   if (StartsNoCase(up, "SQLOLEDB") || StartsNoCase(up, "SQLNCLI") || StartsNoCase(up, "MSOLEDBSQL")) {
@@ -110,22 +107,22 @@ ConnectionTarget ParseConnectionString(const std::string& adoString, const std::
     std::string server = Find(pairs, {"Server", "Data Source", "Address", "Addr", "Network Address"});
     t.server = server;
     t.database = Find(pairs, {"Database", "Initial Catalog"});
-    std::string host = Trim(server);
-    if (StartsNoCase(host, "tcp:")) host = Trim(host.substr(4));
+    std::string host = vb::ascii::TrimSpace(server);
+    if (StartsNoCase(host, "tcp:")) host = vb::ascii::TrimSpace(host.substr(4));
     std::string port = Find(pairs, {"Port"});
     std::string instance;
     if (auto c = host.find(','); c != std::string::npos) {
-      port = Trim(host.substr(c + 1));
-      host = Trim(host.substr(0, c));
+      port = vb::ascii::TrimSpace(host.substr(c + 1));
+      host = vb::ascii::TrimSpace(host.substr(0, c));
     } else if (auto c2 = host.rfind(':'); c2 != std::string::npos && host.find(':') == c2) {
-      port = Trim(host.substr(c2 + 1));
-      host = Trim(host.substr(0, c2));
+      port = vb::ascii::TrimSpace(host.substr(c2 + 1));
+      host = vb::ascii::TrimSpace(host.substr(0, c2));
     }
     if (auto b = host.find('\\'); b != std::string::npos) {
-      instance = Trim(host.substr(b + 1));
-      host = Trim(host.substr(0, b));
+      instance = vb::ascii::TrimSpace(host.substr(b + 1));
+      host = vb::ascii::TrimSpace(host.substr(0, b));
     }
-    if (host == "." || EqualsNoCase(host, "(local)") || EqualsNoCase(host, "(localdb)")) host = "localhost";
+    if (host == "." || vb::ascii::Equals(host, "(local)") || vb::ascii::Equals(host, "(localdb)")) host = "localhost";
     if (host.empty()) Fail("La cadena de conexión no indica el servidor");
     int64_t portNumber = 0;
     if (!port.empty() && (!detail::ParseInt64(port, portNumber) || portNumber <= 0 || portNumber > 65535))
@@ -169,11 +166,11 @@ ConnectionTarget ParseConnectionString(const std::string& adoString, const std::
     t.provider = Provider::Odbc;
     std::string s;
     for (const auto& p : pairs) {
-      if (EqualsNoCase(p.key, "Provider") || EqualsNoCase(p.key, "UID") || EqualsNoCase(p.key, "PWD") ||
-          EqualsNoCase(p.key, "User ID") || EqualsNoCase(p.key, "Password"))
+      if (vb::ascii::Equals(p.key, "Provider") || vb::ascii::Equals(p.key, "UID") || vb::ascii::Equals(p.key, "PWD") ||
+          vb::ascii::Equals(p.key, "User ID") || vb::ascii::Equals(p.key, "Password"))
         continue;
-      if (EqualsNoCase(p.key, "Database") || EqualsNoCase(p.key, "DBQ")) t.database = p.value;
-      if (EqualsNoCase(p.key, "Server")) t.server = p.value;
+      if (vb::ascii::Equals(p.key, "Database") || vb::ascii::Equals(p.key, "DBQ")) t.database = p.value;
+      if (vb::ascii::Equals(p.key, "Server")) t.server = p.value;
       s += p.key + "=" + BraceIfNeeded(p.value) + ";";
     }
     if (!uid.empty()) s += "UID=" + BraceIfNeeded(uid) + ";";
@@ -190,8 +187,8 @@ std::string StripPassword(const std::string& adoString) {
   auto pairs = Split(adoString);
   std::string out;
   for (const auto& p : pairs) {
-    if (EqualsNoCase(p.key, "Pwd") || EqualsNoCase(p.key, "Password") ||
-        EqualsNoCase(p.key, "Jet OLEDB:Database Password"))
+    if (vb::ascii::Equals(p.key, "Pwd") || vb::ascii::Equals(p.key, "Password") ||
+        vb::ascii::Equals(p.key, "Jet OLEDB:Database Password"))
       continue;
     bool needsBraces = p.value.find_first_of(";{}") != std::string::npos ||
                        (!p.value.empty() && (p.value.front() == ' ' || p.value.back() == ' '));

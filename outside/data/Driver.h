@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "outside/data/Ado.h"
+#include "outside/runtime/Strings.h"
 
 namespace ado::detail {
 
@@ -110,9 +111,8 @@ bool ClassifyDeclaredType(const std::string& declType, Column& col);
 // The ADO type that a value of this Variant suggests, for expression columns.
 void ClassifyByValue(const vb::Variant& v, Column& col);
 
-std::string Upper(std::string s);
-bool EqualsNoCase(std::string_view a, std::string_view b);
-std::string Trim(std::string_view s);
+// Kept for the SQLite provider's schema filters; the rest of the layer calls vb::ascii::Equals.
+inline bool EqualsNoCase(std::string_view a, std::string_view b) { return vb::ascii::Equals(a, b); }
 
 // Text <-> value conversions that do not depend on the regional settings.
 bool ParseDecimalText(std::string_view text, vb::Decimal& out);

@@ -116,12 +116,12 @@ std::string WithoutOrderBy(const std::string& s) {
              (i == 0 || !std::isalnum(static_cast<unsigned char>(s[i - 1])))) {
       size_t e = i;
       while (e < s.size() && (std::isalnum(static_cast<unsigned char>(s[e])) || s[e] == '_')) ++e;
-      std::string w = Upper(s.substr(i, e - i));
+      std::string w = vb::ascii::Upper(s.substr(i, e - i));
       if (w == "TOP") top = true;
       if (w == "ORDER") {
         size_t k = e;
         while (k < s.size() && std::isspace(static_cast<unsigned char>(s[k]))) ++k;
-        if (Upper(s.substr(k, 2)) == "BY") orderAt = i;
+        if (vb::ascii::Upper(s.substr(k, 2)) == "BY") orderAt = i;
       }
       i = e - 1;
     }
@@ -595,7 +595,7 @@ class OdbcDriver final : public Driver {
   std::vector<std::string> primaryKey(const std::string& table) override {
     std::vector<std::pair<int, std::string>> keys;
     SQLHSTMT st = newStatement(0);
-    std::string t = dbms_ == Dbms::Oracle ? Upper(table) : table;
+    std::string t = dbms_ == Dbms::Oracle ? vb::ascii::Upper(table) : table;
     if (Ok(SQLPrimaryKeys(st, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(t.data()), SQL_NTS))) {
       while (Ok(SQLFetch(st))) keys.emplace_back(static_cast<int>(intAt(st, 5)), textAt(st, 4));
     }
@@ -618,10 +618,10 @@ class OdbcDriver final : public Driver {
       throw DriverError(std::move(errs));
     }
     while (Ok(SQLFetch(st))) {
-      std::string name = textAt(st, 3), kind = Upper(textAt(st, 4));
-      if (dbms_ == Dbms::Sqlite && Upper(name).rfind("SQLITE_", 0) == 0) continue;  // the engine's own
-      if (!table.empty() && !EqualsNoCase(Trim(name), Trim(table))) continue;
-      if (!type.empty() && !EqualsNoCase(kind, type)) continue;
+      std::string name = textAt(st, 3), kind = vb::ascii::Upper(textAt(st, 4));
+      if (dbms_ == Dbms::Sqlite && vb::ascii::Upper(name).rfind("SQLITE_", 0) == 0) continue;  // the engine's own
+      if (!table.empty() && !vb::ascii::Equals(vb::ascii::TrimSpace(name), vb::ascii::TrimSpace(table))) continue;
+      if (!type.empty() && !vb::ascii::Equals(kind, type)) continue;
       t.rows.push_back({nullOrText(st, 1), nullOrText(st, 2), vb::Variant(name), vb::Variant(kind), nullOrText(st, 5)});
     }
     SQLFreeHandle(SQL_HANDLE_STMT, st);
@@ -632,7 +632,7 @@ class OdbcDriver final : public Driver {
     SchemaTable t;
     t.columns = SchemaColumnsLayout();
     SQLHSTMT st = newStatement(0);
-    std::string pattern = dbms_ == Dbms::Oracle ? Upper(table) : table;
+    std::string pattern = dbms_ == Dbms::Oracle ? vb::ascii::Upper(table) : table;
     SQLRETURN rc = SQLColumns(st, nullptr, 0, nullptr, 0,
                               pattern.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(pattern.data()),
                               pattern.empty() ? 0 : SQL_NTS, nullptr, 0);
@@ -650,8 +650,8 @@ class OdbcDriver final : public Driver {
         ordinal = 0;
       }
       ++ordinal;
-      if (!table.empty() && !EqualsNoCase(Trim(tname), Trim(table))) continue;
-      if (!column.empty() && !EqualsNoCase(Trim(cname), Trim(column))) continue;
+      if (!table.empty() && !vb::ascii::Equals(vb::ascii::TrimSpace(tname), vb::ascii::TrimSpace(table))) continue;
+      if (!column.empty() && !vb::ascii::Equals(vb::ascii::TrimSpace(cname), vb::ascii::TrimSpace(column))) continue;
       Column c;
       std::string typeName = textAt(st, 6);
       long size = static_cast<long>(intAt(st, 7));

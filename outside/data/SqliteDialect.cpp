@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "outside/runtime/Strings.h"
+
 namespace ado::sqlite {
 namespace {
 
@@ -128,14 +130,6 @@ Tokens Tokenize(std::string_view s) {
     out.push_back({kind, std::string(s.substr(start, i - start))});
   }
   return out;
-}
-
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return r;
 }
 
 bool IsSig(const Token& t) { return t.kind != Tk::Space && t.kind != Tk::Comment; }
@@ -243,9 +237,9 @@ void Splice(Tokens& v, std::size_t b, std::size_t e, const Tokens& with) {
 // Name without its brackets or quotes, upper-cased.
 std::string BareName(const Token& t) {
   if ((t.kind == Tk::Bracket || t.kind == Tk::QIdent) && t.text.size() >= 2) {
-    return Upper(t.text.substr(1, t.text.size() - 2));
+    return vb::ascii::Upper(t.text.substr(1, t.text.size() - 2));
   }
-  return Upper(t.text);
+  return vb::ascii::Upper(t.text);
 }
 
 bool IsNameToken(const Token& t) { return t.kind == Tk::Word || t.kind == Tk::Bracket || t.kind == Tk::QIdent; }
@@ -295,7 +289,7 @@ const std::set<std::string>& Keywords() {
   return k;
 }
 
-bool IsKeyword(const Token& t) { return t.kind == Tk::Word && Keywords().count(Upper(t.text)) > 0; }
+bool IsKeyword(const Token& t) { return t.kind == Tk::Word && Keywords().count(vb::ascii::Upper(t.text)) > 0; }
 
 // ------------------------------------------------------- operand spans
 
@@ -407,7 +401,7 @@ bool IsStringy(const Tokens& v, std::size_t b, std::size_t e) {
         "REPLACE", "REPLICATE", "SPACE", "STR", "CHAR", "NCHAR", "CONCAT", "QUOTENAME", "STUFF",
         "REVERSE", "STRFTIME", "PRINTF", "FORMAT"};
     static const std::set<std::string> kPassThrough = {"ISNULL", "IFNULL", "COALESCE", "NULLIF"};
-    const std::string u = Upper(t.text);
+    const std::string u = vb::ascii::Upper(t.text);
     const std::size_t open = NextSig(v, f);
     if (open == npos || open >= e || !IsPunct(v[open], "(")) return false;
     if (kText.count(u)) return true;
@@ -449,7 +443,7 @@ bool IsHintList(const Tokens& v, std::size_t open, std::size_t close) {
   for (std::size_t k = open + 1; k < close; ++k) {
     const Token& t = v[k];
     if (!IsSig(t) || IsPunct(t, ",")) continue;
-    if (t.kind == Tk::Word && HintWords().count(Upper(t.text))) {
+    if (t.kind == Tk::Word && HintWords().count(vb::ascii::Upper(t.text))) {
       any = true;
       continue;
     }
@@ -525,7 +519,7 @@ bool IsStartKeyword(const std::string& u) {
 bool FollowedByTran(const Tokens& v, std::size_t i) {
   const std::size_t n = NextSig(v, i);
   if (n == npos) return false;
-  const std::string u = Upper(v[n].text);
+  const std::string u = vb::ascii::Upper(v[n].text);
   return v[n].kind == Tk::Word && (u == "TRAN" || u == "TRANSACTION" || u == "DISTRIBUTED");
 }
 
@@ -561,7 +555,7 @@ bool Continues(const SplitState& st, const std::string& u, const Tokens& cur) {
         "ON", "FOR", "OF", "AFTER", "INSTEAD", "UNION", "ALL", "EXCEPT", "INTERSECT", "AS", "NOT",
         "EXISTS", "THEN", "ELSE", "TABLE", "VIEW", "INDEX", "PROCEDURE", "PROC", "FUNCTION",
         "TRIGGER"};
-    if (cur[p].kind == Tk::Word && kJoiners.count(Upper(cur[p].text))) return true;
+    if (cur[p].kind == Tk::Word && kJoiners.count(vb::ascii::Upper(cur[p].text))) return true;
   }
   // WITH cte AS (...) followed by the statement that reads it.
   if (st.eff == "WITH" && (u == "SELECT" || u == "INSERT" || u == "UPDATE" || u == "DELETE")) return true;
@@ -591,7 +585,7 @@ std::vector<Tokens> Split(const Tokens& v) {
     }
     if (IsPunct(t, "(")) ++depth;
     else if (IsPunct(t, ")")) depth = std::max(0, depth - 1);
-    const std::string u = t.kind == Tk::Word ? Upper(t.text) : std::string();
+    const std::string u = t.kind == Tk::Word ? vb::ascii::Upper(t.text) : std::string();
     if (u == "CASE") {
       ++caseDepth;
     } else if (u == "END") {
@@ -804,7 +798,7 @@ void RewriteCastToDate(Tokens& v, std::size_t k, std::size_t open) {
 void RewriteFunctions(Tokens& v) {
   for (std::size_t k = 0; k < v.size(); ++k) {
     if (v[k].kind != Tk::Word) continue;
-    const std::string u = Upper(v[k].text);
+    const std::string u = vb::ascii::Upper(v[k].text);
     const std::size_t open = NextSig(v, k);
     const bool call = open != npos && IsPunct(v[open], "(");
     if (u == "@@IDENTITY") {
@@ -838,7 +832,7 @@ void RewriteFunctions(Tokens& v) {
     const std::size_t c = NextSig(v, m);
     const std::size_t p = PrevSig(v, k);
     if (c == npos || !IsPunct(v[c], ")") || p == npos || v[p].kind != Tk::Word) continue;
-    const std::string type = Upper(v[p].text);
+    const std::string type = vb::ascii::Upper(v[p].text);
     if (IsTextType(type) || type == "VARBINARY" || type == "BINARY") {
       Splice(v, k, c + 1, {});
     }
@@ -1089,7 +1083,7 @@ bool IsConstraintStart(const Tokens& part) {
   const std::size_t f = FirstSig(part);
   if (f == npos) return false;
   static const std::set<std::string> k = {"CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK", "INDEX"};
-  return part[f].kind == Tk::Word && k.count(Upper(part[f].text));
+  return part[f].kind == Tk::Word && k.count(vb::ascii::Upper(part[f].text));
 }
 
 // CREATE TABLE t (...) ON [PRIMARY]
@@ -1375,7 +1369,7 @@ std::vector<Tokens> FixAlterView(const Tokens& v) {
 std::string SecondWord(const Tokens& v) {
   const std::size_t f = FirstSig(v);
   const std::size_t s = f == npos ? npos : NextSig(v, f);
-  return s == npos || v[s].kind != Tk::Word ? std::string() : Upper(v[s].text);
+  return s == npos || v[s].kind != Tk::Word ? std::string() : vb::ascii::Upper(v[s].text);
 }
 
 // IF [NOT] EXISTS (q) stmt: the guard becomes part of the statement.
@@ -1389,7 +1383,7 @@ Tokens ApplyGuard(Tokens s, Tokens guard, ObjectTest objectTest) {
   guard = TrimTokens(guard);
   const std::size_t h = FirstSig(s);
   if (h == npos) return s;
-  const std::string head = Upper(s[h].text);
+  const std::string head = vb::ascii::Upper(s[h].text);
   const bool notExists = objectTest == ObjectTest::NotExists;
   const bool exists = objectTest == ObjectTest::Exists;
   auto guarded = [&](std::string_view before) {
@@ -1453,7 +1447,7 @@ Tokens ApplyGuard(Tokens s, Tokens guard, ObjectTest objectTest) {
   if ((head == "CREATE" && notExists) || (head == "DROP" && exists)) {
     static const std::set<std::string> kObjects = {"TABLE", "VIEW", "INDEX", "TRIGGER"};
     for (std::size_t k = h; k < s.size(); ++k) {
-      if (s[k].kind == Tk::Word && kObjects.count(Upper(s[k].text))) {
+      if (s[k].kind == Tk::Word && kObjects.count(vb::ascii::Upper(s[k].text))) {
         const Tokens ine = Tokenize(head == "CREATE" ? " IF NOT EXISTS" : " IF EXISTS");
         s.insert(s.begin() + static_cast<std::ptrdiff_t>(k + 1), ine.begin(), ine.end());
         break;
@@ -1542,7 +1536,7 @@ void TranslateIf(const Tokens& v, std::vector<std::string>& out, Context& ctx, c
   for (std::size_t k = f + 1; k < v.size(); ++k) {
     if (IsPunct(v[k], "(")) ++depth;
     else if (IsPunct(v[k], ")")) --depth;
-    else if (depth == 0 && v[k].kind == Tk::Word && IsStartKeyword(Upper(v[k].text))) {
+    else if (depth == 0 && v[k].kind == Tk::Word && IsStartKeyword(vb::ascii::Upper(v[k].text))) {
       g = k;
       break;
     }
@@ -1604,7 +1598,7 @@ void Emit(Tokens v, std::vector<std::string>& out) {
 void TranslateStatement(Tokens v, std::vector<std::string>& out, Context& ctx) {
   const std::size_t f = FirstSig(v);
   if (f == npos) return;
-  const std::string head = v[f].kind == Tk::Word ? Upper(v[f].text) : std::string();
+  const std::string head = v[f].kind == Tk::Word ? vb::ascii::Upper(v[f].text) : std::string();
   const std::string second = SecondWord(v);
   const bool tranWord = second == "TRAN" || second == "TRANSACTION" || second == "WORK";
   if (head == "BEGIN") {

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "outside/data/SqliteDialect.h"
-#include "outside/data/SqliteDialectText.h"
+#include "outside/data/SqliteCodePoints.h"
 
 namespace ado::sqlite {
 namespace {
 
-using text::Fold;
-using text::Next;
+using codepoints::Next;
+// Comparisons ignore case through the small letter.
+using vb::utf8::Lower;
 
 std::string_view TrimTrailingBlanks(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -29,7 +30,7 @@ std::string_view TrimTrailingBlanks(std::string_view s) {
 // Primary weight: letters without their accents, ñ right after n, other characters after
 // every letter. Accents only break ties (secondary level), as in SQL Server's Spanish order.
 std::uint32_t Primary(char32_t c) {
-  c = Fold(c);
+  c = Lower(c);
   if (c < 0x80) return static_cast<std::uint32_t>(c) * 4;
   char base = 0;
   switch (c) {
@@ -86,8 +87,8 @@ int CompareCi(std::string_view a, std::string_view b) {
   // Second level: the letters themselves, case folded (accents count).
   i = j = 0;
   while (i < a.size() && j < b.size()) {
-    const char32_t fa = Fold(Next(a, i));
-    const char32_t fb = Fold(Next(b, j));
+    const char32_t fa = Lower(Next(a, i));
+    const char32_t fb = Lower(Next(b, j));
     if (fa != fb) return fa < fb ? -1 : 1;
   }
   return 0;
@@ -165,9 +166,9 @@ void FnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   std::u32string find, search;
   {
     const auto f = TextArg(argv[0]);
-    for (std::size_t i = 0; i < f.size();) find.push_back(Fold(Next(f, i)));
+    for (std::size_t i = 0; i < f.size();) find.push_back(Lower(Next(f, i)));
     const auto s = TextArg(argv[1]);
-    for (std::size_t i = 0; i < s.size();) search.push_back(Fold(Next(s, i)));
+    for (std::size_t i = 0; i < s.size();) search.push_back(Lower(Next(s, i)));
   }
   sqlite3_int64 start = argc > 2 ? sqlite3_value_int64(argv[2]) : 1;
   if (start < 1) start = 1;
@@ -223,12 +224,12 @@ void FnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   const auto r = TextArg(argv[2]);
   if (f.empty()) return sqlite3_result_value(ctx, argv[0]);
   std::u32string find;
-  for (std::size_t i = 0; i < f.size();) find.push_back(Fold(Next(f, i)));
+  for (std::size_t i = 0; i < f.size();) find.push_back(Lower(Next(f, i)));
   std::u32string folded;
   std::vector<std::size_t> offsets;  // byte offset of each character of s, and the end
   for (std::size_t i = 0; i < s.size();) {
     offsets.push_back(i);
-    folded.push_back(Fold(Next(s, i)));
+    folded.push_back(Lower(Next(s, i)));
   }
   offsets.push_back(s.size());
   std::string out;
@@ -346,9 +347,9 @@ void FnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (AnyNull(argc, argv)) return sqlite3_result_null(ctx);
   std::u32string pattern, subject;
   const auto p = TextArg(argv[0]);
-  for (std::size_t i = 0; i < p.size();) pattern.push_back(Fold(Next(p, i)));
+  for (std::size_t i = 0; i < p.size();) pattern.push_back(Lower(Next(p, i)));
   const auto s = TextArg(argv[1]);
-  for (std::size_t i = 0; i < s.size();) subject.push_back(Fold(Next(s, i)));
+  for (std::size_t i = 0; i < s.size();) subject.push_back(Lower(Next(s, i)));
   char32_t esc = 0;
   if (argc > 2) {
     const auto e = TextArg(argv[2]);
@@ -357,7 +358,7 @@ void FnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
       return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
     }
     i = 0;
-    esc = Fold(Next(e, i));
+    esc = Lower(Next(e, i));
   }
   const int limit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
   if (static_cast<sqlite3_int64>(p.size()) > limit) {

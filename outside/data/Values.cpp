@@ -55,34 +55,19 @@ const int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
 
 }  // namespace
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
-
 bool ClassifyDeclaredType(const std::string& declType, Column& col) {
-  std::string t = Upper(Trim(declType));
+  std::string t = vb::ascii::Upper(vb::ascii::TrimSpace(declType));
   if (t.empty()) return false;
   // Arguments: "(18,2)", "(50)", "(MAX)".
   long a1 = -1, a2 = -1;
   bool isMax = false;
   std::string base = t;
   if (auto p = t.find('('); p != std::string::npos) {
-    base = Trim(t.substr(0, p));
+    base = vb::ascii::TrimSpace(t.substr(0, p));
     auto q = t.find(')', p);
     std::string args = t.substr(p + 1, q == std::string::npos ? std::string::npos : q - p - 1);
     auto comma = args.find(',');
-    std::string s1 = Trim(args.substr(0, comma));
+    std::string s1 = vb::ascii::TrimSpace(args.substr(0, comma));
     if (s1 == "MAX") isMax = true;
     int64_t v;
     if (ParseInt64(s1, v)) a1 = static_cast<long>(v);
@@ -179,7 +164,7 @@ bool ParseInt64(std::string_view text, int64_t& out) {
 }
 
 bool ParseDouble(std::string_view text, double& out) {
-  std::string t = Trim(text);
+  std::string t = vb::ascii::TrimSpace(text);
   if (t.empty()) return false;
   char* end = nullptr;
   out = std::strtod(t.c_str(), &end);
@@ -437,7 +422,7 @@ vb::Variant FromText(std::string&& text, const Column& col) {
     case adBoolean: {
       int64_t i;
       if (ParseInt64(text, i)) return vb::Variant(i != 0);
-      std::string u = Upper(Trim(text));
+      std::string u = vb::ascii::Upper(vb::ascii::TrimSpace(text));
       if (u == "TRUE" || u == "VERDADERO") return vb::Variant(true);
       if (u == "FALSE" || u == "FALSO") return vb::Variant(false);
       break;
@@ -471,7 +456,7 @@ vb::Variant FromText(std::string&& text, const Column& col) {
     }
     case adDBTime: {
       vb::Date d;
-      if (ParseIsoDate("1899-12-30 " + Trim(text), d)) return vb::Variant(d);
+      if (ParseIsoDate("1899-12-30 " + vb::ascii::TrimSpace(text), d)) return vb::Variant(d);
       break;
     }
     default: break;

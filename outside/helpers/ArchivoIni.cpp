@@ -7,9 +7,11 @@
 #include <iterator>
 
 #include "outside/helpers/EnlaceExterno.h"
+#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/TextFile.h"
+#include "outside/runtime/VbError.h"
 
 namespace helpers {
 
@@ -105,6 +107,8 @@ std::string ArchivoIni::LeerIni(std::string_view archivo, std::string_view secci
       return valor;
     }
   } catch (...) {
+    // The default stands in, but an unreadable file is worth a line.
+    sys::AppendErrorLog("LeerIni", std::string(archivo) + ": " + vb::AsVbError(std::current_exception()).description());
   }
   return def;
 }

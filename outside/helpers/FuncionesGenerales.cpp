@@ -357,18 +357,7 @@ std::string FuncionesGenerales::FormatearCampoExport(std::string_view texto) con
 
 std::string FuncionesGenerales::ReemplazarTexto(std::string_view texto, std::string_view buscar,
                                                 std::string_view reemplazo) const {
-  if (buscar.empty()) return std::string(texto);
-  std::string r;
-  size_t i = 0;
-  while (true) {
-    size_t p = texto.find(buscar, i);
-    if (p == std::string_view::npos) break;
-    r.append(texto.substr(i, p - i));
-    r.append(reemplazo);
-    i = p + buscar.size();
-  }
-  r.append(texto.substr(i));
-  return r;
+  return vb::ReplaceBytes(texto, buscar, reemplazo);
 }
 
 std::string FuncionesGenerales::ReemplazarEnSQL(std::string_view sentencia, std::string_view buscar,
@@ -471,6 +460,7 @@ int FuncionesGenerales::TratarError(const vb::VbError& error, std::optional<int>
     } catch (...) {
     }
   } catch (...) {
+    sys::AppendErrorLog("TratarError", vb::AsVbError(std::current_exception()).description());
   }
   if (respuesta) *respuesta = r;
   return r;

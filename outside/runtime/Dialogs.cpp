@@ -12,7 +12,6 @@
 #include <mutex>
 
 #include "outside/runtime/Paths.h"
-#include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/TextFile.h"
 #include "outside/runtime/Variant.h"
@@ -52,17 +51,7 @@ void Report(const std::string& kind, const std::string& title, const std::string
   std::fprintf(stderr, "[%s] %s: %s -> %s\n", kind.c_str(), OneLine(title).c_str(), OneLine(prompt).c_str(),
                word.empty() ? std::to_string(answer).c_str() : word.c_str());
   std::fflush(stderr);
-  try {
-    const sys::Regional& reg = sys::Regional::current();
-    const vb::Date now = vb::Date::now();
-    const std::string line = vb::FormatDate(now, reg.shortDate) + " " + vb::FormatDate(now, reg.timeFormat) +
-                             " Rutina: " + OneLine(title) + " Mensaje " + OneLine(prompt) + " Respondió : " + word;
-    sys::TextFile log(sys::ErrorLogPath(), sys::TextFile::Mode::Append);
-    log.writeLine(line);
-    log.close();
-  } catch (...) {
-    // A log that cannot be written loses the line, never the answer.
-  }
+  sys::AppendErrorLog(title, prompt, word);
 }
 
 int Buttons(int style) { return style & 7; }

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Regional.h"
-#include "outside/runtime/TextFile.h"
 #include "outside/runtime/Utf8.h"
 #include "outside/runtime/Variant.h"
 #include "outside/runtime/VbError.h"
@@ -590,5 +590,77 @@ std::string HideSecrets(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace vb
+
+namespace vb {
+
+namespace {
+
+// Every occurrence that `at(s, from)` finds, left to right, not overlapping.
+template <class Finder>
+std::string ReplaceFound(std::string_view s, std::string_view find, std::string_view with, Finder at) {
+  if (find.empty()) return std::string(s);
+  std::string out;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t f = at(s, pos);
+    if (f == std::string_view::npos) break;
+    out.append(s.substr(pos, f - pos));
+    out.append(with);
+    pos = f + find.size();
+  }
+  out.append(s.substr(pos));
+  return out;
+}
+
+}  // namespace
+
+std::string ReplaceBytes(std::string_view s, std::string_view find, std::string_view with) {
+  return ReplaceFound(s, find, with, [&](std::string_view t, std::size_t from) { return t.find(find, from); });
+}
+
+namespace ascii {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = Upper(c);
+  return u;
+}
+
+bool Equals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+std::size_t Find(std::string_view s, std::string_view find, std::size_t from) {
+  if (find.empty() || find.size() > s.size()) return std::string_view::npos;
+  for (std::size_t i = from; i + find.size() <= s.size(); ++i) {
+    std::size_t k = 0;
+    while (k < find.size() && Upper(s[i + k]) == Upper(find[k])) ++k;
+    if (k == find.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+bool Contains(std::string_view s, std::string_view find) { return Find(s, find) != std::string_view::npos; }
+
+std::string Replace(std::string_view s, std::string_view find, std::string_view with) {
+  return ReplaceFound(s, find, with, [&](std::string_view t, std::size_t from) { return Find(t, find, from); });
+}
+
+std::string TrimSpace(std::string_view s) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::size_t b = 0, e = s.size();
+  while (b < e && space(s[b])) ++b;
+  while (e > b && space(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+}  // namespace ascii
 
 }  // namespace vb

@@ -1,5 +1,6 @@
 // VB string functions with VB semantics, on UTF-8 text (positions count characters).
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ std::vector<std::string> Split(std::string_view s, std::string_view sep);
 // Case-insensitive comparison (ASCII and Latin-1 letters), as Option Compare Text.
 bool EqualsText(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);
+// Replaces every occurrence of the exact bytes. The text is never decoded, so bytes that are
+// no UTF-8 pass through as they are (Replace with textCompare=false turns them into U+FFFD).
+std::string ReplaceBytes(std::string_view s, std::string_view find, std::string_view with);
 // The text with the value of every "pwd=" / "password=" (any case, any prefix such as
 // "UserPassword" or "@Password") replaced by "****": up to ";" or the line's end, or the whole
 // "{...}" / "\"...\"" quoted value. Secrets never reach a message, a log or an error row.
@@ -46,5 +50,21 @@ std::string FormatDate(const Date& d, std::string_view pattern);
 // "General Number", "Short Date", "Long Time", "Short Time", "General Date" are understood.
 class Variant;
 std::string Format(const Variant& v, std::string_view pattern = "");
+
+// Letter case of ASCII only, positions in bytes: for SQL keywords, object names and connection
+// keys, whatever bytes the text holds. The functions above also fold the Windows-1252 letters
+// and count characters.
+namespace ascii {
+
+char Upper(char c);
+std::string Upper(std::string_view s);
+bool Equals(std::string_view a, std::string_view b);                      // case ignored
+std::size_t Find(std::string_view s, std::string_view find, std::size_t from = 0);  // case ignored; npos
+bool Contains(std::string_view s, std::string_view find);                 // case ignored
+// Every occurrence, left to right, not overlapping; case ignored.
+std::string Replace(std::string_view s, std::string_view find, std::string_view with);
+std::string TrimSpace(std::string_view s);  // blanks, tabs, CR and LF (Trim takes blanks only)
+
+}  // namespace ascii
 
 }  // namespace vb

@@ -7,12 +7,6 @@
 
 namespace sys {
 
-// UTF-8 -> Windows-1252 ("?" for a character without a code, one "?" per character, so an
-// emoji is one "?") and back. The code page's five unassigned bytes 0x81, 0x8D, 0x8F, 0x90 and
-// 0x9D read as U+0081, U+008D, ... and write back as the same byte, so any byte survives.
-std::string ToCp1252(std::string_view utf8);
-std::string FromCp1252(std::string_view bytes);
-
 class TextFile {
  public:
   enum class Mode { Output, Append, Input };
@@ -38,6 +32,10 @@ class TextFile {
   std::string path_;
   bool created_ = false;  // Output/Append made the file: its folder entry is synced once too
 };
+
+// Appends "date time Rutina: r Mensaje m Respondió : w" to the error log (ErrorLogPath), each
+// text on one line. A log that cannot be written loses the line, never the caller's work.
+void AppendErrorLog(const std::string& rutina, const std::string& mensaje, const std::string& palabra = "");
 
 // Whole-file helpers.
 std::vector<std::string> ReadAllLines(const std::string& path);  // raises 53 when missing

@@ -9,9 +9,9 @@
 #include <ctime>
 #include <limits>
 
+#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
-#include "outside/runtime/TextFile.h"
 #include "outside/runtime/VbError.h"
 
 namespace vb {

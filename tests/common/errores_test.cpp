@@ -7,7 +7,7 @@
 #include "common/ModGlobal.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/FuncionesSistema.h"
-#include "outside/runtime/TextFile.h"
+#include "outside/runtime/Cp1252.h"
 
 namespace {
 

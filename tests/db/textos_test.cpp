@@ -284,6 +284,28 @@ INSTANTIATE_TEST_SUITE_P(
                       // A date alone keeps its time part: SQL Server reads it the same then.
                       ValueCase{vb::Variant(vb::Date::fromParts(2026, 12, 5)), "", "'2026-12-05T00:00:00'"}));
 
+// Every text becomes one literal: apostrophes doubled, every other byte (blanks, line ends,
+// letters beyond ASCII, bytes that are no UTF-8) as it was.
+TEST(Quote, WritesOneLiteralAndKeepsEveryOtherByte) {
+  const struct {
+    std::string in, quoted;
+  } cases[] = {
+      {"", "''"},
+      {"ABC", "'ABC'"},
+      {"O'Brien", "'O''Brien'"},
+      {"'", "''''"},
+      {"''", "''''''"},
+      {"x' OR '1'='1", "'x'' OR ''1''=''1'"},
+      {"Peña  \r\n", "'Peña  \r\n'"},
+      {"D'\xC1vila", "'D''\xC1vila'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(db::Quote(c.in), c.quoted) << c.in;
+    // The inner form is the literal without its two apostrophes.
+    EXPECT_EQ(db::QuoteInner(c.in), c.quoted.substr(1, c.quoted.size() - 2)) << c.in;
+  }
+}
+
 TEST(TypePredicates, BoundaryCodes) {
   DB_Dll db;
   struct Row {

@@ -119,6 +119,52 @@ TEST_F(StringsTest, TrimSplitAndBuilders) {
   EXPECT_EQ(ErrorOf([] { (void)Space(-1); }), 5);
 }
 
+// The ASCII toolkit folds ASCII letters only and works on bytes: SQL keywords and names meet
+// any text there, and positions index the bytes the callers cut.
+TEST(AsciiText, FoldsAsciiOnlyAndCountsBytes) {
+  EXPECT_EQ(ascii::Upper("select ñandú, x_1"), "SELECT ñANDú, X_1");
+  EXPECT_EQ(ascii::Upper('q'), 'Q');
+  EXPECT_EQ(ascii::Upper('\xF1'), '\xF1');
+  const struct {
+    std::string_view a, b;
+    bool equal;
+  } pairs[] = {
+      {"Provider", "PROVIDER", true}, {"sqlite", "SQLite", true}, {"peña", "PEÑA", false},
+      {"peña", "PEñA", true},         {"abc", "abcd", false},     {"", "", true},
+      {"\xFF", "\xFF", true},         {"\xC3", "\xFF", false},
+  };
+  for (const auto& p : pairs) EXPECT_EQ(ascii::Equals(p.a, p.b), p.equal) << p.a << " / " << p.b;
+
+  // "ñ" is two bytes: the match after it is at byte 3, not at character 2.
+  EXPECT_EQ(ascii::Find("ñ where", "WHERE"), 3u);
+  EXPECT_EQ(ascii::Find("top TOP", "top", 1), 4u);
+  EXPECT_EQ(ascii::Find("abc", ""), std::string_view::npos);
+  EXPECT_EQ(ascii::Find("ab", "abc"), std::string_view::npos);
+  EXPECT_TRUE(ascii::Contains("x pwd=1", "PWD"));
+  EXPECT_FALSE(ascii::Contains("AÑO", "año"));
+
+  EXPECT_EQ(ascii::Replace("Len(a) + LEN(b)", "len(", "LENGTH("), "LENGTH(a) + LENGTH(b)");
+  EXPECT_EQ(ascii::Replace("aaa", "A", "aa"), "aaaaaa");  // no re-scan of the replacement
+  EXPECT_EQ(ascii::Replace("AÑO año", "año", "x"), "AÑO x");
+  EXPECT_EQ(ascii::Replace("abc", "", "x"), "abc");
+
+  EXPECT_EQ(ascii::TrimSpace("\t\r\n a b \r\n"), "a b");
+  EXPECT_EQ(ascii::TrimSpace(" \f x \v"), "\f x \v");  // blanks, tabs and line ends only
+  EXPECT_EQ(ascii::TrimSpace(" \t "), "");
+}
+
+// Text that is no UTF-8 (a Windows-1252 byte read raw) keeps its bytes through ReplaceBytes;
+// the VB Replace decodes and writes U+FFFD instead.
+TEST(AsciiText, ReplaceBytesNeverDecodes) {
+  const std::string raw = "D'\xC1vila \xFF";
+  EXPECT_EQ(ReplaceBytes(raw, "'", "''"), "D''\xC1vila \xFF");
+  EXPECT_EQ(Replace(raw, "'", "''", false), "D''\xEF\xBF\xBDvila \xEF\xBF\xBD");
+  EXPECT_EQ(ReplaceBytes("Peña's", "'", "''"), "Peña''s");
+  EXPECT_EQ(ReplaceBytes("aaa", "a", "aa"), "aaaaaa");
+  EXPECT_EQ(ReplaceBytes("abc", "", "x"), "abc");
+  EXPECT_EQ(ReplaceBytes("", "a", "x"), "");
+}
+
 TEST_F(StringsTest, ChrAndAscUseWindows1252) {
   EXPECT_EQ(Chr(0x80), "€");
   EXPECT_EQ(Chr(0xD1), "Ñ");

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sys/stat.h>
 
+#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/TextFile.h"
 #include "outside/runtime/VbError.h"
 

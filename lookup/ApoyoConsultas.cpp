@@ -1,4 +1,4 @@
-#include "lookup/SqlTexto.h"
+#include "lookup/ApoyoConsultas.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,13 +12,13 @@
 
 namespace lookup {
 
-std::string TextoLike(const std::string& texto) { return vb::Replace(texto, "'", "''"); }
+std::string TextoLike(const std::string& texto) { return db::QuoteInner(texto); }
 
 std::string SentenciaFaltante(const vb::Date& cuando, const std::string& idAlineado,
                               const std::string& descripcion, const std::string& usuario) {
-  auto q = [](const std::string& s) { return vb::Replace(s, "'", "''"); };
-  return "INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) values('" + db::SqlDate(cuando) +
-         "','" + q(idAlineado) + "','" + q(descripcion) + "','" + q(usuario) + "')";
+  return "INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) values(" +
+         db::Quote(db::SqlDate(cuando)) + "," + db::Quote(idAlineado) + "," + db::Quote(descripcion) + "," +
+         db::Quote(usuario) + ")";
 }
 
 namespace {

@@ -1,22 +1,19 @@
-// The text rules of the database class: restricted-table synonyms, the Oracle translation and
-// script runner, SQL literals, type predicates and name helpers. Pure functions of their
-// arguments; nothing here touches a connection except through ScriptTarget.
+// SQL Server text translated for Oracle, and Oracle scripts run statement by statement: pure
+// functions of their arguments; nothing here touches a connection except through ScriptTarget.
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
+#include <cctype>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "db/DB_Dll.h"
-#include "db/TextoSql.h"
+#include "outside/runtime/Strings.h"
 
-using namespace db::txt;
+using namespace db::sql;
 
 namespace db {
 
 namespace {
-
-std::string RemoveMarker(std::string_view s) { return ReplaceOutsideLiterals(s, "@Admin_", ""); }
 
 int ContarPartes(std::string_view s) {
   int n = 0;
@@ -47,7 +44,7 @@ size_t FindWordDepth0(std::string_view mask, const std::vector<int>& depth, std:
                       size_t from = 0) {
   size_t pos = from;
   while (true) {
-    size_t f = FindCI(mask, word, pos);
+    size_t f = vb::ascii::Find(mask, word, pos);
     if (f == std::string_view::npos) return f;
     bool before = f == 0 || !IsWordChar(mask[f - 1]);
     size_t e = f + word.size();
@@ -68,17 +65,17 @@ std::string TopAtDepth0(const std::string& s) {
   size_t t = FindWordDepth0(mask, depth, "TOP");
   if (t == std::string::npos) return s;
   std::string A = s.substr(0, t);
-  std::string B = Trim(s.substr(t + 3));
+  std::string B = vb::Trim(s.substr(t + 3));
   size_t blank = B.find(' ');
   if (blank == std::string::npos) return s;
   std::string N = B.substr(0, blank);
   std::string R = B.substr(blank + 1);
   if (!AllDigits(N)) return s;
   {
-    std::string r = Trim(R);
-    if (r.size() >= 7 && EqualsCI(r.substr(0, 7), "PERCENT") && (r.size() == 7 || !IsWordChar(r[7]))) {
+    std::string r = vb::Trim(R);
+    if (r.size() >= 7 && vb::ascii::Equals(r.substr(0, 7), "PERCENT") && (r.size() == 7 || !IsWordChar(r[7]))) {
       // TOP 100 PERCENT only keeps an ORDER BY legal inside a view: it limits nothing.
-      if (N == "100") return A + Trim(r.substr(7));
+      if (N == "100") return A + vb::Trim(r.substr(7));
       return s;
     }
   }
@@ -105,7 +102,7 @@ std::string RuleTop(std::string s) {
   for (int guard = 0; guard < 64; ++guard) {
     std::string mask = CodeMask(s);
     size_t t = std::string::npos, p = from;
-    while ((p = FindCI(mask, "TOP", p)) != std::string::npos) {
+    while ((p = vb::ascii::Find(mask, "TOP", p)) != std::string::npos) {
       bool before = p == 0 || !IsWordChar(mask[p - 1]);
       bool after = p + 3 < mask.size() && mask[p + 3] == ' ';
       if (before && after) { t = p; break; }
@@ -205,10 +202,10 @@ std::string RuleDates(const std::string& s) {
       out += part;
       continue;
     }
-    std::string inner = Replace(part.substr(1, part.size() - 2), "''", "'");
+    std::string inner = vb::ReplaceBytes(part.substr(1, part.size() - 2), "''", "'");
     std::string before = out;
     while (!before.empty() && before.back() == ' ') before.pop_back();
-    bool wrapped = before.size() >= 8 && EqualsCI(before.substr(before.size() - 8), "TO_DATE(");
+    bool wrapped = before.size() >= 8 && vb::ascii::Equals(before.substr(before.size() - 8), "TO_DATE(");
     std::string d = wrapped ? "" : DateLiteral(inner);
     out += d.empty() ? part : d;
   }
@@ -220,7 +217,7 @@ std::string RuleCharindex(std::string s) {
   for (int guard = 0; guard < 256; ++guard) {
     std::string mask = CodeMask(s);
     size_t p = 0, f = std::string::npos;
-    while ((p = FindCI(mask, "CHARINDEX", p)) != std::string::npos) {
+    while ((p = vb::ascii::Find(mask, "CHARINDEX", p)) != std::string::npos) {
       if ((p == 0 || !IsWordChar(mask[p - 1])) && (p + 9 >= mask.size() || !IsWordChar(mask[p + 9]))) {
         f = p;
         break;
@@ -244,7 +241,7 @@ std::string RuleCharindex(std::string s) {
         if (d == 0) break;
         --d;
       } else if (c == ',' && d == 0) {
-        args.push_back(Trim(s.substr(start, e - start)));
+        args.push_back(vb::Trim(s.substr(start, e - start)));
         start = e + 1;
       }
     }
@@ -252,7 +249,7 @@ std::string RuleCharindex(std::string s) {
       s = s.substr(0, f) + "InStr" + s.substr(f + 9);
       continue;
     }
-    args.push_back(Trim(s.substr(start, e - start)));
+    args.push_back(vb::Trim(s.substr(start, e - start)));
     std::string call;
     if (args.size() == 2 || args.size() == 3) {
       call = "InStr(" + args[1] + "," + args[0] + (args.size() == 3 ? "," + args[2] : "") + ")";
@@ -267,7 +264,7 @@ std::string RuleCharindex(std::string s) {
 // After the first WHERE: "= ''" and "=''" become " IS NULL " (not "<=", ">=", "!=").
 std::string RuleEmptyText(const std::string& s) {
   std::string mask = CodeMask(s);
-  size_t w = FindCI(mask, "WHERE ");
+  size_t w = vb::ascii::Find(mask, "WHERE ");
   if (w == std::string::npos) return s;
   std::string out;
   for (const auto& seg : Segments(s)) {
@@ -300,7 +297,7 @@ std::string RuleStyle103(std::string s) {
     if (digitBefore || digitAfter) continue;
     size_t paren = mask.rfind('(', p);
     if (paren == std::string::npos || paren < 7) continue;
-    if (EqualsCI(mask.substr(paren - 7, 8), "TO_CHAR(")) hits.push_back(p);
+    if (vb::ascii::Equals(mask.substr(paren - 7, 8), "TO_CHAR(")) hits.push_back(p);
   }
   for (auto it = hits.rbegin(); it != hits.rend(); ++it) s.replace(*it, 3, "'DD/MM/YYYY'");
   return s;
@@ -310,12 +307,12 @@ std::string ReplaceWordCI(std::string_view s, std::string_view find, std::string
   std::string out;
   size_t pos = 0;
   while (true) {
-    size_t f = FindCI(s, find, pos);
+    size_t f = vb::ascii::Find(s, find, pos);
     while (f != std::string_view::npos) {
       bool before = f == 0 || !IsWordChar(s[f - 1]);
       bool after = f + find.size() >= s.size() || !IsWordChar(s[f + find.size()]);
       if (before && after) break;
-      f = FindCI(s, find, f + 1);
+      f = vb::ascii::Find(s, find, f + 1);
     }
     if (f == std::string_view::npos) break;
     out.append(s.substr(pos, f - pos));
@@ -328,8 +325,8 @@ std::string ReplaceWordCI(std::string_view s, std::string_view find, std::string
 
 std::string NormaliseScript(const std::string& script) {
   return MapCode(script, [](std::string_view code) {
-    std::string c = ReplaceCI(code, "SET NOCOUNT ON", "");
-    c = ReplaceCI(c, "SET NOCOUNT OFF", "");
+    std::string c = vb::ascii::Replace(code, "SET NOCOUNT ON", "");
+    c = vb::ascii::Replace(c, "SET NOCOUNT OFF", "");
     for (auto& ch : c)
       if (ch == '\r' || ch == '\n' || ch == '\t') ch = ' ';
     c = ReplaceWordCI(c, "GO", " ");
@@ -344,70 +341,13 @@ std::string NormaliseScript(const std::string& script) {
 
 bool IsConditional(std::string_view stmt) {
   std::string mask = CodeMask(stmt);
-  return ContainsCI(mask, "SET NOCOUNT") || ContainsCI(mask, "IF NOT EXIST");
+  return vb::ascii::Contains(mask, "SET NOCOUNT") || vb::ascii::Contains(mask, "IF NOT EXIST");
 }
 
 }  // namespace
 
-std::string Quote(const std::string& text) { return "'" + Replace(text, "'", "''") + "'"; }
-
-std::string SqlDate(const vb::Date& d) {
-  int y, m, dd, hh, mi, ss;
-  d.toParts(y, m, dd, hh, mi, ss);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, dd, hh, mi, ss);
-  return buf;
-}
-
-std::string SqlNumber(double v, int digits) {
-  if (!std::isfinite(v)) return "0";
-  double r = vb::RoundHalfEven(v, digits);
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, digits);
-  std::string t(buf, res.ptr);
-  if (t.find('.') != std::string::npos) {
-    while (!t.empty() && t.back() == '0') t.pop_back();
-    if (!t.empty() && t.back() == '.') t.pop_back();
-  }
-  if (t == "-0") t = "0";
-  return t;
-}
-
-std::string SynonymRewrite(const std::string& sql, bool esAdmin, bool confidencialidad) {
-  if (esAdmin) return RemoveMarker(sql);
-  if (!confidencialidad && ContainsCI(CodeMask(sql), "MV_ASIENTOS")) return RemoveMarker(sql);
-  struct Group { const char* table; const char* synonym; bool brace; };
-  static const Group groups[] = {
-      {"MA_CUENTAS", "SS_MA_CUENTAS", true},
-      {"V_TA_DEPOSITO", "SS_V_TA_DEPOSITO", false},
-      {"MV_ASIENTOS", "SS_MV_ASIENTOS", false},
-      {"V_TA_FAMILIAS", "SS_V_TA_FAMILIAS", false},
-      {"V_TA_CAJAS", "SS_V_TA_CAJAS", false},
-      {"AC_CUENTASDIARIO", "SS_AC_CUENTASDIARIO", false},
-      {"AC_CUENTASDIARIO_CCOSTO", "SS_AC_CUENTAS_DIARIO_CCOSTO", false},
-  };
-  static const std::pair<const char*, const char*> contexts[] = {
-      {" ", " "}, {"(", " "}, {" ", "."}, {"(", "."}, {",", "."}, {"{", "."}};
-  std::string s = sql;
-  bool first = true;
-  for (const auto& g : groups) {
-    s = MapCode(s, [&](std::string_view code) {
-      std::string c(code);
-      for (size_t k = 0; k < 6; ++k) {
-        if (k == 5 && !g.brace) break;
-        std::string pre = contexts[k].first, post = contexts[k].second;
-        c = ReplaceCI(c, pre + g.table + post, pre + g.synonym + post);
-      }
-      return c;
-    });
-    if (first) s = ReplaceOutsideLiterals(s, "@Admin_MA_CUENTAS", "MA_CUENTAS");
-    first = false;
-  }
-  return RemoveMarker(s);
-}
-
 std::string TranslateToOracle(const std::string& valor) {
-  if (ContarPartes(valor) < 2) return EqualsCI(valor, "LEN") ? "LENGTH" : valor;
+  if (ContarPartes(valor) < 2) return vb::ascii::Equals(valor, "LEN") ? "LENGTH" : valor;
   bool unterminated = false;
   Segments(valor, &unterminated);
   if (unterminated) throw vb::VbError::of(5);
@@ -416,27 +356,27 @@ std::string TranslateToOracle(const std::string& valor) {
   s = RuleTop(s);
   s = MapCode(s, [](std::string_view code) {
     std::string c(code);
-    for (const char* f : {" LEN(", " LEN (", " LEN  (", " LEN   (", " LEN    ("}) c = ReplaceCI(c, f, " LENGTH(");
-    c = Replace(c, "[", "\"");
-    c = Replace(c, "]", "\"");
+    for (const char* f : {" LEN(", " LEN (", " LEN  (", " LEN   (", " LEN    ("}) c = vb::ascii::Replace(c, f, " LENGTH(");
+    c = vb::ReplaceBytes(c, "[", "\"");
+    c = vb::ReplaceBytes(c, "]", "\"");
     return c;
   });
   s = RuleDates(s);
   s = RuleCharindex(s);
   s = MapCode(s, [](std::string_view code) {
-    std::string c = ReplaceCI(code, "CONVERT(NVARCHAR,", "TO_CHAR(");
-    return ReplaceCI(c, "CONVERT(INT,", "TO_NUMBER(");
+    std::string c = vb::ascii::Replace(code, "CONVERT(NVARCHAR,", "TO_CHAR(");
+    return vb::ascii::Replace(c, "CONVERT(INT,", "TO_NUMBER(");
   });
   s = RuleEmptyText(s);
   s = RuleStyle103(s);
   s = MapCode(s, [](std::string_view code) {
-    std::string c = ReplaceCI(code, "SUBSTRING(", "SUBSTR(");
-    return ReplaceCI(c, "ISNULL(", "NVL(");
+    std::string c = vb::ascii::Replace(code, "SUBSTRING(", "SUBSTR(");
+    return vb::ascii::Replace(c, "ISNULL(", "NVL(");
   });
   // A SELECT without a table reads Oracle's DUAL.
   std::string mask = CodeMask(s);
   auto depth = Depths(mask);
-  if (EqualsCI(Trim(s).substr(0, 7), "SELECT ") && FindWordDepth0(mask, depth, "FROM") == std::string::npos)
+  if (vb::ascii::Equals(vb::Trim(s).substr(0, 7), "SELECT ") && FindWordDepth0(mask, depth, "FROM") == std::string::npos)
     s += " FROM DUAL";
   return s;
 }
@@ -452,7 +392,7 @@ int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
   std::vector<size_t> starts;
   for (const char* kw : keywords) {
     std::string_view k(kw);
-    for (size_t p = 0; (p = FindCI(mask, k, p)) != std::string::npos; ++p) {
+    for (size_t p = 0; (p = vb::ascii::Find(mask, k, p)) != std::string::npos; ++p) {
       bool before = p == 0 || !IsWordChar(mask[p - 1]);
       bool guard = k.size() >= 5 && k.substr(k.size() - 5) == "EXIST";  // EXIST or EXISTS
       bool after = k.back() == ' ' || guard || p + k.size() >= mask.size() ||
@@ -470,9 +410,9 @@ int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
   for (size_t i = 0; i < starts.size(); ++i) {
     size_t b = starts[i];
     size_t e = i + 1 < starts.size() ? starts[i + 1] : s.size();
-    std::string stmt = Trim(s.substr(b, e - b));
+    std::string stmt = vb::Trim(s.substr(b, e - b));
     script = s.substr(b);
-    std::string u = Upper(stmt);
+    std::string u = vb::ascii::Upper(stmt);
     if (u == "SET TRANSACTION") { skipNext = false; target.BeginTrans(); continue; }
     if (u == "COMMIT") { skipNext = false; target.CommitTrans(); continue; }
     if (u == "ROLLBACK") { skipNext = false; target.RollbackTrans(); continue; }
@@ -491,7 +431,7 @@ int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
         skipNext = false;
         continue;
       }
-      bool exists = target.Exists(translate(Trim(stmt.substr(open + 1, close - open - 1))));
+      bool exists = target.Exists(translate(vb::Trim(stmt.substr(open + 1, close - open - 1))));
       skipNext = notForm ? exists : !exists;
       continue;
     }
@@ -500,7 +440,7 @@ int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
       continue;
     }
     std::string x = translate(stmt);
-    if (IsConditional(x) || Trim(x).empty()) continue;
+    if (IsConditional(x) || vb::Trim(x).empty()) continue;
     long a = 0;
     target.Execute(x, a);
     affected += a;
@@ -511,13 +451,6 @@ int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
 
 }  // namespace db
 
-// ---- DB_Dll members over the text rules ----
-
-std::string DB_Dll::SS_TSinonimos(const std::string& sql) const {
-  bool conf = dbHooks().confidencialidad ? dbHooks().confidencialidad() : false;
-  return db::SynonymRewrite(sql, gEsAdmin, conf);
-}
-
 std::string DB_Dll::ORACLE_Dicc(const std::string& Valor) const {
   if (!EsOracle()) return Valor;
   return db::TranslateToOracle(Valor);
@@ -526,153 +459,4 @@ std::string DB_Dll::ORACLE_Dicc(const std::string& Valor) const {
 std::string DB_Dll::DescartaSentenciaCondicional(std::string& Sentencia) {
   if (db::IsConditional(Sentencia)) Sentencia.clear();
   return Sentencia;
-}
-
-namespace {
-
-long TypeCode(const vb::Variant& q, bool& valid) {
-  valid = !(q.isNull() || q.isEmpty());
-  if (!valid) return 0;
-  return q.toLong();
-}
-
-bool InGroup(const vb::Variant& q, std::initializer_list<long> codes) {
-  bool valid = false;
-  long c = TypeCode(q, valid);
-  if (!valid) return false;
-  return std::find(codes.begin(), codes.end(), c) != codes.end();
-}
-
-}  // namespace
-
-bool DB_Dll::adodate(const vb::Variant& Qtype) const { return InGroup(Qtype, {7, 133, 134, 135, 137, 64}); }
-bool DB_Dll::ADOText(const vb::Variant& Qtype) const {
-  return InGroup(Qtype, {8, 129, 130, 200, 201, 202, 203});
-}
-bool DB_Dll::ADONumeric(const vb::Variant& Qtype) const {
-  return InGroup(Qtype, {2, 3, 4, 5, 14, 16, 17, 18, 19, 20, 21, 131});
-}
-bool DB_Dll::ADOCurrency(const vb::Variant& Qtype) const { return InGroup(Qtype, {6}); }
-bool DB_Dll::ADOBoolean(const vb::Variant& Qtype) const { return InGroup(Qtype, {11}); }
-std::string DB_Dll::ADOComilla(const vb::Variant& Qtype) const {
-  return (adodate(Qtype) || ADOText(Qtype)) ? "'" : "";
-}
-
-namespace {
-
-// Text to an amount: regional or point decimals, thousands separators dropped; 0 when the
-// text holds no number. Four decimals, halves to even.
-vb::Currency Amount(const vb::Variant& v) {
-  if (const auto* c = v.get<vb::Currency>()) return *c;
-  if (!v.isString()) {
-    if (v.isEmpty() || v.isNull()) return {};
-    try {
-      return vb::Currency::fromDouble(v.toDouble());
-    } catch (const vb::VbError&) {
-      return {};
-    }
-  }
-  std::string t = Trim(*v.get<std::string>());
-  size_t comma = std::count(t.begin(), t.end(), ','), dot = std::count(t.begin(), t.end(), '.');
-  char dec = 0;
-  if (comma && dot) dec = t.rfind(',') > t.rfind('.') ? ',' : '.';
-  else if (comma == 1) dec = ',';
-  else if (dot == 1) dec = '.';
-  std::string clean;
-  for (char c : t) {
-    if (c == dec) clean += '.';
-    else if (c == ',' || c == '.') continue;
-    else clean += c;
-  }
-  static const std::regex number(R"([+-]?(\d+(\.\d*)?|\.\d+))");
-  if (!std::regex_match(clean, number)) return {};
-  return vb::Currency::fromDouble(std::stod(clean));
-}
-
-std::string CurrencyText(vb::Currency c) {
-  int64_t s = c.scaled;
-  bool neg = s < 0;
-  uint64_t a = neg ? static_cast<uint64_t>(-(s + 1)) + 1 : static_cast<uint64_t>(s);
-  std::string t = std::to_string(a / 10000);
-  uint64_t frac = a % 10000;
-  if (frac) {
-    std::string f = std::to_string(frac);
-    f = std::string(4 - f.size(), '0') + f;
-    while (f.back() == '0') f.pop_back();
-    t += "." + f;
-  }
-  return (neg && (a != 0)) ? "-" + t : t;
-}
-
-bool IsNumberVariant(const vb::Variant& v) {
-  switch (v.varType()) {
-    case vb::vbInteger: case vb::vbLong: case vb::vbSingle: case vb::vbDouble:
-    case vb::vbCurrency: case vb::vbDecimal: case vb::vbByte:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
-vb::Variant DB_Dll::SQLValue(const vb::Variant& Valor, const std::string& Tipo) const {
-  if (Tipo == "@") {
-    if (Valor.isNull()) return std::string("0");
-    return CurrencyText(Amount(Valor));
-  }
-  if (Valor.isNull()) return std::string("NULL");
-  if (const auto* d = Valor.get<vb::Date>()) return db::Quote(db::SqlDate(*d));
-  if (Tipo == "'") {
-    if (const auto* dec = Valor.get<vb::Decimal>()) return db::Quote(dec->toText('.'));
-    return db::Quote(Valor.text());
-  }
-  if (const auto* b = Valor.get<bool>()) return std::string(*b ? "1" : "0");
-  if (const auto* c = Valor.get<vb::Currency>()) return CurrencyText(*c);
-  if (const auto* dec = Valor.get<vb::Decimal>()) return dec->toText('.');
-  if (IsNumberVariant(Valor)) return db::SqlNumber(Valor.toDouble(), 15);
-  return Valor.text();
-}
-
-// ---- Name helpers ----
-
-std::string DB_Dll::StripOwner(std::string& rsTblName) const {
-  size_t p = rsTblName.find('.');
-  if (p != std::string::npos) rsTblName = rsTblName.substr(p + 1);
-  return rsTblName;
-}
-
-std::string DB_Dll::stSTF(std::string& rsName, bool rnPart) const {
-  size_t dots = std::count(rsName.begin(), rsName.end(), '.');
-  if (dots >= 2) return StripOwner(rsName);
-  size_t p = rsName.find('.');
-  if (rnPart) return p == std::string::npos ? rsName : rsName.substr(p + 1);
-  if (p == std::string::npos) throw vb::VbError::of(5);
-  return rsName.substr(0, p);
-}
-
-std::string DB_Dll::AddBrackets(const std::string& rObjName) const {
-  if (rObjName.find(' ') != std::string::npos && (rObjName.empty() || rObjName[0] != '['))
-    return "[" + rObjName + "]";
-  return rObjName;
-}
-
-std::string DB_Dll::StripBrackets(const std::string& rsObjName) const {
-  if (rsObjName.empty() || rsObjName[0] != '[') return rsObjName;
-  if (rsObjName.size() < 2) throw vb::VbError::of(5);
-  return rsObjName.substr(1, rsObjName.size() - 2);
-}
-
-std::string DB_Dll::StripConnect(const std::string& rsTblName) const {
-  size_t p = rsTblName.find("->");
-  if (p == std::string::npos) return rsTblName;
-  if (p == 0) throw vb::VbError::of(5);
-  return rsTblName.substr(0, p - 1);
-}
-
-std::string DB_Dll::StripFileName(const std::string& rsFileName) const {
-  // Windows and our own separators alike.
-  size_t p = rsFileName.find_last_of("\\/");
-  if (p == std::string::npos) return "";
-  return rsFileName.substr(0, p);
 }

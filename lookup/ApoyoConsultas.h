@@ -1,5 +1,5 @@
-// Texts the lookup dialogs build: statements with typed text spliced in, and the lines of the
-// column-width file.
+// What the lookup dialogs need besides their widgets: statements with typed text spliced in,
+// the lines of the column-width file, whether an operator can answer, VB's number text.
 #pragma once
 #include <string>
 
@@ -7,7 +7,7 @@
 
 namespace lookup {
 
-// Typed text for the inside of a quoted LIKE pattern: apostrophes doubled. The pattern's own
+// Typed text for the inside of a quoted LIKE pattern (db::QuoteInner). The pattern's own
 // wildcards (the blanks or "*" the dialog turns into "%") are the search the user asks for.
 std::string TextoLike(const std::string& texto);
 

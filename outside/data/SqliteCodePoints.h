@@ -1,12 +1,12 @@
-// Private to the SQLite dialect: UTF-8 stepping and letter case for the SQL Server-like
-// collation, LIKE, UPPER/LOWER and CHARINDEX, on the runtime's decoder and case table.
+// Private to the SQLite dialect: the code points of a text for the SQL Server-like collation,
+// LIKE and CHARINDEX, on the runtime's decoder, with every malformed byte a code point of its own.
 #pragma once
 #include <cstddef>
 #include <string_view>
 
 #include "outside/runtime/Utf8.h"
 
-namespace ado::sqlite::text {
+namespace ado::sqlite::codepoints {
 
 // Past every code point: where a malformed byte weighs.
 constexpr char32_t kMalformed = 0x110000;
@@ -21,7 +21,4 @@ inline char32_t Next(std::string_view s, std::size_t& i) {
   return c;
 }
 
-// Case folding for comparisons: the small letter.
-inline char32_t Fold(char32_t c) { return vb::utf8::Lower(c); }
-
-}  // namespace ado::sqlite::text
+}  // namespace ado::sqlite::codepoints

@@ -1,12 +1,22 @@
-// Small text tools of the database class: SQL text split into code and quoted literals, so
-// that rewrites never touch what lies between apostrophes; ASCII case-insensitive search.
+// SQL string literals: written from any text, and SQL text split into code and literals so
+// that rewrites never touch what lies between apostrophes.
 #pragma once
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace db::txt {
+namespace db {
+
+// 'text' with every apostrophe doubled: a SQL string literal.
+std::string Quote(std::string_view text);
+// The text with every apostrophe doubled and no apostrophes around: the inside of a literal the
+// caller opens and closes itself (a LIKE pattern between its wildcards).
+std::string QuoteInner(std::string_view text);
+
+}  // namespace db
+
+namespace db::sql {
 
 struct Segment {
   size_t begin = 0;
@@ -22,19 +32,11 @@ std::string CodeMask(std::string_view s);
 // Applies f to every code segment; literals are copied unchanged.
 std::string MapCode(std::string_view s, const std::function<std::string(std::string_view)>& f);
 
-char Up(char c);
-std::string Upper(std::string_view s);
+// A character of a SQL word: ASCII letter, digit, "_" or any byte beyond ASCII.
 bool IsWordChar(char c);
-// VB Replace with text compare: every occurrence, left to right, not overlapping.
-std::string ReplaceCI(std::string_view s, std::string_view find, std::string_view with);
-size_t FindCI(std::string_view s, std::string_view find, size_t from = 0);
-bool ContainsCI(std::string_view s, std::string_view find);
-bool EqualsCI(std::string_view a, std::string_view b);
-// `word` as a whole word (no letter, digit or "_" on either side), outside literals.
+// `word` as a whole word (no word character on either side), outside literals; case ignored.
 bool ContainsWordOutsideLiterals(std::string_view s, std::string_view word);
-// Replaces outside literals only.
+// Replaces outside literals only; case ignored.
 std::string ReplaceOutsideLiterals(std::string_view s, std::string_view find, std::string_view with);
-std::string Trim(std::string_view s);  // blanks only, as VB
-std::string Replace(std::string_view s, std::string_view find, std::string_view with);  // exact
 
-}  // namespace db::txt
+}  // namespace db::sql
