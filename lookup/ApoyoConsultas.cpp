@@ -8,6 +8,7 @@
 #include "db/DB_Dll.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Strings.h"
+#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/TextFile.h"
 
 namespace lookup {
