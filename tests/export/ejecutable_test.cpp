@@ -33,11 +33,14 @@ class Ejecutable : public ::testing::Test {
     soporte::CrearBaseDeFixture(base_, true);
   }
 
-  Salida Correr() {
+  // `pantalla`: the DISPLAY the scheduler left behind ("" = none).
+  Salida Correr(const QString& pantalla = QString()) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    if (!pantalla.isEmpty()) env.insert("DISPLAY", pantalla);
     env.remove("VELOMAR_ENVIAR");
     env.insert("VELOMAR_HOME", QString::fromStdString(home_));
     env.insert("TMPDIR", QString::fromStdString(home_));
@@ -83,6 +86,17 @@ TEST_F(Ejecutable, TransmiteEnLaCarpetaPorDefectoYTerminaConCero) {
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM Control_Acceso WHERE EGRESO IS NULL OR EGRESO = ''"),
             (std::vector<std::string>{"0"}));
   EXPECT_NE(s.salida.find("Transmisión N° 41"), std::string::npos) << s.salida;
+}
+
+// A cron line that exports DISPLAY, or a workstation whose session has ended: nothing answers
+// there, and the unattended run needs no display anyway.
+TEST_F(Ejecutable, UnaPantallaQueNoRespondeNoDetieneLaTransmisionAutomatica) {
+  if (fs::exists("/tmp/.X11-unix/X99")) GTEST_SKIP() << "a display answers at :99";
+  Salida s = Correr(":99");
+  EXPECT_EQ(s.codigo, 0) << s.salida << s.errores;
+  EXPECT_TRUE(fs::exists(home_ + "/ENVIAR/Archivos.zip")) << s.errores;
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND FECHAFIN IS NOT NULL"),
+            (std::vector<std::string>{"1"}));
 }
 
 TEST_F(Ejecutable, UnaTablaQueFallaTerminaDistintoDeCeroYDejaLaTransmisionAbierta) {
