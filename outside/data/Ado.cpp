@@ -806,6 +806,7 @@ void Connection::raise(const std::vector<Error>& errors) {
 }
 
 void Connection::applyIsolation() {
+  if (open_) driver_->setLockWait(CommandTimeout);
   if (open_ && DefaultDatabase != appliedDatabase_ && !detail::Trim(DefaultDatabase).empty() &&
       driver_->provider() == Provider::SqlServer) {
     std::string name = "[";
@@ -848,6 +849,7 @@ void Connection::Open(const std::string& connectionString, const std::string& us
   if (target.provider == Provider::Sqlite) drv = detail::MakeSqliteDriver();
   else drv = detail::MakeOdbcDriver(target.provider);
   try {
+    drv->setLockWait(CommandTimeout);
     drv->open(target, password, ConnectionTimeout);
   } catch (const DriverError& e) {
     raise(e.errors());
