@@ -8,6 +8,7 @@
 #include "db/ConexionDialogo.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Dialogs.h"
+#include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Regional.h"
@@ -606,21 +607,12 @@ void DB_Dll::EscribirLineaLog(const std::string& rutina, const std::string& mens
   std::string line = FormatPattern(now, r.shortDate) + " " + FormatPattern(now, r.timeFormat) + " Rutina: " +
                      Trim(rutina) + " Mensaje " + Trim(mensaje) + " Respondió : " + palabra;
   line = OneLine(SinSecretos(line));
-  auto append = [&](const std::string& path) {
-    try {
-      sys::TextFile f(path, sys::TextFile::Mode::Append);
-      f.writeLine(line);
-      f.close();
-      return true;
-    } catch (...) {
-      return false;
-    }
-  };
-  if (append(RutaLogErrores())) return;
-  // The program folder is often read-only here: the per-user folder keeps the line.
+  if (sys::AppendLogLine(RutaLogErrores(), line)) return;
+  // The program folder is often read-only here (or holds a file that is not ours): the
+  // per-user folder keeps the line.
   if (gLogErr.empty()) {
     try {
-      append(sys::JoinPath(sys::TempFolder(), "KZERR.LOG"));
+      sys::AppendLogLine(sys::JoinPath(sys::TempFolder(), "KZERR.LOG"), line);
     } catch (...) {
     }
   }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
@@ -57,9 +58,7 @@ void Report(const std::string& kind, const std::string& title, const std::string
     const vb::Date now = vb::Date::now();
     const std::string line = vb::FormatDate(now, reg.shortDate) + " " + vb::FormatDate(now, reg.timeFormat) +
                              " Rutina: " + OneLine(title) + " Mensaje " + OneLine(prompt) + " Respondió : " + word;
-    sys::TextFile log(sys::ErrorLogPath(), sys::TextFile::Mode::Append);
-    log.writeLine(line);
-    log.close();
+    sys::AppendErrorLog(line);
   } catch (...) {
     // A log that cannot be written loses the line, never the answer.
   }
