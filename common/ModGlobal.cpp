@@ -147,6 +147,7 @@ void CerrarSesion() {
   auto& s = SesionGlobal();
   if (!s) return;
   s.reset();
+  vb::ForgetSecrets();
   dbHooks().confidencialidad = nullptr;
   helpers::ReleaseHelperObjects();
   helpers::OlvidarCarpetaAsignada();

@@ -189,6 +189,11 @@ bool DB_Dll::PedirParametros() {
   return true;
 }
 
+void DB_Dll::AntesDeConectar() {
+  vb::RegisterSecret(gUserPassWord);
+  if (dbHooks().beforeConnect) dbHooks().beforeConnect(*this);
+}
+
 void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const std::string& ConnString,
                              bool ValidaAdmin, bool MuestraError) {
   gOpenFlag = true;
@@ -203,7 +208,7 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const std::st
   while (true) {
     try {
       gCnn.CursorLocation = static_cast<int>(lCursor);
-      if (dbHooks().beforeConnect) dbHooks().beforeConnect(*this);
+      AntesDeConectar();
       gCnn.Open(gConnString, "", "");
       break;
     } catch (...) {
@@ -294,7 +299,7 @@ void DB_Dll::ReintentaConectar() {
             }
           },
           [&] {
-            if (dbHooks().beforeConnect) dbHooks().beforeConnect(*this);
+            AntesDeConectar();
             gCnn.Open(cs, gUsuario, gUserPassWord);
           },
           [&] { gOpenFlag = true; },
@@ -345,7 +350,7 @@ void DB_Dll::OpenLocalADODB(const std::string& ConnString, const std::string& Ca
     }
     try {
       if (!sys::FileExists(file)) throw vb::VbError(3024, "No se encuentra el archivo " + file, "DB_Dll");
-      if (dbHooks().beforeConnect) dbHooks().beforeConnect(*this);
+      AntesDeConectar();
       gCnn.Open(cs, "", "");
       gConnString = cs;
       gOpenFlag = true;
@@ -597,8 +602,7 @@ std::string DB_Dll::SinSecretos(const std::string& text) const {
   for (const std::string* secret : secrets) {
     if (secret->size() >= 3) s = Replace(s, *secret, "****");
   }
-  if (ContainsCI(s, "pwd") || ContainsCI(s, "password")) s = Redacted(s);
-  return s;
+  return vb::HideSecrets(s);
 }
 
 void DB_Dll::EscribirLineaLog(const std::string& rutina, const std::string& mensaje, const std::string& palabra) {

@@ -34,7 +34,7 @@ class Ejecutable : public ::testing::Test {
   }
 
   // `pantalla`: the DISPLAY the scheduler left behind ("" = none).
-  Salida Correr(const QString& pantalla = QString()) {
+  Salida Correr(const QString& pantalla = QString(), const QString& clave = "x") {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
@@ -48,7 +48,7 @@ class Ejecutable : public ::testing::Test {
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QString::fromStdString(home_));
     p.start(QString::fromStdString(programa_),
-            {"@Server=sqlite;", QString::fromStdString("@DbName=" + base_ + ";"), "@Usuario=ADMIN;", "@Password=x;",
+            {"@Server=sqlite;", QString::fromStdString("@DbName=" + base_ + ";"), "@Usuario=ADMIN;", "@Password=" + clave + ";",
              "@ParametroAdicional=AUTO;"});
     p.closeWriteChannel();
     Salida s;
@@ -97,6 +97,23 @@ TEST_F(Ejecutable, UnaPantallaQueNoRespondeNoDetieneLaTransmisionAutomatica) {
   EXPECT_TRUE(fs::exists(home_ + "/ENVIAR/Archivos.zip")) << s.errores;
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND FECHAFIN IS NOT NULL"),
             (std::vector<std::string>{"1"}));
+}
+
+// The database quotes the password in its message (a trigger): the run fails, and neither its
+// standard error nor the error log shows the password.
+TEST_F(Ejecutable, UnMensajeDeLaBaseQueCitaLaClaveNoLaMuestra) {
+  EjecutarSql(base_, "CREATE TRIGGER MV_CLAVE BEFORE INSERT ON MV_TRANSMISIONES "
+                  "BEGIN SELECT RAISE(ABORT, 'la clave Secreto-77 no puede transmitir'); END;");
+  Salida s = Correr(QString(), "Secreto-77");
+  if (!Conectado(s)) GTEST_SKIP() << "the program does not start the unattended run yet";
+  EXPECT_NE(s.codigo, 0);
+  EXPECT_NE(s.errores.find("no puede transmitir"), std::string::npos) << s.errores;
+  EXPECT_EQ(s.errores.find("Secreto-77"), std::string::npos) << s.errores;
+  std::string log;
+  for (const auto& e : fs::recursive_directory_iterator(home_))
+    if (e.path().filename() == "KZERR.LOG") log += LeerArchivo(e.path().string());
+  EXPECT_NE(log.find("no puede transmitir"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Secreto-77"), std::string::npos) << log;
 }
 
 TEST_F(Ejecutable, UnaTablaQueFallaTerminaDistintoDeCeroYDejaLaTransmisionAbierta) {
