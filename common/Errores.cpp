@@ -1,8 +1,5 @@
 #include "common/Errores.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDateTime>
 #include <QString>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include "outside/helpers/FuncionesSistema.h"
 #include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Dialogs.h"
+#include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
@@ -50,19 +48,7 @@ void EscribirLineaLogErrores(const std::string& rutina, const std::string& mensa
                         ahora.toString(QString::fromStdString(reg.timeFormat)).toStdString() + " Rutina: " +
                         vb::Trim(EnUnaLinea(rutina)) + " Mensaje " + vb::Trim(EnUnaLinea(mensaje)) +
                         " Respondió : " + palabraRespuesta;
-    std::string bytes = sys::ToCp1252(OcultarClaves(linea)) + "\r\n";
-    // The folder may be shared: never follow a planted link, and keep the file private.
-    int fd = ::open(RutaLogErrores().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    const char* p = bytes.data();
-    size_t resto = bytes.size();
-    while (resto > 0) {
-      ssize_t n = ::write(fd, p, resto);
-      if (n <= 0) break;
-      p += n;
-      resto -= static_cast<size_t>(n);
-    }
-    ::close(fd);
+    sys::AppendErrorLog(linea);
   } catch (...) {
   }
 }

@@ -147,6 +147,7 @@ void CerrarSesion() {
   auto& s = SesionGlobal();
   if (!s) return;
   s.reset();
+  vb::ForgetSecrets();
   dbHooks().confidencialidad = nullptr;
   helpers::ReleaseHelperObjects();
   helpers::OlvidarCarpetaAsignada();
@@ -377,8 +378,12 @@ ResultadoInicio IniciarAplicacion(bool usarIni, const std::string& comando, std:
         return Fallo("Faltan datos de conexión en la línea de comandos (@Server, @DbName, @Usuario) "
                      "y no hay un operador que pueda ingresarlos. El programa termina.");
       cn.OpenServerADODB(pedir, cursorLoc, connStr, true, true);
-      if (!cn.gOpenFlag)
-        return Fallo("No se pudo abrir la conexión con la base de datos. El programa termina.");
+      if (!cn.gOpenFlag) {
+        // The cause (a lock held by another process, a missing file) is what the operator acts on.
+        std::string causa;
+        if (cn.gCnn.errors().Count() > 0) causa = ": " + vb::Trim(OcultarClaves(cn.gCnn.errors().Item(0).Description));
+        return Fallo("No se pudo abrir la conexión con la base de datos" + causa + ". El programa termina.");
+      }
       LeerTimeOutEstadisticas();
       s.gUsuarioLogeado = cn.gUsuario;
       if (s.gTimeOut <= 0) s.gTimeOut = 360;

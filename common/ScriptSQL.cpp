@@ -171,10 +171,10 @@ void GActualizarDatoScript(const std::vector<std::string>& sentencias, bool& hub
             if (!err.hubo) return;
             huboError = true;
             textoMensaje = err.texto;
-            mensaje = textoMensaje;
+            mensaje = OcultarClaves(textoMensaje);
             if ((devolverDuplicado && err.primerNativo == 2627) ||
                 (devolverReferencia && err.primerNativo == 547)) {
-              mensaje = err.primeraDescripcion;
+              mensaje = OcultarClaves(err.primeraDescripcion);
               textoMensaje.clear();
             }
             long afectados = 0;

@@ -7,6 +7,7 @@
 #include "db/ConexionDialogo.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Dialogs.h"
+#include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Regional.h"
@@ -187,6 +188,11 @@ bool DB_Dll::PedirParametros() {
   return true;
 }
 
+void DB_Dll::AntesDeConectar() {
+  vb::RegisterSecret(gUserPassWord);
+  if (dbHooks().beforeConnect) dbHooks().beforeConnect(*this);
+}
+
 void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const std::string& ConnString,
                              bool ValidaAdmin, bool MuestraError) {
   gOpenFlag = true;
@@ -201,7 +207,7 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const std::st
   while (true) {
     try {
       gCnn.CursorLocation = static_cast<int>(lCursor);
-      if (dbHooks().beforeConnect) dbHooks().beforeConnect(*this);
+      AntesDeConectar();
       gCnn.Open(gConnString, "", "");
       break;
     } catch (...) {
@@ -292,7 +298,7 @@ void DB_Dll::ReintentaConectar() {
             }
           },
           [&] {
-            if (dbHooks().beforeConnect) dbHooks().beforeConnect(*this);
+            AntesDeConectar();
             gCnn.Open(cs, gUsuario, gUserPassWord);
           },
           [&] { gOpenFlag = true; },
@@ -343,7 +349,7 @@ void DB_Dll::OpenLocalADODB(const std::string& ConnString, const std::string& Ca
     }
     try {
       if (!sys::FileExists(file)) throw vb::VbError(3024, "No se encuentra el archivo " + file, "DB_Dll");
-      if (dbHooks().beforeConnect) dbHooks().beforeConnect(*this);
+      AntesDeConectar();
       gCnn.Open(cs, "", "");
       gConnString = cs;
       gOpenFlag = true;
@@ -595,8 +601,7 @@ std::string DB_Dll::SinSecretos(const std::string& text) const {
   for (const std::string* secret : secrets) {
     if (secret->size() >= 3) s = vb::ReplaceBytes(s, *secret, "****");
   }
-  if (vb::ascii::Contains(s, "pwd") || vb::ascii::Contains(s, "password")) s = Redacted(s);
-  return s;
+  return vb::HideSecrets(s);
 }
 
 void DB_Dll::EscribirLineaLog(const std::string& rutina, const std::string& mensaje, const std::string& palabra) {
@@ -605,21 +610,12 @@ void DB_Dll::EscribirLineaLog(const std::string& rutina, const std::string& mens
   std::string line = FormatPattern(now, r.shortDate) + " " + FormatPattern(now, r.timeFormat) + " Rutina: " +
                      vb::Trim(rutina) + " Mensaje " + vb::Trim(mensaje) + " Respondió : " + palabra;
   line = OneLine(SinSecretos(line));
-  auto append = [&](const std::string& path) {
-    try {
-      sys::TextFile f(path, sys::TextFile::Mode::Append);
-      f.writeLine(line);
-      f.close();
-      return true;
-    } catch (...) {
-      return false;
-    }
-  };
-  if (append(RutaLogErrores())) return;
-  // The program folder is often read-only here: the per-user folder keeps the line.
+  if (sys::AppendLogLine(RutaLogErrores(), line)) return;
+  // The program folder is often read-only here (or holds a file that is not ours): the
+  // per-user folder keeps the line.
   if (gLogErr.empty()) {
     try {
-      append(sys::JoinPath(sys::TempFolder(), "KZERR.LOG"));
+      sys::AppendLogLine(sys::JoinPath(sys::TempFolder(), "KZERR.LOG"), line);
     } catch (...) {
     }
   }

@@ -202,6 +202,8 @@ class DB_Dll {
   void EjecutaConsultaImpl(std::string& SentenciaSQL, long& RecordsAffected,
                            std::unique_ptr<ado::Recordset>* Lrcs, bool reportar);
   bool PedirParametros();
+  // Right before each open: the password joins the secrets every message hides.
+  void AntesDeConectar();
   vb::Variant BuscaMaximoImpl(const std::string& QueTabla, const std::string& QueCampo,
                               std::optional<int> Tipo, std::optional<std::string>& Condicion);
   // The text with this instance's and the main instance's passwords and any Pwd= value hidden.

@@ -586,14 +586,14 @@ int EjecutarTransmisionAutomatica() {
     ok = motor.GeneraAutomatica();
   } catch (...) {
     vb::VbError e = vb::AsVbError(std::current_exception());
-    std::cerr << "Transmisión automática: error " << e.number() << " " << e.description() << std::endl;
+    std::cerr << "Transmisión automática: error " << e.number() << " " << vb::HideSecrets(e.description()) << std::endl;
     return 1;
   }
   if (ok) {
     std::cout << motor.Resumen() << std::endl;
     return 0;
   }
-  std::cerr << "Transmisión automática: " << motor.MensajeError() << std::endl;
+  std::cerr << "Transmisión automática: " << vb::HideSecrets(motor.MensajeError()) << std::endl;
   return 1;
 }
 

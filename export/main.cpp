@@ -1,6 +1,9 @@
 // The program's entry: the family's command line, start-up, the transmission, shut-down.
 #include <QApplication>
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -19,12 +22,38 @@
 
 namespace {
 
+bool Vacia(const char* nombre) {
+  const char* v = std::getenv(nombre);
+  return v == nullptr || *v == '\0';
+}
+
+// The window system to ask for, decided before the QApplication exists: Qt aborts the
+// process when the platform it was given cannot start. The unattended run shows nothing and
+// needs no display; anything else falls back to the offscreen platform when the display
+// named in the environment does not answer (a cron line that exports DISPLAY, a workstation
+// whose session has ended).
+void ElegirPlataforma(bool automatico) {
+  if (automatico) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return;
+  }
+  QString lista = qEnvironmentVariable("QT_QPA_PLATFORM");
+  if (lista.isEmpty()) {
+    if (!Vacia("WAYLAND_DISPLAY")) lista += QStringLiteral("wayland;");
+    if (!Vacia("DISPLAY")) lista += QStringLiteral("xcb;");
+  }
+  const QStringList nombres = lista.split(u';', Qt::SkipEmptyParts);
+  for (const QString& n : nombres)
+    if (n.section(u':', 0, 0).compare(QStringLiteral("offscreen"), Qt::CaseInsensitive) == 0) return;
+  if (!lista.isEmpty() && !lista.endsWith(u';')) lista += u';';
+  lista += QStringLiteral("offscreen");
+  qputenv("QT_QPA_PLATFORM", lista.toLocal8Bit());
+}
+
+// Whether anybody can see a window: the platform Qt could start is a real one.
 bool HayPantalla() {
-  auto vacia = [](const char* n) {
-    const char* v = std::getenv(n);
-    return v == nullptr || *v == '\0';
-  };
-  return !(vacia("DISPLAY") && vacia("WAYLAND_DISPLAY"));
+  const QString p = QGuiApplication::platformName();
+  return p != QStringLiteral("offscreen") && p != QStringLiteral("minimal");
 }
 
 std::string NombreBase(const char* argv0) {
@@ -37,25 +66,25 @@ std::string NombreBase(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool pantalla = HayPantalla();
-  if (!pantalla && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // A scheduled run has no session folder; Qt wants one and warns on every start without it.
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(sys::TempFolder()));
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Velomar"));
-  sys::CargarTextosQt();  // Qt's own dialogs and menus in Spanish
-
   // The family's command line: each argument "@Key=value;", joined with blanks.
   std::string linea;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) linea += ' ';
     linea += argv[i];
   }
+  ResultadoLinea previa = LeerLineaComandos(linea);
+  const bool automatico = previa.ok && vb::EqualsText(vb::Trim(previa.valores.ParametroAdicional), "AUTO");
+
+  ElegirPlataforma(automatico);
+  // A scheduled run has no session folder; Qt wants one and warns on every start without it.
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(sys::TempFolder()));
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Velomar"));
+  sys::CargarTextosQt();  // Qt's own dialogs and menus in Spanish
+  const bool pantalla = HayPantalla();
   EstablecerLineaComandos(linea);
 
   // Nobody to answer (no display, or the unattended run): boxes never wait.
-  ResultadoLinea previa = LeerLineaComandos(linea);
-  const bool automatico = previa.ok && vb::EqualsText(vb::Trim(previa.valores.ParametroAdicional), "AUTO");
   if (!pantalla || automatico) ui::setDialogs(std::make_shared<ui::UnattendedDialogs>());
 
   Sesion& sesion = SesionActual();
@@ -66,7 +95,7 @@ int main(int argc, char** argv) {
   int32_t cursor = 3;
   ResultadoInicio inicio = IniciarAplicacion(false, "", connStr, cursor);
   if (!inicio.ok) {
-    std::fprintf(stderr, "%s\n", inicio.mensaje.c_str());
+    std::fprintf(stderr, "%s\n", vb::HideSecrets(inicio.mensaje).c_str());
     CerrarSesion();
     return 2;
   }

@@ -804,6 +804,7 @@ void Connection::raise(const std::vector<Error>& errors) {
 }
 
 void Connection::applyIsolation() {
+  if (open_) driver_->setLockWait(CommandTimeout);
   if (open_ && DefaultDatabase != appliedDatabase_ && !vb::ascii::TrimSpace(DefaultDatabase).empty() &&
       driver_->provider() == Provider::SqlServer) {
     std::string name = "[";
@@ -846,6 +847,7 @@ void Connection::Open(const std::string& connectionString, const std::string& us
   if (target.provider == Provider::Sqlite) drv = detail::MakeSqliteDriver();
   else drv = detail::MakeOdbcDriver(target.provider);
   try {
+    drv->setLockWait(CommandTimeout);
     drv->open(target, password, ConnectionTimeout);
   } catch (const DriverError& e) {
     raise(e.errors());

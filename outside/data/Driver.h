@@ -70,6 +70,9 @@ class Driver {
   virtual void open(const ConnectionTarget& target, const std::string& password,
                     int loginTimeoutSeconds) = 0;
   virtual void close() = 0;
+  // How long a statement waits for a lock that another connection holds: the command
+  // time-out (0: no limit). Set before open too, for the open's own first reads.
+  virtual void setLockWait(int seconds) { (void)seconds; }
   // Runs a statement or batch written in SQL Server's dialect (translated where the engine
   // needs it). translate=false runs the text as it is (statements the layer builds itself).
   virtual std::unique_ptr<Cursor> execute(const std::string& sql,

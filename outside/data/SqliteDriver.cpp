@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <list>
 #include <unordered_map>
@@ -17,6 +18,14 @@ namespace ado::detail {
 namespace {
 constexpr const char* kSource = "SQLite";
 constexpr long kTruncationNumber = -2147217833;  // what SQL Server's 8152 comes as
+// What an operator can act on, where the engine only says "database is locked".
+constexpr const char* kLocked = "La base de datos está bloqueada por otro proceso";
+
+// SQLite's busy handler in milliseconds; 0 (no limit) waits as long as it can count.
+int BusyMilliseconds(int seconds) {
+  if (seconds <= 0 || seconds > INT_MAX / 1000) return INT_MAX;
+  return seconds * 1000;
+}
 
 bool Contains(const std::string& s, const char* w) { return s.find(w) != std::string::npos; }
 
@@ -43,6 +52,7 @@ Error ErrorFor(int ext, const std::string& msg) {
     case SQLITE_INTERRUPT:
       return MakeError(adErrTimeout, "Tiempo de espera agotado", kSource, "HYT00", 0);
     case SQLITE_BUSY:
+      return MakeError(adErrTimeout, std::string(kLocked) + " (" + msg + ")", kSource, "HYT00", 1222);
     case SQLITE_LOCKED:
       return MakeError(adErrTimeout, msg, kSource, "HYT00", 1222);
     case SQLITE_ERROR:
@@ -249,7 +259,8 @@ class SqliteDriver final : public Driver {
     }
     db_ = db;
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 5000);
+    busyApplied_ = -1;
+    setLockWait(lockWaitSeconds_);
     // A file that is not a database fails here rather than at the first statement.
     char* err = nullptr;
     rc = sqlite3_exec(db_, "PRAGMA foreign_keys=ON; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, &err);
@@ -257,10 +268,20 @@ class SqliteDriver final : public Driver {
       std::string msg = err ? err : sqlite3_errstr(rc);
       sqlite3_free(err);
       close();
+      if ((rc & 0xff) == SQLITE_BUSY)
+        throw DriverError(MakeError(adErrTimeout, std::string(kLocked) + ": " + path, kSource, "HYT00", 1222));
       throw DriverError(MakeError(adErrProviderFailed,
                                   "No se puede abrir la base de datos " + path + ": " + msg, kSource, "08001", rc));
     }
     ado::sqlite::RegisterSqlServerCompat(db_);
+  }
+
+  void setLockWait(int seconds) override {
+    lockWaitSeconds_ = seconds;
+    if (db_ && busyApplied_ != seconds) {
+      sqlite3_busy_timeout(db_, BusyMilliseconds(seconds));
+      busyApplied_ = seconds;
+    }
   }
 
   void close() override {
@@ -317,6 +338,7 @@ class SqliteDriver final : public Driver {
                                   int timeoutSeconds, bool translate) override;
 
   long countRows(const std::string& sql, const std::vector<vb::Variant>& params, int timeoutSeconds) override {
+    setLockWait(timeoutSeconds);
     const std::vector<std::string> parts = translate(sql);
     for (const auto& part : parts) {
       std::string text = "SELECT COUNT(*) FROM (" + StripTrailing(part) + "\n)";
@@ -446,6 +468,8 @@ class SqliteDriver final : public Driver {
   static constexpr size_t kStatementCache = 64;
   static constexpr size_t kTranslationCache = 512;
   sqlite3* db_ = nullptr;
+  int lockWaitSeconds_ = 30;
+  int busyApplied_ = -1;
   Deadline deadline_;
   struct Cached {
     sqlite3_stmt* stmt;
@@ -600,6 +624,7 @@ class SqliteCursor final : public Cursor {
 std::unique_ptr<Cursor> SqliteDriver::execute(const std::string& sql, const std::vector<vb::Variant>& params,
                                               int timeoutSeconds, bool translate) {
   if (!db_) throw DriverError(MakeError(adErrInvalidConnection, "La conexión está cerrada", kSource, "08003", 0));
+  setLockWait(timeoutSeconds);
   std::vector<std::string> texts = translate ? this->translate(sql) : std::vector<std::string>{sql};
   return std::make_unique<SqliteCursor>(*this, std::move(texts), params, timeoutSeconds);
 }

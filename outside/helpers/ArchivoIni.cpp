@@ -10,6 +10,7 @@
 #include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"
+#include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/TextFile.h"
 #include "outside/runtime/VbError.h"
 

@@ -21,6 +21,7 @@
 
 #include "outside/data/Ado.h"
 #include "outside/runtime/Dialogs.h"
+#include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
@@ -453,10 +454,8 @@ int FuncionesGenerales::TratarError(const vb::VbError& error, std::optional<int>
                           ahora.time().toString(Q(reg.timeFormat)).toStdString() + " Rutina: " +
                           enUnaLinea(parteRutina) + " Mensaje " + enUnaLinea(mensaje) + " Respondió : " +
                           PalabraRespuesta(r);
-      std::string ruta = ArchivoErrores.empty() ? sys::ErrorLogPath() : ArchivoErrores;
-      sys::TextFile log(ruta, sys::TextFile::Mode::Append);
-      log.writeLine(linea);
-      log.close();
+      if (ArchivoErrores.empty()) sys::AppendErrorLog(linea);
+      else sys::AppendLogLine(ArchivoErrores, linea);
     } catch (...) {
     }
   } catch (...) {

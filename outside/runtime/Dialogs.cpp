@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/TextFile.h"
@@ -38,7 +39,11 @@ bool DisplayAvailable() {
   return platform != "offscreen" && platform != "minimal";
 }
 
+// What a box shows, to an operator or to nobody: never a password.
+std::string Visible(const std::string& s) { return vb::HideSecrets(s); }
+
 std::string OneLine(std::string s) {
+  s = Visible(s);
   for (char& c : s)
     if (c == '\r' || c == '\n' || c == '\t') c = ' ';
   return vb::Trim(s);
@@ -51,7 +56,7 @@ void Report(const std::string& kind, const std::string& title, const std::string
   std::fprintf(stderr, "[%s] %s: %s -> %s\n", kind.c_str(), OneLine(title).c_str(), OneLine(prompt).c_str(),
                word.empty() ? std::to_string(answer).c_str() : word.c_str());
   std::fflush(stderr);
-  sys::AppendErrorLog(title, prompt, word);
+  sys::AppendErrorLog(OneLine(title), OneLine(prompt), word);
 }
 
 int Buttons(int style) { return style & 7; }
@@ -146,7 +151,7 @@ std::string UnattendedDialogs::ChooseFolder(const std::string& title, const std:
 // Scripted
 
 int ScriptedDialogs::MsgBox(const std::string& prompt, int style, const std::string& title) {
-  shown.push_back({"MsgBox", prompt, title, style});
+  shown.push_back({"MsgBox", Visible(prompt), Visible(title), style});
   if (answers.empty()) return UnattendedDialogs::DefaultAnswer(style);
   const int a = answers.front();
   answers.pop_front();
@@ -155,7 +160,7 @@ int ScriptedDialogs::MsgBox(const std::string& prompt, int style, const std::str
 
 std::string ScriptedDialogs::InputBox(const std::string& prompt, const std::string& title, const std::string&,
                                       bool masked, bool* cancelled) {
-  shown.push_back({"InputBox", prompt, title, masked ? 1 : 0});
+  shown.push_back({"InputBox", Visible(prompt), Visible(title), masked ? 1 : 0});
   if (texts.empty()) {
     if (cancelled) *cancelled = true;
     return "";
@@ -220,8 +225,8 @@ std::string QtFilterFromVb(const std::string& vbFilter) {
 
 int QtDialogs::MsgBox(const std::string& prompt, int style, const std::string& title) {
   QMessageBox box(Parent());
-  box.setWindowTitle(TitleOr(title));
-  box.setText(Q(prompt));
+  box.setWindowTitle(TitleOr(Visible(title)));
+  box.setText(Q(Visible(prompt)));
   switch (style & 0x70) {
     case vbCritical: box.setIcon(QMessageBox::Critical); break;
     case vbQuestion: box.setIcon(QMessageBox::Question); break;
@@ -272,8 +277,8 @@ int QtDialogs::MsgBox(const std::string& prompt, int style, const std::string& t
 std::string QtDialogs::InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText,
                                 bool masked, bool* cancelled) {
   QInputDialog dlg(Parent());
-  dlg.setWindowTitle(TitleOr(title));
-  dlg.setLabelText(Q(prompt));
+  dlg.setWindowTitle(TitleOr(Visible(title)));
+  dlg.setLabelText(Q(Visible(prompt)));
   dlg.setTextValue(Q(defaultText));
   dlg.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
   dlg.setOkButtonText("Aceptar");

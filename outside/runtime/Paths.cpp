@@ -46,10 +46,13 @@ std::string ExecutableFolder() {
 }
 
 // A folder we own, private to us, not a link: safe to keep logs and temporary files in.
-bool PrivateFolder(const std::string& path) {
+// Our own folder is closed again when found open; a folder the user names is not changed,
+// only refused when others may write in it.
+bool PrivateFolder(const std::string& path, bool tighten = true) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  if (!tighten) return (st.st_mode & 022) == 0;
   if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return false;
   return true;
 }
@@ -110,8 +113,12 @@ std::string ErrorLogPath() {
       break;
     }
   }
-  if (folder.empty()) folder = TempFolder();
-  return JoinPath(NormalizePath(folder), "KZERR.LOG");
+  if (!folder.empty()) {
+    folder = StripTrailingSlash(ResolvePath(folder));
+    // A shared folder (others may plant or replace files there) keeps no log of ours.
+    if (PrivateFolder(folder, false)) return JoinPath(folder, "KZERR.LOG");
+  }
+  return JoinPath(TempFolder(), "KZERR.LOG");
 }
 
 std::string EnviarFolder() {

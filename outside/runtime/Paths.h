@@ -12,7 +12,8 @@ void SetProgramFolder(const std::string& folder);  // tests and EnlaceExterno.As
 // Per-user temporary folder, created 0700. No trailing separator.
 std::string TempFolder();
 // The error log KZERR.LOG of the temporary folder: the folder the Windows-style "temp" (or
-// "TEMP") variable names when set, else TempFolder(). Every writer of that log uses it.
+// "TEMP") variable names when it is set and private to us (ours, not a link, nobody else may
+// write in it), else TempFolder(). Every writer of that log appends through ErrorLog.h.
 std::string ErrorLogPath();
 // VELOMAR_ENVIAR when set, else <program folder>/ENVIAR. No trailing separator.
 std::string EnviarFolder();

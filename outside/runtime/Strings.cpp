@@ -1,11 +1,14 @@
 #include "outside/runtime/Strings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Regional.h"
@@ -541,7 +544,50 @@ std::string Format(const Variant& v, std::string_view pattern) {
 
 namespace vb {
 
+namespace {
+
+std::mutex& SecretsMutex() {
+  static std::mutex m;
+  return m;
+}
+
+// Longest first, so a secret that holds a shorter one is masked whole.
+std::vector<std::string>& Secrets() {
+  static std::vector<std::string> s;
+  return s;
+}
+
+std::string HideSecretPatterns(std::string_view text);
+
+}  // namespace
+
+void RegisterSecret(std::string_view value) {
+  if (value.size() < 3) return;
+  std::lock_guard<std::mutex> lock(SecretsMutex());
+  std::vector<std::string>& s = Secrets();
+  if (std::find(s.begin(), s.end(), value) != s.end()) return;
+  s.emplace_back(value);
+  std::stable_sort(s.begin(), s.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+}
+
+void ForgetSecrets() {
+  std::lock_guard<std::mutex> lock(SecretsMutex());
+  Secrets().clear();
+}
+
 std::string HideSecrets(std::string_view text) {
+  std::string out = HideSecretPatterns(text);
+  std::lock_guard<std::mutex> lock(SecretsMutex());
+  for (const std::string& secret : Secrets()) {
+    for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 4))
+      out.replace(at, secret.size(), "****");
+  }
+  return out;
+}
+
+namespace {
+
+std::string HideSecretPatterns(std::string_view text) {
   auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
   auto keyAt = [&](size_t i, std::string_view key) {
     if (i + key.size() > text.size()) return false;
@@ -590,6 +636,8 @@ std::string HideSecrets(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
 
 }  // namespace vb
 

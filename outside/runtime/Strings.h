@@ -38,8 +38,15 @@ int CompareText(std::string_view a, std::string_view b);
 std::string ReplaceBytes(std::string_view s, std::string_view find, std::string_view with);
 // The text with the value of every "pwd=" / "password=" (any case, any prefix such as
 // "UserPassword" or "@Password") replaced by "****": up to ";" or the line's end, or the whole
-// "{...}" / "\"...\"" quoted value. Secrets never reach a message, a log or an error row.
+// "{...}" / "\"...\"" quoted value; then every registered secret value, wherever it stands
+// (a database message may quote the password). Secrets never reach a message, a log or an
+// error row.
 std::string HideSecrets(std::string_view text);
+// The secret values HideSecrets masks: the session registers its passwords when it connects
+// and forgets them when it closes. Values under 3 characters are not kept: masking them would
+// garble every text.
+void RegisterSecret(std::string_view value);
+void ForgetSecrets();
 // Format of a number with a VB pattern ("0", "0.00", "#,##0.00", "00000") under Regional.
 std::string FormatNumber(double v, std::string_view pattern);
 // VB Format of a date with a VB pattern ("dd/mm/yyyy", "hh:mm:ss", "dd/mm/yy hh:mm", "yyyymmdd").

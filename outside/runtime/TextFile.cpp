@@ -161,22 +161,4 @@ void WriteAllLines(const std::string& path, const std::vector<std::string>& line
   f.close();
 }
 
-void AppendErrorLog(const std::string& rutina, const std::string& mensaje, const std::string& palabra) {
-  auto oneLine = [](std::string t) {
-    for (char& c : t)
-      if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-    return vb::Trim(t);
-  };
-  try {
-    const Regional& reg = Regional::current();
-    const vb::Date now = vb::Date::now();
-    TextFile log(ErrorLogPath(), TextFile::Mode::Append);
-    log.writeLine(vb::FormatDate(now, reg.shortDate) + " " + vb::FormatDate(now, reg.timeFormat) + " Rutina: " +
-                  oneLine(rutina) + " Mensaje " + oneLine(mensaje) + " Respondió : " + palabra);
-    log.close();
-  } catch (...) {
-    // Nowhere left to report it.
-  }
-}
-
 }  // namespace sys

@@ -33,10 +33,6 @@ class TextFile {
   bool created_ = false;  // Output/Append made the file: its folder entry is synced once too
 };
 
-// Appends "date time Rutina: r Mensaje m Respondió : w" to the error log (ErrorLogPath), each
-// text on one line. A log that cannot be written loses the line, never the caller's work.
-void AppendErrorLog(const std::string& rutina, const std::string& mensaje, const std::string& palabra = "");
-
 // Whole-file helpers.
 std::vector<std::string> ReadAllLines(const std::string& path);  // raises 53 when missing
 void WriteAllLines(const std::string& path, const std::vector<std::string>& lines);

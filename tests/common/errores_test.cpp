@@ -1,13 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
 
 #include "BaseDePrueba.h"
 #include "common/Errores.h"
 #include "common/ModGlobal.h"
 #include "outside/data/Ado.h"
+#include "db/DB_Dll.h"
+#include "outside/helpers/FuncionesGenerales.h"
 #include "outside/helpers/FuncionesSistema.h"
 #include "outside/runtime/Cp1252.h"
+#include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Paths.h"
+#include "outside/runtime/TextFile.h"
 
 namespace {
 
@@ -84,6 +95,125 @@ TEST_F(SesionSqlite, AvisarErrorNoMuestraNiRegistraClaves) {
   ASSERT_EQ(dialogos_->shown.size(), 1u);
   EXPECT_EQ(dialogos_->shown[0].prompt.find("secreta1"), std::string::npos);
   EXPECT_EQ(prueba::LeerArchivo(carpeta_ + "/KZERR.LOG").find("secreta1"), std::string::npos);
+}
+
+// The error log may sit in a folder others can write to (temp / TEMP naming a shared folder):
+// a link planted there under the log's name must not make any writer of the log append to
+// the link's target, and the log is never readable by others.
+class RegistroDeErrores : public SesionSqlite {
+ protected:
+  void SetUp() override {
+    SesionSqlite::SetUp();
+    privada_ = carpeta_ + "/privada";
+    victima_ = carpeta_ + "/victima.txt";
+    std::filesystem::create_directories(privada_);
+    std::ofstream(victima_) << "intacto\n";
+    const char* antes = std::getenv("TMPDIR");
+    if (antes) tmpdirAntes_ = antes;
+    setenv("TMPDIR", privada_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (tmpdirAntes_.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", tmpdirAntes_.c_str(), 1);
+    SesionSqlite::TearDown();
+  }
+  // A folder of the given mode holding KZERR.LOG as a link to the victim, named by "temp".
+  std::string CarpetaConEnlace(const std::string& nombre, mode_t modo) {
+    const std::string carpeta = carpeta_ + "/" + nombre;
+    std::filesystem::create_directories(carpeta);
+    ::chmod(carpeta.c_str(), modo);
+    std::filesystem::create_symlink(victima_, carpeta + "/KZERR.LOG");
+    setenv("temp", carpeta.c_str(), 1);
+    return carpeta;
+  }
+  std::string RegistroPrivado() const { return prueba::LeerArchivo(sys::TempFolder() + "/KZERR.LOG"); }
+  static mode_t Modo(const std::string& ruta) {
+    struct stat st {};
+    return ::stat(ruta.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+  }
+
+  std::string privada_, victima_, tmpdirAntes_;
+};
+
+TEST_F(RegistroDeErrores, CarpetaCompartidaOAjenaNoSeUsaYElEnlaceNoSeSigue) {
+  struct Caso {
+    const char* carpeta;
+    mode_t modo;
+    bool ajena;  // owned by someone else (only root can set that up)
+  } casos[] = {{"abierta", 0777, false}, {"pegajosa", 01777, false}, {"propia", 0700, false}, {"ajena", 0700, true}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.carpeta);
+    if (c.ajena && ::geteuid() != 0) continue;
+    const std::string carpeta = CarpetaConEnlace(c.carpeta, c.modo);
+    if (c.ajena) {
+      ASSERT_EQ(::chown(carpeta.c_str(), 65534, 65534), 0);
+    }
+    const std::string marca = std::string("marca-") + c.carpeta;
+    dialogos_->answers.push_back(3);
+    AvisarError(ErrInfo{7, marca, "Velomar"});
+    EXPECT_EQ(prueba::LeerArchivo(victima_), "intacto\n");
+    EXPECT_NE(RegistroPrivado().find(marca), std::string::npos);
+  }
+}
+
+TEST_F(RegistroDeErrores, CadaEscritorAbreElRegistroSinSeguirEnlaces) {
+  const std::string compartida = CarpetaConEnlace("propia", 0700);
+  // Writers that name the file themselves, and the database class's default beside the program.
+  const std::string propio = compartida + "/propio.log";
+  std::filesystem::create_symlink(victima_, propio);
+  std::filesystem::create_symlink(victima_, carpeta_ + "/KZERR.LOG");
+  helpers::FuncionesGenerales funciones;
+  struct Escritor {
+    const char* nombre;
+    std::function<void(const std::string& marca)> escribir;
+    bool alRegistroPrivado;  // the line is kept in the private folder instead
+  } escritores[] = {
+      {"AvisarError", [](const std::string& m) { AvisarError(ErrInfo{7, m, "Velomar"}); }, true},
+      {"RegistrarEnLog", [](const std::string& m) { RegistrarEnLog("Rutina", m); }, true},
+      {"TratarError", [&](const std::string& m) { funciones.TratarError(vb::VbError(7, m, "Velomar")); }, true},
+      {"desatendido", [](const std::string& m) { ui::UnattendedDialogs().MsgBox(m, ui::vbOKOnly, "Velomar"); }, true},
+      {"TratamientoErrores", [](const std::string& m) { DB_Dll().TratamientoErrores(vb::VbError(7, m, "Velomar")); },
+       true},
+      {"TratarError con su archivo",
+       [&](const std::string& m) {
+         helpers::FuncionesGenerales f;
+         f.ArchivoErrores = propio;
+         f.TratarError(vb::VbError(7, m, "Velomar"));
+       },
+       false},
+      {"TratamientoErrores con su archivo",
+       [&](const std::string& m) {
+         DB_Dll db;
+         db.gLogErr = propio;
+         db.TratamientoErrores(vb::VbError(7, m, "Velomar"));
+       },
+       false},
+  };
+  for (const Escritor& e : escritores) {
+    SCOPED_TRACE(e.nombre);
+    const std::string marca = std::string("marca de ") + e.nombre;
+    e.escribir(marca);
+    EXPECT_EQ(prueba::LeerArchivo(victima_), "intacto\n");
+    if (e.alRegistroPrivado) {
+      EXPECT_NE(RegistroPrivado().find(marca), std::string::npos);
+    }
+  }
+  EXPECT_EQ(Modo(sys::TempFolder() + "/KZERR.LOG"), 0600u);
+}
+
+TEST_F(RegistroDeErrores, ElRegistroSeCreaYQuedaSoloParaSuDuenio) {
+  const std::string carpeta = carpeta_ + "/temporal";
+  std::filesystem::create_directories(carpeta);
+  ::chmod(carpeta.c_str(), 0700);
+  setenv("temp", carpeta.c_str(), 1);
+  const std::string registro = carpeta + "/KZERR.LOG";
+  ui::UnattendedDialogs().MsgBox("nuevo", ui::vbOKOnly, "Velomar");
+  EXPECT_EQ(Modo(registro), 0600u);
+  // A log an older version left readable by all is closed again.
+  ::chmod(registro.c_str(), 0644);
+  RegistrarEnLog("Rutina", "otra linea");
+  EXPECT_EQ(Modo(registro), 0600u);
+  EXPECT_NE(prueba::LeerArchivo(registro).find("otra linea"), std::string::npos);
 }
 
 TEST_F(SesionSqlite, GrabarErrorAuxCortaLaDescripcion) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BaseDePrueba.h"
+#include "common/Errores.h"
 #include "common/ModGlobal.h"
 #include "common/ScriptSQL.h"
 #include "outside/data/Ado.h"
@@ -94,6 +95,34 @@ TEST_F(SesionSqlite, GuionQueFallaEnSuSegundaSentenciaSeDeshaceEntero) {
   EXPECT_FALSE(hubo);
   EXPECT_EQ(nro, 0);
   EXPECT_EQ(Consultar("SELECT id, nombre FROM PRUEBA"), std::vector<std::string>{"3|d"});
+}
+
+// A trigger that quotes the session's password: neither the boxes, the error row, the log nor
+// the text handed back carry it.
+TEST_F(SesionSqlite, ClaveCitadaPorLaBaseNoSeMuestraNiSeGuarda) {
+  ASSERT_TRUE(Iniciar(Linea()).ok);
+  dialogos_->shown.clear();
+  prueba::Ejecutar(base_, "CREATE TRIGGER PRUEBA_CLAVE BEFORE INSERT ON PRUEBA "
+                          "BEGIN SELECT RAISE(ABORT, 'la clave secreta1 no es valida'); END;");
+  const std::vector<std::string> sentencias = {"INSERT INTO PRUEBA (id,nombre) VALUES (1,'a')", ""};
+  for (bool devolver : {false, true}) {
+    bool hubo = false;
+    int32_t nro = 0;
+    std::string script, mensaje;
+    GActualizarDatoScript(sentencias, hubo, nro, devolver, devolver, script, mensaje, true);
+    EXPECT_TRUE(hubo);
+    EXPECT_EQ(mensaje.find("secreta1"), std::string::npos) << mensaje;
+  }
+  AvisarError(ErrInfo{-2147217900, "la clave secreta1 no es valida", "Velomar"});
+  ASSERT_FALSE(dialogos_->shown.empty());
+  for (const ui::Shown& s : dialogos_->shown) EXPECT_EQ(s.prompt.find("secreta1"), std::string::npos) << s.prompt;
+  const auto filas = Consultar("SELECT Descripcion FROM AUX_ERR");
+  ASSERT_FALSE(filas.empty());
+  EXPECT_NE(filas[0].find("no es valida"), std::string::npos) << filas[0];
+  for (const std::string& f : filas) EXPECT_EQ(f.find("secreta1"), std::string::npos) << f;
+  const std::string log = prueba::LeerArchivo(carpeta_ + "/KZERR.LOG");
+  EXPECT_NE(log.find("no es valida"), std::string::npos);
+  EXPECT_EQ(log.find("secreta1"), std::string::npos);
 }
 
 TEST_F(SesionSqlite, DuplicadoDevueltoAlLlamador) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <regex>
@@ -139,6 +140,22 @@ TEST_F(SesionSqlite, BaseInexistenteTerminaSinFilaDeAuditoria) {
   EXPECT_FALSE(r.ok);
   EXPECT_FALSE(r.mensaje.empty());
   EXPECT_FALSE(std::filesystem::exists(carpeta_ + "/no_existe.db"));
+}
+
+// Another process holding the database: the start waits for it as long as the connection's
+// time-out, then says why it cannot go on, not only that the connection failed.
+TEST_F(SesionSqlite, BaseBloqueadaPorOtroProcesoLoDiceAlTerminar) {
+  sqlite3* otro = nullptr;
+  ASSERT_EQ(sqlite3_open(base_.c_str(), &otro), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(otro, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  SesionActual().ConexionDB().gCnn.CommandTimeout = 1;
+  ResultadoInicio r = Iniciar(Linea());
+  sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(otro);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.mensaje.find("La base de datos está bloqueada por otro proceso"), std::string::npos) << r.mensaje;
+  ASSERT_FALSE(dialogos_->shown.empty());
+  EXPECT_NE(dialogos_->shown.back().prompt.find("bloqueada por otro proceso"), std::string::npos);
 }
 
 TEST_F(SesionSqlite, SeccionIniDeCincuentaCaracteres) {

@@ -120,6 +120,35 @@ TEST_F(SqliteProvider, CommandTimeoutInterruptsALongStatement) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM T"), 3);  // the connection stays usable
 }
 
+// Another process holding the database: a statement or an open waits for the lock as long
+// as the command time-out allows, then says plainly who is in the way.
+TEST_F(SqliteProvider, ALockIsWaitedForAsLongAsTheCommandTimeout) {
+  cn_.CommandTimeout = 42;
+  EXPECT_EQ(scalar("PRAGMA busy_timeout"), 42000);
+  Connection antes;
+  antes.CommandTimeout = 7;
+  antes.Open("PROVIDER=SQLITE;Data Source=" + path_);
+  EXPECT_EQ(antes.Execute("PRAGMA busy_timeout")->Fields(0L).Value().toLong(), 7000);
+
+  sqlite3* otro = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &otro), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(otro, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string bloqueada = "La base de datos está bloqueada por otro proceso";
+  cn_.CommandTimeout = 1;
+  EXPECT_EQ(ErrorNumber([&] { scalar("SELECT COUNT(*) FROM T"); }), ado::adErrTimeout);
+  ASSERT_GE(cn_.errors().Count(), 1);
+  EXPECT_NE(cn_.errors().Item(0).Description.find(bloqueada), std::string::npos) << cn_.errors().Item(0).Description;
+  Connection nueva;
+  nueva.CommandTimeout = 1;
+  EXPECT_EQ(ErrorNumber([&] { nueva.Open("PROVIDER=SQLITE;Data Source=" + path_); }), ado::adErrTimeout);
+  ASSERT_GE(nueva.errors().Count(), 1);
+  EXPECT_NE(nueva.errors().Item(0).Description.find(bloqueada), std::string::npos)
+      << nueva.errors().Item(0).Description;
+  sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(otro);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM T"), 3);
+}
+
 TEST_F(SqliteProvider, StreamingRecordsetReadsWhileOtherStatementsRun) {
   Recordset rs;
   rs.CursorLocation = ado::adUseServer;

@@ -33,11 +33,14 @@ class Ejecutable : public ::testing::Test {
     soporte::CrearBaseDeFixture(base_, true);
   }
 
-  Salida Correr() {
+  // `pantalla`: the DISPLAY the scheduler left behind ("" = none).
+  Salida Correr(const QString& pantalla = QString(), const QString& clave = "x") {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    if (!pantalla.isEmpty()) env.insert("DISPLAY", pantalla);
     env.remove("VELOMAR_ENVIAR");
     env.insert("VELOMAR_HOME", QString::fromStdString(home_));
     env.insert("TMPDIR", QString::fromStdString(home_));
@@ -45,7 +48,7 @@ class Ejecutable : public ::testing::Test {
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QString::fromStdString(home_));
     p.start(QString::fromStdString(programa_),
-            {"@Server=sqlite;", QString::fromStdString("@DbName=" + base_ + ";"), "@Usuario=ADMIN;", "@Password=x;",
+            {"@Server=sqlite;", QString::fromStdString("@DbName=" + base_ + ";"), "@Usuario=ADMIN;", "@Password=" + clave + ";",
              "@ParametroAdicional=AUTO;"});
     p.closeWriteChannel();
     Salida s;
@@ -83,6 +86,34 @@ TEST_F(Ejecutable, TransmiteEnLaCarpetaPorDefectoYTerminaConCero) {
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM Control_Acceso WHERE EGRESO IS NULL OR EGRESO = ''"),
             (std::vector<std::string>{"0"}));
   EXPECT_NE(s.salida.find("Transmisión N° 41"), std::string::npos) << s.salida;
+}
+
+// A cron line that exports DISPLAY, or a workstation whose session has ended: nothing answers
+// there, and the unattended run needs no display anyway.
+TEST_F(Ejecutable, UnaPantallaQueNoRespondeNoDetieneLaTransmisionAutomatica) {
+  if (fs::exists("/tmp/.X11-unix/X99")) GTEST_SKIP() << "a display answers at :99";
+  Salida s = Correr(":99");
+  EXPECT_EQ(s.codigo, 0) << s.salida << s.errores;
+  EXPECT_TRUE(fs::exists(home_ + "/ENVIAR/Archivos.zip")) << s.errores;
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND FECHAFIN IS NOT NULL"),
+            (std::vector<std::string>{"1"}));
+}
+
+// The database quotes the password in its message (a trigger): the run fails, and neither its
+// standard error nor the error log shows the password.
+TEST_F(Ejecutable, UnMensajeDeLaBaseQueCitaLaClaveNoLaMuestra) {
+  EjecutarSql(base_, "CREATE TRIGGER MV_CLAVE BEFORE INSERT ON MV_TRANSMISIONES "
+                  "BEGIN SELECT RAISE(ABORT, 'la clave Secreto-77 no puede transmitir'); END;");
+  Salida s = Correr(QString(), "Secreto-77");
+  if (!Conectado(s)) GTEST_SKIP() << "the program does not start the unattended run yet";
+  EXPECT_NE(s.codigo, 0);
+  EXPECT_NE(s.errores.find("no puede transmitir"), std::string::npos) << s.errores;
+  EXPECT_EQ(s.errores.find("Secreto-77"), std::string::npos) << s.errores;
+  std::string log;
+  for (const auto& e : fs::recursive_directory_iterator(home_))
+    if (e.path().filename() == "KZERR.LOG") log += LeerArchivo(e.path().string());
+  EXPECT_NE(log.find("no puede transmitir"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Secreto-77"), std::string::npos) << log;
 }
 
 TEST_F(Ejecutable, UnaTablaQueFallaTerminaDistintoDeCeroYDejaLaTransmisionAbierta) {

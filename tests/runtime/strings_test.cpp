@@ -265,12 +265,14 @@ TEST_F(StringsTest, TheCLibraryLocaleDoesNotLeakIn) {
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+// A text and what HideSecrets makes of it.
+struct SecretCase {
+  const char* in;
+  const char* out;
+};
+
 TEST(SecretsTest, HideSecretsMasksEveryPasswordValue) {
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  const Case cases[] = {
+  const SecretCase cases[] = {
       {"Server=s;UId=u;Pwd=abc;Database=d", "Server=s;UId=u;Pwd=****;Database=d"},
       {"PASSWORD = {a;b}}c};Data Source=x", "PASSWORD = ****;Data Source=x"},
       {"@Password=clave secreta; @Caja=1;", "@Password=****; @Caja=1;"},
@@ -279,5 +281,21 @@ TEST(SecretsTest, HideSecretsMasksEveryPasswordValue) {
       {"la pwd vencida; sin igual", "la pwd vencida; sin igual"},
       {"Pwd=", "Pwd=****"},
   };
-  for (const Case& c : cases) EXPECT_EQ(vb::HideSecrets(c.in), c.out) << c.in;
+  for (const SecretCase& c : cases) EXPECT_EQ(vb::HideSecrets(c.in), c.out) << c.in;
+}
+
+// A database message can quote the password without any "pwd=" before it.
+TEST(SecretsTest, RegisteredValuesAreHiddenWhereverTheyStand) {
+  vb::RegisterSecret("clave");
+  vb::RegisterSecret("clave-larga");
+  vb::RegisterSecret("ab");  // too short to hide without garbling every text
+  const SecretCase cases[] = {
+      {"la clave-larga no vale", "la **** no vale"},
+      {"clave,clave;Pwd=clave", "****,****;Pwd=****"},
+      {"trigger: 'claveclave'", "trigger: '********'"},
+      {"ab cd", "ab cd"},
+  };
+  for (const SecretCase& c : cases) EXPECT_EQ(vb::HideSecrets(c.in), c.out) << c.in;
+  vb::ForgetSecrets();
+  EXPECT_EQ(vb::HideSecrets("la clave-larga"), "la clave-larga");
 }
