@@ -6,6 +6,7 @@
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Process.h"
 #include "outside/runtime/Strings.h"
+#include "outside/zip/Disco.h"
 #include "outside/zip/Zip32.h"
 
 namespace fs = std::filesystem;
@@ -112,10 +113,10 @@ ResultadoZip ComprimirArchivosDat(const std::string& carpeta, const std::string&
 
   std::string anterior = zip32::ResolverSinMayusculas(archivoZip);
   if (anterior != archivoZip) fs::remove(fs::path(anterior), ec);
-  fs::rename(fs::path(nuevo), fs::path(archivoZip), ec);
-  if (ec) {
-    fs::remove(fs::path(nuevo), ec);
-    r.error = "no se pudo reemplazar " + archivoZip;
+  // On disk under its final name before the caller marks anything as sent.
+  std::string fallo = zip32::InstalarArchivo(nuevo, archivoZip);
+  if (!fallo.empty()) {
+    r.error = fallo;
     return r;
   }
   for (const auto& ruta : rutas) fs::remove(fs::path(ruta), ec);

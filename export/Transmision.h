@@ -92,8 +92,9 @@ struct ResultadoZip {
 };
 
 // ComprimirArchivosDat: the files of the fixed member list found in `carpeta` (names
-// regardless of letter case) into a fresh `archivoZip`, written beside and renamed over an
-// older one, in list order, under the names as the list spells them, highest compression.
+// regardless of letter case) into a fresh `archivoZip`, in list order, under the names as the
+// list spells them, highest compression. The archive is written beside, synced, renamed over
+// an older one and its folder synced, so once this returns ok it survives a crash.
 // The member files are removed from the folder only after the archive is written and checked.
 // `mascara` is not used. `ceder` is called while the archive is written.
 // When `soloEstos` is not empty, only the member names it holds (upper case, as listed) are

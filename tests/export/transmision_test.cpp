@@ -4,8 +4,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
+#include "outside/zip/Disco.h"
 #include "tests/export/BaseExport.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +39,62 @@ TEST_F(Transmision, ArchivoDeControlExacto) {
     pos += 4;
   }
   EXPECT_EQ(pos, control.size());
+}
+
+// The archive reaches the disk (flushed, renamed into place, its folder flushed) before any
+// row is marked or the transmission closed: a crash in between never leaves marks without it.
+TEST_F(Transmision, ElArchivoLlegaAlDiscoAntesDeMarcarYCerrar) {
+  std::vector<std::string> pasos;
+  zip32::EstablecerGanchoDisco([&](const std::string& p) {
+    pasos.push_back(p);
+    return 0;
+  });
+  motor_->AlEjecutar = [&](const std::string& s) { pasos.push_back(s); };
+  auto posicion = [&](const std::string& comienzo) {
+    for (size_t i = 0; i < pasos.size(); ++i)
+      if (pasos[i].rfind(comienzo, 0) == 0) return static_cast<long>(i);
+    return -1L;
+  };
+  for (bool automatica : {false, true}) {
+    pasos.clear();
+    const bool ok = automatica ? motor_->GeneraAutomatica() : (motor_->TransmitirMaestros(), motor_->Exito());
+    ASSERT_TRUE(ok) << motor_->MensajeError();
+    const long fsyncArchivo = posicion("fsync Archivos.zip.nuevo");
+    const long renombre = posicion("rename Archivos.zip.nuevo Archivos.zip");
+    const long fsyncCarpeta = posicion("fsync carpeta");
+    const long cierre = posicion("UPDATE MV_Transmisiones SET Registros_Enviados");
+    ASSERT_GE(fsyncArchivo, 0) << automatica;
+    EXPECT_LT(fsyncArchivo, renombre);
+    EXPECT_LT(renombre, fsyncCarpeta);
+    EXPECT_LT(fsyncCarpeta, cierre);
+    if (!automatica) {
+      const long primeraMarca = posicion("UPDATE V_TA_UNIDAD SET TRANSMISION");
+      EXPECT_LT(fsyncCarpeta, primeraMarca);
+    }
+  }
+  zip32::EstablecerGanchoDisco({});
+}
+
+// A disk that refuses the archive at any of those steps: no archive in place, nothing marked,
+// the transmission open.
+TEST_F(Transmision, UnArchivoQueNoLlegaAlDiscoNoMarcaNadaNiCierra) {
+  const auto marcas = Marcas();
+  for (const std::string fallo : {"fsync Archivos.zip.nuevo", "rename", "fsync carpeta"}) {
+    zip32::EstablecerGanchoDisco([&](const std::string& p) { return p.rfind(fallo, 0) == 0 ? ENOSPC : 0; });
+    dialogos_->shown.clear();
+    motor_->TransmitirMaestros();
+    zip32::EstablecerGanchoDisco({});
+    EXPECT_FALSE(motor_->Exito()) << fallo;
+    EXPECT_FALSE(fs::exists(Zip())) << fallo;
+    EXPECT_FALSE(fs::exists(Zip() + ".nuevo")) << fallo;
+    EXPECT_EQ(Marcas(), marcas) << fallo;
+    EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 15 AND FECHAFIN IS NULL"),
+              (std::vector<std::string>{"1"}));
+    EXPECT_NE(Mensajes().find("disco lleno"), std::string::npos) << Mensajes();
+    // The exported files stay for the operator; the next attempt uses a new number.
+    EXPECT_TRUE(fs::exists(envio_ + "/V_TA_UNIDAD.dat")) << fallo;
+    EjecutarSql(base_, "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION = 15");
+  }
 }
 
 TEST_F(Transmision, SinPreciosYEnLaRaizNoDuplicaLaBarra) {
