@@ -14,6 +14,7 @@
 #include "common/Errores.h"
 #include "common/ModGlobal.h"
 #include "db/DB_Dll.h"
+#include "export/Restos.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
@@ -326,7 +327,10 @@ void MotorTransmision::TransmitirMaestros() {
   BloqueoCarpeta bloqueo;
   vb::RunSteps({paso("Número de transmisión", [&] { numero_ = NumeroTransmisionValido(entradas.Transmision); }),
                 paso("Carpeta de exportación", [&] { ComprobarCarpeta(carpeta); }),
-                paso("Carpeta de exportación", [&] { bloqueo.Tomar(carpeta); })},
+                paso("Carpeta de exportación", [&] {
+                  bloqueo.Tomar(carpeta);
+                  ApartarRestosDeArchivo(db(), carpeta, false);
+                })},
                manejador);
   const std::string numero = numero_ > 0 ? std::to_string(numero_) : std::string();
   if (numero.empty() || !mensajeError_.empty()) {
@@ -457,6 +461,7 @@ bool MotorTransmision::GeneraAutomatica() {
               fs::create_directories(fs::path(carpeta), ec);
               ComprobarCarpeta(carpeta);
               bloqueo.Tomar(carpeta);
+              ApartarRestosDeArchivo(db(), carpeta, false);
             }),
        paso("Número de transmisión", [&] {
          ado::Recordset rs;
