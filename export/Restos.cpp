@@ -37,9 +37,14 @@ bool EsAlfanumerico(const std::string& s) {
   return true;
 }
 
-// The temporary names an interrupted archive leaves: ours ("Archivos.zip.nuevo") and the
-// library's ("<name>.XXXXXX" beside the file it writes).
+// The temporary names an interrupted archive leaves: ours ("Archivos.zip.nuevo"), the
+// library's ("<name>.XXXXXX" beside the file it writes) and, where the disk has no anonymous
+// files, the compressor's ("<TABLE>.dat.XXXXXX").
 bool EsTemporal(const std::string& nombre) {
+  const size_t punto = nombre.rfind('.');
+  if (punto != std::string::npos && punto >= 4 && nombre.size() - punto - 1 == 6 &&
+      EsAlfanumerico(nombre.substr(punto + 1)) && vb::EqualsText(nombre.substr(punto - 4, 4), ".dat"))
+    return true;
   const std::string base = std::string(kArchivo) + ".";
   if (nombre.size() <= base.size() || !vb::EqualsText(nombre.substr(0, base.size()), base)) return false;
   std::string resto = nombre.substr(base.size());

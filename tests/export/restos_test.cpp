@@ -52,8 +52,8 @@ TEST_F(Restos, ApartaElArchivoDeUnaTransmisionNoTerminadaYBorraLosTemporales) {
       ASSERT_TRUE(soporte::EscribirZip(Zip(), {{"V_TA_UNIDAD.DAT", "x"}}));
     else
       ArchivoDe(c.numero);
-    for (const char* n : {"Archivos.zip.nuevo", "archivos.zip.Ab12Cd", "Archivos.zip.nuevo.x1Y2z3", "Archivos.zip.bak",
-                          "Archivos.zip.incompleta-7"})
+    for (const char* n : {"Archivos.zip.nuevo", "archivos.zip.Ab12Cd", "Archivos.zip.nuevo.x1Y2z3", "V_TA_UNIDAD.dat.Q1w2E3",
+                          "Archivos.zip.bak", "Archivos.zip.incompleta-7"})
       Tocar(n);
     auto lineas = envio::ApartarRestosDeArchivo(*db_, envio_, true);
     std::vector<std::string> esperado = {"Archivos.zip.bak", "Archivos.zip.incompleta-7",
@@ -61,7 +61,7 @@ TEST_F(Restos, ApartaElArchivoDeUnaTransmisionNoTerminadaYBorraLosTemporales) {
     std::sort(esperado.begin(), esperado.end());
     EXPECT_EQ(EnCarpeta(), esperado) << c.numero;
     // One line per removed file and one for the archive moved aside, also in the error log.
-    EXPECT_EQ(lineas.size(), c.apartado.empty() ? 3u : 4u) << c.numero;
+    EXPECT_EQ(lineas.size(), c.apartado.empty() ? 4u : 5u) << c.numero;
     const std::string log = LeerArchivo(RutaLogErrores());  // in the code page of the log
     for (const auto& l : lineas) EXPECT_NE(log.find(Cp1252(l)), std::string::npos) << l;
   }

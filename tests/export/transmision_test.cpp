@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include "outside/zip/Disco.h"
 #include "tests/export/BaseExport.h"
@@ -95,6 +98,67 @@ TEST_F(Transmision, UnArchivoQueNoLlegaAlDiscoNoMarcaNadaNiCierra) {
     EXPECT_TRUE(fs::exists(envio_ + "/V_TA_UNIDAD.dat")) << fallo;
     EjecutarSql(base_, "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION = 15");
   }
+}
+
+// An error of a compression thread (here a full disk while writing one entry's stream) stops
+// the run as a failed table does: no archive, nothing marked, the transmission open.
+TEST_F(Transmision, UnErrorDeLaCompresionDetieneLaTransmisionSinMarcarNada) {
+  const auto marcas = Marcas();
+  zip32::EstablecerGanchoDisco([](const std::string& p) { return p == "escribir MA_CUENTAS.DAT" ? ENOSPC : 0; });
+  for (bool automatica : {false, true}) {
+    dialogos_->shown.clear();
+    const bool ok = automatica ? motor_->GeneraAutomatica() : (motor_->TransmitirMaestros(), motor_->Exito());
+    EXPECT_FALSE(ok) << automatica;
+    EXPECT_TRUE(motor_->HuboError);
+    EXPECT_FALSE(fs::exists(Zip())) << automatica;
+    EXPECT_NE(Mensajes().find("disco lleno"), std::string::npos) << Mensajes();
+    EXPECT_NE(Mensajes().find("quedó abierta"), std::string::npos) << Mensajes();
+  }
+  zip32::EstablecerGanchoDisco({});
+  EXPECT_EQ(Marcas(), marcas);
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM MV_TRANSMISIONES WHERE TRANSMISION IN (15, 41) AND FECHAFIN IS NULL "
+                      "ORDER BY TRANSMISION"),
+            (std::vector<std::string>{"15", "41"}));
+}
+
+// A sink that hands each status text to the test.
+struct AvisosObservados : AvisosGrabados {
+  std::function<void(const std::string&)> alEstado;
+  void Estado(const std::string& t) override {
+    AvisosGrabados::Estado(t);
+    if (alEstado) alEstado(t);
+  }
+};
+
+// Each table is compressed while the next ones export: by the time the last table exports,
+// the first table's stream is being written (waited for, not timed).
+TEST_F(Transmision, CadaTablaSeComprimeMientrasSeExportanLasSiguientes) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool escrita = false;
+  zip32::EstablecerGanchoDisco([&](const std::string& p) {
+    if (p == "escribir V_TA_UNIDAD.DAT") {
+      std::lock_guard<std::mutex> lk(m);
+      escrita = true;
+      cv.notify_all();
+    }
+    return 0;
+  });
+  AvisosObservados avisos;
+  bool mientrasExporta = false, visto = false;
+  avisos.alEstado = [&](const std::string& t) {
+    if (visto || t.rfind("Generando Archivo V_MA_PRECIOS.TXT", 0) != 0) return;
+    visto = true;
+    std::unique_lock<std::mutex> lk(m);
+    mientrasExporta = cv.wait_for(lk, std::chrono::seconds(60), [&] { return escrita; });
+  };
+  envio::MotorTransmision motor(avisos, *db_);
+  motor.entradas = motor_->entradas;
+  motor.TransmitirMaestros();
+  zip32::EstablecerGanchoDisco({});
+  ASSERT_TRUE(motor.Exito()) << motor.MensajeError();
+  EXPECT_TRUE(visto);
+  EXPECT_TRUE(mientrasExporta);
 }
 
 TEST_F(Transmision, SinPreciosYEnLaRaizNoDuplicaLaBarra) {
