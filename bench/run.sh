@@ -8,8 +8,8 @@
 #       files, then zip -9 of them
 #   (d) baseline for (b): the same for the 27 tables, plus one set-based UPDATE of TRANSMISION
 #       per table, in one transaction
-# Prints the ratios a/c and b/d (medians of BENCH_RUNS runs) and the peak memory of (a) and (b)
-# at each size. Targets: a/c <= 1.5, b/d <= 2.0, peak memory under 200 MB at the larger size.
+# Prints the ratios a/c and b/d (medians of BENCH_RUNS runs), the peak memory of (a) and (b)
+# at each size, and the fsync/fdatasync calls of one more run of (a) under strace (when installed). Targets: a/c <= 1.5, b/d <= 2.0, peak memory under 200 MB at the larger size.
 #
 #   BENCH_SIZES      articles per database, smallest first (default "20000 200000")
 #   BENCH_RUNS       runs per measure (default 5)
@@ -27,7 +27,7 @@ done
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" --target velomar velomar-gendb velomar-bench-manual -j 4 >/dev/null
+cmake --build "$build" --target velomar velomar-gendb velomar-bench-manual -j 3 >/dev/null
 velomar=$build/export/velomar
 manual=$build/bench/velomar-bench-manual
 gendb=$build/tools/velomar-gendb
@@ -121,10 +121,17 @@ for size in $sizes; do
     measure d bash -c 'sqlite3 -batch "$1" <"$2" && zip -9 -q -j "$3/Archivos.zip" "$3"/*.dat' _ \
       "$db" "$work/d.sql" "$work/out-d"
   done
+  syncs=-
+  if command -v strace >/dev/null; then
+    rm -rf "$work/out-s" && mkdir "$work/out-s"
+    VELOMAR_ENVIAR=$work/out-s strace -f -c -e trace=fsync,fdatasync -o "$work/strace" \
+      "$velomar" "$line@ParametroAdicional=AUTO;" >/dev/null 2>&1 || true
+    syncs=$(awk '$NF == "fsync" || $NF == "fdatasync" {n += $4} END {print n + 0}' "$work/strace")
+  fi
   a=$(median a 1) b=$(median b 1) c=$(median c 1) d=$(median d 1)
-  report+=("$(printf '%8s %9s  %7s %7s %7s %7s   %5s %5s   %7s %7s   %7s %7s' "$size" "$rows" "$a" "$b" "$c" "$d" \
+  report+=("$(printf '%8s %9s  %7s %7s %7s %7s   %5s %5s   %7s %7s   %7s %7s   %8s' "$size" "$rows" "$a" "$b" "$c" "$d" \
     "$(ratio "$a" "$c")" "$(ratio "$b" "$d")" "$(( $(maxof a 2) / 1024 ))" "$(( $(maxof b 2) / 1024 ))" \
-    "$(ratio "$(median a 3)" "$(median c 3)")" "$(ratio "$(median b 3)" "$(median d 3)")")")
+    "$(ratio "$(median a 3)" "$(median c 3)")" "$(ratio "$(median b 3)" "$(median d 3)")" "$syncs")")
   rm -f "$db"
 done
 
@@ -132,6 +139,6 @@ echo
 echo "median of $runs runs; wall times in ms; peak resident memory in MB; the last two columns are the"
 echo "same ratios in CPU time (user + system), steadier on a busy machine"
 echo "(targets: a/c <= 1.5, b/d <= 2.0, memory < 200 MB at the larger size)"
-printf '%8s %9s  %7s %7s %7s %7s   %5s %5s   %7s %7s   %7s %7s\n' articles rows a b c d a/c b/d "mem(a)" "mem(b)" \
-  "cpu a/c" "cpu b/d"
+printf '%8s %9s  %7s %7s %7s %7s   %5s %5s   %7s %7s   %7s %7s   %8s\n' articles rows a b c d a/c b/d "mem(a)" "mem(b)" \
+  "cpu a/c" "cpu b/d" "fsync(a)"
 printf '%s\n' "${report[@]}"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/DB_Dll.h"
+#include "export/Restos.h"
 #include "export/Transmision.h"
 #include "outside/data/Ado.h"
 #include "outside/runtime/Dialogs.h"
@@ -28,6 +29,8 @@ bool MotorTransmision::AnularTransmision(long numero, const std::string& tipo) {
   try {
     if (vb::EqualsText(tipo, "T")) r = AnularT(numero);
     else if (vb::EqualsText(tipo, "M")) r = AnularM(numero);
+    // Its archive, if a killed run left one in place, must not travel as finished.
+    if (r) ApartarRestosDeAnulada(db(), numero);
   } catch (...) {
     enCurso_ = false;
     throw;

@@ -1,4 +1,5 @@
 #include "export/FrmEnvioIMaestros.h"
+#include "export/Restos.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -358,6 +359,7 @@ void FrmEnvioIMaestros::Form_Activate() {
   if (!PrimeraActivacion) return;
   PrimeraActivacion = false;  // the offer comes once per start, whatever the answer
   DB_Dll& db = ConexionDB();
+  ApartarRestosDeArchivo(db, sys::EnviarFolder(), true);
   ado::Recordset rs;
   // The date as ISO text: a regional literal reads differently per server and login.
   db.AbrirRecordset("Select * from mv_transmisiones where tipo = 'M' and fecha >= '2005-09-28T00:00:00' and "

@@ -1,11 +1,13 @@
 // The archive step: the transmission's files into a fresh Archivos.zip.
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "export/Transmision.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Process.h"
 #include "outside/runtime/Strings.h"
+#include "outside/zip/Compresor.h"
 #include "outside/zip/Zip32.h"
 
 namespace fs = std::filesystem;
@@ -41,14 +43,14 @@ std::string DevolverComentarioZip(const std::string& comentario) { return coment
 
 ResultadoZip ComprimirArchivosDat(const std::string& carpeta, const std::string& /*mascara*/,
                                   const std::string& archivoZip, const std::function<void()>& ceder,
-                                  const std::vector<std::string>& soloEstos) {
+                                  const std::vector<std::string>& soloEstos, zip32::Compresor* compresor) {
   ResultadoZip r;
   r.archivo = archivoZip;
   std::string dir = carpeta;
   if (!dir.empty() && dir.back() != '/') dir += '/';
 
   // The members found, in list order: the name as listed, and the file it designates.
-  std::vector<std::string> lista;
+  std::vector<std::string> nombres;
   std::vector<std::string> rutas;
   std::vector<uint64_t> tamanos;
   for (const char* nombre : kMiembrosZip) {
@@ -60,66 +62,42 @@ ResultadoZip ComprimirArchivosDat(const std::string& carpeta, const std::string&
     std::string ruta = zip32::ResolverSinMayusculas(dir + nombre);
     std::error_code ec;
     if (!fs::is_regular_file(fs::path(ruta), ec)) continue;
-    lista.push_back(dir + nombre);
+    nombres.push_back(nombre);
     rutas.push_back(ruta);
     tamanos.push_back(fs::file_size(fs::path(ruta), ec));
   }
-  if (lista.empty()) {
+  if (nombres.empty()) {
     r.error = "no hay archivos para comprimir en " + dir;
     return r;
   }
 
-  // Written beside and renamed over: entries of an older archive never travel again.
-  const std::string nuevo = archivoZip + ".nuevo";
+  // A run hands its files to its compressor as they are written; what it did not, goes now.
+  std::unique_ptr<zip32::Compresor> propio;
+  if (!compresor) {
+    propio = std::make_unique<zip32::Compresor>();
+    compresor = propio.get();
+  }
+  for (size_t i = 0; i < nombres.size(); ++i)
+    if (!compresor->Agregada(nombres[i])) compresor->Agregar(nombres[i], rutas[i]);
+  const std::function<void()> esperar = ceder ? ceder : [] { RecibirMensajeZip(""); };
+  // Written fresh and renamed over: entries of an older archive never travel again.
+  const std::string anterior = zip32::ResolverSinMayusculas(archivoZip);
+  zip32::ResultadoCompresor hecho = compresor->Terminar(archivoZip, nombres, esperar);
+  if (!hecho.ok) {
+    r.error = hecho.error;
+    return r;
+  }
   std::error_code ec;
-  fs::remove(fs::path(nuevo), ec);
-  zip32::RetrollamadasZip funciones;
-  funciones.imprimir = [&](const std::string& m) {
-    if (!ceder) return RecibirMensajeZip(m);
-    ceder();
-    return 0;
-  };
-  funciones.comentario = DevolverComentarioZip;
-  funciones.clave = PedirClaveZip;
-  funciones.servicio = [&](double) {
-    if (ceder) ceder();
-    return 0;
-  };
-  zip32::ZpInit(funciones);
-  zip32::OpcionesZip op;
-  op.fJunkDir = 1;
-  op.fMove = 0;  // the files go only once the archive is checked
-  op.fLevel = '9';
-  zip32::ZpSetOptions(op);
-  int rc = zip32::ZpArchive(static_cast<int>(lista.size()), nuevo, lista);
-  if (rc != zip32::ZE_OK) {
-    fs::remove(fs::path(nuevo), ec);
-    r.error = "error " + std::to_string(rc) + " de la biblioteca de compresión";
-    return r;
-  }
-
-  std::string error;
-  std::vector<zip32::EntradaZip> entradas = zip32::ZpListarEntradas(nuevo, &error);
-  bool coincide = error.empty() && entradas.size() == lista.size();
-  for (size_t i = 0; coincide && i < entradas.size(); ++i) {
-    coincide = entradas[i].nombre == fs::path(lista[i]).filename().string() && entradas[i].tamano == tamanos[i];
-  }
+  bool coincide = hecho.entradas.size() == nombres.size();
+  for (size_t i = 0; coincide && i < nombres.size(); ++i) coincide = hecho.entradas[i].tamano == tamanos[i];
   if (!coincide) {
-    fs::remove(fs::path(nuevo), ec);
-    r.error = error.empty() ? "el archivo comprimido no coincide con los archivos exportados" : error;
+    fs::remove(fs::path(archivoZip), ec);
+    r.error = "el archivo comprimido no coincide con los archivos exportados";
     return r;
   }
-
-  std::string anterior = zip32::ResolverSinMayusculas(archivoZip);
   if (anterior != archivoZip) fs::remove(fs::path(anterior), ec);
-  fs::rename(fs::path(nuevo), fs::path(archivoZip), ec);
-  if (ec) {
-    fs::remove(fs::path(nuevo), ec);
-    r.error = "no se pudo reemplazar " + archivoZip;
-    return r;
-  }
   for (const auto& ruta : rutas) fs::remove(fs::path(ruta), ec);
-  for (const auto& e : entradas) r.entradas.push_back(e.nombre);
+  for (const auto& e : hecho.entradas) r.entradas.push_back(e.nombre);
   r.ok = true;
   return r;
 }

@@ -14,6 +14,7 @@
 #include "common/Errores.h"
 #include "common/ModGlobal.h"
 #include "db/DB_Dll.h"
+#include "export/Restos.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
@@ -21,6 +22,7 @@
 #include "outside/runtime/Process.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/TextFile.h"
+#include "outside/zip/Compresor.h"
 
 namespace fs = std::filesystem;
 
@@ -223,6 +225,11 @@ class MarcasDiferidas {
   std::function<void()> limpiar_;
 };
 
+// An exported table's file goes to the run's compressor at once.
+void EntregarAlCompresor(zip32::Compresor& compresor, const std::string& carpeta, const std::string& tabla) {
+  compresor.Agregar(vb::UCase(tabla) + ".DAT", zip32::ResolverSinMayusculas(fg().AgregarBarra(carpeta) + tabla + ".dat"));
+}
+
 class MarcaEnCurso {
  public:
   explicit MarcaEnCurso(bool& bandera) : bandera_(bandera), tomado_(!bandera) { bandera_ = true; }
@@ -241,7 +248,8 @@ class MarcaEnCurso {
 // ---------------------------------------------------------------------------------------------
 // Closing of a transmission: the archive first, then the closing update.
 
-bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std::vector<std::string>& tablas) {
+bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std::vector<std::string>& tablas,
+                                           zip32::Compresor* compresor) {
   const std::string numero = std::to_string(numero_);
   if (!fallidas_.empty()) {
     DescartarPendientes();
@@ -256,7 +264,7 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
   // The closing takes a while on a large run: the operator sees which step it is in.
   avisos_.Estado("Comprimiendo");
   avisos_.Progreso(0);
-  zip_ = ComprimirArchivosDat(dir, "*.DAT", dir + "Archivos.zip", [this] { avisos_.Ceder(); }, esperados);
+  zip_ = ComprimirArchivosDat(dir, "*.DAT", dir + "Archivos.zip", [this] { avisos_.Ceder(); }, esperados, compresor);
   if (zip_.ok) {
     for (const auto& e : esperados) {
       bool esta = false;
@@ -331,7 +339,10 @@ void MotorTransmision::TransmitirMaestros() {
   BloqueoCarpeta bloqueo;
   vb::RunSteps({paso("Número de transmisión", [&] { numero_ = NumeroTransmisionValido(entradas.Transmision); }),
                 paso("Carpeta de exportación", [&] { ComprobarCarpeta(carpeta); }),
-                paso("Carpeta de exportación", [&] { bloqueo.Tomar(carpeta); })},
+                paso("Carpeta de exportación", [&] {
+                  bloqueo.Tomar(carpeta);
+                  ApartarRestosDeArchivo(db(), carpeta, false);
+                })},
                manejador);
   const std::string numero = numero_ > 0 ? std::to_string(numero_) : std::string();
   if (numero.empty() || !mensajeError_.empty()) {
@@ -372,6 +383,9 @@ void MotorTransmision::TransmitirMaestros() {
     HuboError = true;
     return;
   }
+  // Compressed while the tables export.
+  zip32::Compresor compresor;
+  compresor.Agregar("CONTROLMA.DAT", ArchivoControl);
 
   // The transmission's row in the log, open until the closing update.
   bool registrada = false;
@@ -399,11 +413,15 @@ void MotorTransmision::TransmitirMaestros() {
   std::vector<std::string> exportadas;
   for (const char* t : kTablasMaestras) {
     std::string tabla = t, num = numero, dir = carpeta;
-    if (ExportarTabla(tabla, num, dir)) exportadas.push_back(tabla);
-    else fallidas_.push_back(tabla);
+    if (ExportarTabla(tabla, num, dir)) {
+      exportadas.push_back(tabla);
+      EntregarAlCompresor(compresor, carpeta, tabla);
+    } else {
+      fallidas_.push_back(tabla);
+    }
   }
 
-  exito_ = TerminarTransmision(carpeta, exportadas);
+  exito_ = TerminarTransmision(carpeta, exportadas, &compresor);
   AvanceProgreso = 2500;
   avisos_.Progreso(100);
   if (!exito_) {
@@ -462,6 +480,7 @@ bool MotorTransmision::GeneraAutomatica() {
               fs::create_directories(fs::path(carpeta), ec);
               ComprobarCarpeta(carpeta);
               bloqueo.Tomar(carpeta);
+              ApartarRestosDeArchivo(db(), carpeta, false);
             }),
        paso("Número de transmisión", [&] {
          ado::Recordset rs;
@@ -520,6 +539,9 @@ bool MotorTransmision::GeneraAutomatica() {
     }
   }
   if (!controlCompleto) return fallar("No se pudo generar " + ArchivoControl);
+  // Compressed while the tables export.
+  zip32::Compresor compresor;
+  compresor.Agregar("CONTROLMA.DAT", ArchivoControl);
 
   bool registrada = false;
   vb::RunSteps({paso("MV_TRANSMISIONES", [&] {
@@ -542,8 +564,12 @@ bool MotorTransmision::GeneraAutomatica() {
   auto exportar = [&](const std::string& t) {
     avisos_.ActualizarProgreso("Exportando Tablas", t, "Campos");
     std::string tabla = t, num = numero, dir = carpeta;
-    if (ExportarTabla(tabla, num, dir)) exportadas.push_back(tabla);
-    else fallidas_.push_back(tabla);
+    if (ExportarTabla(tabla, num, dir)) {
+      exportadas.push_back(tabla);
+      EntregarAlCompresor(compresor, carpeta, tabla);
+    } else {
+      fallidas_.push_back(tabla);
+    }
   };
   for (const char* t : kTablasMaestras) exportar(t);
   for (const char* t : kTablasOpcionales) {
@@ -556,7 +582,7 @@ bool MotorTransmision::GeneraAutomatica() {
   }
 
   if (fallidas_.empty()) avisos_.ActualizarProgreso("Comprimiendo");
-  exito_ = TerminarTransmision(carpeta, exportadas);
+  exito_ = TerminarTransmision(carpeta, exportadas, &compresor);
   AvanceProgreso = 2500;
   avisos_.Progreso(100);
   avisos_.CerrarProgreso();

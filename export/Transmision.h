@@ -28,6 +28,7 @@
 
 class DB_Dll;
 namespace sys { class TextFile; }
+namespace zip32 { class Compresor; }
 namespace ado { class Recordset; }
 
 namespace envio {
@@ -92,16 +93,20 @@ struct ResultadoZip {
 };
 
 // ComprimirArchivosDat: the files of the fixed member list found in `carpeta` (names
-// regardless of letter case) into a fresh `archivoZip`, written beside and renamed over an
-// older one, in list order, under the names as the list spells them, highest compression.
+// regardless of letter case) into a fresh `archivoZip`, in list order, under the names as the
+// list spells them, highest compression. The archive is written beside, synced, renamed over
+// an older one and its folder synced, so once this returns ok it survives a crash.
 // The member files are removed from the folder only after the archive is written and checked.
-// `mascara` is not used. `ceder` is called while the archive is written.
+// `mascara` is not used. `ceder` is called while the archive is made.
 // When `soloEstos` is not empty, only the member names it holds (upper case, as listed) are
 // taken, so a file left in the folder by an earlier run never travels with this one.
+// `compresor`: the run's compressor, already fed with some of the members as they were
+// written; the others are added to it. Without one the step makes its own.
 ResultadoZip ComprimirArchivosDat(const std::string& carpeta, const std::string& mascara,
                                   const std::string& archivoZip,
                                   const std::function<void()>& ceder = {},
-                                  const std::vector<std::string>& soloEstos = {});
+                                  const std::vector<std::string>& soloEstos = {},
+                                  zip32::Compresor* compresor = nullptr);
 // The zip library's callbacks: the print callback lets pending events run; the password
 // callback (never called: nothing is encrypted) asks for a password that fits the library's
 // buffer of `tamano` bytes (0 when one was given, 1 when not); the comment callback echoes.
@@ -205,7 +210,8 @@ class MotorTransmision {
   void EscribirEncabezadoControl(sys::TextFile& control, const std::string& numero,
                                  const std::string& responsable, const std::string& carpeta,
                                  bool precios);
-  bool TerminarTransmision(const std::string& carpeta, const std::vector<std::string>& tablas);
+  bool TerminarTransmision(const std::string& carpeta, const std::vector<std::string>& tablas,
+                           zip32::Compresor* compresor = nullptr);
   void EscribirArchivo(Exportacion& ex);
   void Marcar(Exportacion& ex);
   void Registrar(Exportacion& ex, bool marcarAhora);

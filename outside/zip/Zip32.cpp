@@ -243,4 +243,31 @@ std::vector<EntradaZip> ZpListarEntradas(const std::string& archivoZip, std::str
   return r;
 }
 
+std::string ZpLeerEntrada(const std::string& archivoZip, const std::string& nombre, size_t maximo,
+                          std::string* error) {
+  auto fallar = [&](const std::string& texto) {
+    if (error) *error = texto;
+    return std::string();
+  };
+  int err = 0;
+  zip_t* za = zip_open(archivoZip.c_str(), ZIP_RDONLY, &err);
+  if (!za) return fallar("no se pudo abrir " + archivoZip);
+  zip_int64_t idx = zip_name_locate(za, nombre.c_str(), ZIP_FL_NOCASE);
+  zip_file_t* f = idx < 0 ? nullptr : zip_fopen_index(za, static_cast<zip_uint64_t>(idx), 0);
+  if (!f) {
+    zip_discard(za);
+    return fallar("falta " + nombre + " en " + archivoZip);
+  }
+  std::string r(maximo, '\0');
+  size_t leidos = 0;
+  zip_int64_t n = 0;
+  while (leidos < maximo && (n = zip_fread(f, r.data() + leidos, maximo - leidos)) > 0) leidos += static_cast<size_t>(n);
+  zip_fclose(f);
+  zip_discard(za);
+  if (n < 0) return fallar("no se pudo leer " + nombre + " de " + archivoZip);
+  r.resize(leidos);
+  if (error) error->clear();
+  return r;
+}
+
 }  // namespace zip32

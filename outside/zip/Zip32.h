@@ -100,6 +100,11 @@ struct EntradaZip {
 // is then empty).
 std::vector<EntradaZip> ZpListarEntradas(const std::string& archivoZip, std::string* error = nullptr);
 
+// Added: up to `maximo` bytes of the entry named `nombre` (letter case ignored). `error`
+// receives a text when the archive or the entry cannot be read.
+std::string ZpLeerEntrada(const std::string& archivoZip, const std::string& nombre, size_t maximo,
+                          std::string* error = nullptr);
+
 // Added: the existing file that `ruta` names regardless of letter case in its last
 // components; `ruta` itself when nothing matches.
 std::string ResolverSinMayusculas(const std::string& ruta);

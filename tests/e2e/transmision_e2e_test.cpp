@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -363,6 +364,8 @@ TEST_F(TransmisionAutomatica, SendsEveryTableInOneArchiveAndClosesItsRow) {
 
   const std::string zip = enviar_ + "/Archivos.zip";
   EXPECT_EQ(NombresEnCarpeta(enviar_), std::vector<std::string>{"Archivos.zip"});
+  // A standard zip that another tool reads and checks.
+  EXPECT_EQ(std::system(("unzip -tq '" + zip + "' > /dev/null 2>&1").c_str()), 0) << "unzip -t " << zip;
   const long lineas = ComprobarArchivo(zip, std::to_string(siguiente_));
   EXPECT_GT(lineas, 300);
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <fstream>
 
 #include "export/FrmEnvioIMaestros.h"
 #include "export/frmMailIMaestros.h"
@@ -336,6 +337,19 @@ TEST_F(FormEnvio, LaTransmisionIncompletaSeOfreceUnaVezYSeAnulaConSi) {
             (std::vector<std::string>{"1=0", "2=0", "3=", "4=1", "5=0"}));
   Form().Form_Activate();
   EXPECT_EQ(dialogos_->shown.size(), 1u);
+}
+
+// At start-up the default export folder is cleared of what a killed run left: the archive
+// of transmission 5 (open, nothing to annul) is moved aside, a temporary archive removed.
+TEST_F(FormEnvio, AlArrancarApartaLoQueDejoUnaTransmisionInterrumpida) {
+  ASSERT_TRUE(soporte::EscribirZip(Zip(), {{"CONTROLMA.DAT", "Trasmision\r\n5\r\nADMIN\r\n"}}));
+  std::ofstream(envio_ + "/Archivos.zip.nuevo") << "x";
+  Form().PrimeraActivacion = true;
+  dialogos_->answers = {vb::vbNo};
+  Form().Form_Activate();
+  EXPECT_FALSE(std::filesystem::exists(Zip()));
+  EXPECT_FALSE(std::filesystem::exists(envio_ + "/Archivos.zip.nuevo"));
+  EXPECT_TRUE(std::filesystem::exists(envio_ + "/Archivos.zip.incompleta-5"));
 }
 
 TEST_F(FormEnvio, SoloSeOfrecenLasAbiertasConLogSinAnularDesde2005) {

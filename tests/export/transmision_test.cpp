@@ -4,8 +4,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
+#include "outside/zip/Disco.h"
 #include "tests/export/BaseExport.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +42,123 @@ TEST_F(Transmision, ArchivoDeControlExacto) {
     pos += 4;
   }
   EXPECT_EQ(pos, control.size());
+}
+
+// The archive reaches the disk (flushed, renamed into place, its folder flushed) before any
+// row is marked or the transmission closed: a crash in between never leaves marks without it.
+TEST_F(Transmision, ElArchivoLlegaAlDiscoAntesDeMarcarYCerrar) {
+  std::vector<std::string> pasos;
+  zip32::EstablecerGanchoDisco([&](const std::string& p) {
+    pasos.push_back(p);
+    return 0;
+  });
+  motor_->AlEjecutar = [&](const std::string& s) { pasos.push_back(s); };
+  auto posicion = [&](const std::string& comienzo) {
+    for (size_t i = 0; i < pasos.size(); ++i)
+      if (pasos[i].rfind(comienzo, 0) == 0) return static_cast<long>(i);
+    return -1L;
+  };
+  for (bool automatica : {false, true}) {
+    pasos.clear();
+    const bool ok = automatica ? motor_->GeneraAutomatica() : (motor_->TransmitirMaestros(), motor_->Exito());
+    ASSERT_TRUE(ok) << motor_->MensajeError();
+    const long fsyncArchivo = posicion("fsync Archivos.zip.nuevo");
+    const long renombre = posicion("rename Archivos.zip.nuevo Archivos.zip");
+    const long fsyncCarpeta = posicion("fsync carpeta");
+    const long cierre = posicion("UPDATE MV_Transmisiones SET Registros_Enviados");
+    ASSERT_GE(fsyncArchivo, 0) << automatica;
+    EXPECT_LT(fsyncArchivo, renombre);
+    EXPECT_LT(renombre, fsyncCarpeta);
+    EXPECT_LT(fsyncCarpeta, cierre);
+    if (!automatica) {
+      const long primeraMarca = posicion("UPDATE V_TA_UNIDAD SET TRANSMISION");
+      EXPECT_LT(fsyncCarpeta, primeraMarca);
+    }
+  }
+  zip32::EstablecerGanchoDisco({});
+}
+
+// A disk that refuses the archive at any of those steps: no archive in place, nothing marked,
+// the transmission open.
+TEST_F(Transmision, UnArchivoQueNoLlegaAlDiscoNoMarcaNadaNiCierra) {
+  const auto marcas = Marcas();
+  for (const std::string fallo : {"fsync Archivos.zip.nuevo", "rename", "fsync carpeta"}) {
+    zip32::EstablecerGanchoDisco([&](const std::string& p) { return p.rfind(fallo, 0) == 0 ? ENOSPC : 0; });
+    dialogos_->shown.clear();
+    motor_->TransmitirMaestros();
+    zip32::EstablecerGanchoDisco({});
+    EXPECT_FALSE(motor_->Exito()) << fallo;
+    EXPECT_FALSE(fs::exists(Zip())) << fallo;
+    EXPECT_FALSE(fs::exists(Zip() + ".nuevo")) << fallo;
+    EXPECT_EQ(Marcas(), marcas) << fallo;
+    EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 15 AND FECHAFIN IS NULL"),
+              (std::vector<std::string>{"1"}));
+    EXPECT_NE(Mensajes().find("disco lleno"), std::string::npos) << Mensajes();
+    // The exported files stay for the operator; the next attempt uses a new number.
+    EXPECT_TRUE(fs::exists(envio_ + "/V_TA_UNIDAD.dat")) << fallo;
+    EjecutarSql(base_, "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION = 15");
+  }
+}
+
+// An error of a compression thread (here a full disk while writing one entry's stream) stops
+// the run as a failed table does: no archive, nothing marked, the transmission open.
+TEST_F(Transmision, UnErrorDeLaCompresionDetieneLaTransmisionSinMarcarNada) {
+  const auto marcas = Marcas();
+  zip32::EstablecerGanchoDisco([](const std::string& p) { return p == "escribir MA_CUENTAS.DAT" ? ENOSPC : 0; });
+  for (bool automatica : {false, true}) {
+    dialogos_->shown.clear();
+    const bool ok = automatica ? motor_->GeneraAutomatica() : (motor_->TransmitirMaestros(), motor_->Exito());
+    EXPECT_FALSE(ok) << automatica;
+    EXPECT_TRUE(motor_->HuboError);
+    EXPECT_FALSE(fs::exists(Zip())) << automatica;
+    EXPECT_NE(Mensajes().find("disco lleno"), std::string::npos) << Mensajes();
+    EXPECT_NE(Mensajes().find("quedó abierta"), std::string::npos) << Mensajes();
+  }
+  zip32::EstablecerGanchoDisco({});
+  EXPECT_EQ(Marcas(), marcas);
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM MV_TRANSMISIONES WHERE TRANSMISION IN (15, 41) AND FECHAFIN IS NULL "
+                      "ORDER BY TRANSMISION"),
+            (std::vector<std::string>{"15", "41"}));
+}
+
+// A sink that hands each status text to the test.
+struct AvisosObservados : AvisosGrabados {
+  std::function<void(const std::string&)> alEstado;
+  void Estado(const std::string& t) override {
+    AvisosGrabados::Estado(t);
+    if (alEstado) alEstado(t);
+  }
+};
+
+// Each table is compressed while the next ones export: by the time the last table exports,
+// the first table's stream is being written (waited for, not timed).
+TEST_F(Transmision, CadaTablaSeComprimeMientrasSeExportanLasSiguientes) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool escrita = false;
+  zip32::EstablecerGanchoDisco([&](const std::string& p) {
+    if (p == "escribir V_TA_UNIDAD.DAT") {
+      std::lock_guard<std::mutex> lk(m);
+      escrita = true;
+      cv.notify_all();
+    }
+    return 0;
+  });
+  AvisosObservados avisos;
+  bool mientrasExporta = false, visto = false;
+  avisos.alEstado = [&](const std::string& t) {
+    if (visto || t.rfind("Generando Archivo V_MA_PRECIOS.TXT", 0) != 0) return;
+    visto = true;
+    std::unique_lock<std::mutex> lk(m);
+    mientrasExporta = cv.wait_for(lk, std::chrono::seconds(60), [&] { return escrita; });
+  };
+  envio::MotorTransmision motor(avisos, *db_);
+  motor.entradas = motor_->entradas;
+  motor.TransmitirMaestros();
+  zip32::EstablecerGanchoDisco({});
+  ASSERT_TRUE(motor.Exito()) << motor.MensajeError();
+  EXPECT_TRUE(visto);
+  EXPECT_TRUE(mientrasExporta);
 }
 
 TEST_F(Transmision, SinPreciosYEnLaRaizNoDuplicaLaBarra) {

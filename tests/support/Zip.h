@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace soporte {
@@ -35,6 +36,22 @@ inline std::string LeerEntradaZip(const std::string& archivo, const std::string&
   zip_fclose(f);
   zip_discard(za);
   return r;
+}
+
+// Writes an archive holding the given (name, bytes) entries in order; false when it fails.
+inline bool EscribirZip(const std::string& archivo, const std::vector<std::pair<std::string, std::string>>& entradas) {
+  int err = 0;
+  zip_t* za = zip_open(archivo.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!za) return false;
+  for (const auto& [nombre, bytes] : entradas) {
+    zip_source_t* src = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
+    if (!src || zip_file_add(za, nombre.c_str(), src, ZIP_FL_OVERWRITE) < 0) {
+      zip_source_free(src);
+      zip_discard(za);
+      return false;
+    }
+  }
+  return zip_close(za) == 0;
 }
 
 }  // namespace soporte

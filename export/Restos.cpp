@@ -1,0 +1,190 @@
+#include "export/Restos.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <system_error>
+
+#include "common/ModGlobal.h"
+#include "db/DB_Dll.h"
+#include "outside/data/Ado.h"
+#include "outside/runtime/Paths.h"
+#include "outside/runtime/Strings.h"
+#include "outside/zip/Zip32.h"
+
+namespace fs = std::filesystem;
+
+namespace envio {
+namespace {
+
+constexpr const char* kArchivo = "Archivos.zip";
+
+void Anotar(std::vector<std::string>& lineas, const std::string& texto) {
+  RegistrarEnLog("Archivos.zip", texto);
+  std::cerr << texto << std::endl;
+  lineas.push_back(texto);
+}
+
+bool EsAlfanumerico(const std::string& s) {
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// The temporary names an interrupted archive leaves: ours ("Archivos.zip.nuevo"), the
+// library's ("<name>.XXXXXX" beside the file it writes) and, where the disk has no anonymous
+// files, the compressor's ("<TABLE>.dat.XXXXXX").
+bool EsTemporal(const std::string& nombre) {
+  const size_t punto = nombre.rfind('.');
+  if (punto != std::string::npos && punto >= 4 && nombre.size() - punto - 1 == 6 &&
+      EsAlfanumerico(nombre.substr(punto + 1)) && vb::EqualsText(nombre.substr(punto - 4, 4), ".dat"))
+    return true;
+  const std::string base = std::string(kArchivo) + ".";
+  if (nombre.size() <= base.size() || !vb::EqualsText(nombre.substr(0, base.size()), base)) return false;
+  std::string resto = nombre.substr(base.size());
+  if (vb::EqualsText(resto, "nuevo")) return true;
+  if (resto.size() > 6 && vb::EqualsText(resto.substr(0, 6), "nuevo.")) resto = resto.substr(6);
+  return resto.size() == 6 && EsAlfanumerico(resto);
+}
+
+// Line 2 of the control file inside the archive: the transmission's number ("" when the
+// archive or its control file cannot be read or the line is no number).
+std::string NumeroDelArchivo(const std::string& ruta) {
+  std::string error;
+  const std::string control = zip32::ZpLeerEntrada(ruta, "CONTROLMA.DAT", 4096, &error);
+  if (!error.empty()) return "";
+  size_t fin1 = control.find('\n');
+  if (fin1 == std::string::npos) return "";
+  size_t fin2 = control.find_first_of("\r\n", fin1 + 1);
+  std::string numero = vb::Trim(control.substr(fin1 + 1, fin2 == std::string::npos ? std::string::npos : fin2 - fin1 - 1));
+  if (numero.empty() || numero.size() > 9) return "";
+  for (char c : numero)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return "";
+  return numero;
+}
+
+// The first column of each row of `sql`, as text; nullopt when the database cannot tell.
+std::optional<std::vector<std::string>> Consultar(DB_Dll& db, std::string sql) {
+  try {
+    sql = db.SS_TSinonimos(sql);
+    if (db.EsOracle()) sql = db.ORACLE_Dicc(sql);
+    ado::Recordset rs;
+    rs.Open(sql, db.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+    std::vector<std::string> r;
+    for (; !rs.Eof(); rs.MoveNext()) r.push_back(rs.Fields(0L).Value().text());
+    rs.Close();
+    return r;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+// Whether the transmission was closed; nullopt when the database cannot tell.
+std::optional<bool> Cerrada(DB_Dll& db, const std::string& numero) {
+  auto filas = Consultar(db, "SELECT COUNT(*) AS CERRADAS FROM MV_TRANSMISIONES WHERE TRANSMISION = " + numero +
+                                 " AND TIPO = 'M' AND NOT FECHAFIN IS NULL");
+  if (!filas) return std::nullopt;
+  return !filas->empty() && vb::Val(filas->front()) > 0;
+}
+
+void SincronizarCarpeta(const std::string& carpeta) {
+  const int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string NombreArchivoIncompleto(const std::string& numero) {
+  return std::string(kArchivo) + ".incompleta" + (numero.empty() ? "" : "-" + numero);
+}
+
+std::vector<std::string> ApartarRestosDeArchivo(DB_Dll& db, const std::string& carpeta, bool tomarBloqueo) {
+  std::vector<std::string> lineas;
+  std::error_code ec;
+  if (vb::Trim(carpeta).empty() || !fs::is_directory(fs::path(carpeta), ec)) return lineas;
+  int bloqueo = -1;
+  if (tomarBloqueo) {
+    bloqueo = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (bloqueo < 0) return lineas;
+    // A run in progress owns what lies there, its temporary files included.
+    if (::flock(bloqueo, LOCK_EX | LOCK_NB) != 0) {
+      ::close(bloqueo);
+      return lineas;
+    }
+  }
+  bool cambios = false;
+  std::vector<fs::path> archivos;
+  for (fs::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
+    const std::string nombre = it->path().filename().string();
+    if (vb::EqualsText(nombre, kArchivo)) {
+      archivos.push_back(it->path());
+    } else if (EsTemporal(nombre)) {
+      std::error_code e;
+      if (fs::remove(it->path(), e)) {
+        cambios = true;
+        Anotar(lineas, "Se eliminó " + it->path().string() + ", archivo temporal de una compresión interrumpida.");
+      }
+    }
+  }
+  for (const auto& ruta : archivos) {
+    const std::string numero = NumeroDelArchivo(ruta.string());
+    if (!numero.empty()) {
+      std::optional<bool> cerrada = Cerrada(db, numero);
+      if (!cerrada) {
+        Anotar(lineas, "No se pudo comprobar si terminó la transmisión N° " + numero + " de " + ruta.string() +
+                           ": se deja como está.");
+        continue;
+      }
+      if (*cerrada) continue;
+    }
+    // Never over an earlier one: each is the only copy of what it holds.
+    fs::path destino = ruta.parent_path() / NombreArchivoIncompleto(numero);
+    for (int i = 2; fs::exists(destino, ec); ++i)
+      destino = ruta.parent_path() / (NombreArchivoIncompleto(numero) + "-" + std::to_string(i));
+    std::error_code e;
+    fs::rename(ruta, destino, e);
+    if (e) {
+      Anotar(lineas, "No se pudo apartar " + ruta.string() + ": " + e.message());
+      continue;
+    }
+    cambios = true;
+    Anotar(lineas, numero.empty()
+                       ? "Se apartó " + ruta.string() + " como " + destino.filename().string() +
+                             ": no se pudo leer el número de transmisión de su archivo de control."
+                       : "Se apartó " + ruta.string() + " como " + destino.filename().string() +
+                             ": la transmisión N° " + numero + " no terminó.");
+  }
+  if (cambios) SincronizarCarpeta(carpeta);
+  if (bloqueo >= 0) ::close(bloqueo);
+  return lineas;
+}
+
+void ApartarRestosDeAnulada(DB_Dll& db, long numero) {
+  std::vector<std::string> carpetas{sys::EnviarFolder()};
+  // ubicacion_archivo holds the folder, followed by "*.dat" when a manual run wrote it.
+  auto ubicaciones =
+      Consultar(db, "SELECT ubicacion_archivo FROM MV_TRANSMISIONES WHERE TRANSMISION = " + std::to_string(numero));
+  for (std::string u : ubicaciones.value_or(std::vector<std::string>{})) {
+    u = vb::Trim(u);
+    if (u.size() >= 5 && vb::EqualsText(u.substr(u.size() - 5), "*.dat")) u.resize(u.size() - 5);
+    if (!u.empty()) carpetas.push_back(u);
+  }
+  std::vector<fs::path> vistas;
+  for (const auto& c : carpetas) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::path(c), ec);
+    if (ec || std::find(vistas.begin(), vistas.end(), p) != vistas.end()) continue;
+    vistas.push_back(p);
+    ApartarRestosDeArchivo(db, p.string(), true);
+  }
+}
+
+}  // namespace envio

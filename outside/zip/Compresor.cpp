@@ -1,0 +1,552 @@
+#include "outside/zip/Compresor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "outside/zip/Disco.h"
+
+namespace fs = std::filesystem;
+
+namespace zip32 {
+
+struct Compresor::Entrada {
+  std::string nombre;
+  std::string ruta;
+  int temporal = -1;          // the entry's deflate stream, in an anonymous file
+  uint64_t tamano = 0;        // bytes read
+  uint64_t comprimido = 0;    // bytes of the stream
+  uint32_t crc = 0;
+  std::time_t fecha = 0;
+  bool hecha = false;
+  // The writer inflates the stream back as it goes.
+  z_stream inflador{};
+  bool infladorListo = false;
+  uint64_t inflados = 0;
+  uint32_t crcInflado = 0;
+  // libzip's reading of the stream at close.
+  uint64_t posicion = 0;
+  zip_error_t errorZip{};
+
+  Entrada(std::string n, std::string r) : nombre(std::move(n)), ruta(std::move(r)) { zip_error_init(&errorZip); }
+  ~Entrada() {
+    if (temporal >= 0) ::close(temporal);
+    if (infladorListo) inflateEnd(&inflador);
+    zip_error_fini(&errorZip);
+  }
+};
+
+struct Compresor::Bloque {
+  Entrada* entrada = nullptr;
+  std::shared_ptr<const std::vector<unsigned char>> datos;
+  std::shared_ptr<const std::vector<unsigned char>> previo;  // the input before it: its dictionary
+  size_t tamano = 0;
+  bool ultimo = false;
+  std::vector<unsigned char> salida;
+  uint32_t crc = 0;
+  bool hecho = false;
+};
+
+namespace {
+
+bool IgualSinMayusculas(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto m = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (m(a[i]) != m(b[i])) return false;
+  }
+  return true;
+}
+
+// An anonymous file beside `ruta` (same disk as the archive, never in a memory-backed /tmp);
+// it disappears with the process whatever happens.
+int CrearTemporal(const std::string& ruta) {
+  std::string carpeta = fs::path(ruta).parent_path().string();
+  if (carpeta.empty()) carpeta = ".";
+  int fd = ::open(carpeta.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  // File systems without anonymous files: a named one, unlinked at once.
+  std::string plantilla = ruta + ".XXXXXX";
+  fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(plantilla.c_str());
+  return fd;
+}
+
+// Reads up to `n` bytes (fewer only at the end of the file); -1 with errno on failure.
+ssize_t LeerCompleto(int fd, unsigned char* p, size_t n) {
+  size_t leidos = 0;
+  while (leidos < n) {
+    ssize_t r = ::read(fd, p + leidos, n - leidos);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    leidos += static_cast<size_t>(r);
+  }
+  return static_cast<ssize_t>(leidos);
+}
+
+int EscribirCompleto(int fd, const unsigned char* p, size_t n) {
+  while (n > 0) {
+    ssize_t r = ::write(fd, p, n);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return 0;
+}
+
+// One block into raw deflate at level 9: primed with the input before it, ended with a sync
+// flush so the next block's output can follow it, or with the end of the stream.
+bool Desinflar(z_stream& z, Compresor::Bloque& b) {
+  if (deflateReset(&z) != Z_OK) return false;
+  if (b.previo && !b.previo->empty()) {
+    const size_t n = std::min(Compresor::kDiccionario, b.previo->size());
+    if (deflateSetDictionary(&z, b.previo->data() + b.previo->size() - n, static_cast<uInt>(n)) != Z_OK) return false;
+  }
+  const size_t n = b.datos ? b.datos->size() : 0;
+  static const unsigned char vacio = 0;
+  const unsigned char* entrada = n ? b.datos->data() : &vacio;
+  b.tamano = n;
+  b.crc = static_cast<uint32_t>(crc32(0, entrada, static_cast<uInt>(n)));
+  b.salida.resize(deflateBound(&z, n) + 64);
+  z.next_in = const_cast<Bytef*>(entrada);
+  z.avail_in = static_cast<uInt>(n);
+  size_t escritos = 0;
+  const int modo = b.ultimo ? Z_FINISH : Z_SYNC_FLUSH;
+  for (;;) {
+    z.next_out = b.salida.data() + escritos;
+    z.avail_out = static_cast<uInt>(b.salida.size() - escritos);
+    const int r = deflate(&z, modo);
+    escritos = b.salida.size() - z.avail_out;
+    if (r == Z_STREAM_ERROR) return false;
+    if (b.ultimo ? r == Z_STREAM_END : z.avail_out > 0) break;
+    if (z.avail_out == 0) b.salida.resize(b.salida.size() + Compresor::kBloque);
+    else if (r != Z_OK) return false;
+  }
+  b.salida.resize(escritos);
+  b.datos.reset();
+  b.previo.reset();
+  return true;
+}
+
+// Inflates the block's output as the next part of the entry's stream: the check that the joined
+// blocks are one valid stream that gives back the bytes that were read.
+bool Comprobar(Compresor::Entrada& e, Compresor::Bloque& b) {
+  if (!e.infladorListo) {
+    if (inflateInit2(&e.inflador, -15) != Z_OK) return false;
+    e.infladorListo = true;
+  }
+  unsigned char buf[64 * 1024];
+  z_stream& z = e.inflador;
+  z.next_in = b.salida.data();
+  z.avail_in = static_cast<uInt>(b.salida.size());
+  int r = Z_OK;
+  do {
+    z.next_out = buf;
+    z.avail_out = sizeof buf;
+    r = inflate(&z, Z_NO_FLUSH);
+    if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) return false;
+    const size_t hechos = sizeof buf - z.avail_out;
+    e.crcInflado = static_cast<uint32_t>(crc32(e.crcInflado, buf, static_cast<uInt>(hechos)));
+    e.inflados += hechos;
+    if (r == Z_STREAM_END) break;
+  } while (z.avail_in > 0 || z.avail_out == 0);
+  if (b.ultimo) {
+    if (r != Z_STREAM_END || z.avail_in != 0) return false;
+    inflateEnd(&z);
+    e.infladorListo = false;
+    return e.inflados == e.tamano + b.tamano &&
+           e.crcInflado == static_cast<uint32_t>(crc32_combine(e.crc, b.crc, static_cast<z_off_t>(b.tamano)));
+  }
+  return r != Z_STREAM_END;
+}
+
+// libzip reads an entry's stream from here, told by the stat that it is deflated already (with
+// its CRC and sizes), so it copies the bytes instead of compressing again.
+zip_int64_t Fuente(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* e = static_cast<Compresor::Entrada*>(ud);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      e->posicion = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const uint64_t quedan = e->comprimido - e->posicion;
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(len, quedan));
+      ssize_t r;
+      do {
+        r = ::pread(e->temporal, data, n, static_cast<off_t>(e->posicion));
+      } while (r < 0 && errno == EINTR);
+      if (r < 0) {
+        zip_error_set(&e->errorZip, ZIP_ER_READ, errno);
+        return -1;
+      }
+      e->posicion += static_cast<uint64_t>(r);
+      return r;
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &e->errorZip);
+      if (!st) return -1;
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME |
+                  ZIP_STAT_ENCRYPTION_METHOD;
+      st->size = e->tamano;
+      st->comp_size = e->comprimido;
+      st->crc = e->crc;
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->encryption_method = ZIP_EM_NONE;
+      st->mtime = e->fecha;
+      return sizeof(*st);
+    }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+      auto* a = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, len, &e->errorZip);
+      if (!a) return -1;
+      // General purpose bits 1-2: "maximum compression", as any zip tool records level 9.
+      a->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+      a->general_purpose_bit_flags = 0x0002;
+      a->general_purpose_bit_mask = 0x0006;
+      return sizeof(*a);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&e->errorZip, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+    default:
+      zip_error_set(&e->errorZip, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+struct AvisoZip {
+  const std::function<void()>* ceder;
+};
+
+void AlProgresar(zip_t*, double, void* ud) {
+  auto* a = static_cast<AvisoZip*>(ud);
+  if (*a->ceder) (*a->ceder)();
+}
+
+}  // namespace
+
+Compresor::Compresor(unsigned hilos) : hilos_(hilos) {
+  if (hilos_ == 0) hilos_ = std::max(1u, std::thread::hardware_concurrency());
+  // Enough blocks in flight to keep every worker busy while the writer catches up.
+  maxEnVuelo_ = 2 * static_cast<size_t>(hilos_) + 2;
+}
+
+Compresor::~Compresor() { Detener(); }
+
+void Compresor::Fallar(const std::string& texto) {
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    if (error_.empty() && !texto.empty()) error_ = texto;
+    parar_ = true;
+  }
+  hayEntrada_.notify_all();
+  hayTrabajo_.notify_all();
+  hayLugar_.notify_all();
+  hayHecho_.notify_all();
+  hayAvance_.notify_all();
+}
+
+void Compresor::Cancelar() { Fallar("se canceló la compresión"); }
+
+void Compresor::Detener() {
+  Fallar("");  // stops without an error of its own
+  for (auto& h : hilosEnMarcha_)
+    if (h.joinable()) h.join();
+  hilosEnMarcha_.clear();
+}
+
+void Compresor::Arrancar() {
+  std::lock_guard<std::mutex> lk(m_);
+  if (!hilosEnMarcha_.empty() || parar_) return;
+  try {
+    hilosEnMarcha_.emplace_back([this] { Lector(); });
+    hilosEnMarcha_.emplace_back([this] { Escritor(); });
+    for (unsigned i = 0; i < hilos_; ++i) hilosEnMarcha_.emplace_back([this] { Trabajador(); });
+  } catch (const std::exception&) {
+    // Those already started stop through parar_; Terminar reports it.
+    if (error_.empty()) error_ = "no se pudieron iniciar los hilos de compresión";
+    parar_ = true;
+  }
+}
+
+void Compresor::Agregar(const std::string& entrada, const std::string& ruta) {
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    if (parar_ || sinMas_) return;
+    entradas_.push_back(std::make_unique<Entrada>(entrada, ruta));
+  }
+  Arrancar();
+  hayEntrada_.notify_one();
+}
+
+bool Compresor::Agregada(const std::string& entrada) const {
+  std::lock_guard<std::mutex> lk(m_);
+  for (const auto& e : entradas_)
+    if (IgualSinMayusculas(e->nombre, entrada)) return true;
+  return false;
+}
+
+void Compresor::Lector() {
+  try {
+    for (;;) {
+      Entrada* e = nullptr;
+      {
+        std::unique_lock<std::mutex> lk(m_);
+        hayEntrada_.wait(lk, [&] { return parar_ || sinMas_ || siguienteEntrada_ < entradas_.size(); });
+        if (parar_ || siguienteEntrada_ >= entradas_.size()) return;
+        e = entradas_[siguienteEntrada_++].get();
+      }
+      if (!LeerEntrada(*e)) return;
+    }
+  } catch (const std::bad_alloc&) {
+    Fallar("memoria insuficiente para comprimir");
+  } catch (const std::exception& ex) {
+    Fallar(std::string("error al leer los archivos a comprimir: ") + ex.what());
+  }
+}
+
+bool Compresor::LeerEntrada(Entrada& e) {
+  const int fd = ::open(e.ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Fallar("no se pudo leer " + e.ruta + ": " + TextoErrorSistema(errno));
+    return false;
+  }
+  struct Cerrar {
+    int fd;
+    ~Cerrar() { ::close(fd); }
+  } cerrar{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) e.fecha = st.st_mtime;
+  else e.fecha = std::time(nullptr);
+  e.temporal = CrearTemporal(e.ruta);
+  if (e.temporal < 0) {
+    Fallar("no se pudo crear el archivo temporal de " + e.nombre + ": " + TextoErrorSistema(errno));
+    return false;
+  }
+  auto leer = [&](std::shared_ptr<const std::vector<unsigned char>>& destino) {
+    auto v = std::make_shared<std::vector<unsigned char>>(kBloque);
+    const ssize_t n = LeerCompleto(fd, v->data(), kBloque);
+    if (n < 0) {
+      Fallar("no se pudo leer " + e.ruta + ": " + TextoErrorSistema(errno));
+      return false;
+    }
+    v->resize(static_cast<size_t>(n));
+    destino = std::move(v);
+    return true;
+  };
+  std::shared_ptr<const std::vector<unsigned char>> previo, actual, siguiente;
+  if (!leer(actual)) return false;
+  for (;;) {
+    // A full block may still be the last one: only reading on tells.
+    siguiente.reset();
+    if (actual->size() == kBloque && !leer(siguiente)) return false;
+    auto b = std::make_shared<Bloque>();
+    b->entrada = &e;
+    b->datos = actual;
+    b->previo = previo;
+    b->ultimo = !siguiente || siguiente->empty();
+    {
+      std::unique_lock<std::mutex> lk(m_);
+      hayLugar_.wait(lk, [&] { return parar_ || enVuelo_ < maxEnVuelo_; });
+      if (parar_) return false;
+      ++enVuelo_;
+      trabajo_.push_back(b);
+      orden_.push_back(b);
+    }
+    hayTrabajo_.notify_one();
+    if (b->ultimo) return true;
+    previo = std::move(actual);
+    actual = std::move(siguiente);
+  }
+}
+
+void Compresor::Trabajador() {
+  z_stream z{};
+  if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    Fallar("memoria insuficiente para comprimir");
+    return;
+  }
+  try {
+    for (;;) {
+      std::shared_ptr<Bloque> b;
+      {
+        std::unique_lock<std::mutex> lk(m_);
+        hayTrabajo_.wait(lk, [&] { return parar_ || !trabajo_.empty(); });
+        if (parar_) break;
+        b = std::move(trabajo_.front());
+        trabajo_.pop_front();
+      }
+      if (!Desinflar(z, *b)) {
+        Fallar("no se pudo comprimir " + b->entrada->nombre);
+        break;
+      }
+      {
+        std::lock_guard<std::mutex> lk(m_);
+        b->hecho = true;
+      }
+      hayHecho_.notify_one();
+    }
+  } catch (const std::bad_alloc&) {
+    Fallar("memoria insuficiente para comprimir");
+  }
+  deflateEnd(&z);
+}
+
+void Compresor::Escritor() {
+  try {
+    for (;;) {
+      std::shared_ptr<Bloque> b;
+      {
+        std::unique_lock<std::mutex> lk(m_);
+        hayHecho_.wait(lk, [&] { return parar_ || (!orden_.empty() && orden_.front()->hecho); });
+        if (parar_) return;
+        b = std::move(orden_.front());
+        orden_.pop_front();
+      }
+      Entrada& e = *b->entrada;
+      int err = PasoDisco("escribir " + e.nombre);
+      if (err == 0) err = EscribirCompleto(e.temporal, b->salida.data(), b->salida.size());
+      if (err != 0) {
+        Fallar("no se pudo escribir el archivo temporal de " + e.nombre + ": " + TextoErrorSistema(err));
+        return;
+      }
+      if (!Comprobar(e, *b)) {
+        Fallar("la compresión de " + e.nombre + " no pasó la comprobación");
+        return;
+      }
+      e.crc = static_cast<uint32_t>(crc32_combine(e.crc, b->crc, static_cast<z_off_t>(b->tamano)));
+      e.tamano += b->tamano;
+      e.comprimido += b->salida.size();
+      {
+        std::lock_guard<std::mutex> lk(m_);
+        --enVuelo_;
+        if (b->ultimo) {
+          e.hecha = true;
+          ++entradasHechas_;
+        }
+      }
+      hayLugar_.notify_one();
+      if (b->ultimo) hayAvance_.notify_all();
+    }
+  } catch (const std::bad_alloc&) {
+    Fallar("memoria insuficiente para comprimir");
+  }
+}
+
+ResultadoCompresor Compresor::Terminar(const std::string& archivoZip, const std::vector<std::string>& orden,
+                                       const std::function<void()>& ceder) {
+  ResultadoCompresor r;
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    sinMas_ = true;
+  }
+  hayEntrada_.notify_all();
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lk(m_);
+      if (hayAvance_.wait_for(lk, std::chrono::milliseconds(20),
+                              [&] { return parar_ || entradasHechas_ == entradas_.size(); }))
+        break;
+    }
+    if (ceder) ceder();
+  }
+  Detener();
+  if (!error_.empty()) {
+    r.error = error_;
+    return r;
+  }
+  if (entradasHechas_ != entradas_.size()) {
+    r.error = "se canceló la compresión";
+    return r;
+  }
+  if (orden.empty()) {
+    r.error = "no hay archivos para comprimir";
+    return r;
+  }
+
+  std::vector<Entrada*> elegidas;
+  for (const auto& nombre : orden) {
+    Entrada* e = nullptr;
+    for (auto it = entradas_.rbegin(); it != entradas_.rend() && !e; ++it)
+      if (IgualSinMayusculas((*it)->nombre, nombre)) e = it->get();
+    if (!e) {
+      r.error = "falta " + nombre + " entre los archivos comprimidos";
+      return r;
+    }
+    elegidas.push_back(e);
+  }
+
+  const std::string nuevo = archivoZip + ".nuevo";
+  std::error_code ec;
+  fs::remove(fs::path(nuevo), ec);
+  int err = 0;
+  zip_t* za = zip_open(nuevo.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!za) {
+    r.error = "no se pudo crear " + nuevo;
+    return r;
+  }
+  for (size_t i = 0; i < elegidas.size(); ++i) {
+    zip_source_t* src = zip_source_function(za, Fuente, elegidas[i]);
+    zip_int64_t idx = src ? zip_file_add(za, orden[i].c_str(), src, ZIP_FL_OVERWRITE) : -1;
+    if (idx < 0) {
+      if (src) zip_source_free(src);
+      r.error = "no se pudo agregar " + orden[i] + " a " + nuevo + ": " + zip_strerror(za);
+      zip_discard(za);
+      return r;
+    }
+  }
+  AvisoZip aviso{&ceder};
+  zip_register_progress_callback_with_state(za, 0.01, AlProgresar, nullptr, &aviso);
+  if (zip_close(za) != 0) {
+    r.error = "no se pudo escribir " + nuevo + ": " + zip_strerror(za);
+    zip_discard(za);
+    fs::remove(fs::path(nuevo), ec);
+    return r;
+  }
+
+  std::string error;
+  std::vector<EntradaZip> escritas = ZpListarEntradas(nuevo, &error);
+  bool coincide = error.empty() && escritas.size() == elegidas.size();
+  for (size_t i = 0; coincide && i < escritas.size(); ++i) {
+    const Entrada& e = *elegidas[i];
+    coincide = escritas[i].nombre == orden[i] && escritas[i].tamano == e.tamano && escritas[i].crc == e.crc &&
+               escritas[i].tamanoComprimido == e.comprimido && escritas[i].metodo == ZIP_CM_DEFLATE;
+  }
+  if (!coincide) {
+    fs::remove(fs::path(nuevo), ec);
+    r.error = error.empty() ? "el archivo comprimido no coincide con los archivos exportados" : error;
+    return r;
+  }
+  const std::string fallo = InstalarArchivo(nuevo, archivoZip);
+  if (!fallo.empty()) {
+    r.error = fallo;
+    return r;
+  }
+  r.ok = true;
+  r.entradas = std::move(escritas);
+  return r;
+}
+
+}  // namespace zip32

@@ -1,0 +1,97 @@
+// The archive writer of a transmission: files are deflated on a pool of threads while the caller
+// goes on (the next table exports), then written as one standard zip in a given order.
+//
+// Each file is cut into blocks of kBloque bytes; every block is deflated at level 9 on its own,
+// primed with the 32 KiB of input before it as dictionary and ended with a sync flush (the last
+// one with the stream's end), so the blocks joined make one ordinary deflate stream per entry,
+// within a fraction of a percent of deflating the file in one go. The CRC is computed per block
+// and combined. Blocks flow through a bounded queue and each entry's compressed stream goes to
+// an anonymous temporary file, so memory stays flat whatever the size of the files. libzip
+// holds the container and copies those streams unchanged.
+//
+// Threads: one reads the files, the workers deflate, one writes the streams in order and
+// inflates them back to check them. They touch no widget, dialog or database; every error they
+// meet (unreadable file, full disk, memory) is kept and returned by Terminar. The destructor
+// stops and joins them, so abandoning a run is safe at any moment.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "outside/zip/Zip32.h"
+
+namespace zip32 {
+
+struct ResultadoCompresor {
+  bool ok = false;
+  std::string error;                 // Spanish text when !ok
+  std::vector<EntradaZip> entradas;  // as written, in order
+};
+
+class Compresor {
+ public:
+  static constexpr size_t kBloque = 128 * 1024;
+  static constexpr size_t kDiccionario = 32 * 1024;
+
+  // `hilos`: deflating threads; 0 takes one per processor.
+  explicit Compresor(unsigned hilos = 0);
+  ~Compresor();
+  Compresor(const Compresor&) = delete;
+  Compresor& operator=(const Compresor&) = delete;
+
+  // Queues the file `ruta` as the entry `entrada` and returns at once; the file is read back in
+  // blocks by the pool. The file must be complete and stay as it is until Terminar.
+  void Agregar(const std::string& entrada, const std::string& ruta);
+  // Whether an entry of that name (letter case ignored) was queued.
+  bool Agregada(const std::string& entrada) const;
+
+  // Waits for the queued work, calling `ceder` meanwhile on the calling thread, then writes
+  // `archivoZip` with the entries named in `orden` (letter case ignored), in that order, under
+  // those names. The archive is written beside under "<archivoZip>.nuevo", checked, synced,
+  // renamed into place and its folder synced. The first error of any thread, or of these steps,
+  // makes the result fail and leaves no archive of this call behind.
+  ResultadoCompresor Terminar(const std::string& archivoZip, const std::vector<std::string>& orden,
+                              const std::function<void()>& ceder = {});
+
+  // Stops the work; Terminar then fails. The destructor does it too.
+  void Cancelar();
+
+  struct Entrada;
+  struct Bloque;
+
+ private:
+  void Arrancar();
+  void Detener();
+  void Fallar(const std::string& texto);
+  void Lector();
+  void Trabajador();
+  void Escritor();
+  bool LeerEntrada(Entrada& e);
+
+  unsigned hilos_;
+  mutable std::mutex m_;
+  std::condition_variable hayEntrada_;   // reader: an entry queued, or the end
+  std::condition_variable hayTrabajo_;   // workers: a block to deflate
+  std::condition_variable hayLugar_;     // reader: a block left the queue
+  std::condition_variable hayHecho_;     // writer: a block deflated
+  std::condition_variable hayAvance_;    // Terminar: an entry done, or an error
+  std::vector<std::unique_ptr<Entrada>> entradas_;
+  size_t siguienteEntrada_ = 0;          // next entry for the reader
+  std::deque<std::shared_ptr<Bloque>> trabajo_;  // blocks waiting for a worker
+  std::deque<std::shared_ptr<Bloque>> orden_;    // blocks in file order, for the writer
+  size_t enVuelo_ = 0;                   // blocks read and not yet written
+  size_t maxEnVuelo_ = 0;
+  size_t entradasHechas_ = 0;
+  bool sinMas_ = false;                  // Terminar: no more entries
+  bool parar_ = false;
+  std::string error_;
+  std::vector<std::thread> hilosEnMarcha_;
+};
+
+}  // namespace zip32

@@ -1,0 +1,81 @@
+#include "outside/zip/Disco.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace zip32 {
+namespace {
+
+GanchoDisco& gancho() {
+  static GanchoDisco g;
+  return g;
+}
+
+std::string Nombre(const std::string& ruta) { return fs::path(ruta).filename().string(); }
+
+std::string Carpeta(const std::string& ruta) {
+  std::string c = fs::path(ruta).parent_path().string();
+  return c.empty() ? "." : c;
+}
+
+int SincronizarRuta(const std::string& ruta, int banderas) {
+  const int fd = ::open(ruta.c_str(), banderas | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int r = ::fsync(fd) == 0 ? 0 : errno;
+  // Some file systems cannot sync a folder; the file itself was synced.
+  if (r == EINVAL || r == EROFS) r = 0;
+  ::close(fd);
+  return r;
+}
+
+}  // namespace
+
+void EstablecerGanchoDisco(GanchoDisco g) { gancho() = std::move(g); }
+
+int PasoDisco(const std::string& paso) { return gancho() ? gancho()(paso) : 0; }
+
+std::string TextoErrorSistema(int numero) {
+  switch (numero) {
+    case ENOSPC: return "disco lleno";
+    case EDQUOT: return "cuota de disco agotada";
+    case EACCES:
+    case EPERM: return "permiso denegado";
+    case ENOENT: return "no existe";
+    case EIO: return "error de entrada/salida";
+    case ENOMEM: return "memoria insuficiente";
+    case EROFS: return "disco de solo lectura";
+    default: return "error del sistema " + std::to_string(numero) + " (" + std::strerror(numero) + ")";
+  }
+}
+
+std::string InstalarArchivo(const std::string& temporal, const std::string& destino) {
+  auto fallar = [&](const std::string& que, int e) {
+    std::error_code ec;
+    fs::remove(fs::path(temporal), ec);
+    return "no se pudo " + que + ": " + TextoErrorSistema(e);
+  };
+  int e = PasoDisco("fsync " + Nombre(temporal));
+  if (e == 0) e = SincronizarRuta(temporal, O_RDONLY);
+  if (e != 0) return fallar("guardar en el disco " + temporal, e);
+  e = PasoDisco("rename " + Nombre(temporal) + " " + Nombre(destino));
+  if (e == 0 && std::rename(temporal.c_str(), destino.c_str()) != 0) e = errno;
+  if (e != 0) return fallar("reemplazar " + destino, e);
+  // The new name lives in the folder: without this a crash may bring the old archive back.
+  e = PasoDisco("fsync carpeta");
+  if (e == 0) e = SincronizarRuta(Carpeta(destino), O_RDONLY | O_DIRECTORY);
+  if (e != 0) {
+    std::error_code ec;
+    fs::remove(fs::path(destino), ec);
+    return "no se pudo guardar en el disco la carpeta de " + destino + ": " + TextoErrorSistema(e);
+  }
+  return "";
+}
+
+}  // namespace zip32

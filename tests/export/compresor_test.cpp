@@ -1,0 +1,210 @@
+// The parallel archive writer: entries of every awkward size come back byte for byte from a
+// standard zip that other tools accept, the archive is as small as deflating each file in one
+// stream, and whatever goes wrong in a thread reaches the result without leaving an archive.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "outside/zip/Compresor.h"
+#include "outside/zip/Disco.h"
+#include "tests/support/Zip.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kB = zip32::Compresor::kBloque;
+
+class Compresor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    carpeta_ = fs::temp_directory_path() / ("velomar_compresor_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(carpeta_);
+    fs::create_directories(carpeta_);
+  }
+  void TearDown() override {
+    zip32::EstablecerGanchoDisco({});
+    fs::remove_all(carpeta_);
+  }
+  std::string Ruta(const std::string& nombre) const { return (carpeta_ / nombre).string(); }
+  std::string Escribir(const std::string& nombre, const std::string& bytes) {
+    std::ofstream(Ruta(nombre), std::ios::binary) << bytes;
+    return Ruta(nombre);
+  }
+  std::vector<std::string> EnCarpeta() const {
+    std::vector<std::string> r;
+    for (const auto& e : fs::directory_iterator(carpeta_)) r.push_back(e.path().filename().string());
+    std::sort(r.begin(), r.end());
+    return r;
+  }
+  fs::path carpeta_;
+};
+
+std::string Aleatorio(size_t n, unsigned semilla) {
+  std::mt19937 g(semilla);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(g() & 0xFF);
+  return s;
+}
+
+// Lines as the exports write them: codes, descriptions from a small vocabulary, amounts with a
+// decimal comma, dates, tabs and CR LF.
+std::string LineasDeExportacion(size_t n, unsigned semilla) {
+  static const char* palabras[] = {"YERBA", "LECHE", "ACEITE", "HARINA", "AZUCAR", "ARROZ", "FIDEOS", "CAFE",
+                                   "DESC.", "x 1 KG", "x 500 GR", "ENTERA", "LIGHT", "PACK", "SUELTO", "PREMIUM"};
+  std::mt19937 g(semilla);
+  std::string s;
+  s.reserve(n + 200);
+  for (long i = 1; s.size() < n; ++i) {
+    std::string codigo = std::to_string(100000 + i);
+    s += std::string(25 - codigo.size(), ' ') + codigo + "\t";
+    for (int k = 0, m = 2 + static_cast<int>(g() % 3); k < m; ++k) s += std::string(k ? " " : "") + palabras[g() % 16];
+    s += "\t" + std::to_string(g() % 100000) + "," + std::to_string(10 + g() % 90) + "\t";
+    s += std::to_string(1 + g() % 28) + "/" + std::to_string(1 + g() % 12) + "/2026\t" + std::to_string(g() % 2) + "\t\r\n";
+  }
+  s.resize(n);
+  return s;
+}
+
+// The raw deflate size of `datos` in one stream at level 9: what a one-thread writer stores.
+size_t UnSoloFlujo(const std::string& datos) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::vector<unsigned char> salida(deflateBound(&z, datos.size()));
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(datos.data()));
+  z.avail_in = static_cast<uInt>(datos.size());
+  z.next_out = salida.data();
+  z.avail_out = static_cast<uInt>(salida.size());
+  deflate(&z, Z_FINISH);
+  const size_t n = z.total_out;
+  deflateEnd(&z);
+  return n;
+}
+
+TEST_F(Compresor, EntradasDeTodoTamanoVuelvenIgualesDeUnZipEstandar) {
+  struct Caso {
+    std::string nombre, bytes;
+  };
+  const std::vector<Caso> casos = {
+      {"VACIO.DAT", ""},
+      {"UNO.DAT", "x"},
+      {"BLOQUE_MENOS_1.DAT", Aleatorio(kB - 1, 1)},
+      {"BLOQUE.DAT", LineasDeExportacion(kB, 2)},
+      {"BLOQUE_MAS_1.DAT", LineasDeExportacion(kB + 1, 3)},
+      {"TRES_BLOQUES.DAT", LineasDeExportacion(3 * kB, 4)},
+      {"ALEATORIO.DAT", Aleatorio(5 * 1024 * 1024 + 17, 5)},
+      {"REPETIDO.DAT", std::string(6 * 1024 * 1024, 'a')},
+      {"LINEAS.DAT", LineasDeExportacion(4 * 1024 * 1024 + 3, 6)},
+  };
+  for (unsigned hilos : {1u, 4u}) {
+    fs::remove_all(carpeta_);
+    fs::create_directories(carpeta_);
+    std::vector<std::string> orden;
+    zip32::Compresor c(hilos);
+    for (const auto& caso : casos) {
+      c.Agregar(caso.nombre, Escribir(caso.nombre, caso.bytes));
+      orden.push_back(caso.nombre);
+    }
+    // Written in an order other than the queuing one.
+    std::swap(orden.front(), orden.back());
+    std::vector<std::thread::id> cedio;
+    auto r = c.Terminar(Ruta("Archivos.zip"), orden, [&] { cedio.push_back(std::this_thread::get_id()); });
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(soporte::EntradasZip(Ruta("Archivos.zip")), orden);
+    for (const auto& caso : casos)
+      EXPECT_TRUE(soporte::LeerEntradaZip(Ruta("Archivos.zip"), caso.nombre) == caso.bytes) << caso.nombre << " " << hilos;
+    for (const auto& e : r.entradas) EXPECT_EQ(e.metodo, 8) << e.nombre;
+    // Local header of the first entry: general purpose flags record maximum compression.
+    std::ifstream zip(Ruta("Archivos.zip"), std::ios::binary);
+    unsigned char cabecera[8] = {};
+    zip.read(reinterpret_cast<char*>(cabecera), sizeof cabecera);
+    EXPECT_EQ(cabecera[6] & 0x06, 0x02);
+    // The waiting yielded on the caller's thread only.
+    EXPECT_FALSE(cedio.empty());
+    for (const auto& id : cedio) EXPECT_EQ(id, std::this_thread::get_id());
+    // Another tool accepts it, and nothing temporary is left beside it.
+    const std::string orden_unzip = "unzip -tq '" + Ruta("Archivos.zip") + "' > /dev/null 2>&1";
+    EXPECT_EQ(std::system(orden_unzip.c_str()), 0) << "unzip -t";
+    EXPECT_FALSE(fs::exists(Ruta("Archivos.zip.nuevo")));
+    EXPECT_EQ(EnCarpeta().size(), casos.size() + 1);
+  }
+}
+
+TEST_F(Compresor, NoMasDeUnoPorCientoMayorQueUnSoloFlujo) {
+  const std::string datos = LineasDeExportacion(8 * 1024 * 1024, 7);
+  zip32::Compresor c(4);
+  c.Agregar("V_MA_ARTICULOS.DAT", Escribir("V_MA_ARTICULOS.dat", datos));
+  auto r = c.Terminar(Ruta("Archivos.zip"), {"V_MA_ARTICULOS.DAT"});
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.entradas.size(), 1u);
+  const size_t unico = UnSoloFlujo(datos);
+  EXPECT_LE(static_cast<double>(r.entradas[0].tamanoComprimido), unico * 1.01)
+      << r.entradas[0].tamanoComprimido << " frente a " << unico;
+}
+
+TEST_F(Compresor, ElErrorDeUnHiloLlegaAlResultadoSinDejarArchivo) {
+  struct Caso {
+    std::string nombre;
+    std::function<void()> preparar;
+    std::string mensaje;
+  };
+  const std::string grande = LineasDeExportacion(2 * 1024 * 1024, 8);
+  const Caso casos[] = {
+      {"archivo inexistente", [] {}, "no se pudo leer"},
+      {"carpeta en lugar de archivo", [&] { fs::create_directories(Ruta("B.DAT")); }, "no se pudo leer"},
+      {"disco lleno",
+       [] { zip32::EstablecerGanchoDisco([](const std::string& p) { return p == "escribir B.DAT" ? ENOSPC : 0; }); },
+       "disco lleno"},
+      {"disco lleno al instalar",
+       [] { zip32::EstablecerGanchoDisco([](const std::string& p) { return p == "fsync carpeta" ? ENOSPC : 0; }); },
+       "disco lleno"},
+  };
+  for (const auto& caso : casos) {
+    fs::remove_all(carpeta_);
+    fs::create_directories(carpeta_);
+    Escribir("A.DAT", grande);
+    if (caso.nombre != "archivo inexistente" && caso.nombre != "carpeta en lugar de archivo") Escribir("B.DAT", grande);
+    caso.preparar();
+    {
+      zip32::Compresor c(3);
+      c.Agregar("A.DAT", Ruta("A.DAT"));
+      c.Agregar("B.DAT", Ruta("B.DAT"));
+      c.Agregar("C.DAT", Escribir("C.DAT", grande));
+      auto r = c.Terminar(Ruta("Archivos.zip"), {"A.DAT", "B.DAT", "C.DAT"});
+      EXPECT_FALSE(r.ok) << caso.nombre;
+      EXPECT_NE(r.error.find(caso.mensaje), std::string::npos) << caso.nombre << ": " << r.error;
+    }
+    zip32::EstablecerGanchoDisco({});
+    EXPECT_FALSE(fs::exists(Ruta("Archivos.zip"))) << caso.nombre;
+    EXPECT_FALSE(fs::exists(Ruta("Archivos.zip.nuevo"))) << caso.nombre;
+  }
+}
+
+TEST_F(Compresor, AbandonarOCancelarDetieneLosHilosSinEsperarAlTrabajo) {
+  const std::string ruta = Escribir("GRANDE.DAT", Aleatorio(16 * 1024 * 1024, 9));
+  {
+    zip32::Compresor c(2);
+    c.Agregar("GRANDE.DAT", ruta);
+  }  // abandoned mid-work: the destructor joins
+  zip32::Compresor c(2);
+  c.Agregar("GRANDE.DAT", ruta);
+  c.Cancelar();
+  c.Agregar("OTRO.DAT", ruta);  // ignored once stopped
+  EXPECT_FALSE(c.Agregada("OTRO.DAT"));
+  auto r = c.Terminar(Ruta("Archivos.zip"), {"GRANDE.DAT"});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("cancel"), std::string::npos) << r.error;
+  EXPECT_EQ(EnCarpeta(), (std::vector<std::string>{"GRANDE.DAT"}));
+}
+
+}  // namespace

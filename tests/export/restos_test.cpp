@@ -1,0 +1,117 @@
+// What a killed transmission leaves in the export folder: the archive of a transmission that
+// never closed is moved aside and temporary archives are removed, before a run uses the folder,
+// on annulment, and never while another run holds the folder.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/Errores.h"
+#include "export/Restos.h"
+#include "tests/export/BaseExport.h"
+
+namespace fs = std::filesystem;
+
+namespace prueba_envio {
+namespace {
+
+class Restos : public BaseExport {
+ protected:
+  // An archive as a run leaves it once renamed into place: its control file names `numero`.
+  void ArchivoDe(const std::string& numero) {
+    ASSERT_TRUE(soporte::EscribirZip(Zip(), {{"CONTROLMA.DAT", "Trasmision\r\n" + numero + "\r\nANA\r\n"},
+                                             {"V_TA_UNIDAD.DAT", "  KG\tKilogramo\t\r\n"}}));
+  }
+  void Tocar(const std::string& nombre) { std::ofstream(envio_ + "/" + nombre) << "x"; }
+  std::vector<std::string> EnCarpeta() const {
+    std::vector<std::string> r;
+    for (const auto& e : fs::directory_iterator(envio_)) r.push_back(e.path().filename().string());
+    std::sort(r.begin(), r.end());
+    return r;
+  }
+};
+
+TEST_F(Restos, ApartaElArchivoDeUnaTransmisionNoTerminadaYBorraLosTemporales) {
+  struct Caso {
+    std::string numero;   // line 2 of the control file ("-" : no control file)
+    std::string apartado; // name it is moved to ("" : stays Archivos.zip)
+  };
+  const Caso casos[] = {
+      {"4", "Archivos.zip.incompleta-4"},    // open row
+      {"99", "Archivos.zip.incompleta-99"},  // no row
+      {"40", "Archivos.zip.incompleta-40"},  // only a closed row of kind T
+      {"-", "Archivos.zip.incompleta"},      // unreadable control file
+      {"3", ""},                             // finished: stays
+  };
+  for (const auto& c : casos) {
+    fs::remove_all(envio_);
+    fs::create_directories(envio_);
+    if (c.numero == "-")
+      ASSERT_TRUE(soporte::EscribirZip(Zip(), {{"V_TA_UNIDAD.DAT", "x"}}));
+    else
+      ArchivoDe(c.numero);
+    for (const char* n : {"Archivos.zip.nuevo", "archivos.zip.Ab12Cd", "Archivos.zip.nuevo.x1Y2z3", "V_TA_UNIDAD.dat.Q1w2E3",
+                          "Archivos.zip.bak", "Archivos.zip.incompleta-7"})
+      Tocar(n);
+    auto lineas = envio::ApartarRestosDeArchivo(*db_, envio_, true);
+    std::vector<std::string> esperado = {"Archivos.zip.bak", "Archivos.zip.incompleta-7",
+                                         c.apartado.empty() ? "Archivos.zip" : c.apartado};
+    std::sort(esperado.begin(), esperado.end());
+    EXPECT_EQ(EnCarpeta(), esperado) << c.numero;
+    // One line per removed file and one for the archive moved aside, also in the error log.
+    EXPECT_EQ(lineas.size(), c.apartado.empty() ? 4u : 5u) << c.numero;
+    const std::string log = LeerArchivo(RutaLogErrores());  // in the code page of the log
+    for (const auto& l : lineas) EXPECT_NE(log.find(Cp1252(l)), std::string::npos) << l;
+  }
+}
+
+TEST_F(Restos, NuncaPisaUnArchivoYaApartado) {
+  ArchivoDe("4");
+  envio::ApartarRestosDeArchivo(*db_, envio_, true);
+  ArchivoDe("4");
+  envio::ApartarRestosDeArchivo(*db_, envio_, true);
+  EXPECT_EQ(EnCarpeta(), (std::vector<std::string>{"Archivos.zip.incompleta-4", "Archivos.zip.incompleta-4-2"}));
+}
+
+TEST_F(Restos, UnaCarpetaEnUsoPorOtraTransmisionNoSeToca) {
+  ArchivoDe("4");
+  Tocar("Archivos.zip.nuevo");
+  int fd = ::open(envio_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  EXPECT_TRUE(envio::ApartarRestosDeArchivo(*db_, envio_, true).empty());
+  ::close(fd);
+  EXPECT_EQ(EnCarpeta(), (std::vector<std::string>{"Archivos.zip", "Archivos.zip.nuevo"}));
+}
+
+// A run that fails must not leave the unfinished archive of an earlier run looking finished.
+TEST_F(Restos, UnaTransmisionQueFallaNoDejaComoTerminadoElArchivoDeOtraAbierta) {
+  for (bool automatica : {false, true}) {
+    fs::remove_all(envio_);
+    fs::create_directories(envio_);
+    ArchivoDe("4");
+    Tocar("Archivos.zip.Zz9yY8");
+    fs::create_directories(envio_ + "/V_TA_RUBROS.dat");  // this run's table fails
+    if (automatica)
+      EXPECT_FALSE(motor_->GeneraAutomatica());
+    else
+      motor_->TransmitirMaestros();
+    EXPECT_FALSE(motor_->Exito());
+    EXPECT_FALSE(fs::exists(Zip())) << automatica;
+    EXPECT_FALSE(fs::exists(envio_ + "/Archivos.zip.Zz9yY8")) << automatica;
+    EXPECT_EQ(soporte::LeerEntradaZip(envio_ + "/Archivos.zip.incompleta-4", "CONTROLMA.DAT").substr(0, 15),
+              "Trasmision\r\n4\r\n")
+        << automatica;
+  }
+}
+
+TEST_F(Restos, LaAnulacionApartaElArchivoDeLaTransmisionAnulada) {
+  ArchivoDe("4");
+  ASSERT_TRUE(motor_->AnularTransmision(4, "M")) << Mensajes();
+  EXPECT_EQ(EnCarpeta(), (std::vector<std::string>{"Archivos.zip.incompleta-4"}));
+}
+
+}  // namespace
+}  // namespace prueba_envio
