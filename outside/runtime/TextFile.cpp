@@ -83,13 +83,31 @@ vb::VbError OpenError(int err, const std::string& path, TextFile::Mode mode) {
 
 }  // namespace
 
-std::string ToCp1252(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (char32_t c : vb::detail::Decode(utf8)) {
+namespace {
+
+size_t FirstNonAscii(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return i;
+  return std::string_view::npos;
+}
+
+// Appends the bytes of `utf8` from `desde`, which starts a character.
+void AppendCp1252(std::string& out, std::string_view utf8, size_t desde) {
+  out.append(utf8.substr(0, desde));
+  for (char32_t c : vb::detail::Decode(utf8.substr(desde))) {
     const int b = EncodeOne(c);
     out.push_back(b < 0 ? '?' : static_cast<char>(b));
   }
+}
+
+}  // namespace
+
+std::string ToCp1252(std::string_view utf8) {
+  const size_t i = FirstNonAscii(utf8);
+  if (i == std::string_view::npos) return std::string(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  AppendCp1252(out, utf8, i);
   return out;
 }
 
@@ -137,17 +155,24 @@ void TextFile::open(const std::string& path, Mode mode) {
   created_ = mode != Mode::Input && !existed;
 }
 
-void TextFile::write(std::string_view utf8) {
-  if (!f_) throw vb::VbError::of(52);
-  const std::string bytes = ToCp1252(utf8);
+void TextFile::writeBytes(std::string_view bytes) {
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size())
     throw vb::VbError::of(errno == ENOSPC ? 61 : 75);
 }
 
+void TextFile::write(std::string_view utf8) {
+  if (!f_) throw vb::VbError::of(52);
+  // Plain ASCII (most lines) is already Windows-1252.
+  const size_t i = FirstNonAscii(utf8);
+  if (i == std::string_view::npos) return writeBytes(utf8);
+  buffer_.clear();
+  AppendCp1252(buffer_, utf8, i);
+  writeBytes(buffer_);
+}
+
 void TextFile::writeLine(std::string_view utf8) {
-  std::string line(utf8);
-  line += "\r\n";
-  write(line);
+  write(utf8);
+  writeBytes("\r\n");
 }
 
 bool TextFile::readLine(std::string& utf8) {
