@@ -212,12 +212,13 @@ std::string TablaDeLectura(const std::string& tabla) {
   return EsUna(tabla, {"MA_CUENTAS", "V_TA_DEPOSITO", "V_TA_FAMILIAS"}) ? "@ADMIN_" + tabla : tabla;
 }
 
-// The exported keys of the temporary table `k` meet the rows of `t`. A key column that held a
-// Null matches a Null; the others compare plainly, so the engine can use its indexes.
+// The exported keys of the temporary table `k` meet the rows of `t`. The stored key stands on
+// the left, so its own exact comparison (and its index) applies: the values are copies of what
+// was read. A key column that held a Null matches a Null; the others compare plainly.
 std::string CondicionClaves(const PlanMarcado& p, const std::string& t) {
   std::string c;
   for (size_t j = 0; j < p.columnasSql.size(); ++j) {
-    const std::string a = t + "." + p.columnasSql[j], b = "k." + p.columnasSql[j];
+    const std::string a = "k." + p.columnasSql[j], b = t + "." + p.columnasSql[j];
     c += j == 0 ? "" : " AND ";
     c += p.nulos[j] ? "(" + a + " = " + b + " OR (" + a + " IS NULL AND " + b + " IS NULL))" : a + " = " + b;
   }

@@ -108,17 +108,18 @@ TEST_F(Transmision, MarcaLoEnviadoCierraElRegistroYDejaSoloElArchivo) {
   }
   // The marking statement of each kind of entry: one per table, by the keys the run stored.
   for (const std::string esperada : {
-           "UPDATE V_TA_UNIDAD SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE V_TA_UNIDAD.IDUNIDAD = "
-           "k.IDUNIDAD)",
-           "UPDATE V_TA_RUBROS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE V_TA_RUBROS.IDRUBRO = k.IDRUBRO)",
+           "UPDATE V_TA_UNIDAD SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.IDUNIDAD = "
+           "V_TA_UNIDAD.IDUNIDAD)",
+           "UPDATE V_TA_RUBROS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.IDRUBRO = V_TA_RUBROS.IDRUBRO)",
            "UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE "
-           "V_MA_ARTICULOS.IDARTICULO = k.IDARTICULO)",
-           "UPDATE MA_CUENTAS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE MA_CUENTAS.CODIGO = k.CODIGO)",
-           "UPDATE S_TA_EQUIV SET TRANSMISION= 15 WHERE EXISTS (SELECT 1 FROM # k WHERE S_TA_EQUIV.ID = k.ID)",
-           "UPDATE V_MA_INSUMOSTAREAS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE V_MA_INSUMOSTAREAS.ID = "
-           "k.ID)",
-           "UPDATE V_MA_PRECIOS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE V_MA_PRECIOS.IDLISTA = "
-           "k.IDLISTA AND V_MA_PRECIOS.TipoLista = k.TipoLista AND V_MA_PRECIOS.IDARTICULO = k.IDARTICULO)",
+           "k.IDARTICULO = V_MA_ARTICULOS.IDARTICULO)",
+           "UPDATE MA_CUENTAS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.CODIGO = MA_CUENTAS.CODIGO)",
+           "UPDATE S_TA_EQUIV SET TRANSMISION= 15 WHERE EXISTS (SELECT 1 FROM # k WHERE k.ID = S_TA_EQUIV.ID)",
+           "UPDATE V_MA_INSUMOSTAREAS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.ID = "
+           "V_MA_INSUMOSTAREAS.ID)",
+           "UPDATE V_MA_PRECIOS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.IDLISTA = "
+           "V_MA_PRECIOS.IDLISTA AND k.TipoLista = V_MA_PRECIOS.TipoLista AND k.IDARTICULO = "
+           "V_MA_PRECIOS.IDARTICULO)",
        })
     EXPECT_NE(std::find(sentencias.begin(), sentencias.end(), esperada), sentencias.end()) << esperada;
   // The log row: finished, with the count and every table.
@@ -305,9 +306,9 @@ TEST_F(Transmision, UnaTablaSinClaveNiIdSeMarcaPorTodosSusValores) {
   // A key column that held a Null matches a Null.
   const auto sentencias = SinNombresTemporales(sentencias_);
   EXPECT_NE(std::find(sentencias.begin(), sentencias.end(),
-                      "UPDATE X_SINCLAVE SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE X_SINCLAVE.CODIGO = "
-                      "k.CODIGO AND (X_SINCLAVE.NOMBRE = k.NOMBRE OR (X_SINCLAVE.NOMBRE IS NULL AND k.NOMBRE IS NULL)) "
-                      "AND X_SINCLAVE.CANTIDAD = k.CANTIDAD)"),
+                      "UPDATE X_SINCLAVE SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.CODIGO = "
+                      "X_SINCLAVE.CODIGO AND (k.NOMBRE = X_SINCLAVE.NOMBRE OR (k.NOMBRE IS NULL AND "
+                      "X_SINCLAVE.NOMBRE IS NULL)) AND k.CANTIDAD = X_SINCLAVE.CANTIDAD)"),
             sentencias.end());
   EXPECT_EQ(Consultar("SELECT LOG FROM MV_TRANSMISIONES WHERE TRANSMISION = 15"), (std::vector<std::string>{"X_SINCLAVE"}));
 }
