@@ -1,5 +1,7 @@
 // Export of one table: selection, .dat file, marking of the exported rows, log of the table.
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <chrono>
 #include <cstring>
@@ -55,63 +57,144 @@ long IndiceColumna(ado::Recordset& rs, const std::string& nombre) {
 // A condition with "WHERE" opened into "WHERE(" (any letter case).
 std::string AbrirParentesis(const std::string& condicion) { return vb::Replace(condicion, "WHERE", "WHERE(", true); }
 
-// The key values of the exported rows, kept compact: one tag byte and the value's bytes.
-class AlmacenClaves {
- public:
-  void Limpiar() {
-    datos_.clear();
-    otros_.clear();
+// 64-bit FNV-1a of a line: what the closing re-check compares to tell an edited row.
+uint64_t Huella(std::string_view texto) {
+  uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : texto) {
+    h ^= c;
+    h *= 1099511628211ULL;
   }
-  void Agregar(const vb::Variant& v) {
+  return h;
+}
+
+// The key values of the exported rows and the fingerprint of each line, kept in a local
+// temporary file while the selection is read: a server connection runs one statement at a
+// time, and half a million rows must not grow the process. One tag byte per value.
+class ClavesEnDisco {
+ public:
+  ClavesEnDisco() = default;
+  ClavesEnDisco(const ClavesEnDisco&) = delete;
+  ClavesEnDisco& operator=(const ClavesEnDisco&) = delete;
+  ~ClavesEnDisco() { Cerrar(); }
+  void Abrir() {
+    Cerrar();
+    f_ = std::tmpfile();
+    if (!f_) throw vb::VbError(75, "No se pudo crear el archivo temporal de las filas exportadas");
+    std::setvbuf(f_, nullptr, _IOFBF, 1 << 16);
+  }
+  void Cerrar() {
+    if (f_) std::fclose(f_);
+    f_ = nullptr;
+    fila_.clear();
+  }
+  void Valor(const vb::Variant& v) {
     const auto& s = v.storage();
     if (v.isNull() || v.isEmpty()) {
-      datos_.push_back('N');
+      fila_.push_back('N');
     } else if (const auto* t = std::get_if<std::string>(&s)) {
-      datos_.push_back('S');
-      uint32_t n = static_cast<uint32_t>(t->size());
-      datos_.append(reinterpret_cast<const char*>(&n), sizeof n);
-      datos_.append(*t);
+      Largo('S', t->size());
+      fila_.append(*t);
     } else if (const auto* i = std::get_if<int32_t>(&s)) {
-      datos_.push_back('I');
-      datos_.append(reinterpret_cast<const char*>(i), sizeof *i);
+      Crudo('I', *i);
     } else if (const auto* h = std::get_if<int16_t>(&s)) {
-      int32_t i32 = *h;
-      datos_.push_back('I');
-      datos_.append(reinterpret_cast<const char*>(&i32), sizeof i32);
+      Crudo('H', *h);
+    } else if (const auto* d = std::get_if<double>(&s)) {
+      Crudo('D', *d);
+    } else if (const auto* c = std::get_if<vb::Currency>(&s)) {
+      Crudo('C', c->scaled);
+    } else if (const auto* m = std::get_if<vb::Decimal>(&s)) {
+      Crudo('M', m->magnitude);
+      Agregar(m->scale);
+      Agregar(m->negative);
+    } else if (const auto* f = std::get_if<vb::Date>(&s)) {
+      Crudo('F', f->serial);
+    } else if (const auto* b = std::get_if<bool>(&s)) {
+      Crudo('B', *b);
+    } else if (const auto* x = std::get_if<vb::Bytes>(&s)) {
+      Largo('X', x->size());
+      fila_.append(reinterpret_cast<const char*>(x->data()), x->size());
     } else {
-      datos_.push_back('O');
-      uint32_t idx = static_cast<uint32_t>(otros_.size());
-      datos_.append(reinterpret_cast<const char*>(&idx), sizeof idx);
-      otros_.push_back(v);
+      throw vb::VbError(13, "Un valor clave de la fila exportada no se puede guardar");
     }
   }
-  bool Vacio() const { return datos_.empty(); }
-  // Reads the value at `pos` and moves past it.
-  vb::Variant Leer(size_t& pos) const {
-    char tag = datos_[pos++];
-    if (tag == 'N') return vb::Variant::null();
-    uint32_t n = 0;
-    if (tag == 'S') {
-      std::memcpy(&n, datos_.data() + pos, sizeof n);
-      pos += sizeof n;
-      std::string s = datos_.substr(pos, n);
-      pos += n;
-      return vb::Variant(std::move(s));
+  void Fila(uint64_t huella) {
+    Agregar(huella);
+    if (std::fwrite(fila_.data(), 1, fila_.size(), f_) != fila_.size())
+      throw vb::VbError(errno == ENOSPC ? 61 : 75, "No se pudo escribir el archivo temporal de las filas exportadas");
+    fila_.clear();
+  }
+  void Rebobinar() {
+    if (std::fflush(f_) != 0) throw vb::VbError(75, "No se pudo escribir el archivo temporal de las filas exportadas");
+    std::rewind(f_);
+  }
+  // The next row's k values and fingerprint, in the order written; false at the end.
+  bool Leer(size_t k, std::vector<vb::Variant>& valores, uint64_t& huella) {
+    valores.clear();
+    for (size_t j = 0; j < k; ++j) {
+      int tag = std::fgetc(f_);
+      if (tag == EOF) {
+        if (j == 0) return false;
+        throw Danado();
+      }
+      valores.push_back(LeerValor(static_cast<char>(tag)));
     }
-    if (tag == 'I') {
-      int32_t i = 0;
-      std::memcpy(&i, datos_.data() + pos, sizeof i);
-      pos += sizeof i;
-      return vb::Variant(i);
-    }
-    std::memcpy(&n, datos_.data() + pos, sizeof n);
-    pos += sizeof n;
-    return otros_[n];
+    Extraer(huella);
+    return true;
   }
 
  private:
-  std::string datos_;
-  std::vector<vb::Variant> otros_;
+  template <class T>
+  void Agregar(const T& x) {
+    fila_.append(reinterpret_cast<const char*>(&x), sizeof x);
+  }
+  template <class T>
+  void Crudo(char tag, const T& x) {
+    fila_.push_back(tag);
+    Agregar(x);
+  }
+  void Largo(char tag, size_t n) { Crudo(tag, static_cast<uint32_t>(n)); }
+  static vb::VbError Danado() { return vb::VbError(75, "El archivo temporal de las filas exportadas está dañado"); }
+  template <class T>
+  void Extraer(T& x) {
+    if (std::fread(&x, sizeof x, 1, f_) != 1) throw Danado();
+  }
+  template <class T>
+  T Tomar() {
+    T x{};
+    Extraer(x);
+    return x;
+  }
+  std::string Texto() {
+    std::string t(Tomar<uint32_t>(), '\0');
+    if (!t.empty() && std::fread(t.data(), 1, t.size(), f_) != t.size()) throw Danado();
+    return t;
+  }
+  vb::Variant LeerValor(char tag) {
+    switch (tag) {
+      case 'N': return vb::Variant::null();
+      case 'S': return vb::Variant(Texto());
+      case 'I': return vb::Variant(Tomar<int32_t>());
+      case 'H': return vb::Variant(Tomar<int16_t>());
+      case 'D': return vb::Variant(Tomar<double>());
+      case 'C': return vb::Variant(vb::Currency::fromScaled(Tomar<int64_t>()));
+      case 'M': {
+        vb::Decimal m;
+        m.magnitude = Tomar<unsigned __int128>();
+        m.scale = Tomar<int>();
+        m.negative = Tomar<bool>();
+        return vb::Variant(m);
+      }
+      case 'F': return vb::Variant(vb::Date{Tomar<double>()});
+      case 'B': return vb::Variant(Tomar<bool>());
+      case 'X': {
+        std::string t = Texto();
+        return vb::Variant(vb::Bytes(t.begin(), t.end()));
+      }
+      default: throw Danado();
+    }
+  }
+  std::FILE* f_ = nullptr;
+  std::string fila_;
 };
 
 // How the rows of a table are marked: the statement's opening, the key columns as SQL writes
@@ -121,7 +204,26 @@ struct PlanMarcado {
   std::vector<std::string> columnasSql;
   std::vector<long> indices;
   std::string union_ = " and ";
+  std::vector<bool> nulos;              // a key column that was Null in an exported row
 };
+
+// Tables the selection reads through the "@ADMIN_" marker: the re-check reads them so too.
+std::string TablaDeLectura(const std::string& tabla) {
+  return EsUna(tabla, {"MA_CUENTAS", "V_TA_DEPOSITO", "V_TA_FAMILIAS"}) ? "@ADMIN_" + tabla : tabla;
+}
+
+// The exported keys of the temporary table `k` meet the rows of `t`. The stored key stands on
+// the left, so its own exact comparison (and its index) applies: the values are copies of what
+// was read. A key column that held a Null matches a Null; the others compare plainly.
+std::string CondicionClaves(const PlanMarcado& p, const std::string& t) {
+  std::string c;
+  for (size_t j = 0; j < p.columnasSql.size(); ++j) {
+    const std::string a = "k." + p.columnasSql[j], b = t + "." + p.columnasSql[j];
+    c += j == 0 ? "" : " AND ";
+    c += p.nulos[j] ? "(" + a + " = " + b + " OR (" + a + " IS NULL AND " + b + " IS NULL))" : a + " = " + b;
+  }
+  return c;
+}
 
 const char* const kTablasPorId[] = {"V_MV_STOCK", "V_MV_CPTE", "V_MV_CPTE_OBSERV", "V_MV_CPTEDOC",
                                     "V_MV_CPTEENCOMISION", "V_MV_CPTEINSUMOS", "V_MV_CPTETAREAS",
@@ -183,8 +285,36 @@ PlanMarcado PlanDeMarcado(const std::string& tabla, const std::string& numero, a
     p.columnasSql.push_back(c);
     p.indices.push_back(idx);
   }
+  p.nulos.assign(p.columnasSql.size(), false);
   return p;
 }
+
+// The columns a .dat line carries, from column `desde` of the recordset on.
+struct ColumnasDeLinea {
+  std::vector<long> indices;
+  std::vector<int> tipos;
+  ColumnasDeLinea(ado::Recordset& rs, long desde) {
+    const long n = rs.FieldCount();
+    for (long i = desde; i < n; ++i) {
+      const ado::Field& f = rs.Fields(i);
+      if (ColumnaExcluida(f.Name)) continue;
+      indices.push_back(i);
+      tipos.push_back(f.Type);
+    }
+  }
+  // The line of the current row, each value followed by TAB. Returns the length of what the
+  // first `propias` columns wrote.
+  size_t Escribir(ado::Recordset& rs, std::string& linea, size_t propias) const {
+    linea.clear();
+    size_t largo = 0;
+    for (size_t c = 0; c < indices.size(); ++c) {
+      MotorTransmision::AgregarValorExport(linea, rs.Fields(indices[c]).Value(), tipos[c]);
+      linea.push_back('\t');
+      if (c + 1 == propias) largo = linea.size();
+    }
+    return largo;
+  }
+};
 
 }  // namespace
 
@@ -196,7 +326,8 @@ struct MotorTransmision::Exportacion {
   bool archivoCompleto = false;
   long filas = 0;
   PlanMarcado plan;
-  AlmacenClaves claves;
+  ClavesEnDisco claves;
+  std::string temporal;  // the session's temporary table of the exported keys
   bool hayHistorial = false;
   vb::Variant idHistorial;
 };
@@ -264,8 +395,8 @@ void MotorTransmision::AgregarValorExport(std::string& linea, const vb::Variant&
     return;
   }
   if (const auto* t = std::get_if<std::string>(&s)) {
-    // FormatearCampoExport only changes TAB, CR and LF; most values hold none.
-    if (t->find_first_of("\t\r\n") == std::string::npos) linea += *t;
+    // FormatearCampoExport only changes TAB, CR, LF and NUL; most values hold none.
+    if (t->find_first_of(std::string_view("\t\r\n\0", 4)) == std::string::npos) linea += *t;
     else linea += fg().FormatearCampoExport(*t);
     return;
   }
@@ -314,7 +445,8 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   using Reloj = std::chrono::steady_clock;
   ex.archivoCompleto = false;
   ex.filas = 0;
-  ex.claves.Limpiar();
+  ex.claves.Cerrar();
+  SoltarTemporal(ex);
   ex.hayHistorial = false;
   const std::string& tabla = ex.tabla;
   const std::string condicion = ex.retransmitir ? " " : " WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) ";
@@ -329,11 +461,13 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
     AbrirSeleccion(sql, baja, false);
     if (!baja.Eof()) {
       avisos_.Ceder();
-      // The line is SQL the receiving program runs: its values get their apostrophes doubled.
-      archivo.writeLine("DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA='V' AND IDLISTA='" +
-                        DoblarApostrofes(fg().AlinearDerecha(fg().TextoDeCampo(baja.Fields("IdLista")), 4)) +
-                        "' AND IDARTICULO='" +
-                        DoblarApostrofes(fg().AlinearDerecha(fg().TextoDeCampo(baja.Fields("IdArticulo")), 25)) + "'");
+      // The line is SQL the receiving program runs: its values are cleaned as every exported
+      // value is, so a line break cannot split it, and get their apostrophes doubled.
+      auto valor = [&](const char* campo, int ancho) {
+        return DoblarApostrofes(fg().FormatearCampoExport(fg().AlinearDerecha(fg().TextoDeCampo(baja.Fields(campo)), ancho)));
+      };
+      archivo.writeLine("DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA='V' AND IDLISTA='" + valor("IdLista", 4) +
+                        "' AND IDARTICULO='" + valor("IdArticulo", 25) + "'");
       ex.idHistorial = baja.Fields("ID").Value();
       ex.hayHistorial = true;
     }
@@ -345,16 +479,24 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   const bool saltarAcciones = vb::EqualsText(tabla, "V_MV_CPTEACCIONES");
   ado::Recordset rs;
   AbrirSeleccion(SentenciaSeleccion(tabla, condicion, lista, vb::Trim(UnidadNegocio)), rs, !saltarAcciones);
-  const long columnas = rs.FieldCount();
-  std::vector<long> incluidas;
-  std::vector<int> tipos;
-  for (long i = 0; i < columnas; ++i) {
-    const ado::Field& f = rs.Fields(i);
-    if (ColumnaExcluida(f.Name)) continue;
-    incluidas.push_back(i);
-    tipos.push_back(f.Type);
+  ColumnasDeLinea cols(rs, 0);
+  const std::vector<long>& incluidas = cols.indices;
+  const bool marcar = !ex.retransmitir;
+  // The fingerprint covers the table's own columns: a joined selection (articles or
+  // equivalences with a price list) puts them first, those of the prices after them.
+  size_t propias = incluidas.size();
+  if (marcar) {
+    ex.plan = PlanDeMarcado(tabla, ex.numero, rs);
+    ex.claves.Abrir();
+    if (!lista.empty() && EsUna(tabla, {"V_MA_ARTICULOS", "S_TA_EQUIV"})) {
+      ado::Recordset forma;
+      AbrirSeleccion("SELECT TOP 0 * FROM " + tabla, forma, false);
+      const long n = forma.FieldCount();
+      forma.Close();
+      propias = 0;
+      while (propias < incluidas.size() && incluidas[propias] < n) ++propias;
+    }
   }
-  if (!ex.retransmitir) ex.plan = PlanDeMarcado(tabla, ex.numero, rs);
   const long total = rs.RecordCount();
   std::string linea;
   long contador = 0;
@@ -377,14 +519,16 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
         continue;
       }
     }
-    linea.clear();
-    for (size_t c = 0; c < incluidas.size(); ++c) {
-      AgregarValorExport(linea, rs.Fields(incluidas[c]).Value(), tipos[c]);
-      linea.push_back('\t');
-    }
+    const size_t largoPropio = cols.Escribir(rs, linea, propias);
     archivo.writeLine(linea);
-    if (!ex.retransmitir)
-      for (long idx : ex.plan.indices) ex.claves.Agregar(rs.Fields(idx).Value());
+    if (marcar) {
+      for (size_t j = 0; j < ex.plan.indices.size(); ++j) {
+        const vb::Variant& v = rs.Fields(ex.plan.indices[j]).Value();
+        if (v.isNull()) ex.plan.nulos[j] = true;
+        ex.claves.Valor(v);
+      }
+      ex.claves.Fila(Huella(std::string_view(linea).substr(0, largoPropio)));
+    }
     ++contador;
     if (contador == 1 || contador == total || (contador & 63) == 0) {
       auto ahora = Reloj::now();
@@ -402,56 +546,109 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   archivo.flush();
   archivo.close();
   ex.filas = contador;
+  if (marcar) CargarClaves(ex);
   ex.archivoCompleto = true;
 }
 
-// Marks the exported rows and consumes the deleted-price row, inside the caller's transaction.
-void MotorTransmision::Marcar(Exportacion& ex) {
-  if (!ex.retransmitir && !ex.claves.Vacio()) {
-    const PlanMarcado& p = ex.plan;
-    const size_t k = p.columnasSql.size();
-    const size_t porLote =
-        std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(FilasPorLote), 2000 / std::max<size_t>(1, k)));
-    size_t pos = 0;
-    for (long fila = 0; fila < ex.filas;) {
-      std::vector<vb::Variant> params;
-      std::string condicion;
+// The exported keys and fingerprints go from the local file into a temporary table of the
+// session, whose key columns take the table's own types. Temporary tables lock nobody.
+void MotorTransmision::CargarClaves(Exportacion& ex) {
+  static long secuencia = 0;
+  const PlanMarcado& p = ex.plan;
+  const size_t k = p.columnasSql.size();
+  const bool oracle = db().EsOracle();
+  const std::string nombre = (oracle ? "ORA$PTT_VELOMAR_MARCAS_" : "#VELOMAR_MARCAS_") + std::to_string(++secuencia);
+  std::string columnas, lista;
+  for (const auto& c : p.columnasSql) {
+    columnas += "t." + c + ", ";
+    lista += c + ", ";
+  }
+  const std::string extra = "CAST(0 AS INT) AS VEL_FILA, CAST(0 AS INT) AS VEL_H1, CAST(0 AS INT) AS VEL_H2";
+  // The join keeps an IDENTITY key from becoming an identity column of the copy.
+  if (oracle)
+    Ejecutar("CREATE PRIVATE TEMPORARY TABLE " + nombre + " ON COMMIT PRESERVE DEFINITION AS SELECT " + columnas +
+             extra + " FROM " + ex.tabla + " t WHERE 1 = 0");
+  else
+    Ejecutar("SELECT TOP 0 " + columnas + extra + " INTO " + nombre + " FROM " + ex.tabla +
+             " t LEFT JOIN (SELECT 0 AS VEL_Z) VEL_Z ON 1 = 0");
+  ex.temporal = nombre;
+  if (ex.filas == 0) return;
+  // Oracle takes one row per INSERT ... VALUES.
+  const size_t porLote =
+      oracle ? 1 : std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(FilasPorLote), 2000 / (k + 3)));
+  const std::string apertura = "INSERT INTO " + nombre + " (" + lista + "VEL_FILA, VEL_H1, VEL_H2) VALUES ";
+  std::string tupla = "(";
+  for (size_t j = 0; j < k + 3; ++j) tupla += j == 0 ? "?" : ",?";
+  tupla += ")";
+  ex.claves.Rebobinar();
+  EnTransaccion(false, [&] {
+    std::vector<vb::Variant> valores, params;
+    uint64_t huella = 0;
+    int32_t fila = 0;
+    bool quedan = true;
+    while (quedan) {
+      params.clear();
+      std::string sql = apertura;
       size_t enLote = 0;
-      if (k == 1) {
-        // One key: "K IN (?, ...)", and "K IS NULL" when a row's key is Null.
-        std::string valores;
-        bool hayNulo = false;
-        for (; fila < ex.filas && enLote < porLote; ++fila, ++enLote) {
-          vb::Variant v = ex.claves.Leer(pos);
-          if (v.isNull()) {
-            hayNulo = true;
-            continue;
-          }
-          valores += valores.empty() ? "?" : ",?";
-          params.push_back(std::move(v));
-        }
-        const std::string& c = p.columnasSql[0];
-        if (!valores.empty()) condicion = c + " IN (" + valores + ")";
-        if (hayNulo) condicion = condicion.empty() ? c + " IS NULL" : "(" + condicion + " OR " + c + " IS NULL)";
-      } else {
-        for (; fila < ex.filas && enLote < porLote; ++fila, ++enLote) {
-          std::string grupo;
-          for (size_t j = 0; j < k; ++j) {
-            vb::Variant v = ex.claves.Leer(pos);
-            grupo += j == 0 ? "(" : p.union_;
-            if (v.isNull()) {
-              grupo += p.columnasSql[j] + " IS NULL";
-            } else {
-              grupo += p.columnasSql[j] + " = ?";
-              params.push_back(std::move(v));
-            }
-          }
-          condicion += (condicion.empty() ? "" : " OR ") + grupo + ")";
-        }
+      while (enLote < porLote && (quedan = ex.claves.Leer(k, valores, huella))) {
+        for (auto& v : valores) params.push_back(std::move(v));
+        params.emplace_back(++fila);
+        params.emplace_back(static_cast<int32_t>(static_cast<uint32_t>(huella >> 32)));
+        params.emplace_back(static_cast<int32_t>(static_cast<uint32_t>(huella)));
+        sql += enLote++ == 0 ? tupla : "," + tupla;
       }
-      if (condicion.empty()) continue;
-      Ejecutar(p.apertura + condicion, params);
+      if (enLote > 0) Ejecutar(sql, params);
     }
+  });
+  ex.claves.Cerrar();
+  if (!oracle) Ejecutar("CREATE INDEX " + nombre + "_K ON " + nombre + " (" + lista.substr(0, lista.size() - 2) + ")");
+}
+
+void MotorTransmision::SoltarTemporal(Exportacion& ex) {
+  if (ex.temporal.empty()) return;
+  const std::string nombre = std::move(ex.temporal);
+  ex.temporal.clear();
+  try {
+    if (db().gCnn.State() == ado::adStateOpen) Ejecutar("DROP TABLE " + nombre);
+  } catch (...) {
+    // A temporary table ends with the session anyway.
+  }
+}
+
+// Marks the exported rows whose lines still hold, and consumes the deleted-price row, inside
+// the caller's transaction, which keeps others from committing until it ends. A row edited
+// since it was read renders another line: it is not marked and travels next time.
+void MotorTransmision::Marcar(Exportacion& ex) {
+  if (!ex.retransmitir && !ex.temporal.empty() && ex.filas > 0) {
+    const PlanMarcado& p = ex.plan;
+    const bool oracle = db().EsOracle();
+    ado::Recordset rs;
+    AbrirSeleccion("SELECT k.VEL_FILA, k.VEL_H1, k.VEL_H2, t.* FROM " + TablaDeLectura(ex.tabla) + " t" +
+                       (oracle ? "" : " WITH (UPDLOCK, HOLDLOCK)") + " INNER JOIN " + ex.temporal + " k ON " +
+                       CondicionClaves(p, "t"),
+                   rs, true);
+    ColumnasDeLinea cols(rs, 3);
+    std::vector<vb::Variant> cambiadas;
+    std::string linea;
+    while (!rs.Eof()) {
+      cols.Escribir(rs, linea, 0);
+      const uint64_t h = Huella(linea);
+      if (rs.Fields(1).Value().toLong() != static_cast<int32_t>(static_cast<uint32_t>(h >> 32)) ||
+          rs.Fields(2).Value().toLong() != static_cast<int32_t>(static_cast<uint32_t>(h)))
+        cambiadas.push_back(rs.Fields(0).Value());
+      rs.MoveNext();
+    }
+    rs.Close();
+    const size_t porLote = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(FilasPorLote), 2000));
+    for (size_t i = 0; i < cambiadas.size(); i += porLote) {
+      const size_t n = std::min(porLote, cambiadas.size() - i);
+      std::string marcas;
+      for (size_t j = 0; j < n; ++j) marcas += j == 0 ? "?" : ",?";
+      Ejecutar("DELETE FROM " + ex.temporal + " WHERE VEL_FILA IN (" + marcas + ")",
+               std::vector<vb::Variant>(cambiadas.begin() + static_cast<std::ptrdiff_t>(i),
+                                        cambiadas.begin() + static_cast<std::ptrdiff_t>(i + n)));
+    }
+    Ejecutar(p.apertura + "EXISTS (SELECT 1 FROM " + ex.temporal + " k WHERE " + CondicionClaves(p, ex.tabla) + ")");
   }
   if (ex.hayHistorial) {
     const auto& s = ex.idHistorial.storage();
@@ -466,23 +663,14 @@ void MotorTransmision::Marcar(Exportacion& ex) {
 // alone, the table's marks go in the same transaction; within a run they wait for its end.
 void MotorTransmision::Registrar(Exportacion& ex, bool marcarAhora) {
   const std::string lista = TablasTransmitidas.empty() ? ex.tabla : TablasTransmitidas + "," + ex.tabla;
-  ado::Connection& cn = db().gCnn;
-  cn.BeginTrans();
-  try {
+  EnTransaccion(marcarAhora, [&] {
     if (marcarAhora) Marcar(ex);
     long n = Ejecutar("UPDATE MV_TRANSMISIONES SET LOG='" + DoblarApostrofes(lista) +
                       "' FROM MV_TRANSMISIONES WHERE TRANSMISION=" + ex.numero + " AND TIPO='M'");
     if (n < 1)
       throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + ex.numero +
                                   " en MV_TRANSMISIONES para anotar la tabla " + ex.tabla);
-    cn.CommitTrans();
-  } catch (...) {
-    try {
-      if (cn.TransactionLevel() > 0) cn.RollbackTrans();
-    } catch (...) {
-    }
-    throw;
-  }
+  });
   TablasTransmitidas = lista;
   RegistrosEnviados += ex.filas;
   TextoLog = "TABLAS TRANSMITIDAS\r\n" + std::string(143, '-') + "\r\n" + vb::Replace(lista, ",", "\r\n", false);
@@ -491,9 +679,7 @@ void MotorTransmision::Registrar(Exportacion& ex, bool marcarAhora) {
 
 // The marks of every table of the run and the closing update, all or nothing.
 void MotorTransmision::MarcarPendientesYCerrar(const std::string& numero) {
-  ado::Connection& cn = db().gCnn;
-  cn.BeginTrans();
-  try {
+  EnTransaccion(true, [&] {
     for (auto& ex : pendientes_) {
       avisos_.Ceder();
       Marcar(*ex);
@@ -504,15 +690,29 @@ void MotorTransmision::MarcarPendientesYCerrar(const std::string& numero) {
     if (n < 1)
       throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + numero +
                                   " en MV_TRANSMISIONES para cerrarla");
+  });
+  DescartarPendientes();
+}
+
+// Runs `f` in one transaction, rolled back when it fails. Serializable when it reads rows again
+// before marking them: nobody commits in between (SQLite takes the write lock at its start).
+void MotorTransmision::EnTransaccion(bool serializable, const std::function<void()>& f) {
+  ado::Connection& cn = db().gCnn;
+  const int nivel = cn.IsolationLevel;
+  if (serializable) cn.IsolationLevel = ado::adXactSerializable;
+  try {
+    cn.BeginTrans();
+    cn.IsolationLevel = nivel;
+    f();
     cn.CommitTrans();
   } catch (...) {
+    cn.IsolationLevel = nivel;
     try {
       if (cn.TransactionLevel() > 0) cn.RollbackTrans();
     } catch (...) {
     }
     throw;
   }
-  pendientes_.clear();
 }
 
 MotorTransmision::MotorTransmision(AvisosTransmision& avisos) : MotorTransmision(avisos, ConexionDB()) {}
@@ -524,7 +724,10 @@ MotorTransmision::MotorTransmision(AvisosTransmision& avisos, DB_Dll& db) : avis
 
 MotorTransmision::~MotorTransmision() = default;
 
-void MotorTransmision::DescartarPendientes() { pendientes_.clear(); }
+void MotorTransmision::DescartarPendientes() {
+  for (auto& ex : pendientes_) SoltarTemporal(*ex);
+  pendientes_.clear();
+}
 
 bool MotorTransmision::ExportarTabla(std::string& tabla, std::string& transmision, std::string& carpeta) {
   if (carpeta.empty()) carpeta = entradas.Carpeta;
@@ -559,6 +762,7 @@ bool MotorTransmision::ExportarTabla(std::string& tabla, std::string& transmisio
     std::filesystem::remove(sys::ResolvePath(fg().AgregarBarra(ex.carpeta) + tabla + ".dat"), ec);
   }
   if (registrada && diferirMarcas_) pendientes_.push_back(std::move(propia));
+  else SoltarTemporal(ex);
   return registrada;
 }
 

@@ -298,9 +298,13 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
     std::error_code ec;
     fs::remove(fs::path(zip_.archivo), ec);
     zip_.ok = false;
-    mensajeError_ = "La transmisión N° " + numero + " quedó incompleta: no se pudieron marcar las filas enviadas (" +
-                    mensajeError_ + "). Se eliminó el archivo comprimido, no se marcó ninguna fila y la " +
-                    "transmisión quedó abierta.";
+    // A retransmission (the unattended run) marks nothing: only its closing update failed.
+    const bool marcaba = entradas.ChkMovimientos == 0;
+    mensajeError_ = "La transmisión N° " + numero + " quedó incompleta: " +
+                    (marcaba ? "no se pudieron marcar las filas enviadas"
+                             : "no se pudo cerrar su registro en MV_TRANSMISIONES") +
+                    " (" + mensajeError_ + "). Se eliminó el archivo comprimido, " +
+                    (marcaba ? "no se marcó ninguna fila y la transmisión" : "y la transmisión") + " quedó abierta.";
   }
   return cerrada;
 }

@@ -7,8 +7,9 @@
 //
 // What it guarantees beyond the original procedures:
 //  - Rows stream from the selection to the file. A row is never marked unless its line reached
-//    the file: the marks are written in batches by key with bound values, after the files are
-//    complete and on disk. Within a run (manual or unattended) the marks of every table wait for
+//    the file: the keys of the exported rows and a fingerprint of each line go to a temporary
+//    table of the session, and the marks are set from it after the files are complete and on
+//    disk, only on rows whose line still holds (a row edited meanwhile travels next time). Within a run (manual or unattended) the marks of every table wait for
 //    the archive and go in one transaction with the closing update, so a run that fails leaves
 //    no row marked; ExportarTabla called on its own marks its table in one transaction with the
 //    table's log update. A table that fails marks nothing.
@@ -143,7 +144,7 @@ class MotorTransmision {
   std::function<void()> MostrarMail;
   // Every statement text the engine runs (SQL Server dialect), for logs and tests.
   std::function<void(const std::string&)> AlEjecutar;
-  // Rows per marking statement (tests may lower it).
+  // Rows per statement that stores exported keys (tests may lower it).
   int FilasPorLote = 250;
 
   // ---- Operations ----
@@ -213,7 +214,10 @@ class MotorTransmision {
   bool TerminarTransmision(const std::string& carpeta, const std::vector<std::string>& tablas,
                            zip32::Compresor* compresor = nullptr);
   void EscribirArchivo(Exportacion& ex);
+  void CargarClaves(Exportacion& ex);
+  void SoltarTemporal(Exportacion& ex);
   void Marcar(Exportacion& ex);
+  void EnTransaccion(bool serializable, const std::function<void()>& f);
   void Registrar(Exportacion& ex, bool marcarAhora);
   void MarcarPendientesYCerrar(const std::string& numero);
   void DescartarPendientes();

@@ -20,7 +20,7 @@ enum LockTypeEnum : int { adLockUnspecified = -1, adLockReadOnly = 1, adLockPess
 enum CursorLocationEnum : int { adUseServer = 2, adUseClient = 3 };
 enum ObjectStateEnum : int { adStateClosed = 0, adStateOpen = 1 };
 enum EditModeEnum : int { adEditNone = 0, adEditInProgress = 1, adEditAdd = 2 };
-enum IsolationLevelEnum : int { adXactReadUncommitted = 256, adXactReadCommitted = 4096 };
+enum IsolationLevelEnum : int { adXactReadUncommitted = 256, adXactReadCommitted = 4096, adXactSerializable = 1048576 };
 enum SchemaEnum : int { adSchemaColumns = 4, adSchemaTables = 20 };
 enum DataTypeEnum : int {
   adEmpty = 0, adSmallInt = 2, adInteger = 3, adSingle = 4, adDouble = 5, adCurrency = 6,

@@ -551,7 +551,7 @@ class OdbcDriver final : public Driver {
       case adXactReadUncommitted: v = SQL_TXN_READ_UNCOMMITTED; break;
       case adXactReadCommitted: v = SQL_TXN_READ_COMMITTED; break;
       case 65536: v = SQL_TXN_REPEATABLE_READ; break;
-      case 1048576: v = SQL_TXN_SERIALIZABLE; break;
+      case adXactSerializable: v = SQL_TXN_SERIALIZABLE; break;
       default: return;
     }
     // Drivers without isolation levels refuse it: accepted and ignored, as ADO does.

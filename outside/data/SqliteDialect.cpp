@@ -11,8 +11,9 @@
 // to '||'; !< and !>; N'..' literals; BEGIN/COMMIT/ROLLBACK/SAVE TRAN; session SET options
 // and PRINT dropped; IF [ELSE] guards and BEGIN ... END blocks; CREATE TABLE/INDEX and
 // ALTER TABLE ADD column definitions (collation, IDENTITY, storage clauses); ALTER VIEW;
-// TRUNCATE TABLE. Text literals and bound parameters compared with an expression get the
-// SQL Server-like collation. Anything else goes to SQLite as written, which reports it.
+// TRUNCATE TABLE; SELECT ... INTO; #temporary tables. Text literals and bound parameters
+// compared with an expression get the SQL Server-like collation. Anything else goes to SQLite
+// as written, which reports it.
 #include "outside/data/SqliteDialect.h"
 
 #include <algorithm>
@@ -1595,9 +1596,35 @@ void Emit(Tokens v, std::vector<std::string>& out) {
   if (!s.empty()) out.push_back(std::move(s));
 }
 
+// SQL Server's session temporary tables (#T) live in SQLite's temp schema, which an
+// unqualified name reaches first; SQLite wants the name quoted.
+void QuoteTempNames(Tokens& v) {
+  for (Token& t : v)
+    if (t.kind == Tk::Word && t.text.size() > 1 && t.text[0] == '#') t = {Tk::QIdent, "\"" + t.text + "\""};
+}
+
+bool IsTempName(const Token& t) { return t.kind == Tk::QIdent && t.text.size() > 2 && t.text[1] == '#'; }
+
+// SELECT cols INTO T FROM ... -> CREATE [TEMP] TABLE T AS SELECT cols FROM ...
+void FixSelectInto(Tokens& v) {
+  const std::size_t f = FirstSig(v);
+  const std::size_t into = FindTop(v, "INTO", f);
+  if (into == npos) return;
+  const std::size_t name = NextSig(v, into);
+  if (name == npos || !IsNameToken(v[name])) return;
+  const std::size_t ne = NameEnd(v, name);
+  Tokens r = Tokenize(IsTempName(v[name]) ? "CREATE TEMP TABLE " : "CREATE TABLE ");
+  Append(r, Slice(v, name, ne));
+  Append(r, " AS ");
+  Append(r, Slice(v, f, into));
+  Append(r, Slice(v, ne, v.size()));
+  v = r;
+}
+
 void TranslateStatement(Tokens v, std::vector<std::string>& out, Context& ctx) {
   const std::size_t f = FirstSig(v);
   if (f == npos) return;
+  QuoteTempNames(v);
   const std::string head = v[f].kind == Tk::Word ? vb::ascii::Upper(v[f].text) : std::string();
   const std::string second = SecondWord(v);
   const bool tranWord = second == "TRAN" || second == "TRANSACTION" || second == "WORK";
@@ -1649,7 +1676,13 @@ void TranslateStatement(Tokens v, std::vector<std::string>& out, Context& ctx) {
     for (Tokens& s : FixAlterView(v)) Emit(s, out);
     return;
   }
-  if (head == "CREATE" && second == "TABLE") FixCreateTable(v);
+  if (head == "SELECT") FixSelectInto(v);
+  if (head == "CREATE" && second == "TABLE") {
+    FixCreateTable(v);
+    const std::size_t table = NextSig(v, FirstSig(v));
+    const std::size_t name = NextSig(v, table);
+    if (name != npos && IsTempName(v[name])) Splice(v, table, table, Tokenize("TEMP "));
+  }
   if (head == "CREATE" && (second == "INDEX" || second == "UNIQUE" || second == "CLUSTERED" ||
                            second == "NONCLUSTERED")) {
     FixCreateIndex(v);

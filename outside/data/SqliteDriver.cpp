@@ -250,7 +250,7 @@ class SqliteDriver final : public Driver {
       throw DriverError(MakeError(adErrProviderFailed, "No se encuentra la base de datos " + path, kSource,
                                   "08001", 0));
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
       sqlite3_close(db);
@@ -370,7 +370,9 @@ class SqliteDriver final : public Driver {
     sqlite3_free(err);
     if (rc != SQLITE_OK) Throw(db_, rc);
   }
-  void begin(int) override { run("BEGIN"); }
+  // Serializable takes the write lock at once: nobody commits between what the transaction
+  // reads and what it writes.
+  void begin(int isolation) override { run(isolation == adXactSerializable ? "BEGIN IMMEDIATE" : "BEGIN"); }
   void commit() override { run("COMMIT"); }
   void rollback() override {
     if (!sqlite3_get_autocommit(db_)) run("ROLLBACK");

@@ -351,8 +351,9 @@ double FuncionesGenerales::ValorNumerico(std::string_view texto) const {
 
 std::string FuncionesGenerales::FormatearCampoExport(std::string_view texto) const {
   std::string s(texto);
+  // A NUL would cut the line for a reader that takes it as the end of the text.
   for (char& c : s)
-    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    if (c == '\t' || c == '\r' || c == '\n' || c == '\0') c = ' ';
   return s;
 }
 

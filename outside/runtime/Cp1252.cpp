@@ -54,13 +54,26 @@ int EncodeOne(char32_t c) {
 
 }  // namespace
 
-std::string ToCp1252(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (char32_t c : vb::utf8::Decode(utf8)) {
+size_t FirstNonAscii(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return i;
+  return std::string_view::npos;
+}
+
+void AppendCp1252(std::string& out, std::string_view utf8, size_t desde) {
+  out.append(utf8.substr(0, desde));
+  for (char32_t c : vb::utf8::Decode(utf8.substr(desde))) {
     const int b = EncodeOne(c);
     out.push_back(b < 0 ? '?' : static_cast<char>(b));
   }
+}
+
+std::string ToCp1252(std::string_view utf8) {
+  const size_t i = FirstNonAscii(utf8);
+  if (i == std::string_view::npos) return std::string(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  AppendCp1252(out, utf8, i);
   return out;
 }
 

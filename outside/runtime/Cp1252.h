@@ -11,4 +11,11 @@ namespace sys {
 std::string ToCp1252(std::string_view utf8);
 std::string FromCp1252(std::string_view bytes);
 
+// The position of the first byte that is not ASCII (npos when there is none): up to there a
+// UTF-8 text is already Windows-1252, which spares the decoding of most lines.
+size_t FirstNonAscii(std::string_view s);
+// Appends `utf8` converted to Windows-1252; `desde` (a character boundary, usually
+// FirstNonAscii) marks the ASCII prefix copied as it is.
+void AppendCp1252(std::string& out, std::string_view utf8, size_t desde);
+
 }  // namespace sys

@@ -401,10 +401,10 @@ const char* const kDayNames[] = {"domingo", "lunes", "martes", "miércoles", "ju
 const char* const kMonthNames[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
                                    "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
 
+// Two digits at least; called for every date an export writes, so no formatted print.
 std::string Two(int v) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%02d", v);
-  return b;
+  if (v >= 0 && v < 100) return {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+  return std::to_string(v);
 }
 
 }  // namespace

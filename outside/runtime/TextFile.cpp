@@ -77,17 +77,24 @@ void TextFile::open(const std::string& path, Mode mode) {
   created_ = mode != Mode::Input && !existed;
 }
 
-void TextFile::write(std::string_view utf8) {
-  if (!f_) throw vb::VbError::of(52);
-  const std::string bytes = ToCp1252(utf8);
+void TextFile::writeBytes(std::string_view bytes) {
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size())
     throw vb::VbError::of(errno == ENOSPC ? 61 : 75);
 }
 
+void TextFile::write(std::string_view utf8) {
+  if (!f_) throw vb::VbError::of(52);
+  // Plain ASCII (most lines) is already Windows-1252.
+  const size_t i = FirstNonAscii(utf8);
+  if (i == std::string_view::npos) return writeBytes(utf8);
+  buffer_.clear();
+  AppendCp1252(buffer_, utf8, i);
+  writeBytes(buffer_);
+}
+
 void TextFile::writeLine(std::string_view utf8) {
-  std::string line(utf8);
-  line += "\r\n";
-  write(line);
+  write(utf8);
+  writeBytes("\r\n");
 }
 
 bool TextFile::readLine(std::string& utf8) {

@@ -28,8 +28,10 @@ class TextFile {
   void close();                           // raises 75 when the data did not reach the file
 
  private:
+  void writeBytes(std::string_view bytes);
   std::FILE* f_ = nullptr;
   std::string path_;
+  std::string buffer_;  // a converted line, kept to save an allocation per line
   bool created_ = false;  // Output/Append made the file: its folder entry is synced once too
 };
 

@@ -86,6 +86,20 @@ TEST_F(Automatica, UnaTablaQueFallaDejaLaTransmisionAbiertaYNoHayArchivo) {
   EXPECT_NE(Mensajes().find("MA_CUENTAS"), std::string::npos);
 }
 
+TEST_F(Automatica, UnCierreQueFallaLoDiceSinHablarDeMarcas) {
+  EjecutarSql(base_,
+              "CREATE TRIGGER falla BEFORE UPDATE OF FECHAFIN ON MV_TRANSMISIONES "
+              "BEGIN SELECT RAISE(ABORT, 'cierre rechazado'); END;");
+  EXPECT_FALSE(motor_->GeneraAutomatica());
+  EXPECT_TRUE(motor_->HuboError);
+  EXPECT_FALSE(fs::exists(Zip()));
+  const std::string& mensaje = motor_->MensajeError();
+  EXPECT_NE(mensaje.find("no se pudo cerrar su registro en MV_TRANSMISIONES"), std::string::npos) << mensaje;
+  EXPECT_NE(mensaje.find("cierre rechazado"), std::string::npos) << mensaje;
+  EXPECT_EQ(mensaje.find("marc"), std::string::npos) << mensaje;
+  EXPECT_NE(Mensajes().find(mensaje), std::string::npos) << Mensajes();
+}
+
 TEST_F(Automatica, UnaCarpetaQueNoSePuedeCrearFallaSinRegistrarNada) {
   // The export folder would have to live under a regular file.
   { std::ofstream(carpeta_ + "/archivo") << "x"; }

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <regex>
 
 #include "outside/zip/Disco.h"
 #include "tests/export/BaseExport.h"
@@ -19,6 +20,14 @@ namespace prueba_envio {
 namespace {
 
 class Transmision : public BaseExport {};
+
+// The statements with the session's temporary tables named "#", whatever their number.
+std::vector<std::string> SinNombresTemporales(const std::vector<std::string>& sentencias) {
+  static const std::regex kTemporal("#VELOMAR_MARCAS_[0-9]+");
+  std::vector<std::string> r;
+  for (const auto& s : sentencias) r.push_back(std::regex_replace(s, kTemporal, "#"));
+  return r;
+}
 
 TEST_F(Transmision, ArchivoDeControlExacto) {
   motor_->TransmitirMaestros();
@@ -212,25 +221,29 @@ TEST_F(Transmision, MarcaLoEnviadoCierraElRegistroYDejaSoloElArchivo) {
   EXPECT_EQ(Consultar("SELECT TRANSMISION FROM TA_PAISES ORDER BY CODIGO"),
             (std::vector<std::string>{"15", "15", "15"}));
   // Never a marking statement without a condition; values are bound.
+  const auto sentencias = SinNombresTemporales(sentencias_);
   for (const auto& s : sentencias_) {
     if (s.rfind("UPDATE", 0) == 0 && s.find("SET TRANSMISION") != std::string::npos) {
       EXPECT_NE(s.find("WHERE"), std::string::npos) << s;
       EXPECT_EQ(s.find("O'NEIL"), std::string::npos) << s;
     }
   }
-  // The marking statement of each kind of entry.
-  for (const char* esperada : {
-           "UPDATE V_TA_UNIDAD SET TRANSMISION= 15  WHERE IDUNIDAD IN (?,?)",
-           "UPDATE V_TA_RUBROS SET TRANSMISION= 15  WHERE IDRUBRO IN (?,?)",
-           "UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION= 15  WHERE IDARTICULO IN (?,?)",
-           "UPDATE MA_CUENTAS SET TRANSMISION= 15  WHERE CODIGO IN (?,?)",
-           "UPDATE S_TA_EQUIV SET TRANSMISION= 15 WHERE ID IN (?)",
-           "UPDATE V_MA_INSUMOSTAREAS SET TRANSMISION= 15  WHERE ID IN (?,?)",
-           "UPDATE V_MA_PRECIOS SET TRANSMISION= 15  WHERE (IDLISTA = ? and TipoLista = ? and IDARTICULO = ?) OR "
-           "(IDLISTA = ? and TipoLista = ? and IDARTICULO = ?)",
-           "UPDATE V_MA_INSUMOS SET TRANSMISION= 15  WHERE (IDARTICULO = ? and IDARTICULOINSUMO = ?)",
+  // The marking statement of each kind of entry: one per table, by the keys the run stored.
+  for (const std::string esperada : {
+           "UPDATE V_TA_UNIDAD SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.IDUNIDAD = "
+           "V_TA_UNIDAD.IDUNIDAD)",
+           "UPDATE V_TA_RUBROS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.IDRUBRO = V_TA_RUBROS.IDRUBRO)",
+           "UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE "
+           "k.IDARTICULO = V_MA_ARTICULOS.IDARTICULO)",
+           "UPDATE MA_CUENTAS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.CODIGO = MA_CUENTAS.CODIGO)",
+           "UPDATE S_TA_EQUIV SET TRANSMISION= 15 WHERE EXISTS (SELECT 1 FROM # k WHERE k.ID = S_TA_EQUIV.ID)",
+           "UPDATE V_MA_INSUMOSTAREAS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.ID = "
+           "V_MA_INSUMOSTAREAS.ID)",
+           "UPDATE V_MA_PRECIOS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.IDLISTA = "
+           "V_MA_PRECIOS.IDLISTA AND k.TipoLista = V_MA_PRECIOS.TipoLista AND k.IDARTICULO = "
+           "V_MA_PRECIOS.IDARTICULO)",
        })
-    EXPECT_NE(std::find(sentencias_.begin(), sentencias_.end(), esperada), sentencias_.end()) << esperada;
+    EXPECT_NE(std::find(sentencias.begin(), sentencias.end(), esperada), sentencias.end()) << esperada;
   // The log row: finished, with the count and every table.
   auto fila = Consultar(
       "SELECT TIPO, TRANSMISION, Responsable_Envio, registros_enviados, ANULADO, FECHAFIN IS NOT NULL, LOG, "
@@ -412,10 +425,13 @@ TEST_F(Transmision, UnaTablaSinClaveNiIdSeMarcaPorTodosSusValores) {
   ASSERT_TRUE(motor_->ExportarTabla(tabla, numero, carpeta)) << Mensajes();
   EXPECT_EQ(LeerArchivo(envio_ + "/X_SINCLAVE.dat"), "   1\tuno\t1\t\r\n   2\tNULL\t2\t\r\n");
   EXPECT_EQ(Consultar("SELECT TRANSMISION FROM X_SINCLAVE ORDER BY rowid"), (std::vector<std::string>{"15", "15", "7"}));
-  EXPECT_NE(std::find(sentencias_.begin(), sentencias_.end(),
-                      "UPDATE X_SINCLAVE SET TRANSMISION= 15  WHERE (CODIGO = ? AND NOMBRE = ? AND CANTIDAD = ?) OR "
-                      "(CODIGO = ? AND NOMBRE IS NULL AND CANTIDAD = ?)"),
-            sentencias_.end());
+  // A key column that held a Null matches a Null.
+  const auto sentencias = SinNombresTemporales(sentencias_);
+  EXPECT_NE(std::find(sentencias.begin(), sentencias.end(),
+                      "UPDATE X_SINCLAVE SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.CODIGO = "
+                      "X_SINCLAVE.CODIGO AND (k.NOMBRE = X_SINCLAVE.NOMBRE OR (k.NOMBRE IS NULL AND "
+                      "X_SINCLAVE.NOMBRE IS NULL)) AND k.CANTIDAD = X_SINCLAVE.CANTIDAD)"),
+            sentencias.end());
   EXPECT_EQ(Consultar("SELECT LOG FROM MV_TRANSMISIONES WHERE TRANSMISION = 15"), (std::vector<std::string>{"X_SINCLAVE"}));
 }
 
@@ -551,6 +567,88 @@ TEST_F(Transmision, LaBasePerdidaEnMedioNoDejaNadaMarcadoNiCerrado) {
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 15 AND FECHAFIN IS NULL"),
             (std::vector<std::string>{"1"}));
   EXPECT_NE(Mensajes().find("quedó abierta"), std::string::npos) << Mensajes();
+}
+
+// A sink through which another user edits rows while the run reads them, as the family's
+// trigger does it: the new text, and TRANSMISION back to 0.
+struct AvisosConOtroUsuario : AvisosGrabados {
+  std::string base;
+  std::map<std::string, std::string> alLeer;  // table -> SQL committed once its first row is written
+  void Estado(const std::string& t) override {
+    AvisosGrabados::Estado(t);
+    for (auto it = alLeer.begin(); it != alLeer.end(); ++it) {
+      if (t != "Generando Archivo " + it->first + ".TXT : 1 registros") continue;
+      soporte::Ejecutar(base, it->second);
+      alLeer.erase(it);
+      return;
+    }
+  }
+};
+
+TEST_F(Transmision, UnaEdicionHechaDuranteLaTransmisionViajaEnLaSiguiente) {
+  // Others commit while the run reads, as on a server.
+  db_->gCnn.Close();
+  EjecutarSql(base_, "PRAGMA journal_mode=WAL");
+  db_->gCnn.Open("Provider=SQLite;Data Source=" + base_);
+  AvisosConOtroUsuario avisos;
+  avisos.base = base_;
+  avisos.alLeer["V_MA_ARTICULOS"] =
+      "UPDATE V_MA_ARTICULOS SET DESCRIPCION = 'Leche entera 1 L', DESDETRIGGER = 0, TRANSMISION = 0 "
+      "WHERE IDARTICULO = '                      102';"
+      "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, DESDETRIGGER, TRANSMISION) "
+      "VALUES ('                      104', 'Sal fina', 0, 0);";
+  avisos.alLeer["V_MA_PRECIOS"] =
+      "UPDATE V_MA_PRECIOS SET PRECIO = 700, TRANSMISION = 0 WHERE IDARTICULO = '                      102';";
+  envio::MotorTransmision motor(avisos, *db_);
+  motor.entradas = motor_->entradas;
+  motor.TransmitirMaestros();
+  ASSERT_TRUE(motor.Exito()) << motor.MensajeError();
+  EXPECT_TRUE(avisos.alLeer.empty());
+  // The run sent the rows as it read them...
+  std::string articulos = LeerEntradaZip(Zip(), "V_MA_ARTICULOS.DAT");
+  EXPECT_NE(articulos.find("Leche descremada 1 L"), std::string::npos) << articulos;
+  EXPECT_EQ(articulos.find("Sal fina"), std::string::npos) << articulos;
+  EXPECT_NE(LeerEntradaZip(Zip(), "V_MA_PRECIOS.DAT").find("\t610\t"), std::string::npos);
+  // ...so the edited rows and the new one stay unsent, edits kept; the rest is marked.
+  const char* kArticulos =
+      "SELECT TRIM(IDARTICULO) || '=' || IFNULL(TRANSMISION, '') || '/' || DESDETRIGGER || '/' || DESCRIPCION "
+      "FROM V_MA_ARTICULOS ORDER BY ID";
+  const char* kPrecios =
+      "SELECT IDLISTA || TipoLista || TRIM(IDARTICULO) || '=' || IFNULL(TRANSMISION, '') || '/' || PRECIO "
+      "FROM V_MA_PRECIOS ORDER BY ID";
+  EXPECT_EQ(Consultar(kArticulos), (std::vector<std::string>{"101=3/0/Yerba mate 1 kg", "102=0/0/Leche entera 1 L",
+                                                             "103=15/1/Pan de campaña", "104=0/0/Sal fina"}));
+  EXPECT_EQ(Consultar(kPrecios), (std::vector<std::string>{"   1V101=3/1250.5", "   1C101=15/850.25",
+                                                           "   1V102=0/700", "   2V101=40/1100"}));
+  // The next transmission carries them, with their new text, and marks them.
+  motor.entradas.Transmision = "16";
+  motor.TransmitirMaestros();
+  ASSERT_TRUE(motor.Exito()) << motor.MensajeError();
+  articulos = LeerEntradaZip(Zip(), "V_MA_ARTICULOS.DAT");
+  EXPECT_EQ(std::count(articulos.begin(), articulos.end(), '\n'), 2) << articulos;
+  EXPECT_NE(articulos.find("Leche entera 1 L"), std::string::npos) << articulos;
+  EXPECT_NE(articulos.find("Sal fina"), std::string::npos) << articulos;
+  EXPECT_NE(LeerEntradaZip(Zip(), "V_MA_PRECIOS.DAT").find("\t700\t"), std::string::npos);
+  EXPECT_EQ(Consultar(kArticulos), (std::vector<std::string>{"101=3/0/Yerba mate 1 kg", "102=16/1/Leche entera 1 L",
+                                                             "103=15/1/Pan de campaña", "104=16/1/Sal fina"}));
+  EXPECT_EQ(Consultar(kPrecios), (std::vector<std::string>{"   1V101=3/1250.5", "   1C101=15/850.25",
+                                                           "   1V102=16/700", "   2V101=40/1100"}));
+}
+
+TEST_F(Transmision, SaltosDeLineaYNulosNoPartenLasLineas) {
+  // A NUL inside a value, and a deleted price whose codes carry a line break, a NUL and an
+  // apostrophe.
+  EjecutarSql(base_,
+              "UPDATE V_TA_UNIDAD SET DESCRIPCION = 'Kilo' || char(0) || 'gramo' WHERE IDUNIDAD = '  KG';"
+              "UPDATE V_MV_PRECIOSHIS SET IDLISTA = '1' || char(13, 10), IDARTICULO = '10' || char(10) || '2''x' || "
+              "char(0) WHERE OBSERVACIONES = 'BAJA'");
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_UNIDAD.DAT"), "  KG\tKilo gramo\t\r\n  LT\tLitro\t\r\n");
+  const std::string precios = LeerEntradaZip(Zip(), "V_MA_PRECIOS.DAT");
+  EXPECT_EQ(precios.substr(0, precios.find("\r\n") + 2),
+            "DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA='V' AND IDLISTA=' 1  ' AND "
+            "IDARTICULO='                  10 2''x '\r\n");
 }
 
 }  // namespace

@@ -147,9 +147,10 @@ TEST_F(HelpersFunciones, QuitarCaracteres) {
 }
 
 TEST_F(HelpersFunciones, FormatearCampoExportKeepsTheLineStructure) {
-  struct Row { const char* in; const char* out; };
+  struct Row { std::string in; std::string out; };
   const Row rows[] = {
       {"  12", "  12"},
+      {std::string("a\0b\0", 4), "a b "},
       {"a\tb", "a b"},
       {"l1\r\nl2", "l1  l2"},
       {"x\ny\r", "x y "},

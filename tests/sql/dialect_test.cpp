@@ -166,6 +166,14 @@ const Case kCases[] = {
      {"CREATE TABLE T (ID INTEGER   NOT NULL, A varchar(10) COLLATE SQLSERVER_CI NULL, CONSTRAINT PK_T PRIMARY KEY   (ID ASC) "
       "   )"}},
     {"truncate", "TRUNCATE TABLE dbo.T", {"DELETE FROM T"}},
+    // Session temporary tables: created in the temp schema, reached by their quoted name.
+    {"select_into_temp", "SELECT TOP 0 t.A, CAST(0 AS INT) AS H INTO #M_1 FROM T t WITH (NOLOCK) WHERE 1 = 0",
+     {"CREATE TEMP TABLE \"#M_1\" AS SELECT   t.A, CAST(0 AS INT) AS H  FROM T t   WHERE 1 = 0 LIMIT 0"}},
+    {"select_into_table", "SELECT A INTO COPIA FROM T", {"CREATE TABLE COPIA AS SELECT A  FROM T"}},
+    {"insert_into_select_untouched", "INSERT INTO U (A) SELECT A FROM T", {"INSERT INTO U (A) SELECT A FROM T"}},
+    {"create_temp_table", "CREATE TABLE #M (A INT)", {"CREATE TEMP TABLE \"#M\" (A INT)"}},
+    {"temp_in_join_and_drop", "UPDATE T SET X = 1 WHERE EXISTS (SELECT 1 FROM #M k WHERE k.A = T.A); DROP TABLE #M",
+     {"UPDATE T SET X = 1 WHERE EXISTS (SELECT 1 FROM \"#M\" k WHERE k.A = T.A)", "DROP TABLE \"#M\""}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dialect, Translate, ::testing::ValuesIn(kCases),
