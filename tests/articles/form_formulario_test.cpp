@@ -226,6 +226,7 @@ TEST_F(Formulario, FotoQueNoEsImagenSeInformaYSeQuita) {
   EXPECT_FALSE(f.TieneImagen());
   ASSERT_EQ(dialogos_->shown.size(), 1u);
   EXPECT_EQ(dialogos_->shown[0].title, "Aviso al operador!!!");
+  EXPECT_EQ(dialogos_->shown[0].prompt, "Imagen no válida");
   // A missing file only changes the tool tip.
   f.PicLogo->SetPicture(img);
   f.AsignarFoto(carpeta_ + "/no_existe.jpg");
