@@ -154,6 +154,22 @@ TEST_F(Guardar, ArticuloExistenteSeActualizaConSuFilaDePrecio) {
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM V_MA_ARTICULOS")[0], "2");
 }
 
+TEST_F(Guardar, ApostrofeSobreviveAlGuardarDeNuevo) {
+  auto& f = NuevoArticulo("7790009999999", "Galletitas O'Higgins");
+  f.CmdAlta_Click();
+  ASSERT_EQ(f.CodArtNuevo, Id("103"));
+  // The same article saved again goes through the update script.
+  f.PonerTexto("Codigo", "7790009999999");
+  f.CampoValida(f.Campo("Codigo"));
+  ASSERT_TRUE(f.Existe);
+  f.PonerTexto("CodigoArtProveedor", "D'A-1");
+  f.CmdAlta_Click();
+  EXPECT_TRUE(Mensajes().empty()) << (Mensajes().empty() ? "" : Mensajes()[0]);
+  EXPECT_EQ(Uno("SELECT DESCRIPCION || '|' || CodigoArtProveedor FROM V_MA_ARTICULOS WHERE IDARTICULO = '" +
+                Id("103") + "'"),
+            "Galletitas O'Higgins|" + Id("D'A-1"));
+}
+
 TEST_F(Guardar, ArticuloExistenteSinFilaEnLaListaLaRecibe) {
   auto& f = Form();
   f.pIdLista = "   1";
