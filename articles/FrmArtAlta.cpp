@@ -679,7 +679,7 @@ void FrmArtAlta::VerRelacion() {
       if (!vb::EqualsText(campoEtq, campo)) continue;
       const std::string texto = vb::Trim(c->Text());
       if (texto.empty()) {
-        etq->setText(QStringLiteral("..."));
+        etq->setText(QString::fromLatin1(EtiquetaDesc::kSinDescripcion));
         continue;
       }
       std::string clave = campoEtq;

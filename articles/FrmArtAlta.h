@@ -30,11 +30,18 @@ struct VistaImagen;
 // column shown.
 class EtiquetaDesc : public QLabel {
  public:
+  // The caption of a label with nothing to describe.
+  static constexpr const char* kSinDescripcion = "...";
   EtiquetaDesc(const QString& dataField, const QString& tag, QWidget* parent = nullptr)
-      : QLabel(QStringLiteral("..."), parent), dataField_(dataField), tag_(tag) {}
+      : QLabel(QString::fromLatin1(kSinDescripcion), parent), dataField_(dataField), tag_(tag) {}
   QString dataField() const { return dataField_; }
   QString tag() const { return tag_; }
   std::string Caption() const { return text().toStdString(); }
+  // The description shown: "" while the label shows its placeholder.
+  std::string Descripcion() const {
+    const std::string c = Caption();
+    return c == kSinDescripcion ? std::string() : c;
+  }
 
  private:
   QString dataField_;
@@ -207,6 +214,8 @@ class FrmArtAlta : public QDialog {
   int IndiceDe(QObject* obj) const;
   void Seguro(const std::function<void()>& accion);
   std::string CodigoAutomatico(bool& ok);
+  // TxtDesc(0) to (2) take the descriptions of the labels with the same index.
+  void CopiarDescripciones();
   std::string SentenciaPrecioAlta(const std::string& id25, const std::string& tipoLista);
   bool cargado_ = false;
 };

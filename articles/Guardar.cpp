@@ -128,8 +128,8 @@ void FrmArtAlta::ActualizarDatos() {
       },
       [&] {
         const std::string codigos[3] = {codRubro, codTipo, codUnidad};
-        const std::string altas[3] = {Etiqueta("idRubro")->Caption(), Etiqueta("idTipo")->Caption(),
-                                      Etiqueta("idunidad")->Caption()};
+        const std::string altas[3] = {Etiqueta("idRubro")->Descripcion(), Etiqueta("idTipo")->Descripcion(),
+                                      Etiqueta("idunidad")->Descripcion()};
         const std::string cambios[3] = {Descripcion("idRubro")->Text(), Descripcion("idTipo")->Text(),
                                         Descripcion("idunidad")->Text()};
         ActualizarTablasCodigo(codigos, altas, cambios);

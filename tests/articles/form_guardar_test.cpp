@@ -170,6 +170,32 @@ TEST_F(Guardar, ApostrofeSobreviveAlGuardarDeNuevo) {
             "Galletitas O'Higgins|" + Id("D'A-1"));
 }
 
+TEST_F(Guardar, LosPuntosDeUnaEtiquetaVaciaNoSonUnaDescripcion) {
+  // A new bar code with no master service: the labels still read "...".
+  auto& f = Form();
+  f.PonerTexto("Codigo", "7790008888888");
+  f.CampoValida(f.Campo("Codigo"));
+  ASSERT_EQ(f.Etiqueta("IdRubro")->Caption(), "...");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f.TxtDesc(i)->text().toStdString(), "") << i;
+  f.PonerTexto("Descripcion", "Fideos");
+  f.PonerTexto("Precio", "10");
+  f.CmdAlta_Click();
+  ASSERT_EQ(f.CodArtNuevo, Id("103"));
+  // An existing article whose category is empty shows "..." too; saving it registers nothing.
+  f.PonerTexto("Codigo", "7790008888888");
+  f.CampoValida(f.Campo("Codigo"));
+  ASSERT_TRUE(f.Existe);
+  EXPECT_EQ(f.Descripcion("IdRubro")->Text(), "");
+  f.CmdAlta_Click();
+  EXPECT_EQ(Uno("SELECT COUNT(*) FROM V_TA_RUBROS WHERE DESCRIPCION = '...'") + "|" +
+                Uno("SELECT COUNT(*) FROM V_TA_TIPOARTICULO WHERE DESCRIPCION = '...'") + "|" +
+                Uno("SELECT COUNT(*) FROM V_TA_UNIDAD WHERE DESCRIPCION = '...'"),
+            "0|0|0");
+  EXPECT_EQ(Uno("SELECT IFNULL(TRIM(IDRUBRO), '') || '|' || IFNULL(TRIM(IDTIPO), '') FROM V_MA_ARTICULOS "
+                "WHERE IDARTICULO = '" + Id("103") + "'"),
+            "|");
+}
+
 TEST_F(Guardar, ArticuloExistenteSinFilaEnLaListaLaRecibe) {
   auto& f = Form();
   f.pIdLista = "   1";
