@@ -94,6 +94,7 @@ struct SalidaPrecio {
   std::optional<vb::Currency> precioActual;
   std::optional<vb::Currency> utilidadActual;
 };
+// A derived price beyond the currency range raises error 6; other failing steps are skipped.
 SalidaPrecio CalcularPrecio(EntradaPrecio e);
 
 // A currency value as the platform writes it: regional decimal sign, no thousands
@@ -200,6 +201,7 @@ class FrmArtAlta : public QDialog {
   VistaImagen VistaDeImagen();
 
   // RecalcularPrecio(campo, valor, desdeUtilidad): keeps price, cost and margin consistent.
+  // A derived price beyond the currency range raises error 6 and leaves the boxes alone.
   void RecalcularPrecio(std::string& campo, const std::string& valor, bool desdeUtilidad);
 
  protected:
