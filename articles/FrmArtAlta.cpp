@@ -635,8 +635,11 @@ void FrmArtAlta::AsignarDatos() {
     RecalcularPrecio(campo, TextoMoneda(PrecioActual), false);
   });
   Paso([&] {
+    // The bar code names a file of the images folder only when it cannot leave that folder.
+    const std::string codigo = vb::Trim(TextoCampo("Codigo"));
+    if (!NombreArchivoSeguro(codigo)) return;
     std::string carpeta = gFunciones().AgregarBarra(servicios.resolverRuta(CarpetaImagenes));
-    std::string base = carpeta + vb::Trim(TextoCampo("Codigo"));
+    std::string base = carpeta + codigo;
     for (const char* ext : {".bmp", ".jpg"}) {
       if (ExisteArchivo(base + ext)) {
         AsignarFoto(base + ext);

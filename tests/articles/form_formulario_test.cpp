@@ -212,6 +212,21 @@ TEST_F(Formulario, FotoDelArticuloBmpAntesQueJpg) {
   EXPECT_EQ(f.TextoCampo("RutaImagen"), base + ".bmp");
 }
 
+TEST_F(Formulario, CodigoDeBarrasQueSaleDeLaCarpetaNoBuscaFoto) {
+  formart::Ejecutar(base_, "UPDATE V_MA_ARTICULOS SET codigobarra = '               ../secreto' "
+                           "WHERE IDARTICULO LIKE '%101'");
+  QDir(QString::fromStdString(carpeta_)).mkpath("imagenes");
+  QImage rojo(8, 8, QImage::Format_RGB32);
+  rojo.fill(Qt::red);
+  ASSERT_TRUE(rojo.save(QString::fromStdString(carpeta_ + "/secreto.jpg"), "JPG"));
+  auto& f = Form();
+  f.Campo("Codigo")->setText("../secreto");
+  f.CampoValida(f.Campo("Codigo"));
+  ASSERT_TRUE(f.Existe);
+  EXPECT_FALSE(f.TieneImagen());
+  EXPECT_EQ(f.TextoCampo("RutaImagen"), "");
+}
+
 TEST_F(Formulario, FotoQueNoEsImagenSeInformaYSeQuita) {
   auto& f = Form();
   const std::string ruta = carpeta_ + "/no_es_imagen.jpg";
