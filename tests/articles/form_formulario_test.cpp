@@ -15,7 +15,16 @@ namespace {
 
 using formart::BaseArticulos;
 
-class Formulario : public BaseArticulos {};
+class Formulario : public BaseArticulos {
+ protected:
+  // A small red picture at `relativa` under the program folder; the images folder exists.
+  void FotoRoja(const std::string& relativa, const char* formato) {
+    QDir(QString::fromStdString(carpeta_)).mkpath("imagenes");
+    QImage rojo(8, 8, QImage::Format_RGB32);
+    rojo.fill(Qt::red);
+    ASSERT_TRUE(rojo.save(QString::fromStdString(carpeta_ + "/" + relativa), formato));
+  }
+};
 
 TEST_F(Formulario, InicializaLimpiaYPoneElIvaPorDefecto) {
   auto& f = Form();
@@ -195,11 +204,8 @@ TEST_F(Formulario, CodigoNuevoPideLaDescripcionMaestra) {
 }
 
 TEST_F(Formulario, FotoDelArticuloBmpAntesQueJpg) {
-  QDir(QString::fromStdString(carpeta_)).mkpath("imagenes");
   const std::string base = carpeta_ + "/imagenes/7790001000012";
-  QImage rojo(8, 8, QImage::Format_RGB32);
-  rojo.fill(Qt::red);
-  ASSERT_TRUE(rojo.save(QString::fromStdString(base + ".jpg"), "JPG"));
+  FotoRoja("imagenes/7790001000012.jpg", "JPG");
   auto& f = Form();
   f.Campo("Codigo")->setText("7790001000012");
   f.CampoValida(f.Campo("Codigo"));
@@ -207,7 +213,7 @@ TEST_F(Formulario, FotoDelArticuloBmpAntesQueJpg) {
   EXPECT_TRUE(f.TieneImagen());
   EXPECT_EQ(descargas, 0);
 
-  ASSERT_TRUE(rojo.save(QString::fromStdString(base + ".bmp"), "BMP"));
+  FotoRoja("imagenes/7790001000012.bmp", "BMP");
   f.CampoValida(f.Campo("Codigo"));
   EXPECT_EQ(f.TextoCampo("RutaImagen"), base + ".bmp");
 }
@@ -215,10 +221,7 @@ TEST_F(Formulario, FotoDelArticuloBmpAntesQueJpg) {
 TEST_F(Formulario, CodigoDeBarrasQueSaleDeLaCarpetaNoBuscaFoto) {
   formart::Ejecutar(base_, "UPDATE V_MA_ARTICULOS SET codigobarra = '               ../secreto' "
                            "WHERE IDARTICULO LIKE '%101'");
-  QDir(QString::fromStdString(carpeta_)).mkpath("imagenes");
-  QImage rojo(8, 8, QImage::Format_RGB32);
-  rojo.fill(Qt::red);
-  ASSERT_TRUE(rojo.save(QString::fromStdString(carpeta_ + "/secreto.jpg"), "JPG"));
+  FotoRoja("secreto.jpg", "JPG");
   auto& f = Form();
   f.Campo("Codigo")->setText("../secreto");
   f.CampoValida(f.Campo("Codigo"));
