@@ -145,8 +145,7 @@ std::string ArchivoTemporalImagen(std::string_view carpetaImagenes, std::string_
   const std::string id = vb::Trim(idArticulo);
   if (!id.empty() && !NombreArchivoSeguro(id))
     throw vb::VbError(52, "Nombre de archivo no valido para la imagen: " + id);
-  auto& fg = helpers::gFunciones();
-  return CarpetaPrograma() + fg.AgregarBarra(carpetaImagenes) + "TMP_" + id + ".jpg";
+  return CarpetaImagenesEnDisco(vb::Trim(carpetaImagenes)) + "TMP_" + id + ".jpg";
 }
 
 QImage CargarImagen(const std::string& ruta) {

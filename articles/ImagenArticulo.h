@@ -57,7 +57,7 @@ void Escalar_Imagen(const QImage& img, CajaImagen& destino);
 // "..", ":" and control characters.
 bool NombreArchivoSeguro(std::string_view nombre);
 
-// program folder / images folder / "TMP_" & trimmed id & ".jpg". Error 52 (bad file name)
+// The images folder on disk (CarpetaImagenesEnDisco) & "TMP_" & trimmed id & ".jpg". Error 52 (bad file name)
 // when the id is not a safe file name (an empty id gives "TMP_.jpg").
 std::string ArchivoTemporalImagen(std::string_view carpetaImagenes, std::string_view idArticulo);
 

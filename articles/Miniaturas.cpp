@@ -75,6 +75,17 @@ void AjustarMiniatura(float w, float h, float mw, float mh, float& nuevoAncho, f
 
 std::string CarpetaPrograma() { return helpers::gFunciones().AgregarBarra(sys::ProgramFolder()); }
 
+std::string CarpetaConSeparador(const std::string& carpeta) {
+  if (carpeta.empty() || carpeta.back() == '/' || carpeta.back() == '\\') return carpeta;
+  return carpeta + "/";
+}
+
+std::string CarpetaImagenesEnDisco(const std::string& carpeta) {
+  const std::string c = ConBarras(CarpetaConSeparador(carpeta));
+  const bool absoluta = !c.empty() && (c[0] == '/' || (c.size() > 1 && c[1] == ':'));
+  return absoluta ? c : CarpetaPrograma() + c;
+}
+
 bool ExisteCarpeta(const std::string& ruta) { return sys::FolderExists(ConBarras(ruta)); }
 
 void CrearCarpeta(const std::string& ruta) {
@@ -108,20 +119,22 @@ bool GenerarMiniaturas(const std::string& carpeta, const std::string& origen, co
   fg.DividirRuta(origen, dir, base, ext, archivo);
 
   const std::string nombreLimpio = vb::Trim(nombre);
+  const std::string archivoDestino =
+      nombreLimpio + (numero != 0 ? "_" + StrNumero(numero) : std::string()) + "." + ext;
   // `carpeta` keeps its own separators in the stored path; the files use ours.
-  destino = carpeta + nombreLimpio + (numero != 0 ? "_" + StrNumero(numero) : std::string()) + "." + ext;
+  destino = CarpetaConSeparador(carpeta) + archivoDestino;
   if (!NombreArchivoSeguro(nombreLimpio)) {
     ui::dialogs().MsgBox("Nombre de archivo no valido para la imagen: " + nombre, ui::vbOKOnly, "");
     return false;
   }
-  const std::string programa = CarpetaPrograma();
-  const std::string destinoCompleto = programa + ConBarras(destino);
+  const std::string enDisco = CarpetaImagenesEnDisco(carpeta);
+  const std::string destinoCompleto = enDisco + archivoDestino;
   const bool enSuLugar = destino == origen ||
                          vb::UCase(vb::Trim(destinoCompleto)) == vb::UCase(vb::Trim(ConBarras(origen)));
 
   // The images folder, then its thumbnail folders; a folder that cannot be made is skipped.
-  std::vector<std::string> carpetas{programa + ConBarras(carpeta)};
-  for (const auto& t : kTamanosMiniatura) carpetas.push_back(programa + ConBarras(carpeta) + t.carpeta);
+  std::vector<std::string> carpetas{enDisco};
+  for (const auto& t : kTamanosMiniatura) carpetas.push_back(enDisco + t.carpeta);
   for (const auto& c : carpetas) {
     try {
       if (!ExisteCarpeta(c)) CrearCarpeta(c);
@@ -139,7 +152,7 @@ bool GenerarMiniaturas(const std::string& carpeta, const std::string& origen, co
     try {
       if (fuente.isNull()) break;
       // An existing folder or file is used whatever its letter case.
-      const std::string carpetaMiniatura = sys::ResolvePath(programa + ConBarras(carpeta) + t.carpeta);
+      const std::string carpetaMiniatura = sys::ResolvePath(enDisco + t.carpeta);
       EscribirMiniatura(fuente, t, sys::ResolvePath(sys::JoinPath(carpetaMiniatura, nombreLimpio + ".bmp")));
     } catch (const std::exception&) {
     }

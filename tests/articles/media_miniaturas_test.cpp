@@ -117,6 +117,29 @@ TEST_F(Miniaturas, WindowsFolderSettingKeepsItsStoredForm) {
   EXPECT_TRUE(fs::exists(programa_ + "/FOTOS/thumbs0/D4.bmp"));
 }
 
+TEST_F(Miniaturas, FolderSettingWithoutSeparatorIsTheSameFolder) {
+  const std::string origen = Foto("s.png", 30, 30);
+  const std::string absoluta = programa_ + "/ABS";
+  struct Caso {
+    std::string carpeta, destino, enDisco;
+  };
+  for (const Caso& c : std::vector<Caso>{{"IMAGENES", "IMAGENES/G7.png", programa_ + "/IMAGENES"},
+                                         {absoluta, absoluta + "/G7.png", absoluta}}) {
+    SCOPED_TRACE(c.carpeta);
+    std::string destino;
+    ASSERT_TRUE(articles::GenerarMiniaturas(c.carpeta, origen, "G7", 0, destino));
+    EXPECT_EQ(destino, c.destino);
+    EXPECT_TRUE(fs::exists(c.enDisco + "/G7.png"));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(fs::exists(c.enDisco + "/thumbs" + std::to_string(i) + "/G7.bmp")) << i;
+  }
+  // Nothing beside the folder, nothing under the program folder for an absolute setting.
+  EXPECT_FALSE(fs::exists(programa_ + "/IMAGENESG7.png"));
+  EXPECT_FALSE(fs::exists(programa_ + "/IMAGENESthumbs0"));
+  EXPECT_FALSE(fs::exists(programa_ + "/ABSthumbs0"));
+  EXPECT_FALSE(fs::exists(programa_ + programa_));
+  EXPECT_TRUE(dialogos_->shown.empty());
+}
+
 TEST_F(Miniaturas, FailedCopyIsReportedAndWritesNothing) {
   std::string destino;
   EXPECT_FALSE(articles::GenerarMiniaturas("IMAGENES/", programa_ + "/falta.jpg", "E5", 0, destino));
