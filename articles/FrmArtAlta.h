@@ -101,7 +101,9 @@ SalidaPrecio CalcularPrecio(EntradaPrecio e);
 // separators, no trailing zeros.
 std::string TextoMoneda(vb::Currency c);
 
-// The code of a description in an auxiliary table, found or created (see FrmArtAlta::ElCodigo).
+// The code of a description in an auxiliary table, found or created (see FrmArtAlta::ElCodigo);
+// "" when the new row was refused. The description loses apostrophes, double quotes, commas and
+// control characters.
 std::string ElCodigoAuxiliar(const std::string& tabla, std::string& descripcion);
 // The two statements that keep one code table in step with the form (insert when missing,
 // update the description when present); `tabla` 0 categories, 1 types, 2 units.
