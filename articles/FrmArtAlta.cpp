@@ -652,9 +652,11 @@ void FrmArtAlta::AsignarDatos() {
 
 void FrmArtAlta::AsignarFoto(const std::string& ruta) {
   if (PuedeAbrirArchivo(ruta)) {
-    QImage imagen(Q(ruta));
-    if (imagen.isNull()) {
-      ui::dialogs().MsgBox(vb::VbError::of(481).description(), ui::vbCritical, "Aviso al operador!!!");
+    QImage imagen;
+    try {
+      imagen = LeerImagen(ruta);
+    } catch (const vb::VbError& e) {
+      ui::dialogs().MsgBox(e.description(), ui::vbCritical, "Aviso al operador!!!");
       PicLogo->SetPicture(QImage());
       return;
     }

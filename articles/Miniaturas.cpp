@@ -36,9 +36,11 @@ int16_t AEntero16(float v) {
   return static_cast<int16_t>(r);
 }
 
-void EscribirMiniatura(const QImage& fuente, const TamanoMiniatura& tam, const std::string& ruta) {
+// `original` is the picture's own size: a large picture is read reduced, but its thumbnails
+// keep the sizes its own pixels give.
+void EscribirMiniatura(const QImage& fuente, QSize original, const TamanoMiniatura& tam, const std::string& ruta) {
   float nw = 0, nh = 0;
-  AjustarMiniatura(static_cast<float>(fuente.width()), static_cast<float>(fuente.height()),
+  AjustarMiniatura(static_cast<float>(original.width()), static_cast<float>(original.height()),
                    static_cast<float>(tam.ancho), static_cast<float>(tam.alto), nw, nh);
   const int w = std::max<int>(1, AEntero16(nw));
   const int h = std::max<int>(1, AEntero16(nh));
@@ -147,15 +149,32 @@ bool GenerarMiniaturas(const std::string& carpeta, const std::string& origen, co
     return false;
   }
 
-  const QImage fuente = CargarImagen(destinoCompleto);
+  // A picture that cannot be read, or sizes that cannot be written, are said plainly: the
+  // article would otherwise be saved without thumbnails and nobody would know.
+  QSize original;
+  QImage fuente;
+  std::string motivo;
+  try {
+    fuente = LeerImagen(destinoCompleto, &original);
+  } catch (const vb::VbError& e) {
+    motivo = e.description();
+  }
+  int escritas = 0;
   for (const auto& t : kTamanosMiniatura) {
     try {
       if (fuente.isNull()) break;
       // An existing folder or file is used whatever its letter case.
       const std::string carpetaMiniatura = sys::ResolvePath(enDisco + t.carpeta);
-      EscribirMiniatura(fuente, t, sys::ResolvePath(sys::JoinPath(carpetaMiniatura, nombreLimpio + ".bmp")));
-    } catch (const std::exception&) {
+      EscribirMiniatura(fuente, original, t,
+                        sys::ResolvePath(sys::JoinPath(carpetaMiniatura, nombreLimpio + ".bmp")));
+      ++escritas;
+    } catch (...) {
+      if (motivo.empty()) motivo = vb::AsVbError(std::current_exception()).description();
     }
+  }
+  if (escritas == 0) {
+    ui::dialogs().MsgBox("No se generaron las miniaturas de " + destino + ": " + motivo, ui::vbOKOnly, "");
+    return false;
   }
   return true;
 }

@@ -23,8 +23,9 @@ void AjustarMiniatura(float w, float h, float mw, float mh, float& nuevoAncho, f
 
 // Files the picture `origen` in the images folder `carpeta` as nombre [& "_ n"] & "." & its
 // extension (the folder setting and the name, returned in `destino`) and writes
-// "thumbsN/" & nombre & ".bmp" there for the five sizes. False (with a message) when the copy failed or `nombre` is not
-// a safe file name; failures of single thumbnails are skipped.
+// "thumbsN/" & nombre & ".bmp" there for the five sizes. False (with a message) when the copy
+// failed, `nombre` is not a safe file name or no thumbnail could be written; a single size that
+// fails is skipped.
 bool GenerarMiniaturas(const std::string& carpeta, const std::string& origen, const std::string& nombre,
                        int16_t numero, std::string& destino);
 

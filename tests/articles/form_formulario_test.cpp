@@ -10,6 +10,7 @@
 
 #include "articles/ImagenArticulo.h"
 #include "tests/articles/form_base.h"
+#include "tests/articles/media_comun.h"
 
 namespace {
 
@@ -250,6 +251,25 @@ TEST_F(Formulario, FotoQueNoEsImagenSeInformaYSeQuita) {
   f.AsignarFoto(carpeta_ + "/no_existe.jpg");
   EXPECT_TRUE(f.TieneImagen());
   EXPECT_EQ(f.PicLogo->toolTip(), "No existe el archivo...");
+}
+
+TEST_F(Formulario, FotoGrandeSeMuestraReducidaYLaDemasiadoGrandeSeInforma) {
+  auto& f = Form();
+  const std::string grande = carpeta_ + "/grande.png";
+  ASSERT_TRUE(media_prueba::GuardarFotoGrande(grande, 8000, 4500));
+  f.AsignarFoto(grande);
+  EXPECT_TRUE(dialogos_->shown.empty()) << dialogos_->shown[0].prompt;
+  ASSERT_TRUE(f.TieneImagen());
+  // Read to a working size, in proportion.
+  EXPECT_EQ(f.PicLogo->Picture().size(), QSize(2048, 1152));
+
+  const std::string enorme = carpeta_ + "/enorme.png";
+  ASSERT_TRUE(media_prueba::GuardarCabeceraPng(enorme, 20000, 20000));
+  f.AsignarFoto(enorme);
+  EXPECT_FALSE(f.TieneImagen());
+  ASSERT_EQ(dialogos_->shown.size(), 1u);
+  EXPECT_EQ(dialogos_->shown[0].prompt,
+            "La imagen es demasiado grande: 20000 x 20000 pixeles (el maximo es 120 megapixeles)");
 }
 
 TEST_F(Formulario, BotonQuitarVaciaLaFoto) {
