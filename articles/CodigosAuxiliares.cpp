@@ -2,6 +2,7 @@
 // units, families, colours, sizes, sex), and the statements that keep the code tables in step
 // with a saved article.
 #include "articles/FrmArtAlta.h"
+#include "articles/ServicioArticulos.h"
 #include "common/Common.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
@@ -21,10 +22,11 @@ bool MostrarPrimerError() {
   return true;
 }
 
-void Ejecutar(const std::string& sql) {
+// Runs one statement; false (its first error shown) when it failed.
+bool Ejecutar(const std::string& sql) {
   long afectados = 0;
   ConexionDB().EjecutaConsultaSQL(sql, afectados);
-  MostrarPrimerError();
+  return !MostrarPrimerError();
 }
 
 // The field "Maximo" of a maximum query: nullopt when no row came back.
@@ -106,8 +108,10 @@ std::string CodigoSimple(const std::string& tabla, std::string& descripcion, con
   if (alinear) codigo = Alinear(codigo, 4);
   // Every series used up: nothing is registered under an empty code.
   if (vb::Trim(codigo).empty()) return std::string();
-  Ejecutar("insert into " + tabla + "(" + columnasAlta + ") values(" + db::Quote(codigo) + "," +
-           db::Quote(descripcion) + ")");
+  // A code whose row was refused names nothing.
+  if (!Ejecutar("insert into " + tabla + "(" + columnasAlta + ") values(" + db::Quote(codigo) + "," +
+                db::Quote(descripcion) + ")"))
+    return std::string();
   return codigo;
 }
 
@@ -157,9 +161,10 @@ std::string CodigoFamilia(const std::string& tabla, std::string& descripcion) {
                            "Aviso al operador");
       return resultado;
     }
+    if (!Ejecutar("insert into " + tabla + "(idfamilia,descripcion) values(" + db::Quote(codigo) + "," +
+                  db::Quote(descripcion) + ")"))
+      return std::string();  // the lower levels would hang from a family that does not exist
     resultado = padre = codigo;
-    Ejecutar("insert into " + tabla + "(idfamilia,descripcion) values(" + db::Quote(codigo) + "," +
-             db::Quote(descripcion) + ")");
   }
   return resultado;
 }
@@ -184,9 +189,10 @@ std::string CodigoConfiguracion(const std::string& tabla, const std::string& des
   else
     codigo = Alinear(Numero(fg.ValorNumerico(vb::Mid(fg.TextoDeCampo(*m), 2)) + 1), 25);
   codigo = Alinear(codigo, 25);
-  Ejecutar(std::string(color ? "insert into TA_CONFIGURACION(" : "insert into TA_CONFIGURACION (") +
-           "Grupo,Clave,Valor,Descripcion) values('DATOS'," + db::Quote(prefijo + T) + "," + db::Quote(T) + "," +
-           db::Quote(codigo) + ")");
+  if (!Ejecutar(std::string(color ? "insert into TA_CONFIGURACION(" : "insert into TA_CONFIGURACION (") +
+                "Grupo,Clave,Valor,Descripcion) values('DATOS'," + db::Quote(prefijo + T) + "," + db::Quote(T) +
+                "," + db::Quote(codigo) + ")"))
+    return std::string();
   return codigo;
 }
 
@@ -205,7 +211,7 @@ std::string CodigoSexo(const std::string& d) {
 }  // namespace
 
 std::string ElCodigoAuxiliar(const std::string& tabla, std::string& descripcion) {
-  descripcion = gFunciones().QuitarCaracteres(descripcion, "'", "\"", ",");
+  descripcion = TextoParaColumna(gFunciones().QuitarCaracteres(descripcion, "'", "\"", ","));
   if (vb::EqualsText(tabla, "v_ta_tipoarticulo"))
     return CodigoSimple(tabla, descripcion, "idTipo", "IdTipo", "idtipo,descripcion", false);
   if (vb::EqualsText(tabla, "v_ta_rubros"))

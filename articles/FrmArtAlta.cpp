@@ -635,8 +635,11 @@ void FrmArtAlta::AsignarDatos() {
     RecalcularPrecio(campo, TextoMoneda(PrecioActual), false);
   });
   Paso([&] {
+    // The bar code names a file of the images folder only when it cannot leave that folder.
+    const std::string codigo = vb::Trim(TextoCampo("Codigo"));
+    if (!NombreArchivoSeguro(codigo)) return;
     std::string carpeta = gFunciones().AgregarBarra(servicios.resolverRuta(CarpetaImagenes));
-    std::string base = carpeta + vb::Trim(TextoCampo("Codigo"));
+    std::string base = carpeta + codigo;
     for (const char* ext : {".bmp", ".jpg"}) {
       if (ExisteArchivo(base + ext)) {
         AsignarFoto(base + ext);
@@ -649,9 +652,11 @@ void FrmArtAlta::AsignarDatos() {
 
 void FrmArtAlta::AsignarFoto(const std::string& ruta) {
   if (PuedeAbrirArchivo(ruta)) {
-    QImage imagen(Q(ruta));
-    if (imagen.isNull()) {
-      ui::dialogs().MsgBox(vb::VbError::of(481).description(), ui::vbCritical, "Aviso al operador!!!");
+    QImage imagen;
+    try {
+      imagen = LeerImagen(ruta);
+    } catch (const vb::VbError& e) {
+      ui::dialogs().MsgBox(e.description(), ui::vbCritical, "Aviso al operador!!!");
       PicLogo->SetPicture(QImage());
       return;
     }
@@ -679,7 +684,7 @@ void FrmArtAlta::VerRelacion() {
       if (!vb::EqualsText(campoEtq, campo)) continue;
       const std::string texto = vb::Trim(c->Text());
       if (texto.empty()) {
-        etq->setText(QStringLiteral("..."));
+        etq->setText(QString::fromLatin1(EtiquetaDesc::kSinDescripcion));
         continue;
       }
       std::string clave = campoEtq;

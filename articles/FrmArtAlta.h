@@ -30,11 +30,18 @@ struct VistaImagen;
 // column shown.
 class EtiquetaDesc : public QLabel {
  public:
+  // The caption of a label with nothing to describe.
+  static constexpr const char* kSinDescripcion = "...";
   EtiquetaDesc(const QString& dataField, const QString& tag, QWidget* parent = nullptr)
-      : QLabel(QStringLiteral("..."), parent), dataField_(dataField), tag_(tag) {}
+      : QLabel(QString::fromLatin1(kSinDescripcion), parent), dataField_(dataField), tag_(tag) {}
   QString dataField() const { return dataField_; }
   QString tag() const { return tag_; }
   std::string Caption() const { return text().toStdString(); }
+  // The description shown: "" while the label shows its placeholder.
+  std::string Descripcion() const {
+    const std::string c = Caption();
+    return c == kSinDescripcion ? std::string() : c;
+  }
 
  private:
   QString dataField_;
@@ -87,13 +94,16 @@ struct SalidaPrecio {
   std::optional<vb::Currency> precioActual;
   std::optional<vb::Currency> utilidadActual;
 };
+// A derived price beyond the currency range raises error 6; other failing steps are skipped.
 SalidaPrecio CalcularPrecio(EntradaPrecio e);
 
 // A currency value as the platform writes it: regional decimal sign, no thousands
 // separators, no trailing zeros.
 std::string TextoMoneda(vb::Currency c);
 
-// The code of a description in an auxiliary table, found or created (see FrmArtAlta::ElCodigo).
+// The code of a description in an auxiliary table, found or created (see FrmArtAlta::ElCodigo);
+// "" when the new row was refused. The description loses apostrophes, double quotes, commas and
+// control characters.
 std::string ElCodigoAuxiliar(const std::string& tabla, std::string& descripcion);
 // The two statements that keep one code table in step with the form (insert when missing,
 // update the description when present); `tabla` 0 categories, 1 types, 2 units.
@@ -193,6 +203,7 @@ class FrmArtAlta : public QDialog {
   VistaImagen VistaDeImagen();
 
   // RecalcularPrecio(campo, valor, desdeUtilidad): keeps price, cost and margin consistent.
+  // A derived price beyond the currency range raises error 6 and leaves the boxes alone.
   void RecalcularPrecio(std::string& campo, const std::string& valor, bool desdeUtilidad);
 
  protected:
@@ -207,6 +218,8 @@ class FrmArtAlta : public QDialog {
   int IndiceDe(QObject* obj) const;
   void Seguro(const std::function<void()>& accion);
   std::string CodigoAutomatico(bool& ok);
+  // TxtDesc(0) to (2) take the descriptions of the labels with the same index.
+  void CopiarDescripciones();
   std::string SentenciaPrecioAlta(const std::string& id25, const std::string& tipoLista);
   bool cargado_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include "articles/FrmArtAlta.h"
 #include "articles/ImagenArticulo.h"
+#include "articles/Miniaturas.h"
 #include "common/Common.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
@@ -47,13 +48,9 @@ void Agregar(const std::string& campo, std::string valor, const std::string& tip
 }
 
 // The picture file of an article in the images folder; "" when the id cannot name a file.
-// The images folder is relative to the program folder unless it is absolute.
 std::string ArchivoImagen(const std::string& carpeta, const std::string& id) {
   if (!NombreArchivoSeguro(id)) return std::string();
-  auto& fg = gFunciones();
-  const std::string c = vb::Trim(carpeta);
-  const bool absoluta = !c.empty() && (c[0] == '/' || c[0] == '\\' || (c.size() > 1 && c[1] == ':'));
-  return (absoluta ? fg.AgregarBarra(c) : fg.AgregarBarra(CarpetaPrograma()) + fg.AgregarBarra(c)) + id + ".jpg";
+  return CarpetaImagenesEnDisco(vb::Trim(carpeta)) + id + ".jpg";
 }
 
 }  // namespace
@@ -128,8 +125,8 @@ void FrmArtAlta::ActualizarDatos() {
       },
       [&] {
         const std::string codigos[3] = {codRubro, codTipo, codUnidad};
-        const std::string altas[3] = {Etiqueta("idRubro")->Caption(), Etiqueta("idTipo")->Caption(),
-                                      Etiqueta("idunidad")->Caption()};
+        const std::string altas[3] = {Etiqueta("idRubro")->Descripcion(), Etiqueta("idTipo")->Descripcion(),
+                                      Etiqueta("idunidad")->Descripcion()};
         const std::string cambios[3] = {Descripcion("idRubro")->Text(), Descripcion("idTipo")->Text(),
                                         Descripcion("idunidad")->Text()};
         ActualizarTablasCodigo(codigos, altas, cambios);

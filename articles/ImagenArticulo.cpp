@@ -1,5 +1,6 @@
 #include "articles/ImagenArticulo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -145,15 +146,38 @@ std::string ArchivoTemporalImagen(std::string_view carpetaImagenes, std::string_
   const std::string id = vb::Trim(idArticulo);
   if (!id.empty() && !NombreArchivoSeguro(id))
     throw vb::VbError(52, "Nombre de archivo no valido para la imagen: " + id);
-  auto& fg = helpers::gFunciones();
-  return CarpetaPrograma() + fg.AgregarBarra(carpetaImagenes) + "TMP_" + id + ".jpg";
+  return CarpetaImagenesEnDisco(vb::Trim(carpetaImagenes)) + "TMP_" + id + ".jpg";
 }
 
-QImage CargarImagen(const std::string& ruta) {
+QImage LeerImagen(const std::string& ruta, QSize* original) {
   QImageReader lector(Q(sys::ResolvePath(ruta)));
   lector.setDecideFormatFromContent(true);
   lector.setAutoTransform(true);
-  return lector.read();
+  const QSize tamano = lector.size();  // from the file's header, nothing decoded yet
+  bool reducida = false;
+  if (tamano.isValid()) {
+    const int64_t pixeles = int64_t{tamano.width()} * tamano.height();
+    if (pixeles > kMaxPixelesImagen)
+      throw vb::VbError(481, "La imagen es demasiado grande: " + std::to_string(tamano.width()) + " x " +
+                                 std::to_string(tamano.height()) + " pixeles (el maximo es " +
+                                 std::to_string(kMaxPixelesImagen / 1'000'000) + " megapixeles)");
+    // Some formats decode whole before scaling, and deep colour takes eight bytes a pixel:
+    // room for that, within the bound above.
+    lector.setAllocationLimit(std::max(lector.allocationLimit(), static_cast<int>((pixeles * 8) >> 20) + 1));
+    if (pixeles > kPixelesLecturaEntera) {
+      lector.setScaledSize(tamano.scaled(kLadoTrabajoImagen, kLadoTrabajoImagen, Qt::KeepAspectRatio));
+      reducida = true;
+    }
+  }
+  QImage imagen = lector.read();
+  if (imagen.isNull()) throw vb::VbError::of(481);
+  if (original) {
+    *original = reducida ? tamano : imagen.size();
+    // The header gives the stored orientation; the picture may have been turned.
+    if (reducida && (imagen.width() > imagen.height()) != (tamano.width() > tamano.height()))
+      original->transpose();
+  }
+  return imagen;
 }
 
 // ---- picture sources ---------------------------------------------------------------------
@@ -214,8 +238,12 @@ void ImagenArticulo::DescargarImagen() {
   // Judged by this download, not by a file left there before (a pasted picture uses the name).
   if (descargada && ExisteArchivo(archivo)) {
     Mensaje(vista.lblMensaje, "Imagen descargada con exito...");
-    const QImage imagen = CargarImagen(archivo);
-    if (imagen.isNull()) throw vb::VbError(481, "La imagen descargada no es valida: " + archivo);
+    QImage imagen;
+    try {
+      imagen = LeerImagen(archivo);
+    } catch (const vb::VbError& e) {
+      throw vb::VbError(481, "La imagen descargada no es valida: " + archivo + " (" + e.description() + ")");
+    }
     if (vista.picLogo) vista.picLogo->SetPicture(imagen);
     std::error_code ec;
     std::filesystem::remove(sys::ResolvePath(archivo), ec);
@@ -242,11 +270,7 @@ void ImagenArticulo::CmdPegarClick() {
               throw vb::VbError(75, "No se pudo grabar la imagen en " + archivo);
           },
           [&] { Caja(vista.txtFields, "RutaImagen")->SetText(archivo); },
-          [&] {
-            const QImage imagen = CargarImagen(archivo);
-            if (imagen.isNull()) throw vb::VbError::of(481);
-            vista.imgLogo->SetPicture(imagen);
-          },
+          [&] { vista.imgLogo->SetPicture(LeerImagen(archivo)); },
           [&] {
             if (!vista.picLogo) throw vb::VbError::of(91);
             Escalar_Imagen(vista.imgLogo ? vista.imgLogo->Picture() : QImage(), *vista.picLogo);
@@ -269,9 +293,7 @@ void ImagenArticulo::CmdBuscar1Click() {
     if (vista.asignarFoto) {
       vista.asignarFoto(nombre);
     } else if (vista.picLogo) {
-      const QImage imagen = CargarImagen(nombre);
-      if (imagen.isNull()) throw vb::VbError::of(481);
-      vista.picLogo->SetPicture(imagen);
+      vista.picLogo->SetPicture(LeerImagen(nombre));
     }
   } catch (const std::exception&) {
   }

@@ -1,6 +1,7 @@
 // The article picture: the picture box, fitting a picture into it, and the picture sources
 // (image server by bar code, clipboard, file), removal and the web search.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -57,12 +58,23 @@ void Escalar_Imagen(const QImage& img, CajaImagen& destino);
 // "..", ":" and control characters.
 bool NombreArchivoSeguro(std::string_view nombre);
 
-// program folder / images folder / "TMP_" & trimmed id & ".jpg". Error 52 (bad file name)
+// The images folder on disk (CarpetaImagenesEnDisco) & "TMP_" & trimmed id & ".jpg". Error 52 (bad file name)
 // when the id is not a safe file name (an empty id gives "TMP_.jpg").
 std::string ArchivoTemporalImagen(std::string_view carpetaImagenes, std::string_view idArticulo);
 
-// Loads a picture by its content (whatever the file's extension). Null when it cannot.
-QImage CargarImagen(const std::string& ruta);
+// Pictures larger than this are refused: a sane bound on what a picture box may decode.
+inline constexpr int64_t kMaxPixelesImagen = 120'000'000;
+// Pictures whose whole decode passes this many pixels (Qt's default budget of 128 MB at four
+// bytes a pixel) are read scaled down to fit kTamanoTrabajoImagen: enough for the picture box,
+// the saved picture and its thumbnails.
+inline constexpr int64_t kPixelesLecturaEntera = 32'000'000;
+inline constexpr int kLadoTrabajoImagen = 2048;
+
+// Reads a picture by its content (whatever the file's extension), large ones scaled down while
+// decoding. `original` receives the picture's own size, as shown (after its orientation).
+// Error 481: "Imagen no válida" when the file is not a picture, a plain text when it is larger
+// than kMaxPixelesImagen.
+QImage LeerImagen(const std::string& ruta, QSize* original = nullptr);
 
 // What the picture operations touch on the article form.
 struct VistaImagen {

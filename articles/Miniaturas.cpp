@@ -36,9 +36,11 @@ int16_t AEntero16(float v) {
   return static_cast<int16_t>(r);
 }
 
-void EscribirMiniatura(const QImage& fuente, const TamanoMiniatura& tam, const std::string& ruta) {
+// `original` is the picture's own size: a large picture is read reduced, but its thumbnails
+// keep the sizes its own pixels give.
+void EscribirMiniatura(const QImage& fuente, QSize original, const TamanoMiniatura& tam, const std::string& ruta) {
   float nw = 0, nh = 0;
-  AjustarMiniatura(static_cast<float>(fuente.width()), static_cast<float>(fuente.height()),
+  AjustarMiniatura(static_cast<float>(original.width()), static_cast<float>(original.height()),
                    static_cast<float>(tam.ancho), static_cast<float>(tam.alto), nw, nh);
   const int w = std::max<int>(1, AEntero16(nw));
   const int h = std::max<int>(1, AEntero16(nh));
@@ -75,6 +77,17 @@ void AjustarMiniatura(float w, float h, float mw, float mh, float& nuevoAncho, f
 
 std::string CarpetaPrograma() { return helpers::gFunciones().AgregarBarra(sys::ProgramFolder()); }
 
+std::string CarpetaConSeparador(const std::string& carpeta) {
+  if (carpeta.empty() || carpeta.back() == '/' || carpeta.back() == '\\') return carpeta;
+  return carpeta + "/";
+}
+
+std::string CarpetaImagenesEnDisco(const std::string& carpeta) {
+  const std::string c = ConBarras(CarpetaConSeparador(carpeta));
+  const bool absoluta = !c.empty() && (c[0] == '/' || (c.size() > 1 && c[1] == ':'));
+  return absoluta ? c : CarpetaPrograma() + c;
+}
+
 bool ExisteCarpeta(const std::string& ruta) { return sys::FolderExists(ConBarras(ruta)); }
 
 void CrearCarpeta(const std::string& ruta) {
@@ -108,20 +121,22 @@ bool GenerarMiniaturas(const std::string& carpeta, const std::string& origen, co
   fg.DividirRuta(origen, dir, base, ext, archivo);
 
   const std::string nombreLimpio = vb::Trim(nombre);
+  const std::string archivoDestino =
+      nombreLimpio + (numero != 0 ? "_" + StrNumero(numero) : std::string()) + "." + ext;
   // `carpeta` keeps its own separators in the stored path; the files use ours.
-  destino = carpeta + nombreLimpio + (numero != 0 ? "_" + StrNumero(numero) : std::string()) + "." + ext;
+  destino = CarpetaConSeparador(carpeta) + archivoDestino;
   if (!NombreArchivoSeguro(nombreLimpio)) {
     ui::dialogs().MsgBox("Nombre de archivo no valido para la imagen: " + nombre, ui::vbOKOnly, "");
     return false;
   }
-  const std::string programa = CarpetaPrograma();
-  const std::string destinoCompleto = programa + ConBarras(destino);
+  const std::string enDisco = CarpetaImagenesEnDisco(carpeta);
+  const std::string destinoCompleto = enDisco + archivoDestino;
   const bool enSuLugar = destino == origen ||
                          vb::UCase(vb::Trim(destinoCompleto)) == vb::UCase(vb::Trim(ConBarras(origen)));
 
   // The images folder, then its thumbnail folders; a folder that cannot be made is skipped.
-  std::vector<std::string> carpetas{programa + ConBarras(carpeta)};
-  for (const auto& t : kTamanosMiniatura) carpetas.push_back(programa + ConBarras(carpeta) + t.carpeta);
+  std::vector<std::string> carpetas{enDisco};
+  for (const auto& t : kTamanosMiniatura) carpetas.push_back(enDisco + t.carpeta);
   for (const auto& c : carpetas) {
     try {
       if (!ExisteCarpeta(c)) CrearCarpeta(c);
@@ -134,15 +149,32 @@ bool GenerarMiniaturas(const std::string& carpeta, const std::string& origen, co
     return false;
   }
 
-  const QImage fuente = CargarImagen(destinoCompleto);
+  // A picture that cannot be read, or sizes that cannot be written, are said plainly: the
+  // article would otherwise be saved without thumbnails and nobody would know.
+  QSize original;
+  QImage fuente;
+  std::string motivo;
+  try {
+    fuente = LeerImagen(destinoCompleto, &original);
+  } catch (const vb::VbError& e) {
+    motivo = e.description();
+  }
+  int escritas = 0;
   for (const auto& t : kTamanosMiniatura) {
     try {
       if (fuente.isNull()) break;
       // An existing folder or file is used whatever its letter case.
-      const std::string carpetaMiniatura = sys::ResolvePath(programa + ConBarras(carpeta) + t.carpeta);
-      EscribirMiniatura(fuente, t, sys::ResolvePath(sys::JoinPath(carpetaMiniatura, nombreLimpio + ".bmp")));
-    } catch (const std::exception&) {
+      const std::string carpetaMiniatura = sys::ResolvePath(enDisco + t.carpeta);
+      EscribirMiniatura(fuente, original, t,
+                        sys::ResolvePath(sys::JoinPath(carpetaMiniatura, nombreLimpio + ".bmp")));
+      ++escritas;
+    } catch (...) {
+      if (motivo.empty()) motivo = vb::AsVbError(std::current_exception()).description();
     }
+  }
+  if (escritas == 0) {
+    ui::dialogs().MsgBox("No se generaron las miniaturas de " + destino + ": " + motivo, ui::vbOKOnly, "");
+    return false;
   }
   return true;
 }

@@ -21,10 +21,11 @@ inline constexpr std::array<TamanoMiniatura, 5> kTamanosMiniatura{{
 void ReducirMiniatura(float& a, float& b, float r);
 void AjustarMiniatura(float w, float h, float mw, float mh, float& nuevoAncho, float& nuevoAlto);
 
-// Files the picture `origen` as carpeta & nombre [& "_ n"] & "." & its extension (relative
-// to the program folder, returned in `destino`) and writes carpeta & "thumbsN/" & nombre &
-// ".bmp" for the five sizes. False (with a message) when the copy failed or `nombre` is not
-// a safe file name; failures of single thumbnails are skipped.
+// Files the picture `origen` in the images folder `carpeta` as nombre [& "_ n"] & "." & its
+// extension (the folder setting and the name, returned in `destino`) and writes
+// "thumbsN/" & nombre & ".bmp" there for the five sizes. False (with a message) when the copy
+// failed, `nombre` is not a safe file name or no thumbnail could be written; a single size that
+// fails is skipped.
 bool GenerarMiniaturas(const std::string& carpeta, const std::string& origen, const std::string& nombre,
                        int16_t numero, std::string& destino);
 
@@ -38,5 +39,12 @@ std::string ResolverRuta(const std::string& ruta);
 
 // The program folder ending in "/".
 std::string CarpetaPrograma();
+
+// The images folder setting completed with a separator when it has none (its own is kept);
+// "" stays "" (the program folder itself).
+std::string CarpetaConSeparador(const std::string& carpeta);
+// The images folder on disk, ending in "/": an absolute setting as it is, a relative one under
+// the program folder. The saved picture, its copy and its thumbnails all go there.
+std::string CarpetaImagenesEnDisco(const std::string& carpeta);
 
 }  // namespace articles

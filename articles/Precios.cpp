@@ -43,14 +43,12 @@ SalidaPrecio CalcularPrecio(EntradaPrecio e) {
     return clase2 || e.maestroConIva;
   }();
 
+  // A price beyond the currency range raises error 6 to the caller: skipping the step would
+  // write a price that was never derived.
   auto precioDesdeUtilidad = [&] {
-    Paso([&] {
-      vb::Currency recargo = vb::Currency::fromDouble((utilidad * costo).toDouble() / 100.0);
-      precio = costo + recargo;
-    });
-    Paso([&] {
-      if (aplicaIva) precio = vb::Currency::fromDouble((tasa.toDouble() / 100.0 + 1.0) * precio.toDouble());
-    });
+    vb::Currency recargo = vb::Currency::fromDouble((utilidad * costo).toDouble() / 100.0);
+    precio = costo + recargo;
+    if (aplicaIva) precio = vb::Currency::fromDouble((tasa.toDouble() / 100.0 + 1.0) * precio.toDouble());
     Paso([&] { out.textoPrecio = FmtMoneda(TextoMoneda(precio), vb::Variant(int16_t(-1)), false).text(); });
     out.precioActual = precio;
   };

@@ -122,6 +122,17 @@ std::string DireccionServicio(std::string_view base, std::string_view codigo) {
   return vb::Trim(base) + cod.toStdString();
 }
 
+std::string TextoParaColumna(std::string_view texto) {
+  std::string limpio;
+  limpio.reserve(texto.size());
+  for (char c : texto) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\t' || c == '\r' || c == '\n') limpio += ' ';
+    else if (u >= 0x20 && u != 0x7F) limpio += c;
+  }
+  return limpio;
+}
+
 bool LeerRespuestaMaestra(std::string_view respuesta, DatosMaestro& datos) {
   std::string limpia;
   limpia.reserve(respuesta.size());
@@ -135,11 +146,11 @@ bool LeerRespuestaMaestra(std::string_view respuesta, DatosMaestro& datos) {
   // A null description is no description; a null among the others cannot be read as text.
   const vb::Variant& desc = d.Item("descripcion");
   if (desc.isNull() || vb::Trim(desc.toString()).empty()) return false;
-  datos.descripcion = desc.toString();
-  datos.descRubro = d.Item("descRubro").toString();
-  datos.descMarca = d.Item("descMarca").toString();
-  datos.descFamilia = d.Item("descFamilia").toString();
-  datos.descUnidad = d.Item("descUnidad").toString();
+  datos.descripcion = TextoParaColumna(desc.toString());
+  datos.descRubro = TextoParaColumna(d.Item("descRubro").toString());
+  datos.descMarca = TextoParaColumna(d.Item("descMarca").toString());
+  datos.descFamilia = TextoParaColumna(d.Item("descFamilia").toString());
+  datos.descUnidad = TextoParaColumna(d.Item("descUnidad").toString());
   return true;
 }
 

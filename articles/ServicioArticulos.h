@@ -29,12 +29,17 @@ RespuestaHttp ObtenerHttp(const std::string& url, int tiempoMs, int64_t maxBytes
 // cannot change the address's path or query. "" for a code made of dots only.
 std::string DireccionServicio(std::string_view base, std::string_view codigo);
 
+// A text as a column can hold it: NUL and the other control characters are removed (a NUL
+// would end the SQL statement early), tabs and line breaks become blanks.
+std::string TextoParaColumna(std::string_view texto);
+
 // The five texts of a reply.
 struct DatosMaestro {
   std::string descripcion, descRubro, descMarca, descFamilia, descUnidad;
 };
 
-// Reads a reply: "[" and "]" removed, parsed with the lenient JSON reader. Returns false when
+// Reads a reply: "[" and "]" removed, parsed with the lenient JSON reader, texts cleaned with
+// TextoParaColumna. Returns false when
 // the trimmed reply is empty or its trimmed "descripcion" is blank (absent keys read as "").
 // A key holding null raises error 94; a reply that is no JSON object raises error 424.
 bool LeerRespuestaMaestra(std::string_view respuesta, DatosMaestro& datos);
@@ -50,7 +55,8 @@ struct VistaMaestro {
 };
 
 // ElCodigo of the article form: the code of `texto` in `tabla`, found or created; the text
-// comes back without apostrophes, double quotes and commas.
+// comes back without apostrophes, double quotes, commas and control characters; "" when the
+// new row was refused.
 using ElCodigoFn = std::function<std::string(const std::string& tabla, std::string& texto)>;
 
 class ServicioArticulos {

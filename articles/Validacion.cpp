@@ -39,6 +39,11 @@ constexpr Regla kReglas[] = {
 
 }  // namespace
 
+void FrmArtAlta::CopiarDescripciones() {
+  // A label's placeholder is no description: copied, the save would register it.
+  for (int i = 0; i < 3; ++i) TxtDesc(i)->setText(QString::fromStdString(lblDesc(i)->Descripcion()));
+}
+
 void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
   CampoError = false;
   if (!campo) return;
@@ -68,13 +73,13 @@ void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
         if (db.ExisteEnTabla("V_MA_ARTICULOS", codigo, "codigobarra", RsArticulo.get(), 8, "", true)) {
           AsignarDatos();
           VerRelacion();
-          for (int i = 0; i < 3; ++i) TxtDesc(i)->setText(lblDesc(i)->text());
+          CopiarDescripciones();
           ArticuloNuevo = false;
           Existe = true;
         } else {
           std::string desc = ObtenerDescMaestra(valor, false, "");
           if (BoundLineEdit* d = Campo("Descripcion")) d->SetText(desc);
-          for (int i = 0; i < 3; ++i) TxtDesc(i)->setText(lblDesc(i)->text());
+          CopiarDescripciones();
           ArticuloNuevo = true;
           Existe = false;
         }

@@ -28,14 +28,14 @@ void AgregarCampoValor(const std::string& campo, std::string& valor, const std::
   auto& lista = gCamposValores();
   if (nuevo) lista.assign(1, CampoValor{});
   else lista.emplace_back();
-  // Apostrophes are removed, never doubled (the family's rule): no value carries one into SQL.
-  valor = vb::Replace(valor, "'", "", false);
   CampoValor& cv = lista.back();
   cv.Campo = campo;
+  // A text keeps its apostrophes, doubled inside the literal; a number or a bare value cannot
+  // hold one, so there it is dropped and cannot end the statement early.
   if (vb::EqualsText(valor, "NULL")) cv.Valor = "Null";
-  else if (tipo == "'") cv.Valor = "'" + valor + "'";
-  else if (tipo == "@") cv.Valor = NumeroSQL(valor);
-  else cv.Valor = valor;
+  else if (tipo == "'") cv.Valor = db::Quote(valor);
+  else if (tipo == "@") cv.Valor = NumeroSQL(vb::Replace(valor, "'", "", false));
+  else cv.Valor = vb::Replace(valor, "'", "", false);
 }
 
 void AgregarCampoSegunTipo(ado::Recordset& rs, std::string& campo, std::string& valor, bool nuevo) {
@@ -67,7 +67,6 @@ void AgregarCampoSegunTipo(ado::Recordset& rs, std::string& campo, std::string& 
       AgregarCampoValor(campo, nulo, "'", nuevo);
     } else {
       // ISO text: read the same by the server under any language setting.
-      valor = vb::Replace(valor, "'", "", false);
       int y, m, d, hh, mi, ss;
       vb::Variant(valor).toDate().toParts(y, m, d, hh, mi, ss);
       char iso[32];

@@ -13,8 +13,8 @@ struct CampoValor {
 };
 
 // Appends a pair to the session's list gCamposValores (nuevo = start a new list).
-// Apostrophes are removed from `valor` (the caller's variable too); "NULL" in any case gives
-// Null; tipo "'" quotes, "@" writes a number with a decimal point, anything else writes raw.
+// "NULL" in any case gives Null; tipo "'" quotes (apostrophes doubled), "@" writes a number
+// with a decimal point, anything else writes raw (apostrophes dropped). `valor` is not changed.
 void AgregarCampoValor(const std::string& campo, std::string& valor, const std::string& tipo,
                        bool nuevo);
 // Appends a pair quoted according to the ADO type of `campo` in the open recordset.

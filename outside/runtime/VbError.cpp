@@ -15,6 +15,9 @@ struct Entry {
 // The runtime's messages as the Spanish VB runtime and ADO give them. Kept in one place so
 // every message box and log line shows the same text for a number.
 constexpr Entry kCatalogue[] = {
+    {-2147012894, "Se agotó el tiempo de espera de la operación"},
+    {-2147012867, "No se puede establecer una conexión con el servidor"},
+    {-2147012866, "La conexión con el servidor terminó de forma anormal"},
     {3, "Return sin GoSub"},
     {5, "Argumento o llamada a procedimiento no válida"},
     {6, "Desbordamiento"},
@@ -49,19 +52,26 @@ constexpr Entry kCatalogue[] = {
     {92, "Bucle For no inicializado"},
     {93, "Modelo de cadena no válido"},
     {94, "Uso no válido de Null"},
+    {380, "Valor de propiedad no válido"},
     {424, "Se requiere un objeto"},
     {429, "El componente ActiveX no puede crear el objeto"},
     {438, "El objeto no admite esta propiedad o método"},
     {440, "Error de automatización"},
     {457, "Esta clave ya está asociada con un elemento de esta colección"},
+    {481, "Imagen no válida"},
     {3021, "BOF o EOF es True, o el registro actual se eliminó. La operación solicitada requiere un registro actual."},
+    {3024, "No se pudo encontrar el archivo"},
     {3219, "No se permite realizar la operación en este contexto."},
     {3265, "No se encontró el elemento en la colección que corresponde con el nombre o el ordinal pedido."},
     {3421, "La aplicación usa un valor del tipo equivocado para la operación actual."},
     {3704, "No se permite realizar esta operación si el objeto está cerrado."},
     {3705, "No se permite realizar esta operación si el objeto está abierto."},
     {3709, "No se puede usar la conexión para realizar esta operación. Está cerrada o no es válida en este contexto."},
+    {8002, "Número de puerto no válido"},
+    {30009, "Valor de fila no válido"},
     {32811, "No se encontró el elemento"},
+    {35601, "Elemento no encontrado"},
+    {35602, "La clave no es única en la colección"},
 };
 
 }  // namespace

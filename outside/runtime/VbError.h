@@ -11,7 +11,7 @@ namespace vb {
 class VbError : public std::runtime_error {
  public:
   VbError(long number, std::string description, std::string source = "Velomar");
-  // An error of the runtime's catalogue (5, 6, 9, 11, 13, 52, 53, 75, 76, 91, 94, 424, 457, ...).
+  // An error of the runtime's catalogue: every number the program raises has its text there.
   static VbError of(long number, std::string source = "Velomar");
   long number() const { return number_; }
   const std::string& description() const { return description_; }

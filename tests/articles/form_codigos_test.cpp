@@ -2,7 +2,9 @@
 // statements of a save.
 #include <gtest/gtest.h>
 
+#include "articles/ServicioArticulos.h"
 #include "tests/articles/form_base.h"
+#include "tests/articles/media_comun.h"
 
 namespace {
 
@@ -59,6 +61,54 @@ TEST_F(Codigos, LimpiaLaDescripcionDelLlamador) {
   d = "a'b";
   EXPECT_EQ(ElCodigoAuxiliar("V_TA_COLORES", d), "");
   EXPECT_EQ(d, "ab");
+}
+
+TEST_F(Codigos, InsercionFallidaNoDevuelveCodigo) {
+  struct Caso {
+    const char* tabla;       // as the caller names it
+    const char* tablaBase;   // where the trigger refuses the row
+    std::string descripcion;
+  };
+  const std::string sep = vb::Chr(255);
+  for (const Caso& c : std::vector<Caso>{{"v_ta_rubros", "V_TA_RUBROS", "Nueva"},
+                                         {"V_TA_TipoArticulo", "V_TA_TIPOARTICULO", "Nueva"},
+                                         {"v_ta_unidad", "V_TA_UNIDAD", "Nueva"},
+                                         {"v_ta_familias", "V_TA_FAMILIAS", "Bebidas" + sep + "Aguas"},
+                                         {"Color", "TA_CONFIGURACION", "Azul"}}) {
+    SCOPED_TRACE(c.tabla);
+    formart::Ejecutar(base_, std::string("CREATE TRIGGER rechazo BEFORE INSERT ON ") + c.tablaBase +
+                                 " BEGIN SELECT RAISE(ABORT, 'rechazado'); END;");
+    dialogos_->shown.clear();
+    EXPECT_EQ(Codigo(c.tabla, c.descripcion), "");
+    ASSERT_EQ(Mensajes().size(), 1u);
+    EXPECT_NE(Mensajes()[0].find("rechazado"), std::string::npos);
+    formart::Ejecutar(base_, "DROP TRIGGER rechazo;");
+  }
+}
+
+TEST_F(Codigos, ControlesDelServicioMaestroNoLleganAlSql) {
+  media_prueba::ServidorPrueba servidor;
+  servidor.responder = [](const std::string&) {
+    return media_prueba::Respuesta{
+        200, "application/json",
+        R"({"descripcion":"LECHE\u0000 ENTERA","descRubro":"LACTEOS\u0000X","descMarca":"MARCA\u0001\tSUR",)"
+        R"("descUnidad":"LT"})",
+        false};
+  };
+  auto& f = Form();
+  articles::ServicioArticulos s;
+  s.vista.txtFields = &f.txtFields;
+  s.elCodigo = [&f](const std::string& tabla, std::string& texto) { return f.ElCodigo(tabla, texto); };
+  s.direccionBase = [&servidor] { return servidor.Base() + "/art/"; };
+  std::string codigo = "779", mensaje;
+  bool error = false;
+  EXPECT_EQ(s.ObtenerDescMaestra(codigo, error, mensaje), "LECHE ENTERA");
+  EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+  EXPECT_FALSE(error);
+  // Each box holds the code of a row that exists, with the cleaned description.
+  EXPECT_EQ(Uno("SELECT DESCRIPCION FROM V_TA_RUBROS WHERE IDRUBRO = '" + f.TextoCampo("IdRubro") + "'"), "LACTEOSX");
+  EXPECT_EQ(Uno("SELECT DESCRIPCION FROM V_TA_TIPOARTICULO WHERE IDTIPO = '" + f.TextoCampo("IdTipo") + "'"),
+            "MARCA SUR");
 }
 
 TEST_F(Codigos, SexoYLado) {

@@ -10,12 +10,22 @@
 
 #include "articles/ImagenArticulo.h"
 #include "tests/articles/form_base.h"
+#include "tests/articles/media_comun.h"
 
 namespace {
 
 using formart::BaseArticulos;
 
-class Formulario : public BaseArticulos {};
+class Formulario : public BaseArticulos {
+ protected:
+  // A small red picture at `relativa` under the program folder; the images folder exists.
+  void FotoRoja(const std::string& relativa, const char* formato) {
+    QDir(QString::fromStdString(carpeta_)).mkpath("imagenes");
+    QImage rojo(8, 8, QImage::Format_RGB32);
+    rojo.fill(Qt::red);
+    ASSERT_TRUE(rojo.save(QString::fromStdString(carpeta_ + "/" + relativa), formato));
+  }
+};
 
 TEST_F(Formulario, InicializaLimpiaYPoneElIvaPorDefecto) {
   auto& f = Form();
@@ -195,11 +205,8 @@ TEST_F(Formulario, CodigoNuevoPideLaDescripcionMaestra) {
 }
 
 TEST_F(Formulario, FotoDelArticuloBmpAntesQueJpg) {
-  QDir(QString::fromStdString(carpeta_)).mkpath("imagenes");
   const std::string base = carpeta_ + "/imagenes/7790001000012";
-  QImage rojo(8, 8, QImage::Format_RGB32);
-  rojo.fill(Qt::red);
-  ASSERT_TRUE(rojo.save(QString::fromStdString(base + ".jpg"), "JPG"));
+  FotoRoja("imagenes/7790001000012.jpg", "JPG");
   auto& f = Form();
   f.Campo("Codigo")->setText("7790001000012");
   f.CampoValida(f.Campo("Codigo"));
@@ -207,9 +214,21 @@ TEST_F(Formulario, FotoDelArticuloBmpAntesQueJpg) {
   EXPECT_TRUE(f.TieneImagen());
   EXPECT_EQ(descargas, 0);
 
-  ASSERT_TRUE(rojo.save(QString::fromStdString(base + ".bmp"), "BMP"));
+  FotoRoja("imagenes/7790001000012.bmp", "BMP");
   f.CampoValida(f.Campo("Codigo"));
   EXPECT_EQ(f.TextoCampo("RutaImagen"), base + ".bmp");
+}
+
+TEST_F(Formulario, CodigoDeBarrasQueSaleDeLaCarpetaNoBuscaFoto) {
+  formart::Ejecutar(base_, "UPDATE V_MA_ARTICULOS SET codigobarra = '               ../secreto' "
+                           "WHERE IDARTICULO LIKE '%101'");
+  FotoRoja("secreto.jpg", "JPG");
+  auto& f = Form();
+  f.Campo("Codigo")->setText("../secreto");
+  f.CampoValida(f.Campo("Codigo"));
+  ASSERT_TRUE(f.Existe);
+  EXPECT_FALSE(f.TieneImagen());
+  EXPECT_EQ(f.TextoCampo("RutaImagen"), "");
 }
 
 TEST_F(Formulario, FotoQueNoEsImagenSeInformaYSeQuita) {
@@ -226,11 +245,31 @@ TEST_F(Formulario, FotoQueNoEsImagenSeInformaYSeQuita) {
   EXPECT_FALSE(f.TieneImagen());
   ASSERT_EQ(dialogos_->shown.size(), 1u);
   EXPECT_EQ(dialogos_->shown[0].title, "Aviso al operador!!!");
+  EXPECT_EQ(dialogos_->shown[0].prompt, "Imagen no válida");
   // A missing file only changes the tool tip.
   f.PicLogo->SetPicture(img);
   f.AsignarFoto(carpeta_ + "/no_existe.jpg");
   EXPECT_TRUE(f.TieneImagen());
   EXPECT_EQ(f.PicLogo->toolTip(), "No existe el archivo...");
+}
+
+TEST_F(Formulario, FotoGrandeSeMuestraReducidaYLaDemasiadoGrandeSeInforma) {
+  auto& f = Form();
+  const std::string grande = carpeta_ + "/grande.png";
+  ASSERT_TRUE(media_prueba::GuardarFotoGrande(grande, 8000, 4500));
+  f.AsignarFoto(grande);
+  EXPECT_TRUE(dialogos_->shown.empty()) << dialogos_->shown[0].prompt;
+  ASSERT_TRUE(f.TieneImagen());
+  // Read to a working size, in proportion.
+  EXPECT_EQ(f.PicLogo->Picture().size(), QSize(2048, 1152));
+
+  const std::string enorme = carpeta_ + "/enorme.png";
+  ASSERT_TRUE(media_prueba::GuardarCabeceraPng(enorme, 20000, 20000));
+  f.AsignarFoto(enorme);
+  EXPECT_FALSE(f.TieneImagen());
+  ASSERT_EQ(dialogos_->shown.size(), 1u);
+  EXPECT_EQ(dialogos_->shown[0].prompt,
+            "La imagen es demasiado grande: 20000 x 20000 pixeles (el maximo es 120 megapixeles)");
 }
 
 TEST_F(Formulario, BotonQuitarVaciaLaFoto) {

@@ -2,9 +2,11 @@
 // article written back as one script with its price-list row.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QImage>
 
 #include "articles/ImagenArticulo.h"
+#include "articles/Miniaturas.h"
 #include "tests/articles/form_base.h"
 
 namespace {
@@ -30,6 +32,16 @@ class Guardar : public BaseArticulos {
     f.PonerTexto("Precio", "121");
     f.PonerTexto("CuentaProveedor", "P001");
     f.PonerTexto("CodigoArtProveedor", "AB-1");
+    return f;
+  }
+  // Article 101 shown, with a picture in the picture box.
+  articles::FrmArtAlta& ExistenteConImagen() {
+    auto& f = Form();
+    f.PonerTexto("Codigo", "7790001000012");
+    f.CampoValida(f.Campo("Codigo"));
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    f.PicLogo->SetPicture(img);
     return f;
   }
 };
@@ -154,6 +166,48 @@ TEST_F(Guardar, ArticuloExistenteSeActualizaConSuFilaDePrecio) {
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM V_MA_ARTICULOS")[0], "2");
 }
 
+TEST_F(Guardar, ApostrofeSobreviveAlGuardarDeNuevo) {
+  auto& f = NuevoArticulo("7790009999999", "Galletitas O'Higgins");
+  f.CmdAlta_Click();
+  ASSERT_EQ(f.CodArtNuevo, Id("103"));
+  // The same article saved again goes through the update script.
+  f.PonerTexto("Codigo", "7790009999999");
+  f.CampoValida(f.Campo("Codigo"));
+  ASSERT_TRUE(f.Existe);
+  f.PonerTexto("CodigoArtProveedor", "D'A-1");
+  f.CmdAlta_Click();
+  EXPECT_TRUE(Mensajes().empty()) << (Mensajes().empty() ? "" : Mensajes()[0]);
+  EXPECT_EQ(Uno("SELECT DESCRIPCION || '|' || CodigoArtProveedor FROM V_MA_ARTICULOS WHERE IDARTICULO = '" +
+                Id("103") + "'"),
+            "Galletitas O'Higgins|" + Id("D'A-1"));
+}
+
+TEST_F(Guardar, LosPuntosDeUnaEtiquetaVaciaNoSonUnaDescripcion) {
+  // A new bar code with no master service: the labels still read "...".
+  auto& f = Form();
+  f.PonerTexto("Codigo", "7790008888888");
+  f.CampoValida(f.Campo("Codigo"));
+  ASSERT_EQ(f.Etiqueta("IdRubro")->Caption(), "...");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f.TxtDesc(i)->text().toStdString(), "") << i;
+  f.PonerTexto("Descripcion", "Fideos");
+  f.PonerTexto("Precio", "10");
+  f.CmdAlta_Click();
+  ASSERT_EQ(f.CodArtNuevo, Id("103"));
+  // An existing article whose category is empty shows "..." too; saving it registers nothing.
+  f.PonerTexto("Codigo", "7790008888888");
+  f.CampoValida(f.Campo("Codigo"));
+  ASSERT_TRUE(f.Existe);
+  EXPECT_EQ(f.Descripcion("IdRubro")->Text(), "");
+  f.CmdAlta_Click();
+  EXPECT_EQ(Uno("SELECT COUNT(*) FROM V_TA_RUBROS WHERE DESCRIPCION = '...'") + "|" +
+                Uno("SELECT COUNT(*) FROM V_TA_TIPOARTICULO WHERE DESCRIPCION = '...'") + "|" +
+                Uno("SELECT COUNT(*) FROM V_TA_UNIDAD WHERE DESCRIPCION = '...'"),
+            "0|0|0");
+  EXPECT_EQ(Uno("SELECT IFNULL(TRIM(IDRUBRO), '') || '|' || IFNULL(TRIM(IDTIPO), '') FROM V_MA_ARTICULOS "
+                "WHERE IDARTICULO = '" + Id("103") + "'"),
+            "|");
+}
+
 TEST_F(Guardar, ArticuloExistenteSinFilaEnLaListaLaRecibe) {
   auto& f = Form();
   f.pIdLista = "   1";
@@ -183,12 +237,7 @@ TEST_F(Guardar, GuionFallidoNoSigue) {
                     "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('CodigoBarraAutomatico', 'SI');"
                     "CREATE TRIGGER rechazo BEFORE UPDATE OF DESCRIPCION ON V_MA_ARTICULOS BEGIN "
                     "SELECT RAISE(ABORT, 'rechazado'); END;");
-  auto& f = Form();
-  f.PonerTexto("Codigo", "7790001000012");
-  f.CampoValida(f.Campo("Codigo"));
-  QImage img(4, 4, QImage::Format_RGB32);
-  img.fill(Qt::green);
-  f.PicLogo->SetPicture(img);
+  auto& f = ExistenteConImagen();
   f.ActualizarDatos();
   EXPECT_TRUE(f.CampoError);
   ASSERT_FALSE(dialogos_->shown.empty());
@@ -200,18 +249,23 @@ TEST_F(Guardar, GuionFallidoNoSigue) {
 }
 
 TEST_F(Guardar, ImagenSeGuardaConSusMiniaturas) {
-  auto& f = Form();
-  f.PonerTexto("Codigo", "7790001000012");
-  f.CampoValida(f.Campo("Codigo"));
-  QImage img(40, 30, QImage::Format_RGB32);
-  img.fill(Qt::green);
-  f.PicLogo->SetPicture(img);
+  auto& f = ExistenteConImagen();
   f.ActualizarDatos();
   const std::string archivo = carpeta_ + "/imagenes/101.jpg";
   EXPECT_EQ(Uno("SELECT RUTAIMAGEN FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("101") + "'"), archivo);
   EXPECT_FALSE(QImage(QString::fromStdString(archivo)).isNull());
   ASSERT_EQ(miniaturas.size(), 1u);
   EXPECT_EQ(miniaturas[0], archivo + "|101");
+}
+
+TEST_F(Guardar, MiniaturasEnLaMismaCarpetaQueLaImagen) {
+  // The fixture's setting is "imagenes", without a separator.
+  auto& f = ExistenteConImagen();
+  f.servicios.generarMiniaturas = articles::GenerarMiniaturas;
+  f.ActualizarDatos();
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(carpeta_ + "/imagenes/thumbs0/101.bmp")));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(carpeta_ + "/imagenesthumbs0")));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(carpeta_ + "/imagenes101.jpg")));
 }
 
 TEST_F(Guardar, ArticuloNuevoCopiaLasEquivalenciasParaTodos) {

@@ -121,12 +121,32 @@ TEST_F(Precios, MonedaExactaACuatroDecimales) {
   SalidaPrecio s = CalcularPrecio(e);
   ASSERT_TRUE(s.precioActual.has_value());
   EXPECT_EQ(s.precioActual->scaled, 1300);  // 0.13
-  // A price beyond the currency range is skipped, not wrapped.
-  e.costo = "900000000000000";
-  e.utilidad = "500";
-  s = CalcularPrecio(e);
-  ASSERT_TRUE(s.precioActual.has_value());
-  EXPECT_EQ(s.precioActual->scaled, 0);
+}
+
+// A derived price beyond the currency range is an overflow (error 6), never a price of 0.
+TEST_F(Precios, PrecioFueraDeRangoEsDesbordamiento) {
+  struct Caso {
+    const char* nombre;
+    const char* costo;
+    const char* utilidad;
+    bool conIva;
+  } casos[] = {{"el margen", "900000000000000", "500", false},
+               {"el IVA sobre un precio valido", "800000000000000", "10", true}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    EntradaPrecio e;
+    e.campo = "Costo";
+    e.costo = c.costo;
+    e.utilidad = c.utilidad;
+    e.tasaIva = "21";
+    e.maestroConIva = c.conIva;
+    try {
+      CalcularPrecio(e);
+      ADD_FAILURE() << "no error";
+    } catch (const vb::VbError& err) {
+      EXPECT_EQ(err.number(), 6);
+    }
+  }
 }
 
 }  // namespace

@@ -43,6 +43,17 @@ TEST_F(Validacion, AlicuotaDeIva) {
   EXPECT_FALSE(Form().CampoError);
 }
 
+TEST_F(Validacion, PrecioQueDesbordaSeInformaYNoSeEscribe) {
+  auto& f = Form();
+  f.PonerTexto("Precio", "55");
+  f.PonerTexto("Utl_P1", "500");
+  Validar("Costo", "900000000000000");
+  ASSERT_EQ(dialogos_->shown.size(), 1u);
+  EXPECT_EQ(dialogos_->shown[0].prompt, "Ha ocurrido el Siguiente Error (6) Desbordamiento");
+  EXPECT_EQ(f.TextoCampo("Precio"), "55");
+  EXPECT_EQ(f.PrecioActual, vb::Currency{});
+}
+
 TEST_F(Validacion, CostoPrecioYMargen) {
   auto& f = Form();
   f.PonerTexto("TasaIVA", "21");

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,6 +18,44 @@ namespace media_prueba {
 
 // Creates the application when no test did; it lives until the process ends.
 inline void AsegurarAplicacion() { soporte::App("articles_tests"); }
+
+// A PNG of w by h pixels whose whole decode passes Qt's default image budget (128 MB).
+inline bool GuardarFotoGrande(const std::string& ruta, int w, int h) {
+  QImage img(w, h, QImage::Format_RGB888);
+  img.fill(Qt::darkGreen);
+  return img.save(QString::fromStdString(ruta), "PNG");
+}
+
+// A PNG whose header claims w by h pixels, with almost no pixels behind it.
+inline bool GuardarCabeceraPng(const std::string& ruta, uint32_t w, uint32_t h) {
+  auto crc32 = [](const QByteArray& datos) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (char ch : datos) {
+      c ^= static_cast<uint8_t>(ch);
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+  };
+  auto be = [](QByteArray& b, uint32_t v) {
+    for (int i = 3; i >= 0; --i) b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  auto trozo = [&](const char* tipo, const QByteArray& datos) {
+    const QByteArray cuerpo = QByteArray(tipo) + datos;
+    be(png, static_cast<uint32_t>(datos.size()));
+    png += cuerpo;
+    be(png, crc32(cuerpo));
+  };
+  QByteArray cabecera;
+  be(cabecera, w);
+  be(cabecera, h);
+  cabecera.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, no interlace
+  trozo("IHDR", cabecera);
+  trozo("IDAT", qCompress(QByteArray(64, '\0')).mid(4));  // a zlib stream: qCompress's without its length
+  trozo("IEND", QByteArray());
+  QFile f(QString::fromStdString(ruta));
+  return f.open(QIODevice::WriteOnly) && f.write(png) == png.size();
+}
 
 // What the server answers to one request.
 struct Respuesta {

@@ -117,6 +117,29 @@ TEST_F(Miniaturas, WindowsFolderSettingKeepsItsStoredForm) {
   EXPECT_TRUE(fs::exists(programa_ + "/FOTOS/thumbs0/D4.bmp"));
 }
 
+TEST_F(Miniaturas, FolderSettingWithoutSeparatorIsTheSameFolder) {
+  const std::string origen = Foto("s.png", 30, 30);
+  const std::string absoluta = programa_ + "/ABS";
+  struct Caso {
+    std::string carpeta, destino, enDisco;
+  };
+  for (const Caso& c : std::vector<Caso>{{"IMAGENES", "IMAGENES/G7.png", programa_ + "/IMAGENES"},
+                                         {absoluta, absoluta + "/G7.png", absoluta}}) {
+    SCOPED_TRACE(c.carpeta);
+    std::string destino;
+    ASSERT_TRUE(articles::GenerarMiniaturas(c.carpeta, origen, "G7", 0, destino));
+    EXPECT_EQ(destino, c.destino);
+    EXPECT_TRUE(fs::exists(c.enDisco + "/G7.png"));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(fs::exists(c.enDisco + "/thumbs" + std::to_string(i) + "/G7.bmp")) << i;
+  }
+  // Nothing beside the folder, nothing under the program folder for an absolute setting.
+  EXPECT_FALSE(fs::exists(programa_ + "/IMAGENESG7.png"));
+  EXPECT_FALSE(fs::exists(programa_ + "/IMAGENESthumbs0"));
+  EXPECT_FALSE(fs::exists(programa_ + "/ABSthumbs0"));
+  EXPECT_FALSE(fs::exists(programa_ + programa_));
+  EXPECT_TRUE(dialogos_->shown.empty());
+}
+
 TEST_F(Miniaturas, FailedCopyIsReportedAndWritesNothing) {
   std::string destino;
   EXPECT_FALSE(articles::GenerarMiniaturas("IMAGENES/", programa_ + "/falta.jpg", "E5", 0, destino));
@@ -141,15 +164,40 @@ TEST_F(Miniaturas, ArticleIdThatLeavesTheFolderIsRefused) {
   EXPECT_FALSE(fs::exists(dir_.path().toStdString() + "/../fuera.png"));
 }
 
-TEST_F(Miniaturas, PictureThatCannotBeReadStillFilesTheCopy) {
-  const std::string origen = programa_ + "/roto.jpg";
-  std::FILE* f = std::fopen(origen.c_str(), "wb");
+TEST_F(Miniaturas, PictureThatCannotBeReadFilesTheCopyAndReportsIt) {
+  const std::string roto = programa_ + "/roto.jpg";
+  std::FILE* f = std::fopen(roto.c_str(), "wb");
   std::fputs("no soy una imagen", f);
   std::fclose(f);
+  const std::string enorme = programa_ + "/enorme.png";
+  ASSERT_TRUE(media_prueba::GuardarCabeceraPng(enorme, 20000, 20000));
+  struct Caso {
+    std::string origen, nombre, texto;
+  };
+  for (const Caso& c : std::vector<Caso>{{roto, "F6", "Imagen no válida"}, {enorme, "F7", "20000 x 20000"}}) {
+    SCOPED_TRACE(c.nombre);
+    dialogos_->shown.clear();
+    std::string destino;
+    EXPECT_FALSE(articles::GenerarMiniaturas("IMAGENES/", c.origen, c.nombre, 0, destino));
+    EXPECT_TRUE(fs::exists(programa_ + "/" + destino));
+    EXPECT_FALSE(fs::exists(programa_ + "/IMAGENES/thumbs0/" + c.nombre + ".bmp"));
+    ASSERT_EQ(dialogos_->shown.size(), 1u);
+    EXPECT_NE(dialogos_->shown[0].prompt.find("No se generaron las miniaturas de " + destino), std::string::npos)
+        << dialogos_->shown[0].prompt;
+    EXPECT_NE(dialogos_->shown[0].prompt.find(c.texto), std::string::npos) << dialogos_->shown[0].prompt;
+  }
+}
+
+TEST_F(Miniaturas, LargePictureGivesItsFiveThumbnails) {
+  // 8000 x 4500 pixels: a phone photo that Qt would not decode whole by default.
+  const std::string origen = programa_ + "/grande.png";
+  ASSERT_TRUE(media_prueba::GuardarFotoGrande(origen, 8000, 4500));
   std::string destino;
-  EXPECT_TRUE(articles::GenerarMiniaturas("IMAGENES/", origen, "F6", 0, destino));
-  EXPECT_TRUE(fs::exists(programa_ + "/IMAGENES/F6.jpg"));
-  EXPECT_FALSE(fs::exists(programa_ + "/IMAGENES/thumbs0/F6.bmp"));
+  EXPECT_TRUE(articles::GenerarMiniaturas("IMAGENES/", origen, "H8", 0, destino));
+  const QSize esperado[] = {{20, 11}, {60, 34}, {100, 56}, {200, 112}, {300, 169}};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(Tamano("IMAGENES/thumbs" + std::to_string(i) + "/H8.bmp"), esperado[i]) << i;
+  EXPECT_TRUE(dialogos_->shown.empty());
 }
 
 TEST_F(Miniaturas, FolderHelpers) {

@@ -14,7 +14,7 @@ TEST(ArmarSentenciaSQL, InsertYUpdate) {
   NuevaSesion();
   std::string v1 = "O'Brien", v2 = "12,5", v3 = "null", v4 = "7", v5 = "";
   AgregarCampoValor("A", v1, "'", true);
-  EXPECT_EQ(v1, "OBrien");  // the caller's variable loses the apostrophe too
+  EXPECT_EQ(v1, "O'Brien");  // the caller's value is the operator's data: left alone
   AgregarCampoValor("B", v2, "@", false);
   AgregarCampoValor("C", v3, "@", false);
   AgregarCampoValor("D", v4, "", false);
@@ -23,12 +23,12 @@ TEST(ArmarSentenciaSQL, InsertYUpdate) {
   std::string condicion;
   ArmarSentenciaSQL(gCamposValores(), sentencias, "T", false, condicion, true);
   ASSERT_EQ(sentencias.size(), 2u);
-  EXPECT_EQ(sentencias[0], "INSERT INTO T (A,B,C,D,E) VALUES ('OBrien',12.5,Null,7,0)");
+  EXPECT_EQ(sentencias[0], "INSERT INTO T (A,B,C,D,E) VALUES ('O''Brien',12.5,Null,7,0)");
   EXPECT_EQ(sentencias[1], "");
   // Kept list: an UPDATE of the same pairs; a bare condition gains " WHERE ".
   condicion = "ID = 5";
   ArmarSentenciaSQL(gCamposValores(), sentencias, "T", true, condicion, false);
-  EXPECT_EQ(sentencias[2], "UPDATE T SET A = 'OBrien',B = 12.5,C = Null,D = 7,E = 0  WHERE ID = 5");
+  EXPECT_EQ(sentencias[2], "UPDATE T SET A = 'O''Brien',B = 12.5,C = Null,D = 7,E = 0  WHERE ID = 5");
   EXPECT_EQ(condicion, " WHERE ID = 5");
   ASSERT_EQ(gCamposValores().size(), 1u);
   EXPECT_TRUE(gCamposValores()[0].Campo.empty());
@@ -57,7 +57,7 @@ TEST_F(SesionSqlite, AgregarCampoSegunTipo) {
     const char* valor;
     std::string literal;
   } casos[] = {{"[cod]", "7", "'   7'"},   {"cod", "  ", "Null"},      {"largo", " abc ", "'abc'"},
-               {"corto", "abc", corto}, {"n", "", "0"}, {"n", "12", "12"},
+               {"corto", "abc", corto}, {"largo", "it's", "'it''s'"}, {"n", "", "0"}, {"n", "12", "12"},
                {"b", "N", "'0'"},         {"b", "xyz", "'1'"},         {"m", "1234,5", "1234.5"},
                {"f", "31/02/2024", "Null"}, {"f", "25/12/2024", "'2024-12-25T00:00:00'"}};
   for (const auto& c : casos) {

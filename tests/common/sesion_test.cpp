@@ -254,7 +254,7 @@ TEST_F(SesionSqlite, ApostrofeEnElUsuario) {
   ResultadoInicio r = Iniciar("@Server=sqlite; @DbName=" + base_ + "; @Usuario=o'neil;");
   ASSERT_TRUE(r.ok) << r.mensaje;
   EXPECT_EQ(gUnidadNegocio(), "   3");
-  EXPECT_EQ(Consultar("SELECT Usuario, NombreUsuario FROM Control_Acceso"), std::vector<std::string>{"ONEIL|oneil"});
+  EXPECT_EQ(Consultar("SELECT Usuario, NombreUsuario FROM Control_Acceso"), std::vector<std::string>{"O'NEIL|o'neil"});
 }
 
 TEST_F(SesionSqlite, FechaOperacion) {

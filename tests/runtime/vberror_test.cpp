@@ -1,6 +1,11 @@
 // The error catalogue and the step runner's answers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -24,6 +29,48 @@ TEST(VbErrorTest, CatalogueTextsAndConversions) {
   EXPECT_EQ(other.number(), 5);
   EXPECT_EQ(other.description(), "disco roto");
   EXPECT_EQ(AsVbError(std::make_exception_ptr(42)).number(), 5);
+}
+
+namespace {
+
+// Every number the program's sources raise as VbError(n, ...) or VbError::of(n), the numbers of
+// a conditional first argument included; tests are left out.
+std::set<long> NumerosLanzados() {
+  namespace fs = std::filesystem;
+  const std::regex llamada(R"(VbError(?:::of)?\(([^,;)]*))");
+  const std::regex numero(R"((^|[^\w.])(-?\d+)(?![\w.]))");
+  std::set<long> numeros;
+  for (const char* carpeta : {"articles", "common", "db", "export", "json", "lookup", "outside", "tools"}) {
+    const fs::path raiz = fs::path(VELOMAR_SOURCE_DIR) / carpeta;
+    if (!fs::exists(raiz)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(raiz)) {
+      const std::string ext = e.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      std::ifstream in(e.path());
+      std::stringstream texto;
+      texto << in.rdbuf();
+      const std::string fuente = texto.str();
+      for (std::sregex_iterator m(fuente.begin(), fuente.end(), llamada), fin; m != fin; ++m) {
+        const std::string argumento = (*m)[1];
+        for (std::sregex_iterator n(argumento.begin(), argumento.end(), numero); n != fin; ++n)
+          numeros.insert(std::stol((*n)[2]));
+      }
+    }
+  }
+  return numeros;
+}
+
+}  // namespace
+
+TEST(VbErrorTest, EveryRaisedNumberHasItsOwnText) {
+  const std::set<long> numeros = NumerosLanzados();
+  ASSERT_TRUE(numeros.count(481) && numeros.count(6)) << "the sources were not found under " VELOMAR_SOURCE_DIR;
+  for (long n : numeros) {
+    EXPECT_FALSE(ErrorText(n).empty()) << "error " << n << " has no text in the catalogue";
+    EXPECT_NE(VbError::of(n).description(), "Error definido por la aplicación o el objeto") << n;
+  }
+  EXPECT_EQ(VbError::of(481).description(), "Imagen no válida");
+  EXPECT_EQ(VbError::of(380).description(), "Valor de propiedad no válido");
 }
 
 namespace {
