@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/Configuracion.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Dialogs.h"

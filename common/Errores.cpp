@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "common/Formato.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/FuncionesGenerales.h"
@@ -51,6 +51,10 @@ void EscribirLineaLogErrores(const std::string& rutina, const std::string& mensa
     sys::AppendErrorLog(linea);
   } catch (...) {
   }
+}
+
+void RegistrarEnLog(const std::string& rutina, const std::string& mensaje) {
+  EscribirLineaLogErrores(rutina.empty() ? "" : " - " + rutina, mensaje, "");
 }
 
 int16_t AvisarError(const ErrInfo& err, std::optional<int> botones, std::optional<std::string> rutina) {

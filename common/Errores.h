@@ -32,6 +32,9 @@ std::string RutaLogErrores();
 void EscribirLineaLogErrores(const std::string& rutina, const std::string& mensaje,
                              const std::string& palabraRespuesta);
 
+// Writes a line to the session's debug/error log (the per-user KZERR.LOG). Never raises.
+void RegistrarEnLog(const std::string& rutina, const std::string& mensaje);
+
 // Writes a row to AUX_ERR. `proceso` empty becomes the executable name (caller's variable too).
 // Passwords are removed from `sql` and `descripcion`. Never raises (a failure is logged).
 void GrabarErrorAux(const std::string& sql, std::string& proceso, int32_t nroError,

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "common/Configuracion.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/FuncionesGenerales.h"

@@ -20,7 +20,7 @@
 
 #include "common/Errores.h"
 #include "common/LineaComandos.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "lookup/ApoyoConsultas.h"
 #include "outside/runtime/Dialogs.h"

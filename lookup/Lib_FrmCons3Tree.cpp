@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/Errores.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "lookup/ApoyoConsultas.h"
 #include "lookup/Lib_FrmCons3.h"

@@ -10,7 +10,7 @@
 
 #include "BaseDePrueba.h"
 #include "common/Errores.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "outside/data/Ado.h"
 #include "db/DB_Dll.h"
 #include "outside/helpers/FuncionesGenerales.h"

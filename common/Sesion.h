@@ -1,5 +1,5 @@
-// The session of the program: global objects created on first use, the session values,
-// start-up and shut-down.
+// The session's state: global objects created on first use and the session values. It calls
+// nothing above the database layer; start-up and shut-down are in common/Arranque.h.
 //
 // Every global object (ConexionDB(), MotorConsultas(), gIni(), ...) is an accessor over one
 // session object that is itself created on first use. Tests create and destroy sessions with
@@ -159,40 +159,3 @@ inline Configuracion& gCfg() { return SesionActual().cfg; }
 std::string CarpetaPrograma();
 // App.EXEName of this program.
 std::string NombreExe();
-
-// Result of start-up. On failure the Spanish text has been shown (and logged), `mensaje` holds
-// it, and the program must end with a non-zero exit code.
-struct ResultadoInicio {
-  bool ok = false;
-  std::string mensaje;
-  std::vector<std::string> pasosOmitidos;  // optional steps that failed and were skipped (logged)
-};
-
-// Starts the session. `comando` replaces the program's own command line when not empty.
-// `connStr` is handed to OpenServerADODB (start-up fills it for an Oracle server);
-// `cursorLoc` too (3 = client-side cursors). The start-up form calls (false, "", s, 3).
-ResultadoInicio IniciarAplicacion(bool usarIni, const std::string& comando, std::string& connStr,
-                                  int32_t& cursorLoc);
-// The program's own command line (argv[1..] joined with blanks); set once by main().
-void EstablecerLineaComandos(const std::string& texto);
-const std::string& LineaComandos();
-
-// Closes the access-audit row and releases the global objects in order.
-void FinalizarAplicacion();
-
-// "tcp/SRV01:1433" -> "SRV01".
-std::string NormalizarServidor(const std::string& servidor);
-
-// Opens the statistics database and sets gTimeOut (360 when unreachable, missing or 0).
-void LeerTimeOutEstadisticas();
-
-// Settings that replace built-in values (each with the family's value as default): the
-// environment (VELOMAR_ESTADISTICAS_USUARIO, VELOMAR_ESTADISTICAS_CLAVE,
-// VELOMAR_USUARIO_SUPERVISOR), else section [VELOMAR] of CN000pr.INI (EstadisticasUsuario,
-// EstadisticasClave, UsuarioSupervisor). Never logged.
-std::string ClaveEstadisticas();
-std::string UsuarioEstadisticas(const std::string& nombreBase);
-std::string UsuarioSupervisor();
-
-// Writes a line to the session's debug/error log (the per-user KZERR.LOG). Never raises.
-void RegistrarEnLog(const std::string& rutina, const std::string& mensaje);
