@@ -1,7 +1,5 @@
 #include "common/Errores.h"
 
-#include <QDateTime>
-#include <QString>
 #include <cstdlib>
 
 #include "common/Formato.h"
@@ -10,11 +8,9 @@
 #include "outside/data/Ado.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/helpers/FuncionesSistema.h"
-#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Paths.h"
-#include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
 
 ErrInfo ErrInfo::From(const vb::VbError& e) {
@@ -25,36 +21,10 @@ ErrInfo ErrInfo::From(const vb::VbError& e) {
   return i;
 }
 
-namespace {
-
-// The log holds one line per error: a line break or TAB inside a text becomes a blank.
-std::string EnUnaLinea(std::string s) {
-  for (char& c : s)
-    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-  return s;
-}
-
-}  // namespace
-
 std::string RutaLogErrores() { return sys::ErrorLogPath(); }
 
-void EscribirLineaLogErrores(const std::string& rutina, const std::string& mensaje,
-                             const std::string& palabraRespuesta) {
-  try {
-    const sys::Regional& reg = sys::Regional::current();
-    // One reading of the clock: date and time of the same moment.
-    const QDateTime ahora = QDateTime::currentDateTime();
-    std::string linea = ahora.toString(QString::fromStdString(reg.shortDate)).toStdString() + " " +
-                        ahora.toString(QString::fromStdString(reg.timeFormat)).toStdString() + " Rutina: " +
-                        vb::Trim(EnUnaLinea(rutina)) + " Mensaje " + vb::Trim(EnUnaLinea(mensaje)) +
-                        " Respondió : " + palabraRespuesta;
-    sys::AppendErrorLog(linea);
-  } catch (...) {
-  }
-}
-
 void RegistrarEnLog(const std::string& rutina, const std::string& mensaje) {
-  EscribirLineaLogErrores(rutina.empty() ? "" : " - " + rutina, mensaje, "");
+  sys::AppendErrorLog(rutina.empty() ? "" : " - " + rutina, mensaje);
 }
 
 int16_t AvisarError(const ErrInfo& err, std::optional<int> botones, std::optional<std::string> rutina) {
@@ -69,7 +39,7 @@ int16_t AvisarError(const ErrInfo& err, std::optional<int> botones, std::optiona
     respuesta = ui::dialogs().MsgBox(OcultarClaves(mensaje), estilo, titulo);
   } catch (...) {
   }
-  EscribirLineaLogErrores(parteRutina, mensaje, helpers::PalabraRespuesta(respuesta));
+  sys::AppendErrorLog(parteRutina, mensaje, helpers::PalabraRespuesta(respuesta));
   return static_cast<int16_t>(respuesta);
 }
 

@@ -28,9 +28,6 @@ vb::ErrorHandler ManejadorAvisarError(const std::string& rutina);
 
 // Path of the error log KZERR.LOG (per-user temporary folder, or $temp / $TEMP when set).
 std::string RutaLogErrores();
-// Appends one line to KZERR.LOG in the family's format. Never raises.
-void EscribirLineaLogErrores(const std::string& rutina, const std::string& mensaje,
-                             const std::string& palabraRespuesta);
 
 // Writes a line to the session's debug/error log (the per-user KZERR.LOG). Never raises.
 void RegistrarEnLog(const std::string& rutina, const std::string& mensaje);
