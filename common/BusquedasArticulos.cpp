@@ -9,19 +9,6 @@
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Strings.h"
 
-std::string& gMascaraBalanza() {
-  static std::string v;
-  return v;
-}
-std::string& gDecimalesBalanza() {
-  static std::string v;
-  return v;
-}
-RolPrograma& gRolPrograma() {
-  static RolPrograma r;
-  return r;
-}
-
 namespace {
 
 helpers::FuncionesGenerales& Fg() {

@@ -115,7 +115,7 @@ void CerrarSesion() {
   if (!s) return;
   s.reset();
   vb::ForgetSecrets();
-  dbHooks().confidencialidad = nullptr;
+  OlvidarSesionDB();
   helpers::ReleaseHelperObjects();
   helpers::OlvidarCarpetaAsignada();
 }

@@ -67,6 +67,12 @@ using FabricaMotorConsultas = std::function<std::unique_ptr<MotorConsultasBase>(
 // in a plain holder of its own, so start-up works without the lookup library.
 void RegistrarFabricaMotorConsultas(FabricaMotorConsultas fabrica);
 
+// Which of the family's program groups is running. This program belongs to neither.
+struct RolPrograma {
+  bool mantenimientoArticulos = false;  // quantity and lot prefixes are not taken apart
+  bool ventas = false;                  // articles of another business unit are refused
+};
+
 // Skin stand-in (there is no skin control on Linux): the number selects a Qt style of ours.
 class SkinEngine;
 
@@ -117,6 +123,11 @@ class Sesion {
   Configuracion cfg;                 // settings loaded at start-up
   std::vector<CampoValor> gCamposValores;  // shared field/value list of the SQL builder
   std::vector<std::string> SentenciasAuditoria;  // the access audit's statement list
+  // Scale-label layout ("0CCCCCQQQQQ", ...) and the decimals of its quantity or amount (0 to 4)
+  // the article lookup reads. Nothing in this program sets them; a host program may.
+  std::string gMascaraBalanza;
+  std::string gDecimalesBalanza;
+  RolPrograma rol;
 
   // App.EXEName (compared without regard to case); main() sets it from argv[0].
   std::string NombreExe = "VELOMAR";
@@ -155,6 +166,9 @@ inline int32_t& gIdControlAcceso() { return SesionActual().gIdControlAcceso; }
 inline std::string& gUnidadNegocio() { return SesionActual().gUnidadNegocio; }
 inline std::string& gTablaConfiguracion() { return SesionActual().gTablaConfiguracion; }
 inline Configuracion& gCfg() { return SesionActual().cfg; }
+inline std::string& gMascaraBalanza() { return SesionActual().gMascaraBalanza; }
+inline std::string& gDecimalesBalanza() { return SesionActual().gDecimalesBalanza; }
+inline RolPrograma& gRolPrograma() { return SesionActual().rol; }
 // Program folder ending in "/" (AgregarBarra(App.Path)).
 std::string CarpetaPrograma();
 // App.EXEName of this program.

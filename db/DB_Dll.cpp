@@ -105,6 +105,13 @@ std::shared_ptr<DB_Dll> ConexionDBShared() {
   return DefaultMain();
 }
 
+void OlvidarSesionDB() {
+  InstalledMain().reset();
+  DefaultMain().reset();
+  dbHooks().confidencialidad = nullptr;
+  dbHooks().exeName = DbHooks{}.exeName;
+}
+
 DB_Dll::DB_Dll() = default;
 DB_Dll::~DB_Dll() {
   try {

@@ -55,6 +55,9 @@ DbHooks& dbHooks();
 DB_Dll& ConexionDB();
 void SetConexionDB(std::shared_ptr<DB_Dll> main);  // nullptr: back to the default instance
 std::shared_ptr<DB_Dll> ConexionDBShared();
+// The end of a session: drops the main instance (installed or default), the confidentiality
+// setting and the program's name. Test seams, the terminator and the dialog stay.
+void OlvidarSesionDB();
 
 class DB_Dll {
  public:
