@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "db/ConexionDialogo.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/ErrorLog.h"
@@ -172,7 +171,7 @@ bool DB_Dll::PedirParametros() {
   req.Plataforma = 0;
   bool ok = false;
   try {
-    ok = dbHooks().connectionDialog ? dbHooks().connectionDialog(req) : MostrarFrmAcceso(req);
+    ok = dbHooks().connectionDialog && dbHooks().connectionDialog(req);
   } catch (...) {
     ok = false;
   }

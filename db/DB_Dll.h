@@ -32,8 +32,8 @@ struct ConnectionRequest {
 
 // Hooks through which the class reaches what lies above it (session, windows, process end).
 struct DbHooks {
-  // The connection dialog. Returns true when accepted. Default: the Qt dialog frmAcceso when
-  // an operator can answer (a QApplication and no unattended dialogs), otherwise "cancelled".
+  // The connection dialog. Returns true when accepted. The program's start registers its form
+  // here (RegistrarDialogoConexion); without one the request counts as cancelled.
   std::function<bool(ConnectionRequest&)> connectionDialog;
   // Setting SS_CONFIDENCIALIDAD of the session; false when not installed.
   std::function<bool()> confidencialidad;
