@@ -22,6 +22,7 @@
 #include "common/LineaComandos.h"
 #include "common/Sesion.h"
 #include "db/DB_Dll.h"
+#include "db/LiteralesSql.h"
 #include "lookup/ApoyoConsultas.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
@@ -550,12 +551,13 @@ void Lib_FrmCons3::ReConsulta(int Index) {
   const std::string union_ = vb::InStr(SQL, "where") > 0 ? " and " : " where ";
   const std::string campo = CampoDeCaja(Index);
   std::string texto = caja->currentText().toStdString();
+  // Only apostrophes are doubled: the "%" made of blanks or "*" is the search the user asks for.
   if (CfgUsaConsultaLIKE) {
     std::string patron = vb::Replace(texto, " ", "%");
-    SQL = sqlActual_ + union_ + prefijo + campo + " like '%" + lookup::TextoLike(patron) + "%' " + sqlOrden_;
+    SQL = sqlActual_ + union_ + prefijo + campo + " like '%" + db::QuoteInner(patron) + "%' " + sqlOrden_;
   } else {
     texto = fg_.ReemplazarTexto(texto, "*", "%");
-    SQL = sqlActual_ + union_ + prefijo + campo + " like '" + lookup::TextoLike(texto) + "%' " + sqlOrden_;
+    SQL = sqlActual_ + union_ + prefijo + campo + " like '" + db::QuoteInner(texto) + "%' " + sqlOrden_;
   }
   caja->setEditText(QString());
   sqlActual_ = SQL;
