@@ -113,6 +113,7 @@ ResultadoInicio Fallo(const std::string& mensaje) {
   try {
     ui::dialogs().MsgBox(mensaje, ui::vbCritical | ui::vbOKOnly, "Velomar - Aviso al operador!!!");
   } catch (...) {
+    RegistrarExcepcion("IniciarAplicacion");
   }
   return r;
 }

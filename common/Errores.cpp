@@ -27,6 +27,15 @@ void RegistrarEnLog(const std::string& rutina, const std::string& mensaje) {
   sys::AppendErrorLog(rutina.empty() ? "" : " - " + rutina, mensaje);
 }
 
+void RegistrarExcepcion(const std::string& rutina) {
+  try {
+    const vb::VbError e = vb::AsVbError(std::current_exception());
+    RegistrarEnLog(rutina, "(" + std::to_string(e.number()) + ") " + e.description());
+  } catch (...) {
+    // Nowhere left to report it.
+  }
+}
+
 int16_t AvisarError(const ErrInfo& err, std::optional<int> botones, std::optional<std::string> rutina) {
   std::string parteRutina = rutina ? " - " + *rutina : "";
   std::string mensaje = "Ha ocurrido el Siguiente Error (" + std::to_string(err.Number) + ") " +
@@ -38,6 +47,7 @@ int16_t AvisarError(const ErrInfo& err, std::optional<int> botones, std::optiona
   try {
     respuesta = ui::dialogs().MsgBox(OcultarClaves(mensaje), estilo, titulo);
   } catch (...) {
+    RegistrarExcepcion("AvisarError");
   }
   sys::AppendErrorLog(parteRutina, mensaje, helpers::PalabraRespuesta(respuesta));
   return static_cast<int16_t>(respuesta);
@@ -90,6 +100,7 @@ void GrabarErrorAux(const std::string& sql, std::string& proceso, int32_t nroErr
   try {
     pc = gSistema().NombreEquipo();
   } catch (...) {
+    RegistrarExcepcion("GrabarErrorAux");
   }
   poner("PC", vb::Variant(pc));
   poner("Usuario", vb::Variant(ConexionDB().gUsuario));

@@ -174,6 +174,7 @@ bool DB_Dll::PedirParametros() {
     ok = dbHooks().connectionDialog && dbHooks().connectionDialog(req);
   } catch (...) {
     ok = false;
+    EscribirLineaLog("PedirParametros", SinSecretos(vb::AsVbError(std::current_exception()).description()), "");
   }
   if (!ok) {
     gOpenFlag = false;

@@ -525,6 +525,7 @@ void Lib_FrmCons3::CmbSearch_KeyDown(int Index, int& KeyCode, int /*Shift*/) {
       ListView1->setFocus();
     }
   } catch (...) {
+    RegistrarExcepcion("CmbSearch_KeyDown");
   }
 }
 
@@ -587,6 +588,7 @@ void Lib_FrmCons3::CmbSearch_Change(int Index) {
       ListView1->scrollToItem(it);
     }
   } catch (...) {
+    RegistrarExcepcion("CmbSearch_Change");
   }
 }
 
@@ -598,6 +600,7 @@ void Lib_FrmCons3::CmdNueva_Click() {
     Form_Load();
     CajaFiltro(0)->setFocus();
   } catch (...) {
+    RegistrarExcepcion("CmdNueva_Click");
   }
 }
 
@@ -750,6 +753,7 @@ void Lib_FrmCons3::CmdNuevo_Click() {
     int32_t tarea = 0;
     MenuExes(programa, parametro, tarea);
   } catch (...) {
+    RegistrarExcepcion("CmdNuevo_Click");
   }
 }
 
@@ -859,6 +863,7 @@ void Lib_FrmCons3::LeerAnchosColumnas() {
     }
     f.close();
   } catch (...) {
+    RegistrarExcepcion("LeerAnchosColumnas");
   }
 }
 

@@ -273,6 +273,7 @@ void Lib_FrmCons3Tree::CmbSearch_Change(int Index) {
         return;
       }
     } catch (...) {
+      RegistrarExcepcion("CmbSearch_Change");
     }
   }
 }
@@ -306,6 +307,7 @@ void Lib_FrmCons3Tree::CmbSearch_KeyDown(int Index, int& KeyCode, int /*Shift*/)
       TreeV->setFocus();
     }
   } catch (...) {
+    RegistrarExcepcion("CmbSearch_KeyDown");
   }
 }
 
