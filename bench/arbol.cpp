@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "common/LineaComandos.h"
-#include "common/ModGlobal.h"
+#include "common/Arranque.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "lookup/Lib_ClsCons3.h"
 #include "lookup/Lib_FrmCons3Tree.h"

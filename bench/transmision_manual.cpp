@@ -10,7 +10,8 @@
 #include <string>
 
 #include "common/LineaComandos.h"
-#include "common/ModGlobal.h"
+#include "common/Arranque.h"
+#include "common/Sesion.h"
 #include "export/Transmision.h"
 #include "lookup/Lib_ClsCons3.h"
 #include "outside/runtime/Dialogs.h"

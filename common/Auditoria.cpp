@@ -1,8 +1,9 @@
 #include "common/Auditoria.h"
 
+#include "common/Configuracion.h"
 #include "common/Errores.h"
 #include "common/Formato.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "common/ScriptSQL.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"

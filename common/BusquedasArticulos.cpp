@@ -3,24 +3,11 @@
 #include <cmath>
 
 #include "common/Configuracion.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Strings.h"
-
-std::string& gMascaraBalanza() {
-  static std::string v;
-  return v;
-}
-std::string& gDecimalesBalanza() {
-  static std::string v;
-  return v;
-}
-RolPrograma& gRolPrograma() {
-  static RolPrograma r;
-  return r;
-}
 
 namespace {
 

@@ -9,17 +9,8 @@
 #include "outside/data/Ado.h"
 #include "outside/runtime/Variant.h"
 
-// Scale-label layout ("0CCCCCQQQQQ", ...) and the decimals of its quantity or amount (0 to 4).
-// Nothing in this program sets them; a host program may.
-std::string& gMascaraBalanza();
-std::string& gDecimalesBalanza();
-
-// Which of the family's program groups is running. This program belongs to neither.
-struct RolPrograma {
-  bool mantenimientoArticulos = false;  // quantity and lot prefixes are not taken apart
-  bool ventas = false;                  // articles of another business unit are refused
-};
-RolPrograma& gRolPrograma();
+// The scale-label settings and the program's role come from the session (gMascaraBalanza(),
+// gDecimalesBalanza(), gRolPrograma() in common/Sesion.h).
 
 // True when an article answers to `codigo`; see the arguments' comments in the source.
 // `registro` receives the recordset left on the found row (or the last, empty, query).

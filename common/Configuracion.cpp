@@ -1,16 +1,35 @@
 #include "common/Configuracion.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "common/Errores.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/FuncionesGenerales.h"
+#include "outside/helpers/Helpers.h"
 #include "outside/runtime/Strings.h"
 
 namespace {
+
+std::string Entorno(const char* nombre) {
+  const char* v = std::getenv(nombre);
+  return v ? std::string(v) : std::string();
+}
+
+// A setting: the environment first, then section "VELOMAR" of CN000pr.INI, then the default.
+std::string Ajuste(const char* variable, const char* claveIni, const std::string& porDefecto) {
+  std::string v = Entorno(variable);
+  if (!v.empty()) return v;
+  try {
+    v = helpers::gIni().LeerIni("CN000pr.INI", "VELOMAR", claveIni, "");
+  } catch (...) {
+    v.clear();
+  }
+  return v.empty() ? porDefecto : v;
+}
 
 std::string TablaConfiguracion() {
   std::string& t = gTablaConfiguracion();
@@ -290,4 +309,16 @@ void CargarConfiguracion(const std::string& carpetaPrograma) {
                  c.Top_Default = vb::Trim(v).empty() ? "1000" : v;
                }},
                fallo("Top_Default"));
+}
+
+std::string ClaveEstadisticas() {
+  return Ajuste("VELOMAR_ESTADISTICAS_CLAVE", "EstadisticasClave", "QX_RENDIMIENTOS");
+}
+
+std::string UsuarioEstadisticas(const std::string& nombreBase) {
+  return Ajuste("VELOMAR_ESTADISTICAS_USUARIO", "EstadisticasUsuario", nombreBase);
+}
+
+std::string UsuarioSupervisor() {
+  return Ajuste("VELOMAR_USUARIO_SUPERVISOR", "UsuarioSupervisor", "SUPERVISOR");
 }

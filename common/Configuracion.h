@@ -61,3 +61,11 @@ void GrabaCfgKZ(const std::string& clave, const vb::Variant& valor, const std::s
 // Loads the session settings (SesionActual().cfg, gUnidadNegocio, gTablaConfiguracion).
 // `carpetaPrograma` ends in "/". Each failing step keeps the previous value.
 void CargarConfiguracion(const std::string& carpetaPrograma);
+
+// Settings that replace built-in values (each with the family's value as default): the
+// environment (VELOMAR_ESTADISTICAS_USUARIO, VELOMAR_ESTADISTICAS_CLAVE,
+// VELOMAR_USUARIO_SUPERVISOR), else section [VELOMAR] of CN000pr.INI (EstadisticasUsuario,
+// EstadisticasClave, UsuarioSupervisor). Never logged.
+std::string ClaveEstadisticas();
+std::string UsuarioEstadisticas(const std::string& nombreBase);
+std::string UsuarioSupervisor();

@@ -1,20 +1,16 @@
 #include "common/Errores.h"
 
-#include <QDateTime>
-#include <QString>
 #include <cstdlib>
 
 #include "common/Formato.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/helpers/FuncionesSistema.h"
-#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Paths.h"
-#include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
 
 ErrInfo ErrInfo::From(const vb::VbError& e) {
@@ -25,31 +21,18 @@ ErrInfo ErrInfo::From(const vb::VbError& e) {
   return i;
 }
 
-namespace {
-
-// The log holds one line per error: a line break or TAB inside a text becomes a blank.
-std::string EnUnaLinea(std::string s) {
-  for (char& c : s)
-    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-  return s;
-}
-
-}  // namespace
-
 std::string RutaLogErrores() { return sys::ErrorLogPath(); }
 
-void EscribirLineaLogErrores(const std::string& rutina, const std::string& mensaje,
-                             const std::string& palabraRespuesta) {
+void RegistrarEnLog(const std::string& rutina, const std::string& mensaje) {
+  sys::AppendErrorLog(rutina.empty() ? "" : " - " + rutina, mensaje);
+}
+
+void RegistrarExcepcion(const std::string& rutina) {
   try {
-    const sys::Regional& reg = sys::Regional::current();
-    // One reading of the clock: date and time of the same moment.
-    const QDateTime ahora = QDateTime::currentDateTime();
-    std::string linea = ahora.toString(QString::fromStdString(reg.shortDate)).toStdString() + " " +
-                        ahora.toString(QString::fromStdString(reg.timeFormat)).toStdString() + " Rutina: " +
-                        vb::Trim(EnUnaLinea(rutina)) + " Mensaje " + vb::Trim(EnUnaLinea(mensaje)) +
-                        " Respondió : " + palabraRespuesta;
-    sys::AppendErrorLog(linea);
+    const vb::VbError e = vb::AsVbError(std::current_exception());
+    RegistrarEnLog(rutina, "(" + std::to_string(e.number()) + ") " + e.description());
   } catch (...) {
+    // Nowhere left to report it.
   }
 }
 
@@ -64,8 +47,9 @@ int16_t AvisarError(const ErrInfo& err, std::optional<int> botones, std::optiona
   try {
     respuesta = ui::dialogs().MsgBox(OcultarClaves(mensaje), estilo, titulo);
   } catch (...) {
+    RegistrarExcepcion("AvisarError");
   }
-  EscribirLineaLogErrores(parteRutina, mensaje, helpers::PalabraRespuesta(respuesta));
+  sys::AppendErrorLog(parteRutina, mensaje, helpers::PalabraRespuesta(respuesta));
   return static_cast<int16_t>(respuesta);
 }
 
@@ -116,6 +100,7 @@ void GrabarErrorAux(const std::string& sql, std::string& proceso, int32_t nroErr
   try {
     pc = gSistema().NombreEquipo();
   } catch (...) {
+    RegistrarExcepcion("GrabarErrorAux");
   }
   poner("PC", vb::Variant(pc));
   poner("Usuario", vb::Variant(ConexionDB().gUsuario));

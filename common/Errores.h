@@ -28,9 +28,11 @@ vb::ErrorHandler ManejadorAvisarError(const std::string& rutina);
 
 // Path of the error log KZERR.LOG (per-user temporary folder, or $temp / $TEMP when set).
 std::string RutaLogErrores();
-// Appends one line to KZERR.LOG in the family's format. Never raises.
-void EscribirLineaLogErrores(const std::string& rutina, const std::string& mensaje,
-                             const std::string& palabraRespuesta);
+
+// Writes a line to the session's debug/error log (the per-user KZERR.LOG). Never raises.
+void RegistrarEnLog(const std::string& rutina, const std::string& mensaje);
+// Inside a catch: logs the error being handled as "(number) description". Never raises.
+void RegistrarExcepcion(const std::string& rutina);
 
 // Writes a row to AUX_ERR. `proceso` empty becomes the executable name (caller's variable too).
 // Passwords are removed from `sql` and `descripcion`. Never raises (a failure is logged).

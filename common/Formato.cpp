@@ -14,7 +14,8 @@
 #include <unistd.h>
 
 #include "common/Configuracion.h"
-#include "common/ModGlobal.h"
+#include "common/Errores.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/FuncionesGenerales.h"
@@ -259,6 +260,7 @@ vb::Date FechaOperacion() {
       rs.Close();
     }
   } catch (...) {
+    RegistrarExcepcion("FechaOperacion");
   }
   try {
     if (gCfg().gUsaFechaDia) {
@@ -266,6 +268,7 @@ vb::Date FechaOperacion() {
       if (vb::IsDate(hasta)) return vb::Variant(hasta).toDate();
     }
   } catch (...) {
+    RegistrarExcepcion("FechaOperacion");
   }
   return vb::Date::now();
 }

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "common/Errores.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
@@ -57,6 +57,15 @@ std::string PrimeraPalabra(const std::string& item) {
 }
 
 }  // namespace
+
+std::string NormalizarServidor(const std::string& servidor) {
+  std::string t = servidor;
+  auto barra = t.find('/');
+  if (barra != std::string::npos) t = t.substr(barra + 1);
+  auto dos = t.find(':');
+  if (dos != std::string::npos) t = t.substr(0, dos);
+  return t;
+}
 
 ResultadoLinea LeerLineaComandos(const std::string& texto) {
   ResultadoLinea r;

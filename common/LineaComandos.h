@@ -27,6 +27,9 @@ struct ResultadoLinea {
 // the value of @Password is "-", so that it need not show in the process list.)
 ResultadoLinea LeerLineaComandos(const std::string& texto);
 
+// "tcp/SRV01:1433" -> "SRV01".
+std::string NormalizarServidor(const std::string& servidor);
+
 // The tail that hands the current session to another program of the family.
 // Never logged: it holds the password.
 std::string ColaLineaComandos(const std::string& parametro);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"

@@ -4,7 +4,7 @@
 
 #include "common/Errores.h"
 #include "common/Formato.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/FuncionesGenerales.h"

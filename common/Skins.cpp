@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "outside/helpers/ArchivoIni.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/helpers/FuncionesSistema.h"

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "db/ConexionDialogo.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/ErrorLog.h"
@@ -105,6 +104,13 @@ std::shared_ptr<DB_Dll> ConexionDBShared() {
   return DefaultMain();
 }
 
+void OlvidarSesionDB() {
+  InstalledMain().reset();
+  DefaultMain().reset();
+  dbHooks().confidencialidad = nullptr;
+  dbHooks().exeName = DbHooks{}.exeName;
+}
+
 DB_Dll::DB_Dll() = default;
 DB_Dll::~DB_Dll() {
   try {
@@ -165,9 +171,10 @@ bool DB_Dll::PedirParametros() {
   req.Plataforma = 0;
   bool ok = false;
   try {
-    ok = dbHooks().connectionDialog ? dbHooks().connectionDialog(req) : MostrarFrmAcceso(req);
+    ok = dbHooks().connectionDialog && dbHooks().connectionDialog(req);
   } catch (...) {
     ok = false;
+    EscribirLineaLog("PedirParametros", SinSecretos(vb::AsVbError(std::current_exception()).description()), "");
   }
   if (!ok) {
     gOpenFlag = false;

@@ -32,8 +32,8 @@ struct ConnectionRequest {
 
 // Hooks through which the class reaches what lies above it (session, windows, process end).
 struct DbHooks {
-  // The connection dialog. Returns true when accepted. Default: the Qt dialog frmAcceso when
-  // an operator can answer (a QApplication and no unattended dialogs), otherwise "cancelled".
+  // The connection dialog. Returns true when accepted. The program's start registers its form
+  // here (RegistrarDialogoConexion); without one the request counts as cancelled.
   std::function<bool(ConnectionRequest&)> connectionDialog;
   // Setting SS_CONFIDENCIALIDAD of the session; false when not installed.
   std::function<bool()> confidencialidad;
@@ -55,6 +55,9 @@ DbHooks& dbHooks();
 DB_Dll& ConexionDB();
 void SetConexionDB(std::shared_ptr<DB_Dll> main);  // nullptr: back to the default instance
 std::shared_ptr<DB_Dll> ConexionDBShared();
+// The end of a session: drops the main instance (installed or default), the confidentiality
+// setting and the program's name. Test seams, the terminator and the dialog stay.
+void OlvidarSesionDB();
 
 class DB_Dll {
  public:

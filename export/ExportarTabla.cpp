@@ -10,7 +10,7 @@
 
 #include "common/Errores.h"
 #include "common/Formato.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "export/ClavesTabla.h"
 #include "export/Transmision.h"

@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "common/Formato.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "export/FrmEnvioIMaestros.h"
 #include "outside/data/Ado.h"

@@ -11,7 +11,8 @@
 #include <optional>
 #include <system_error>
 
-#include "common/ModGlobal.h"
+#include "common/Errores.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
 #include "outside/runtime/Paths.h"

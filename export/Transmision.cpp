@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "common/Errores.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "export/Restos.h"
 #include "outside/data/Ado.h"

@@ -13,7 +13,9 @@
 #include "export/FrmEnvioIMaestros.h"
 #include "export/Transmision.h"
 #include "common/LineaComandos.h"
-#include "common/ModGlobal.h"
+#include "common/Arranque.h"
+#include "common/Sesion.h"
+#include "common/frmAcceso.h"
 #include "lookup/Lib_ClsCons3.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
@@ -90,6 +92,7 @@ int main(int argc, char** argv) {
   Sesion& sesion = SesionActual();
   sesion.NombreExe = NombreBase(argc > 0 ? argv[0] : nullptr);
   RegistrarMotorConsultas();
+  RegistrarDialogoConexion();
 
   std::string connStr;
   int32_t cursor = 3;

@@ -13,8 +13,6 @@
 
 namespace lookup {
 
-std::string TextoLike(const std::string& texto) { return db::QuoteInner(texto); }
-
 std::string SentenciaFaltante(const vb::Date& cuando, const std::string& idAlineado,
                               const std::string& descripcion, const std::string& usuario) {
   return "INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) values(" +

@@ -7,10 +7,6 @@
 
 namespace lookup {
 
-// Typed text for the inside of a quoted LIKE pattern (db::QuoteInner). The pattern's own
-// wildcards (the blanks or "*" the dialog turns into "%") are the search the user asks for.
-std::string TextoLike(const std::string& texto);
-
 // The shortage report of an article lookup; every value quoted with apostrophes doubled and
 // the date written as ISO 8601.
 std::string SentenciaFaltante(const vb::Date& cuando, const std::string& idAlineado,

@@ -11,6 +11,7 @@
 
 #include "common/Configuracion.h"
 #include "common/Def_QConsulta.h"
+#include "common/Errores.h"
 #include "common/Formato.h"
 #include "common/MascarasConsultas.h"
 #include "db/DB_Dll.h"
@@ -23,12 +24,13 @@
 
 namespace {
 
-// A guarded statement: a failing one is skipped.
+// A guarded statement: a failing one is skipped, with a line in the log.
 template <class F>
 void Seguro(F&& f) {
   try {
     f();
   } catch (...) {
+    RegistrarExcepcion("Lib_ClsCons3");
   }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Variant.h"
 

@@ -20,8 +20,9 @@
 
 #include "common/Errores.h"
 #include "common/LineaComandos.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
+#include "db/LiteralesSql.h"
 #include "lookup/ApoyoConsultas.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
@@ -524,6 +525,7 @@ void Lib_FrmCons3::CmbSearch_KeyDown(int Index, int& KeyCode, int /*Shift*/) {
       ListView1->setFocus();
     }
   } catch (...) {
+    RegistrarExcepcion("CmbSearch_KeyDown");
   }
 }
 
@@ -550,12 +552,13 @@ void Lib_FrmCons3::ReConsulta(int Index) {
   const std::string union_ = vb::InStr(SQL, "where") > 0 ? " and " : " where ";
   const std::string campo = CampoDeCaja(Index);
   std::string texto = caja->currentText().toStdString();
+  // Only apostrophes are doubled: the "%" made of blanks or "*" is the search the user asks for.
   if (CfgUsaConsultaLIKE) {
     std::string patron = vb::Replace(texto, " ", "%");
-    SQL = sqlActual_ + union_ + prefijo + campo + " like '%" + lookup::TextoLike(patron) + "%' " + sqlOrden_;
+    SQL = sqlActual_ + union_ + prefijo + campo + " like '%" + db::QuoteInner(patron) + "%' " + sqlOrden_;
   } else {
     texto = fg_.ReemplazarTexto(texto, "*", "%");
-    SQL = sqlActual_ + union_ + prefijo + campo + " like '" + lookup::TextoLike(texto) + "%' " + sqlOrden_;
+    SQL = sqlActual_ + union_ + prefijo + campo + " like '" + db::QuoteInner(texto) + "%' " + sqlOrden_;
   }
   caja->setEditText(QString());
   sqlActual_ = SQL;
@@ -585,6 +588,7 @@ void Lib_FrmCons3::CmbSearch_Change(int Index) {
       ListView1->scrollToItem(it);
     }
   } catch (...) {
+    RegistrarExcepcion("CmbSearch_Change");
   }
 }
 
@@ -596,6 +600,7 @@ void Lib_FrmCons3::CmdNueva_Click() {
     Form_Load();
     CajaFiltro(0)->setFocus();
   } catch (...) {
+    RegistrarExcepcion("CmdNueva_Click");
   }
 }
 
@@ -748,6 +753,7 @@ void Lib_FrmCons3::CmdNuevo_Click() {
     int32_t tarea = 0;
     MenuExes(programa, parametro, tarea);
   } catch (...) {
+    RegistrarExcepcion("CmdNuevo_Click");
   }
 }
 
@@ -857,6 +863,7 @@ void Lib_FrmCons3::LeerAnchosColumnas() {
     }
     f.close();
   } catch (...) {
+    RegistrarExcepcion("LeerAnchosColumnas");
   }
 }
 

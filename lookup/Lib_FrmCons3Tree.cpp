@@ -10,8 +10,9 @@
 #include <QVBoxLayout>
 
 #include "common/Errores.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
+#include "db/LiteralesSql.h"
 #include "lookup/ApoyoConsultas.h"
 #include "lookup/Lib_FrmCons3.h"
 #include "outside/runtime/Dialogs.h"
@@ -272,6 +273,7 @@ void Lib_FrmCons3Tree::CmbSearch_Change(int Index) {
         return;
       }
     } catch (...) {
+      RegistrarExcepcion("CmbSearch_Change");
     }
   }
 }
@@ -292,7 +294,7 @@ void Lib_FrmCons3Tree::CmbSearch_KeyDown(int Index, int& KeyCode, int /*Shift*/)
           sqlBase_ = vb::Left(SQL, pb - 1);
         }
       }
-      const std::string escrito = lookup::TextoLike(caja->currentText().toStdString());
+      const std::string escrito = db::QuoteInner(caja->currentText().toStdString());
       if (vb::InStr(SQL, "where") > 0) {
         SQL = sqlBase_ + " and " + campo + " like '%" + escrito + "%' " + sqlOrden_;
       } else {
@@ -305,6 +307,7 @@ void Lib_FrmCons3Tree::CmbSearch_KeyDown(int Index, int& KeyCode, int /*Shift*/)
       TreeV->setFocus();
     }
   } catch (...) {
+    RegistrarExcepcion("CmbSearch_KeyDown");
   }
 }
 

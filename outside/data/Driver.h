@@ -114,9 +114,6 @@ bool ClassifyDeclaredType(const std::string& declType, Column& col);
 // The ADO type that a value of this Variant suggests, for expression columns.
 void ClassifyByValue(const vb::Variant& v, Column& col);
 
-// Kept for the SQLite provider's schema filters; the rest of the layer calls vb::ascii::Equals.
-inline bool EqualsNoCase(std::string_view a, std::string_view b) { return vb::ascii::Equals(a, b); }
-
 // Text <-> value conversions that do not depend on the regional settings.
 bool ParseDecimalText(std::string_view text, vb::Decimal& out);
 std::string DecimalText(const vb::Decimal& d);

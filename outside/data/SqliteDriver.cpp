@@ -413,8 +413,8 @@ class SqliteDriver final : public Driver {
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
       std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
       std::string kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-      if (!table.empty() && !EqualsNoCase(name, table)) continue;
-      if (!type.empty() && !EqualsNoCase(kind, type)) continue;
+      if (!table.empty() && !vb::ascii::Equals(name, table)) continue;
+      if (!type.empty() && !vb::ascii::Equals(kind, type)) continue;
       t.rows.push_back({vb::Variant::null(), vb::Variant::null(), vb::Variant(name), vb::Variant(kind),
                         vb::Variant::null()});
     }
@@ -436,7 +436,7 @@ class SqliteDriver final : public Driver {
       sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
       while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         std::string col = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        if (!column.empty() && !EqualsNoCase(col, column)) continue;
+        if (!column.empty() && !vb::ascii::Equals(col, column)) continue;
         const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
         Column c;
         if (!decl || !ClassifyDeclaredType(decl, c)) {

@@ -10,7 +10,7 @@
 #include "common/Auditoria.h"
 #include "common/BusquedasArticulos.h"
 #include "common/Configuracion.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
 

@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <regex>
 
 #include "BaseDePrueba.h"
 #include "common/Errores.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "outside/data/Ado.h"
 #include "db/DB_Dll.h"
 #include "outside/helpers/FuncionesGenerales.h"
@@ -264,6 +265,30 @@ TEST_F(SesionSqlite, InformarErrorConversion) {
     }
   }
   errores.Clear();
+}
+
+TEST_F(SesionSqlite, RegistrarExcepcionDejaLaLineaDelErrorQueSeTrata) {
+  struct {
+    std::function<void()> lanzar;
+    const char* mensaje;
+  } casos[] = {
+      {[] { throw vb::VbError(3709, "sin conexion"); }, "(3709) sin conexion"},
+      {[] { throw std::runtime_error("fallo propio"); }, "(5) fallo propio"},
+  };
+  for (const auto& c : casos) {
+    try {
+      c.lanzar();
+    } catch (...) {
+      RegistrarExcepcion("CmbSearch_KeyDown");
+    }
+  }
+  auto lineas = LineasLog(carpeta_);
+  ASSERT_EQ(lineas.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string cola = std::string(" Rutina: - CmbSearch_KeyDown Mensaje ") + casos[i].mensaje + " Respondió : ";
+    ASSERT_GE(lineas[i].size(), cola.size());
+    EXPECT_EQ(lineas[i].substr(lineas[i].size() - cola.size()), cola);
+  }
 }
 
 }  // namespace

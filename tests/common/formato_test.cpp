@@ -7,7 +7,7 @@
 
 #include "BaseDePrueba.h"
 #include "common/Formato.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "outside/runtime/Regional.h"
 #include "tests/support/SupresionesLsan.h"
 

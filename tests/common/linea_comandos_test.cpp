@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/LineaComandos.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "BaseDePrueba.h"
 #include "common/Errores.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "common/ScriptSQL.h"
 #include "outside/data/Ado.h"
 

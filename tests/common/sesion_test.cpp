@@ -5,11 +5,13 @@
 #include <regex>
 
 #include "BaseDePrueba.h"
+#include "common/Arranque.h"
 #include "common/Auditoria.h"
 #include "common/Configuracion.h"
 #include "common/Formato.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "lookup/Lib_ClsCons3.h"
+#include "outside/helpers/EnlaceExterno.h"
 #include "outside/helpers/FuncionesSistema.h"
 #include "outside/runtime/Strings.h"
 
@@ -269,6 +271,36 @@ TEST_F(SesionSqlite, FechaOperacion) {
   ConexionDB().gOpenFlag = false;
   // Connection down: the setting cannot be read either, so local now.
   EXPECT_NEAR(FechaOperacion().serial, vb::Date::now().serial, 1.0);
+}
+
+TEST_F(SesionSqlite, CerrarSesionOlvidaTodoLoDeLaSesion) {
+  // The database layer's default instance, in use before the session installs its own.
+  ConexionDB().gDBName = "de antes";
+  ASSERT_TRUE(Iniciar(Linea()).ok);
+  gMascaraBalanza() = "0CCCCCQQQQQ";
+  gDecimalesBalanza() = "3";
+  gRolPrograma().ventas = true;
+  gRolPrograma().mantenimientoArticulos = true;
+  ASSERT_TRUE(ConexionDB().gOpenFlag);
+  ASSERT_EQ(dbHooks().exeName, "VELOMAR");
+  ASSERT_TRUE(dbHooks().confidencialidad);
+  ASSERT_FALSE(helpers::CarpetaAsignada().empty());
+  ASSERT_EQ(vb::HideSecrets("clave secreta1").find("secreta1"), std::string::npos);
+
+  CerrarSesion();
+  // What the layers below keep, read before anything creates the next session.
+  EXPECT_FALSE(ConexionDB().gOpenFlag);
+  EXPECT_EQ(ConexionDB().gDBName, "");
+  EXPECT_EQ(dbHooks().exeName, "velomar");
+  EXPECT_FALSE(dbHooks().confidencialidad);
+  EXPECT_EQ(helpers::CarpetaAsignada(), "");
+  EXPECT_NE(vb::HideSecrets("clave secreta1").find("secreta1"), std::string::npos);
+  // The next session starts from the defaults.
+  EXPECT_EQ(gMascaraBalanza(), "");
+  EXPECT_EQ(gDecimalesBalanza(), "");
+  EXPECT_FALSE(gRolPrograma().ventas);
+  EXPECT_FALSE(gRolPrograma().mantenimientoArticulos);
+  EXPECT_EQ(gCaja(), "1");
 }
 
 }  // namespace

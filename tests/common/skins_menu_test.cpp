@@ -7,7 +7,7 @@
 
 #include "BaseDePrueba.h"
 #include "common/LineaComandos.h"
-#include "common/ModGlobal.h"
+#include "common/Sesion.h"
 #include "common/Skins.h"
 #include "outside/helpers/FuncionesSistema.h"
 

@@ -2,7 +2,8 @@
 // own numbering and log row, the archive in list order, and a failure exit when anything fails.
 #include <filesystem>
 
-#include "common/ModGlobal.h"
+#include "common/Arranque.h"
+#include "common/Sesion.h"
 #include "tests/export/BaseExport.h"
 
 namespace fs = std::filesystem;

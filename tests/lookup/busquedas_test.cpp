@@ -4,6 +4,7 @@
 #include "Prueba.h"
 #include "common/BusquedasArticulos.h"
 #include "common/Configuracion.h"
+#include "common/Sesion.h"
 
 namespace {
 
@@ -11,11 +12,6 @@ using prueba::Sesion;
 
 class Busquedas : public Sesion {
  protected:
-  void TearDown() override {
-    gMascaraBalanza().clear();
-    gDecimalesBalanza().clear();
-    Sesion::TearDown();
-  }
   struct Resultado {
     bool encontrado = false;
     std::string codigo, descripcion, unidad, lote;

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ModGlobal.h"
+#include "common/Arranque.h"
+#include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"

@@ -1,5 +1,5 @@
-// The session of the program: global objects created on first use, the session values,
-// start-up and shut-down.
+// The session's state: global objects created on first use and the session values. It calls
+// nothing above the database layer; start-up and shut-down are in common/Arranque.h.
 //
 // Every global object (ConexionDB(), MotorConsultas(), gIni(), ...) is an accessor over one
 // session object that is itself created on first use. Tests create and destroy sessions with
@@ -67,6 +67,12 @@ using FabricaMotorConsultas = std::function<std::unique_ptr<MotorConsultasBase>(
 // in a plain holder of its own, so start-up works without the lookup library.
 void RegistrarFabricaMotorConsultas(FabricaMotorConsultas fabrica);
 
+// Which of the family's program groups is running. This program belongs to neither.
+struct RolPrograma {
+  bool mantenimientoArticulos = false;  // quantity and lot prefixes are not taken apart
+  bool ventas = false;                  // articles of another business unit are refused
+};
+
 // Skin stand-in (there is no skin control on Linux): the number selects a Qt style of ours.
 class SkinEngine;
 
@@ -117,6 +123,11 @@ class Sesion {
   Configuracion cfg;                 // settings loaded at start-up
   std::vector<CampoValor> gCamposValores;  // shared field/value list of the SQL builder
   std::vector<std::string> SentenciasAuditoria;  // the access audit's statement list
+  // Scale-label layout ("0CCCCCQQQQQ", ...) and the decimals of its quantity or amount (0 to 4)
+  // the article lookup reads. Nothing in this program sets them; a host program may.
+  std::string gMascaraBalanza;
+  std::string gDecimalesBalanza;
+  RolPrograma rol;
 
   // App.EXEName (compared without regard to case); main() sets it from argv[0].
   std::string NombreExe = "VELOMAR";
@@ -155,44 +166,10 @@ inline int32_t& gIdControlAcceso() { return SesionActual().gIdControlAcceso; }
 inline std::string& gUnidadNegocio() { return SesionActual().gUnidadNegocio; }
 inline std::string& gTablaConfiguracion() { return SesionActual().gTablaConfiguracion; }
 inline Configuracion& gCfg() { return SesionActual().cfg; }
+inline std::string& gMascaraBalanza() { return SesionActual().gMascaraBalanza; }
+inline std::string& gDecimalesBalanza() { return SesionActual().gDecimalesBalanza; }
+inline RolPrograma& gRolPrograma() { return SesionActual().rol; }
 // Program folder ending in "/" (AgregarBarra(App.Path)).
 std::string CarpetaPrograma();
 // App.EXEName of this program.
 std::string NombreExe();
-
-// Result of start-up. On failure the Spanish text has been shown (and logged), `mensaje` holds
-// it, and the program must end with a non-zero exit code.
-struct ResultadoInicio {
-  bool ok = false;
-  std::string mensaje;
-  std::vector<std::string> pasosOmitidos;  // optional steps that failed and were skipped (logged)
-};
-
-// Starts the session. `comando` replaces the program's own command line when not empty.
-// `connStr` is handed to OpenServerADODB (start-up fills it for an Oracle server);
-// `cursorLoc` too (3 = client-side cursors). The start-up form calls (false, "", s, 3).
-ResultadoInicio IniciarAplicacion(bool usarIni, const std::string& comando, std::string& connStr,
-                                  int32_t& cursorLoc);
-// The program's own command line (argv[1..] joined with blanks); set once by main().
-void EstablecerLineaComandos(const std::string& texto);
-const std::string& LineaComandos();
-
-// Closes the access-audit row and releases the global objects in order.
-void FinalizarAplicacion();
-
-// "tcp/SRV01:1433" -> "SRV01".
-std::string NormalizarServidor(const std::string& servidor);
-
-// Opens the statistics database and sets gTimeOut (360 when unreachable, missing or 0).
-void LeerTimeOutEstadisticas();
-
-// Settings that replace built-in values (each with the family's value as default): the
-// environment (VELOMAR_ESTADISTICAS_USUARIO, VELOMAR_ESTADISTICAS_CLAVE,
-// VELOMAR_USUARIO_SUPERVISOR), else section [VELOMAR] of CN000pr.INI (EstadisticasUsuario,
-// EstadisticasClave, UsuarioSupervisor). Never logged.
-std::string ClaveEstadisticas();
-std::string UsuarioEstadisticas(const std::string& nombreBase);
-std::string UsuarioSupervisor();
-
-// Writes a line to the session's debug/error log (the per-user KZERR.LOG). Never raises.
-void RegistrarEnLog(const std::string& rutina, const std::string& mensaje);

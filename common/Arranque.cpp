@@ -1,6 +1,5 @@
-#include "common/ModGlobal.h"
+#include "common/Arranque.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -9,6 +8,7 @@
 #include "common/Errores.h"
 #include "common/LineaComandos.h"
 #include "common/MascarasConsultas.h"
+#include "common/Sesion.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
@@ -17,188 +17,15 @@
 
 namespace {
 
-// The lookup driver's three values when no driver is plugged in.
-class MotorSimple : public MotorConsultasBase {
- public:
-  void SetConnString(const std::string& cs) override { cs_ = cs; }
-  std::string ConnString() const override { return cs_; }
-  void SetUsarMascarasConsultas(bool v) override { usar_ = v; }
-  bool UsarMascarasConsultas() const override { return usar_; }
-  void SetRutaMascaraConsultas(const std::string& p) override { ruta_ = p; }
-  std::string RutaMascaraConsultas() const override { return ruta_; }
-
- private:
-  std::string cs_;
-  bool usar_ = false;
-  std::string ruta_;
-};
-
-FabricaMotorConsultas& Fabrica() {
-  static FabricaMotorConsultas f;
-  return f;
-}
-
-std::unique_ptr<Sesion>& SesionGlobal() {
-  // The database layer's own statics first, so that they outlive the session at exit.
-  static const bool antes = [] {
-    (void)dbHooks();
-    (void)ConexionDBShared();
-    return true;
-  }();
-  (void)antes;
-  static std::unique_ptr<Sesion> s;
-  return s;
-}
-
 std::string& TextoLineaComandos() {
   static std::string t;
   return t;
 }
 
-std::string Entorno(const char* nombre) {
-  const char* v = std::getenv(nombre);
-  return v ? std::string(v) : std::string();
-}
-
-// A setting: the environment first, then section "VELOMAR" of CN000pr.INI, then the default.
-std::string Ajuste(const char* variable, const char* claveIni, const std::string& porDefecto) {
-  std::string v = Entorno(variable);
-  if (!v.empty()) return v;
-  try {
-    v = helpers::gIni().LeerIni("CN000pr.INI", "VELOMAR", claveIni, "");
-  } catch (...) {
-    v.clear();
-  }
-  return v.empty() ? porDefecto : v;
-}
-
 }  // namespace
-
-void RegistrarFabricaMotorConsultas(FabricaMotorConsultas fabrica) { Fabrica() = std::move(fabrica); }
-
-struct Sesion::Impl {
-  std::shared_ptr<DB_Dll> principal;
-  Lazy<DB_Dll> estadisticas, alterna, auxiliar;
-  std::unique_ptr<MotorConsultasBase> motor;
-};
-
-Sesion::Sesion() : impl_(std::make_unique<Impl>()) {}
-
-Sesion::~Sesion() {
-  if (impl_->principal && ConexionDBShared() == impl_->principal) SetConexionDB(nullptr);
-}
-
-DB_Dll& Sesion::ConexionDB() {
-  if (!impl_->principal) {
-    impl_->principal = std::make_shared<DB_Dll>();
-    SetConexionDB(impl_->principal);
-  }
-  return *impl_->principal;
-}
-bool Sesion::ConexionDBCreada() const { return impl_->principal != nullptr; }
-DB_Dll& Sesion::ConexionEstadisticas() { return impl_->estadisticas.get(); }
-DB_Dll& Sesion::ConexionAlterna() { return impl_->alterna.get(); }
-DB_Dll& Sesion::ConexionAuxiliar() { return impl_->auxiliar.get(); }
-MotorConsultasBase& Sesion::MotorConsultas() {
-  if (!impl_->motor) {
-    if (Fabrica()) impl_->motor = Fabrica()();
-    if (!impl_->motor) impl_->motor = std::make_unique<MotorSimple>();
-  }
-  return *impl_->motor;
-}
-void Sesion::ReemplazarMotorConsultas(std::unique_ptr<MotorConsultasBase> motor) {
-  impl_->motor = std::move(motor);
-}
-ArchivoIni& Sesion::gIni() { return helpers::gIni(); }
-FuncionesGenerales& Sesion::gFunciones() { return helpers::gFunciones(); }
-VentanaProgreso& Sesion::gProgreso() { return helpers::gProgreso(); }
-ManejoControles& Sesion::gControles() { return helpers::gControles(); }
-FuncionesSistema& Sesion::gSistema() { return helpers::gSistema(); }
-EnlaceExterno& Sesion::gEnlace() { return helpers::gEnlace(); }
-
-void Sesion::LiberarObjetos() {
-  helpers::ReleaseIni();
-  helpers::ReleaseFunciones();
-  helpers::ReleaseProgreso();
-  helpers::ReleaseControles();
-  if (impl_->principal) {
-    if (ConexionDBShared() == impl_->principal) SetConexionDB(nullptr);
-    impl_->principal.reset();
-  }
-  helpers::ReleaseSistema();
-  helpers::ReleaseEnlace();
-}
-
-Sesion& SesionActual() {
-  auto& s = SesionGlobal();
-  if (!s) {
-    s = std::make_unique<Sesion>();
-    dbHooks().confidencialidad = [] { return SesionGlobal() ? SesionGlobal()->cfg.gConfidencialidad : false; };
-  }
-  return *s;
-}
-
-Sesion& NuevaSesion() {
-  CerrarSesion();
-  return SesionActual();
-}
-
-void CerrarSesion() {
-  auto& s = SesionGlobal();
-  if (!s) return;
-  s.reset();
-  vb::ForgetSecrets();
-  dbHooks().confidencialidad = nullptr;
-  helpers::ReleaseHelperObjects();
-  helpers::OlvidarCarpetaAsignada();
-}
-
-DB_Dll& ConexionEstadisticas() { return SesionActual().ConexionEstadisticas(); }
-DB_Dll& ConexionAlterna() { return SesionActual().ConexionAlterna(); }
-DB_Dll& ConexionAuxiliar() { return SesionActual().ConexionAuxiliar(); }
-MotorConsultasBase& MotorConsultasSesion() { return SesionActual().MotorConsultas(); }
-ArchivoIni& gIni() { return helpers::gIni(); }
-FuncionesGenerales& gFunciones() { return helpers::gFunciones(); }
-VentanaProgreso& gProgreso() { return helpers::gProgreso(); }
-ManejoControles& gControles() { return helpers::gControles(); }
-FuncionesSistema& gSistema() { return helpers::gSistema(); }
-EnlaceExterno& gEnlace() { return helpers::gEnlace(); }
-
-std::string CarpetaPrograma() {
-  Sesion& s = SesionActual();
-  if (s.CarpetaPrograma.empty()) return helpers::gFunciones().AgregarBarra(sys::ProgramFolder());
-  return s.CarpetaPrograma;
-}
-
-std::string NombreExe() { return SesionActual().NombreExe; }
 
 void EstablecerLineaComandos(const std::string& texto) { TextoLineaComandos() = texto; }
 const std::string& LineaComandos() { return TextoLineaComandos(); }
-
-std::string ClaveEstadisticas() {
-  return Ajuste("VELOMAR_ESTADISTICAS_CLAVE", "EstadisticasClave", "QX_RENDIMIENTOS");
-}
-
-std::string UsuarioEstadisticas(const std::string& nombreBase) {
-  return Ajuste("VELOMAR_ESTADISTICAS_USUARIO", "EstadisticasUsuario", nombreBase);
-}
-
-std::string UsuarioSupervisor() {
-  return Ajuste("VELOMAR_USUARIO_SUPERVISOR", "UsuarioSupervisor", "SUPERVISOR");
-}
-
-void RegistrarEnLog(const std::string& rutina, const std::string& mensaje) {
-  EscribirLineaLogErrores(rutina.empty() ? "" : " - " + rutina, mensaje, "");
-}
-
-std::string NormalizarServidor(const std::string& servidor) {
-  std::string t = servidor;
-  auto barra = t.find('/');
-  if (barra != std::string::npos) t = t.substr(barra + 1);
-  auto dos = t.find(':');
-  if (dos != std::string::npos) t = t.substr(0, dos);
-  return t;
-}
 
 namespace {
 
@@ -286,6 +113,7 @@ ResultadoInicio Fallo(const std::string& mensaje) {
   try {
     ui::dialogs().MsgBox(mensaje, ui::vbCritical | ui::vbOKOnly, "Velomar - Aviso al operador!!!");
   } catch (...) {
+    RegistrarExcepcion("IniciarAplicacion");
   }
   return r;
 }

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include "db/DB_Dll.h"
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -72,3 +74,11 @@ void RegistrarBaseEnArchivo(const std::string& nombre, const std::string& databa
                             bool oracle);
 // The five fields of a BASES.TXT line (blanks around fields dropped).
 std::vector<std::string> CamposBase(const std::string& linea);
+
+// Shows frmAcceso filled with `req` and, when accepted, reads the boxes back into it.
+// Returns false without showing anything when no operator can answer (no QApplication,
+// unattended or scripted dialogs).
+bool MostrarFrmAcceso(ConnectionRequest& req);
+// Makes frmAcceso the database class's connection dialog (dbHooks().connectionDialog); the
+// program's start calls it, since the database layer knows no windows.
+void RegistrarDialogoConexion();

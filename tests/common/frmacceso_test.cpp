@@ -8,10 +8,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
-#include "db/ConexionDialogo.h"
+#include "common/frmAcceso.h"
 #include "db/DB_Dll.h"
-#include "db/frmAcceso.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
@@ -23,7 +23,7 @@ namespace {
 
 // One offscreen QApplication for the program, destroyed after the last test.
 [[maybe_unused]] ::testing::Environment* const kEnv =
-    ::testing::AddGlobalTestEnvironment(new soporte::EntornoQt("db_frmacceso_test"));
+    ::testing::AddGlobalTestEnvironment(new soporte::EntornoQt("common_frmacceso_test"));
 
 class FrmAcceso : public ::testing::Test {
  protected:
@@ -229,6 +229,43 @@ TEST_F(FrmAcceso, DesktopShortcut) {
   std::string text = dbtest::ReadBytes(dir.file("Quenzal.desktop"));
   EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos);
   EXPECT_NE(text.find("Exec=\""), std::string::npos);
+}
+
+TEST_F(FrmAcceso, ElProgramaLoRegistraComoDialogoDeConexion) {
+  // The database layer knows no windows: without a registered dialog the request is cancelled.
+  dbHooks().connectionDialog = nullptr;
+  DB_Dll sinDialogo;
+  sinDialogo.OpenServerADODB(true, 3, "", false, false);
+  EXPECT_FALSE(sinDialogo.gOpenFlag);
+  EXPECT_TRUE(dlg->shown.empty());
+
+  const std::string base = dir.file("gestion.db");
+  soporte::Ejecutar(base, "CREATE TABLE T (A INT);");
+  RegistrarDialogoConexion();
+  ui::DialogsOverride operador(std::make_shared<ui::QtDialogs>());
+  // The operator fills the form once it is up.
+  QTimer operadorTimer;
+  operadorTimer.setInterval(10);
+  QObject::connect(&operadorTimer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* f = dynamic_cast<frmAcceso*>(w);
+      if (!f || !f->isVisible()) continue;
+      operadorTimer.stop();
+      f->TxtServidor->setText("sqlite");
+      f->TxtDbName->setText(QString::fromStdString(base));
+      f->TxtUserId->setText("juan");
+      f->bcAceptar->click();
+      return;
+    }
+  });
+  operadorTimer.start();
+  DB_Dll db;
+  db.OpenServerADODB(true, 3, "", false, false);
+  dbHooks().connectionDialog = nullptr;
+  EXPECT_TRUE(db.gOpenFlag);
+  EXPECT_EQ(db.gServidor, "sqlite");
+  EXPECT_EQ(db.gDBName, base);
+  EXPECT_EQ(db.gUsuario, "juan");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "db/frmAcceso.h"
+#include "common/frmAcceso.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,7 +21,6 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "db/ConexionDialogo.h"
 #include "db/DB_Dll.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Dialogs.h"
@@ -386,3 +385,5 @@ bool MostrarFrmAcceso(ConnectionRequest& req) {
   req.Plataforma = f.CboPlataformaDB->currentIndex();
   return true;
 }
+
+void RegistrarDialogoConexion() { dbHooks().connectionDialog = MostrarFrmAcceso; }
