@@ -15,6 +15,7 @@
 #include "export/ClavesTabla.h"
 #include "export/Transmision.h"
 #include "outside/data/Ado.h"
+#include "outside/data/Transaction.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Regional.h"
@@ -581,7 +582,8 @@ void MotorTransmision::CargarClaves(Exportacion& ex) {
   for (size_t j = 0; j < k + 3; ++j) tupla += j == 0 ? "?" : ",?";
   tupla += ")";
   ex.claves.Rebobinar();
-  EnTransaccion(false, [&] {
+  {
+    ado::Transaction tx(db().gCnn);
     std::vector<vb::Variant> valores, params;
     uint64_t huella = 0;
     int32_t fila = 0;
@@ -599,7 +601,8 @@ void MotorTransmision::CargarClaves(Exportacion& ex) {
       }
       if (enLote > 0) Ejecutar(sql, params);
     }
-  });
+    tx.commit();
+  }
   ex.claves.Cerrar();
   if (!oracle) Ejecutar("CREATE INDEX " + nombre + "_K ON " + nombre + " (" + lista.substr(0, lista.size() - 2) + ")");
 }
@@ -661,25 +664,32 @@ void MotorTransmision::Marcar(Exportacion& ex) {
 
 // Records the table in the transmission's log (LOG, TablasTransmitidas, txtLog). Standing
 // alone, the table's marks go in the same transaction; within a run they wait for its end.
+// Marking reads the rows again first: serializable, so nobody commits in between (SQLite
+// takes the write lock at its start).
 void MotorTransmision::Registrar(Exportacion& ex, bool marcarAhora) {
   const std::string lista = TablasTransmitidas.empty() ? ex.tabla : TablasTransmitidas + "," + ex.tabla;
-  EnTransaccion(marcarAhora, [&] {
+  {
+    ado::Connection& cn = db().gCnn;
+    ado::Transaction tx(cn, marcarAhora ? ado::adXactSerializable : cn.IsolationLevel);
     if (marcarAhora) Marcar(ex);
     long n = Ejecutar("UPDATE MV_TRANSMISIONES SET LOG='" + DoblarApostrofes(lista) +
                       "' FROM MV_TRANSMISIONES WHERE TRANSMISION=" + ex.numero + " AND TIPO='M'");
     if (n < 1)
       throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + ex.numero +
                                   " en MV_TRANSMISIONES para anotar la tabla " + ex.tabla);
-  });
+    tx.commit();
+  }
   TablasTransmitidas = lista;
   RegistrosEnviados += ex.filas;
   TextoLog = "TABLAS TRANSMITIDAS\r\n" + std::string(143, '-') + "\r\n" + vb::Replace(lista, ",", "\r\n", false);
   avisos_.Log(TextoLog);
 }
 
-// The marks of every table of the run and the closing update, all or nothing.
+// The marks of every table of the run and the closing update, all or nothing (serializable,
+// as the marks of a table standing alone).
 void MotorTransmision::MarcarPendientesYCerrar(const std::string& numero) {
-  EnTransaccion(true, [&] {
+  {
+    ado::Transaction tx(db().gCnn, ado::adXactSerializable);
     for (auto& ex : pendientes_) {
       avisos_.Ceder();
       Marcar(*ex);
@@ -690,29 +700,9 @@ void MotorTransmision::MarcarPendientesYCerrar(const std::string& numero) {
     if (n < 1)
       throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + numero +
                                   " en MV_TRANSMISIONES para cerrarla");
-  });
-  DescartarPendientes();
-}
-
-// Runs `f` in one transaction, rolled back when it fails. Serializable when it reads rows again
-// before marking them: nobody commits in between (SQLite takes the write lock at its start).
-void MotorTransmision::EnTransaccion(bool serializable, const std::function<void()>& f) {
-  ado::Connection& cn = db().gCnn;
-  const int nivel = cn.IsolationLevel;
-  if (serializable) cn.IsolationLevel = ado::adXactSerializable;
-  try {
-    cn.BeginTrans();
-    cn.IsolationLevel = nivel;
-    f();
-    cn.CommitTrans();
-  } catch (...) {
-    cn.IsolationLevel = nivel;
-    try {
-      if (cn.TransactionLevel() > 0) cn.RollbackTrans();
-    } catch (...) {
-    }
-    throw;
+    tx.commit();
   }
+  DescartarPendientes();
 }
 
 MotorTransmision::MotorTransmision(AvisosTransmision& avisos) : MotorTransmision(avisos, ConexionDB()) {}

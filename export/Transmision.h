@@ -217,7 +217,6 @@ class MotorTransmision {
   void CargarClaves(Exportacion& ex);
   void SoltarTemporal(Exportacion& ex);
   void Marcar(Exportacion& ex);
-  void EnTransaccion(bool serializable, const std::function<void()>& f);
   void Registrar(Exportacion& ex, bool marcarAhora);
   void MarcarPendientesYCerrar(const std::string& numero);
   void DescartarPendientes();
