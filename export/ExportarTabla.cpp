@@ -12,6 +12,7 @@
 #include "common/Formato.h"
 #include "common/ModGlobal.h"
 #include "db/DB_Dll.h"
+#include "db/LiteralesSql.h"
 #include "export/ClavesTabla.h"
 #include "export/Transmision.h"
 #include "outside/data/Ado.h"
@@ -26,8 +27,6 @@ namespace envio {
 namespace {
 
 helpers::FuncionesGenerales& fg() { return helpers::gFunciones(); }
-
-std::string DoblarApostrofes(const std::string& s) { return vb::Replace(s, "'", "''", false); }
 
 bool EsUna(const std::string& t, std::initializer_list<const char*> nombres) {
   for (const char* n : nombres)
@@ -338,8 +337,8 @@ struct MotorTransmision::Exportacion {
 std::string MotorTransmision::SentenciaSeleccion(const std::string& tabla, const std::string& condicion,
                                                  const std::string& lista, const std::string& unidad) {
   const bool sinCondicion = vb::Trim(condicion).empty();
-  const std::string L = DoblarApostrofes(lista.empty() ? std::string() : fg().AlinearDerecha(lista, 4));
-  const std::string U = DoblarApostrofes(unidad);
+  const std::string L = db::QuoteInner(lista.empty() ? std::string() : fg().AlinearDerecha(lista, 4));
+  const std::string U = db::QuoteInner(unidad);
   const std::string J = sinCondicion ? " where " : " and";
   if (EsUna(tabla, {"MV_ASIENTOS", "MV_ASIENTOSCCOSTO"})) {
     std::string s = "SELECT * FROM " + tabla;
@@ -457,7 +456,7 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
 
   if (vb::EqualsText(tabla, "V_MA_PRECIOS")) {
     std::string sql = "SELECT TOP 1 * FROM V_MV_PRECIOSHIS WHERE OBSERVACIONES='BAJA'";
-    if (!lista.empty()) sql += " AND IDLISTA = '" + DoblarApostrofes(fg().AlinearDerecha(lista, 4)) + "'";
+    if (!lista.empty()) sql += " AND IDLISTA = '" + db::QuoteInner(fg().AlinearDerecha(lista, 4)) + "'";
     ado::Recordset baja;
     AbrirSeleccion(sql, baja, false);
     if (!baja.Eof()) {
@@ -465,7 +464,7 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
       // The line is SQL the receiving program runs: its values are cleaned as every exported
       // value is, so a line break cannot split it, and get their apostrophes doubled.
       auto valor = [&](const char* campo, int ancho) {
-        return DoblarApostrofes(fg().FormatearCampoExport(fg().AlinearDerecha(fg().TextoDeCampo(baja.Fields(campo)), ancho)));
+        return db::QuoteInner(fg().FormatearCampoExport(fg().AlinearDerecha(fg().TextoDeCampo(baja.Fields(campo)), ancho)));
       };
       archivo.writeLine("DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA='V' AND IDLISTA='" + valor("IdLista", 4) +
                         "' AND IDARTICULO='" + valor("IdArticulo", 25) + "'");
@@ -506,14 +505,14 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
     if (saltarAcciones) {
       // Actions already carried by an accounting entry do not travel.
       std::string idc = fg().TextoDeCampo(rs.Fields("IdComprobante"));
-      std::string cond = " TC = '" + DoblarApostrofes(fg().TextoDeCampo(rs.Fields("TC"))) + "' AND SUCURSAL = '" +
-                         DoblarApostrofes(vb::Mid(idc, 1, 4)) + "' AND NUMERO = '" + DoblarApostrofes(vb::Mid(idc, 5, 8)) +
-                         "' AND LETRA = '" + DoblarApostrofes(vb::Mid(idc, 13, 1)) + "' AND TIPO_REG = '" +
-                         DoblarApostrofes(fg().TextoDeCampo(rs.Fields("Tipo_Reg"))) + "' AND PERIODO = '" +
-                         DoblarApostrofes(fg().TextoDeCampo(rs.Fields("Periodo"))) + "' AND MES_OPERATIVO = '" +
-                         DoblarApostrofes(fg().TextoDeCampo(rs.Fields("Mes_Operativo"))) +
+      std::string cond = " TC = '" + db::QuoteInner(fg().TextoDeCampo(rs.Fields("TC"))) + "' AND SUCURSAL = '" +
+                         db::QuoteInner(vb::Mid(idc, 1, 4)) + "' AND NUMERO = '" + db::QuoteInner(vb::Mid(idc, 5, 8)) +
+                         "' AND LETRA = '" + db::QuoteInner(vb::Mid(idc, 13, 1)) + "' AND TIPO_REG = '" +
+                         db::QuoteInner(fg().TextoDeCampo(rs.Fields("Tipo_Reg"))) + "' AND PERIODO = '" +
+                         db::QuoteInner(fg().TextoDeCampo(rs.Fields("Periodo"))) + "' AND MES_OPERATIVO = '" +
+                         db::QuoteInner(fg().TextoDeCampo(rs.Fields("Mes_Operativo"))) +
                          "' AND [NUMERO ASIENTO] = '" +
-                         DoblarApostrofes(fg().TextoDeCampo(rs.Fields("NUMEROASIENTO"))) + "'";
+                         db::QuoteInner(fg().TextoDeCampo(rs.Fields("NUMEROASIENTO"))) + "'";
       if (db().ExisteEnTabla("mv_asientos", fg().TextoDeCampo(rs.Fields("NUMEROASIENTO")), "[NUMERO ASIENTO]",
                              nullptr, 8, cond)) {
         rs.MoveNext();
@@ -672,7 +671,7 @@ void MotorTransmision::Registrar(Exportacion& ex, bool marcarAhora) {
     ado::Connection& cn = db().gCnn;
     ado::Transaction tx(cn, marcarAhora ? ado::adXactSerializable : cn.IsolationLevel);
     if (marcarAhora) Marcar(ex);
-    long n = Ejecutar("UPDATE MV_TRANSMISIONES SET LOG='" + DoblarApostrofes(lista) +
+    long n = Ejecutar("UPDATE MV_TRANSMISIONES SET LOG='" + db::QuoteInner(lista) +
                       "' FROM MV_TRANSMISIONES WHERE TRANSMISION=" + ex.numero + " AND TIPO='M'");
     if (n < 1)
       throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + ex.numero +

@@ -18,6 +18,7 @@
 #include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
+#include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Process.h"
 #include "outside/runtime/Strings.h"
@@ -380,6 +381,7 @@ void MotorTransmision::TransmitirMaestros() {
     try {
       control.close();
     } catch (...) {
+      // Only after a failure already reported: the run stops here anyway.
     }
   }
   if (!controlCompleto) {
@@ -540,6 +542,7 @@ bool MotorTransmision::GeneraAutomatica() {
     try {
       control.close();
     } catch (...) {
+      // Only after a failure already reported: the run stops here anyway.
     }
   }
   if (!controlCompleto) return fallar("No se pudo generar " + ArchivoControl);
@@ -581,6 +584,9 @@ bool MotorTransmision::GeneraAutomatica() {
     try {
       existe = db().ExisteTablaDB(t);
     } catch (...) {
+      // The table is left out as if it were missing, but not silently.
+      sys::AppendErrorLog("GeneraAutomatica", std::string(t) + ": " +
+                                                  vb::AsVbError(std::current_exception()).description());
     }
     if (existe) exportar(t);
   }
