@@ -55,7 +55,7 @@ static bool EjecutarAnulacion(DB_Dll& db, AvisosTransmision& avisos, const std::
                               const std::string& marcar,
                               const std::function<long(const std::string&)>& ejecutar) {
   ado::Connection& cn = db.gCnn;
-  avisos.MostrarProgreso("Anulando Transmision...", true);
+  avisos.MostrarProgreso("Anulando Transmision...", true);  // the family's title, unaccented
   try {
     // Rolled back before the handler below runs when anything fails.
     ado::Transaction tx(cn);

@@ -671,6 +671,7 @@ void MotorTransmision::Registrar(Exportacion& ex, bool marcarAhora) {
     ado::Connection& cn = db().gCnn;
     ado::Transaction tx(cn, marcarAhora ? ado::adXactSerializable : cn.IsolationLevel);
     if (marcarAhora) Marcar(ex);
+    // The family's statement, FROM clause included.
     long n = Ejecutar("UPDATE MV_TRANSMISIONES SET LOG='" + db::QuoteInner(lista) +
                       "' FROM MV_TRANSMISIONES WHERE TRANSMISION=" + ex.numero + " AND TIPO='M'");
     if (n < 1)
@@ -693,6 +694,7 @@ void MotorTransmision::MarcarPendientesYCerrar(const std::string& numero) {
       avisos_.Ceder();
       Marcar(*ex);
     }
+    // The family's statement: its two blanks before "where" stay.
     long n = Ejecutar("UPDATE MV_Transmisiones SET Registros_Enviados = " + std::to_string(RegistrosEnviados) +
                       ", FECHAFIN = '" + db::SqlDate(vb::Date::now()) + "'  where transmision = " + numero +
                       " and tipo = 'M'");

@@ -162,7 +162,7 @@ void MotorTransmision::GrabarCamposControl(sys::TextFile& control, const std::st
 void MotorTransmision::EscribirEncabezadoControl(sys::TextFile& control, const std::string& numero,
                                                  const std::string& responsable, const std::string& carpeta,
                                                  bool precios) {
-  control.writeLine("Trasmision");
+  control.writeLine("Trasmision");  // the family's spelling, as its files carry it
   control.writeLine(vb::Trim(numero));
   control.writeLine(vb::Trim(responsable));
   control.writeLine(fg().AgregarBarra(carpeta) + "ControlMA.dat");
