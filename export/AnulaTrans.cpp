@@ -8,6 +8,7 @@
 #include "export/Restos.h"
 #include "export/Transmision.h"
 #include "outside/data/Ado.h"
+#include "outside/data/Transaction.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Strings.h"
 
@@ -54,31 +55,24 @@ static bool EjecutarAnulacion(DB_Dll& db, AvisosTransmision& avisos, const std::
                               const std::string& marcar,
                               const std::function<long(const std::string&)>& ejecutar) {
   ado::Connection& cn = db.gCnn;
-  avisos.MostrarProgreso("Anulando Transmision...", true);
-  bool iniciada = false;
+  avisos.MostrarProgreso("Anulando Transmision...", true);  // the family's title, unaccented
   try {
-    cn.BeginTrans();
-    iniciada = true;
+    // Rolled back before the handler below runs when anything fails.
+    ado::Transaction tx(cn);
     const size_t total = pasos.size();
     for (size_t i = 0; i < total; ++i) {
       avisos.Ceder();
       if (avisos.ActualizarProgreso(pasos[i].tabla, std::to_string(i + 1) + " de " + std::to_string(total))) {
-        cn.RollbackTrans();
+        tx.rollback();
         avisos.CerrarProgreso();
         return false;
       }
       if (!pasos[i].sentencia.empty()) ejecutar(pasos[i].sentencia);
     }
     ejecutar(marcar);
-    cn.CommitTrans();
+    tx.commit();
   } catch (...) {
     vb::VbError e = vb::AsVbError(std::current_exception());
-    if (iniciada) {
-      try {
-        if (cn.TransactionLevel() > 0) cn.RollbackTrans();
-      } catch (...) {
-      }
-    }
     avisos.CerrarProgreso();
     std::string texto = cn.errors().Count() > 0 ? cn.errors().Item(0).Description : e.description();
     ui::dialogs().MsgBox(texto, ui::vbOKOnly, "");

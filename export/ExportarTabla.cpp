@@ -12,9 +12,11 @@
 #include "common/Formato.h"
 #include "common/Sesion.h"
 #include "db/DB_Dll.h"
+#include "db/LiteralesSql.h"
 #include "export/ClavesTabla.h"
 #include "export/Transmision.h"
 #include "outside/data/Ado.h"
+#include "outside/data/Transaction.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Regional.h"
@@ -25,8 +27,6 @@ namespace envio {
 namespace {
 
 helpers::FuncionesGenerales& fg() { return helpers::gFunciones(); }
-
-std::string DoblarApostrofes(const std::string& s) { return vb::Replace(s, "'", "''", false); }
 
 bool EsUna(const std::string& t, std::initializer_list<const char*> nombres) {
   for (const char* n : nombres)
@@ -337,8 +337,8 @@ struct MotorTransmision::Exportacion {
 std::string MotorTransmision::SentenciaSeleccion(const std::string& tabla, const std::string& condicion,
                                                  const std::string& lista, const std::string& unidad) {
   const bool sinCondicion = vb::Trim(condicion).empty();
-  const std::string L = DoblarApostrofes(lista.empty() ? std::string() : fg().AlinearDerecha(lista, 4));
-  const std::string U = DoblarApostrofes(unidad);
+  const std::string L = db::QuoteInner(lista.empty() ? std::string() : fg().AlinearDerecha(lista, 4));
+  const std::string U = db::QuoteInner(unidad);
   const std::string J = sinCondicion ? " where " : " and";
   if (EsUna(tabla, {"MV_ASIENTOS", "MV_ASIENTOSCCOSTO"})) {
     std::string s = "SELECT * FROM " + tabla;
@@ -456,7 +456,7 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
 
   if (vb::EqualsText(tabla, "V_MA_PRECIOS")) {
     std::string sql = "SELECT TOP 1 * FROM V_MV_PRECIOSHIS WHERE OBSERVACIONES='BAJA'";
-    if (!lista.empty()) sql += " AND IDLISTA = '" + DoblarApostrofes(fg().AlinearDerecha(lista, 4)) + "'";
+    if (!lista.empty()) sql += " AND IDLISTA = '" + db::QuoteInner(fg().AlinearDerecha(lista, 4)) + "'";
     ado::Recordset baja;
     AbrirSeleccion(sql, baja, false);
     if (!baja.Eof()) {
@@ -464,7 +464,7 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
       // The line is SQL the receiving program runs: its values are cleaned as every exported
       // value is, so a line break cannot split it, and get their apostrophes doubled.
       auto valor = [&](const char* campo, int ancho) {
-        return DoblarApostrofes(fg().FormatearCampoExport(fg().AlinearDerecha(fg().TextoDeCampo(baja.Fields(campo)), ancho)));
+        return db::QuoteInner(fg().FormatearCampoExport(fg().AlinearDerecha(fg().TextoDeCampo(baja.Fields(campo)), ancho)));
       };
       archivo.writeLine("DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA='V' AND IDLISTA='" + valor("IdLista", 4) +
                         "' AND IDARTICULO='" + valor("IdArticulo", 25) + "'");
@@ -505,14 +505,14 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
     if (saltarAcciones) {
       // Actions already carried by an accounting entry do not travel.
       std::string idc = fg().TextoDeCampo(rs.Fields("IdComprobante"));
-      std::string cond = " TC = '" + DoblarApostrofes(fg().TextoDeCampo(rs.Fields("TC"))) + "' AND SUCURSAL = '" +
-                         DoblarApostrofes(vb::Mid(idc, 1, 4)) + "' AND NUMERO = '" + DoblarApostrofes(vb::Mid(idc, 5, 8)) +
-                         "' AND LETRA = '" + DoblarApostrofes(vb::Mid(idc, 13, 1)) + "' AND TIPO_REG = '" +
-                         DoblarApostrofes(fg().TextoDeCampo(rs.Fields("Tipo_Reg"))) + "' AND PERIODO = '" +
-                         DoblarApostrofes(fg().TextoDeCampo(rs.Fields("Periodo"))) + "' AND MES_OPERATIVO = '" +
-                         DoblarApostrofes(fg().TextoDeCampo(rs.Fields("Mes_Operativo"))) +
+      std::string cond = " TC = '" + db::QuoteInner(fg().TextoDeCampo(rs.Fields("TC"))) + "' AND SUCURSAL = '" +
+                         db::QuoteInner(vb::Mid(idc, 1, 4)) + "' AND NUMERO = '" + db::QuoteInner(vb::Mid(idc, 5, 8)) +
+                         "' AND LETRA = '" + db::QuoteInner(vb::Mid(idc, 13, 1)) + "' AND TIPO_REG = '" +
+                         db::QuoteInner(fg().TextoDeCampo(rs.Fields("Tipo_Reg"))) + "' AND PERIODO = '" +
+                         db::QuoteInner(fg().TextoDeCampo(rs.Fields("Periodo"))) + "' AND MES_OPERATIVO = '" +
+                         db::QuoteInner(fg().TextoDeCampo(rs.Fields("Mes_Operativo"))) +
                          "' AND [NUMERO ASIENTO] = '" +
-                         DoblarApostrofes(fg().TextoDeCampo(rs.Fields("NUMEROASIENTO"))) + "'";
+                         db::QuoteInner(fg().TextoDeCampo(rs.Fields("NUMEROASIENTO"))) + "'";
       if (db().ExisteEnTabla("mv_asientos", fg().TextoDeCampo(rs.Fields("NUMEROASIENTO")), "[NUMERO ASIENTO]",
                              nullptr, 8, cond)) {
         rs.MoveNext();
@@ -581,7 +581,8 @@ void MotorTransmision::CargarClaves(Exportacion& ex) {
   for (size_t j = 0; j < k + 3; ++j) tupla += j == 0 ? "?" : ",?";
   tupla += ")";
   ex.claves.Rebobinar();
-  EnTransaccion(false, [&] {
+  {
+    ado::Transaction tx(db().gCnn);
     std::vector<vb::Variant> valores, params;
     uint64_t huella = 0;
     int32_t fila = 0;
@@ -599,7 +600,8 @@ void MotorTransmision::CargarClaves(Exportacion& ex) {
       }
       if (enLote > 0) Ejecutar(sql, params);
     }
-  });
+    tx.commit();
+  }
   ex.claves.Cerrar();
   if (!oracle) Ejecutar("CREATE INDEX " + nombre + "_K ON " + nombre + " (" + lista.substr(0, lista.size() - 2) + ")");
 }
@@ -661,58 +663,47 @@ void MotorTransmision::Marcar(Exportacion& ex) {
 
 // Records the table in the transmission's log (LOG, TablasTransmitidas, txtLog). Standing
 // alone, the table's marks go in the same transaction; within a run they wait for its end.
+// Marking reads the rows again first: serializable, so nobody commits in between (SQLite
+// takes the write lock at its start).
 void MotorTransmision::Registrar(Exportacion& ex, bool marcarAhora) {
   const std::string lista = TablasTransmitidas.empty() ? ex.tabla : TablasTransmitidas + "," + ex.tabla;
-  EnTransaccion(marcarAhora, [&] {
+  {
+    ado::Connection& cn = db().gCnn;
+    ado::Transaction tx(cn, marcarAhora ? ado::adXactSerializable : cn.IsolationLevel);
     if (marcarAhora) Marcar(ex);
-    long n = Ejecutar("UPDATE MV_TRANSMISIONES SET LOG='" + DoblarApostrofes(lista) +
+    // The family's statement, FROM clause included.
+    long n = Ejecutar("UPDATE MV_TRANSMISIONES SET LOG='" + db::QuoteInner(lista) +
                       "' FROM MV_TRANSMISIONES WHERE TRANSMISION=" + ex.numero + " AND TIPO='M'");
     if (n < 1)
       throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + ex.numero +
                                   " en MV_TRANSMISIONES para anotar la tabla " + ex.tabla);
-  });
+    tx.commit();
+  }
   TablasTransmitidas = lista;
   RegistrosEnviados += ex.filas;
   TextoLog = "TABLAS TRANSMITIDAS\r\n" + std::string(143, '-') + "\r\n" + vb::Replace(lista, ",", "\r\n", false);
   avisos_.Log(TextoLog);
 }
 
-// The marks of every table of the run and the closing update, all or nothing.
+// The marks of every table of the run and the closing update, all or nothing (serializable,
+// as the marks of a table standing alone).
 void MotorTransmision::MarcarPendientesYCerrar(const std::string& numero) {
-  EnTransaccion(true, [&] {
+  {
+    ado::Transaction tx(db().gCnn, ado::adXactSerializable);
     for (auto& ex : pendientes_) {
       avisos_.Ceder();
       Marcar(*ex);
     }
+    // The family's statement: its two blanks before "where" stay.
     long n = Ejecutar("UPDATE MV_Transmisiones SET Registros_Enviados = " + std::to_string(RegistrosEnviados) +
                       ", FECHAFIN = '" + db::SqlDate(vb::Date::now()) + "'  where transmision = " + numero +
                       " and tipo = 'M'");
     if (n < 1)
       throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + numero +
                                   " en MV_TRANSMISIONES para cerrarla");
-  });
-  DescartarPendientes();
-}
-
-// Runs `f` in one transaction, rolled back when it fails. Serializable when it reads rows again
-// before marking them: nobody commits in between (SQLite takes the write lock at its start).
-void MotorTransmision::EnTransaccion(bool serializable, const std::function<void()>& f) {
-  ado::Connection& cn = db().gCnn;
-  const int nivel = cn.IsolationLevel;
-  if (serializable) cn.IsolationLevel = ado::adXactSerializable;
-  try {
-    cn.BeginTrans();
-    cn.IsolationLevel = nivel;
-    f();
-    cn.CommitTrans();
-  } catch (...) {
-    cn.IsolationLevel = nivel;
-    try {
-      if (cn.TransactionLevel() > 0) cn.RollbackTrans();
-    } catch (...) {
-    }
-    throw;
+    tx.commit();
   }
+  DescartarPendientes();
 }
 
 MotorTransmision::MotorTransmision(AvisosTransmision& avisos) : MotorTransmision(avisos, ConexionDB()) {}

@@ -30,6 +30,7 @@
 #include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
+#include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Process.h"
 #include "outside/runtime/Strings.h"
@@ -515,6 +516,8 @@ void FrmEnvioIMaestros::MostrarTransmision() {
   try {
     mc().CargarControles(txtFields, *rsTabla);
   } catch (...) {
+    // The boxes keep what they showed; the reason is not lost.
+    sys::AppendErrorLog("MostrarTransmision", vb::AsVbError(std::current_exception()).description());
   }
 }
 

@@ -5,10 +5,12 @@
 #include "common/Formato.h"
 #include "common/Sesion.h"
 #include "db/DB_Dll.h"
+#include "db/LiteralesSql.h"
 #include "export/FrmEnvioIMaestros.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
+#include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Process.h"
 #include "outside/runtime/Strings.h"
@@ -19,8 +21,6 @@ namespace envio {
 namespace {
 
 helpers::FuncionesGenerales& fg() { return helpers::gFunciones(); }
-
-std::string Literal(const std::string& valor) { return "'" + vb::Replace(valor, "'", "''", false) + "'"; }
 
 struct Marca {
   const char* tabla;
@@ -121,13 +121,13 @@ void FrmEnvioIMaestros::MarcarTransmitidos() {
           "SELECT  IDARTICULO FROM V_MA_ARTICULOS WHERE (TRANSMISION = 0 OR TRANSMISION IS NULL)",
           [&](ado::Recordset& rs) {
             return "UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION = " + numero + " WHERE idarticulo =" +
-                   Literal(texto(rs, "IdArticulo")) + kNoEnviada;
+                   db::Quote(texto(rs, "IdArticulo")) + kNoEnviada;
           });
   std::string precios = "SELECT  IDARTICULO, IDLISTA FROM V_MA_PRECIOS WHERE (TRANSMISION = 0 OR TRANSMISION IS NULL)";
-  if (!lista.empty()) precios += " AND IDLISTA = " + Literal(fg().AlinearDerecha(lista, 4));
+  if (!lista.empty()) precios += " AND IDLISTA = " + db::Quote(fg().AlinearDerecha(lista, 4));
   porFila("Actualizando Transmisión de Precios", precios, [&](ado::Recordset& rs) {
     return "UPDATE V_MA_PRECIOS SET DESDETRIGGER = 1, TRANSMISION = " + numero + " WHERE idlista = " +
-           Literal(texto(rs, "IdLista")) + " and idarticulo =" + Literal(texto(rs, "IdArticulo")) + kNoEnviada;
+           db::Quote(texto(rs, "IdLista")) + " and idarticulo =" + db::Quote(texto(rs, "IdArticulo")) + kNoEnviada;
   });
 }
 
@@ -213,6 +213,10 @@ void FrmEnvioIMaestros::VerVistas(const std::string& archivo, QWidget* /*frm*/) 
       try {
         db.gCnn.Execute(s);
       } catch (...) {
+        // A database error lands in the connection's errors, read below; any other must not
+        // vanish.
+        if (db.gCnn.errors().Count() == 0)
+          sys::AppendErrorLog("Ejecutar", vb::AsVbError(std::current_exception()).description());
       }
       ado::Errors& errores = db.gCnn.errors();
       if (errores.Count() > 0) {
@@ -237,6 +241,9 @@ void FrmEnvioIMaestros::VerVistas(const std::string& archivo, QWidget* /*frm*/) 
   try {
     salida.close();
   } catch (...) {
+    // The operator is sent to this file below: a part of it may be missing.
+    sys::AppendErrorLog("Ejecutar", "No se pudo cerrar " + log + ": " +
+                                        vb::AsVbError(std::current_exception()).description());
   }
   if (conErrores) {
     ui::dialogs().MsgBox("Se detectaron errores, consulte el archivo " + log, ui::vbOKOnly);

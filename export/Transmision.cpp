@@ -18,6 +18,7 @@
 #include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
+#include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Process.h"
 #include "outside/runtime/Strings.h"
@@ -161,7 +162,7 @@ void MotorTransmision::GrabarCamposControl(sys::TextFile& control, const std::st
 void MotorTransmision::EscribirEncabezadoControl(sys::TextFile& control, const std::string& numero,
                                                  const std::string& responsable, const std::string& carpeta,
                                                  bool precios) {
-  control.writeLine("Trasmision");
+  control.writeLine("Trasmision");  // the family's spelling, as its files carry it
   control.writeLine(vb::Trim(numero));
   control.writeLine(vb::Trim(responsable));
   control.writeLine(fg().AgregarBarra(carpeta) + "ControlMA.dat");
@@ -310,138 +311,52 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
 }
 
 // ---------------------------------------------------------------------------------------------
-// Manual transmission
+// One transmission run. The manual and the unattended run differ only in what Corrida holds.
 
-void MotorTransmision::TransmitirMaestros() {
-  MarcaEnCurso enCurso(enCurso_);
-  if (!enCurso.Tomado()) return;
-  MarcasDiferidas diferidas(diferirMarcas_, [this] { DescartarPendientes(); });
-  exito_ = false;
-  numero_ = 0;
-  fallidas_.clear();
-  zip_ = ResultadoZip{};
-  mensajeError_.clear();
-  HuboError = false;
-  AvanceProgreso = 0;
-  MaximoProgreso = 2500;
-  avisos_.Progreso(0);
-  TablasTransmitidas.clear();
-  // Counted afresh for each run (a failed run left its count behind).
-  RegistrosEnviados = 0;
-  TextoLog.clear();
+namespace {
 
-  const std::string carpeta = entradas.Carpeta;
-  auto manejador = [this](const vb::VbError& e) { return ManejarErrorTransmision(e); };
-  auto paso = [this](std::string nombre, std::function<void()> f) -> vb::Step {
-    return [this, nombre = std::move(nombre), f = std::move(f)] {
-      pasoActual_ = nombre;
-      f();
-    };
-  };
+// The log row of a transmission, open until the closing update. The number travels as text,
+// right-aligned in 4, and the time as the text of a time of day, as the family's programs
+// read them.
+// The manual run binds the kind and the annulled flag; the unattended run has them in its
+// text, with two blanks before VALUES: both are the family's own statements.
+struct AltaRegistro {
+  const char* sql;
+  bool tipoYAnulado;  // the kind and the annulled flag are bound values
+};
+constexpr AltaRegistro kAltaManual{"INSERT INTO MV_TRANSMISIONES (Tipo,Transmision,fecha,Hora,Responsable_Envio,"
+                                   "registros_enviados,ubicacion_archivo,anulado) VALUES (?,?,?,?,?,?,?,?)",
+                                   true};
+constexpr AltaRegistro kAltaAutomatica{"INSERT INTO MV_TRANSMISIONES (TIPO,TRANSMISION,FECHA,HORA,Responsable_Envio,"
+                                       "registros_enviados,ubicacion_archivo,ANULADO)  VALUES('M',?,?,?,?,?,?,0)",
+                                       false};
 
-  // The number and the folder are checked before anything is written.
-  BloqueoCarpeta bloqueo;
-  vb::RunSteps({paso("Número de transmisión", [&] { numero_ = NumeroTransmisionValido(entradas.Transmision); }),
-                paso("Carpeta de exportación", [&] { ComprobarCarpeta(carpeta); }),
-                paso("Carpeta de exportación", [&] {
-                  bloqueo.Tomar(carpeta);
-                  ApartarRestosDeArchivo(db(), carpeta, false);
-                })},
-               manejador);
-  const std::string numero = numero_ > 0 ? std::to_string(numero_) : std::string();
-  if (numero.empty() || !mensajeError_.empty()) {
-    if (mensajeError_.empty()) mensajeError_ = "Número de transmisión no válido";
-    HuboError = true;
-    return;
-  }
+}  // namespace
 
-  // Control file.
-  avisos_.Estado("Generando Archivo Control.txt...");
-  ArchivoControl = fg().AgregarBarra(carpeta) + "ControlMA.dat";
-  sys::TextFile control;
-  bool controlCompleto = false;
-  std::vector<vb::Step> pasos;
-  pasos.push_back(paso("ControlMA.dat", [&] {
-    control.open(ArchivoControl, sys::TextFile::Mode::Output);
-    EscribirEncabezadoControl(control, numero, entradas.ResponsableEnvio, carpeta, entradas.chkPrecios == 1);
-    AvanceProgreso = 10;
-  }));
-  for (const char* t : kTablasMaestras)
-    pasos.push_back(paso(std::string("ControlMA.dat, ") + t, [&, t] {
-      if (control.isOpen()) GrabarCamposControl(control, t);  // not after a failed opening
-    }));
-  pasos.push_back(paso("ControlMA.dat", [&] {
-    if (!control.isOpen()) return;
-    control.close();
-    controlCompleto = mensajeError_.empty();
-  }));
-  vb::RunSteps(pasos, manejador);
-  if (control.isOpen()) {
-    try {
-      control.close();
-    } catch (...) {
-    }
-  }
-  if (!controlCompleto) {
-    if (mensajeError_.empty()) mensajeError_ = "No se pudo generar " + ArchivoControl;
-    HuboError = true;
-    return;
-  }
-  // Compressed while the tables export.
-  zip32::Compresor compresor;
-  compresor.Agregar("CONTROLMA.DAT", ArchivoControl);
+struct MotorTransmision::Corrida {
+  std::string carpeta;
+  // The next number after the largest of the log (the unattended run) instead of the inputs'.
+  bool numeroSiguiente = false;
+  // The send folder is made when missing (one step), instead of only checked.
+  bool crearCarpeta = false;
+  // The steps show in the sink's progress window, which closes on any failure and at the end.
+  bool ventanaProgreso = false;
+  // Every row again, none marked, no price list: the inputs the exports read are set so.
+  bool retransmitir = false;
+  // The optional tables too, each when it exists.
+  bool opcionales = false;
+  // The responsible of the control file and the log row, read where it is written.
+  const std::string* responsable = nullptr;
+  bool precios = false;  // "PRECIOS_SI"
+  AltaRegistro alta = kAltaManual;
+  std::string ubicacion;  // ubicacion_archivo of the log row
+  // What a preparation that failed without saying why reports.
+  const char* sinPreparar = "";
+  // The mail dialog after a successful run, when chkMail is 1.
+  bool ofrecerMail = false;
+};
 
-  // The transmission's row in the log, open until the closing update.
-  bool registrada = false;
-  vb::RunSteps({paso("MV_TRANSMISIONES", [&] {
-                 vb::Date hoy = vb::Date::now();
-                 int y, m, d, hh, mi, ss;
-                 hoy.toParts(y, m, d, hh, mi, ss);
-                 Ejecutar("INSERT INTO MV_TRANSMISIONES (Tipo,Transmision,fecha,Hora,Responsable_Envio,"
-                          "registros_enviados,ubicacion_archivo,anulado) VALUES (?,?,?,?,?,?,?,?)",
-                          {vb::Variant("M"), vb::Variant(fg().AlinearDerecha(numero, 4)),
-                           vb::Variant(vb::Date::fromParts(y, m, d)),
-                           vb::Variant(vb::Variant(vb::Date::fromParts(1899, 12, 30, hh, mi, ss)).toString()),
-                           vb::Variant(vb::Trim(entradas.ResponsableEnvio)),
-                           vb::Variant(static_cast<int32_t>(RegistrosEnviados)),
-                           vb::Variant(fg().AgregarBarra(carpeta) + "*.dat"), vb::Variant(static_cast<int32_t>(0))});
-                 registrada = true;
-               })},
-               manejador);
-  if (!registrada) {
-    HuboError = true;
-    return;
-  }
-
-  // Exports.
-  std::vector<std::string> exportadas;
-  for (const char* t : kTablasMaestras) {
-    std::string tabla = t, num = numero, dir = carpeta;
-    if (ExportarTabla(tabla, num, dir)) {
-      exportadas.push_back(tabla);
-      EntregarAlCompresor(compresor, carpeta, tabla);
-    } else {
-      fallidas_.push_back(tabla);
-    }
-  }
-
-  exito_ = TerminarTransmision(carpeta, exportadas, &compresor);
-  AvanceProgreso = 2500;
-  avisos_.Progreso(100);
-  if (!exito_) {
-    HuboError = true;
-    ui::dialogs().MsgBox(mensajeError_, ui::vbCritical, kTituloAviso);
-    return;
-  }
-  if (entradas.chkMail == 1 && MostrarMail) MostrarMail();
-  AvanceProgreso = 2500;
-  avisos_.Progreso(100);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Unattended transmission
-
-bool MotorTransmision::GeneraAutomatica() {
+bool MotorTransmision::Transmitir(const Corrida& c) {
   MarcaEnCurso enCurso(enCurso_);
   if (!enCurso.Tomado()) return false;
   MarcasDiferidas diferidas(diferirMarcas_, [this] { DescartarPendientes(); });
@@ -452,12 +367,24 @@ bool MotorTransmision::GeneraAutomatica() {
   mensajeError_.clear();
   HuboError = false;
   TablasTransmitidas.clear();
-  TextoLog.clear();
+  // Counted afresh for each run (a failed run left its count behind).
   RegistrosEnviados = 0;
+  TextoLog.clear();
 
-  auto manejador = [this](const vb::VbError& e) {
-    fg().RestablecerEstado(false);
-    avisos_.CerrarProgreso();
+  const std::string& carpeta = c.carpeta;
+  auto arrancarBarra = [this] {
+    AvanceProgreso = 0;
+    MaximoProgreso = 2500;
+    avisos_.Progreso(0);
+  };
+  auto ventana = [&](const std::string& texto, const std::string& d1 = "", const std::string& d2 = "") {
+    if (c.ventanaProgreso) avisos_.ActualizarProgreso(texto, d1, d2);
+  };
+  auto manejador = [this, &c](const vb::VbError& e) {
+    if (c.ventanaProgreso) {
+      fg().RestablecerEstado(false);
+      avisos_.CerrarProgreso();
+    }
     return ManejarErrorTransmision(e);
   };
   auto paso = [this](std::string nombre, std::function<void()> f) -> vb::Step {
@@ -466,70 +393,87 @@ bool MotorTransmision::GeneraAutomatica() {
       f();
     };
   };
-  auto fallar = [this](const std::string& porDefecto) {
+  auto fallar = [this, &c](const std::string& porDefecto) {
     if (mensajeError_.empty()) mensajeError_ = porDefecto;
     HuboError = true;
-    avisos_.CerrarProgreso();
+    if (c.ventanaProgreso) avisos_.CerrarProgreso();
     return false;
   };
 
-  avisos_.MostrarProgreso("Cargando", false);
-  const std::string carpeta = sys::EnviarFolder();
+  // The form's bar starts with the run; the progress window's once the run is prepared.
+  if (c.ventanaProgreso) avisos_.MostrarProgreso("Cargando", false);
+  else arrancarBarra();
+
+  // The number and the folder are checked before anything is written. The inputs' number is
+  // checked first; the next free one is read once the folder is taken.
   BloqueoCarpeta bloqueo;
-  std::string numero;
-  vb::RunSteps(
-      {paso("Carpeta de envío",
-            [&] {
-              std::error_code ec;
-              fs::create_directories(fs::path(carpeta), ec);
-              ComprobarCarpeta(carpeta);
-              bloqueo.Tomar(carpeta);
-              ApartarRestosDeArchivo(db(), carpeta, false);
-            }),
-       paso("Número de transmisión", [&] {
-         ado::Recordset rs;
-         AbrirSeleccion("SELECT MAX(Transmision) AS TRANSMISION FROM MV_TRANSMISIONES", rs, false);
-         long n = 1;
-         if (!rs.Eof()) {
-           vb::Currency mayor = fg().ValorMoneda(fg().TextoDeCampo(rs.Fields("Transmision")));
-           n = static_cast<long>(mayor.scaled / 10000) + 1;
-         }
-         rs.Close();
-         numero_ = n;
-         numero = std::to_string(n);
-       })},
-      manejador);
-  if (numero.empty() || !mensajeError_.empty()) return fallar("No se pudo preparar la transmisión automática");
+  const vb::Step tomarNumero = paso("Número de transmisión", [&] {
+    if (!c.numeroSiguiente) {
+      numero_ = NumeroTransmisionValido(entradas.Transmision);
+      return;
+    }
+    ado::Recordset rs;
+    AbrirSeleccion("SELECT MAX(Transmision) AS TRANSMISION FROM MV_TRANSMISIONES", rs, false);
+    long n = 1;
+    if (!rs.Eof()) {
+      vb::Currency mayor = fg().ValorMoneda(fg().TextoDeCampo(rs.Fields("Transmision")));
+      n = static_cast<long>(mayor.scaled / 10000) + 1;
+    }
+    rs.Close();
+    numero_ = n;
+  });
+  std::vector<vb::Step> preparacion;
+  if (!c.numeroSiguiente) preparacion.push_back(tomarNumero);
+  if (c.crearCarpeta) {
+    preparacion.push_back(paso("Carpeta de envío", [&] {
+      std::error_code ec;
+      fs::create_directories(fs::path(carpeta), ec);
+      ComprobarCarpeta(carpeta);
+      bloqueo.Tomar(carpeta);
+      ApartarRestosDeArchivo(db(), carpeta, false);
+    }));
+  } else {
+    preparacion.push_back(paso("Carpeta de exportación", [&] { ComprobarCarpeta(carpeta); }));
+    preparacion.push_back(paso("Carpeta de exportación", [&] {
+      bloqueo.Tomar(carpeta);
+      ApartarRestosDeArchivo(db(), carpeta, false);
+    }));
+  }
+  if (c.numeroSiguiente) preparacion.push_back(tomarNumero);
+  vb::RunSteps(preparacion, manejador);
+  const std::string numero = numero_ > 0 ? std::to_string(numero_) : std::string();
+  if (numero.empty() || !mensajeError_.empty()) return fallar(c.sinPreparar);
 
-  AvanceProgreso = 0;
-  MaximoProgreso = 2500;
-  avisos_.Progreso(0);
-  entradas.ChkMovimientos = 1;
-  entradas.Carpeta = carpeta;
-  entradas.Transmision = numero;
-  entradas.IdLista.clear();
+  if (c.ventanaProgreso) arrancarBarra();
+  if (c.retransmitir) {
+    entradas.ChkMovimientos = 1;
+    entradas.Carpeta = carpeta;
+    entradas.Transmision = numero;
+    entradas.IdLista.clear();
+  }
 
-  avisos_.ActualizarProgreso("Generando Archivo de Control");
+  // Control file.
+  ventana("Generando Archivo de Control");
   avisos_.Estado("Generando Archivo Control.txt...");
   ArchivoControl = fg().AgregarBarra(carpeta) + "ControlMA.dat";
-  const std::string usuario = vb::Trim(UsuarioLogeado);
   sys::TextFile control;
   bool controlCompleto = false;
   std::vector<vb::Step> pasos;
   pasos.push_back(paso("ControlMA.dat", [&] {
     control.open(ArchivoControl, sys::TextFile::Mode::Output);
-    EscribirEncabezadoControl(control, numero, usuario, carpeta, true);
+    EscribirEncabezadoControl(control, numero, *c.responsable, carpeta, c.precios);
     AvanceProgreso = 10;
-    avisos_.ActualizarProgreso("Exportando Tablas", "Nombre Campos");
+    ventana("Exportando Tablas", "Nombre Campos");
   }));
   for (const char* t : kTablasMaestras)
     pasos.push_back(paso(std::string("ControlMA.dat, ") + t, [&, t] {
       if (control.isOpen()) GrabarCamposControl(control, t);  // not after a failed opening
     }));
-  for (const char* t : kTablasOpcionales)
-    pasos.push_back(paso(std::string("ControlMA.dat, ") + t, [&, t] {
-      if (control.isOpen() && db().ExisteTablaDB(t)) GrabarCamposControl(control, t);
-    }));
+  if (c.opcionales)
+    for (const char* t : kTablasOpcionales)
+      pasos.push_back(paso(std::string("ControlMA.dat, ") + t, [&, t] {
+        if (control.isOpen() && db().ExisteTablaDB(t)) GrabarCamposControl(control, t);
+      }));
   pasos.push_back(paso("ControlMA.dat", [&] {
     if (!control.isOpen()) return;
     control.close();
@@ -540,6 +484,7 @@ bool MotorTransmision::GeneraAutomatica() {
     try {
       control.close();
     } catch (...) {
+      // Only after a failure already reported: the run stops here anyway.
     }
   }
   if (!controlCompleto) return fallar("No se pudo generar " + ArchivoControl);
@@ -552,21 +497,25 @@ bool MotorTransmision::GeneraAutomatica() {
                  vb::Date ahora = vb::Date::now();
                  int y, m, d, hh, mi, ss;
                  ahora.toParts(y, m, d, hh, mi, ss);
-                 Ejecutar("INSERT INTO MV_TRANSMISIONES (TIPO,TRANSMISION,FECHA,HORA,Responsable_Envio,"
-                          "registros_enviados,ubicacion_archivo,ANULADO)  VALUES('M',?,?,?,?,?,?,0)",
-                          {vb::Variant(fg().AlinearDerecha(numero, 4)), vb::Variant(vb::Date::fromParts(y, m, d)),
-                           vb::Variant(vb::Variant(vb::Date::fromParts(1899, 12, 30, hh, mi, ss)).toString()),
-                           vb::Variant(usuario), vb::Variant(static_cast<int32_t>(RegistrosEnviados)),
-                           vb::Variant(carpeta)});
+                 std::vector<vb::Variant> valores;
+                 if (c.alta.tipoYAnulado) valores.emplace_back("M");
+                 valores.insert(valores.end(),
+                                {vb::Variant(fg().AlinearDerecha(numero, 4)), vb::Variant(vb::Date::fromParts(y, m, d)),
+                                 vb::Variant(vb::Variant(vb::Date::fromParts(1899, 12, 30, hh, mi, ss)).toString()),
+                                 vb::Variant(vb::Trim(*c.responsable)),
+                                 vb::Variant(static_cast<int32_t>(RegistrosEnviados)), vb::Variant(c.ubicacion)});
+                 if (c.alta.tipoYAnulado) valores.emplace_back(static_cast<int32_t>(0));
+                 Ejecutar(c.alta.sql, valores);
                  registrada = true;
                })},
                manejador);
   if (!registrada) return fallar("No se pudo registrar la transmisión N° " + numero + " en MV_TRANSMISIONES");
 
-  avisos_.ActualizarProgreso("Exportando Tablas", "Campos");
+  // Exports.
+  ventana("Exportando Tablas", "Campos");
   std::vector<std::string> exportadas;
   auto exportar = [&](const std::string& t) {
-    avisos_.ActualizarProgreso("Exportando Tablas", t, "Campos");
+    ventana("Exportando Tablas", t, "Campos");
     std::string tabla = t, num = numero, dir = carpeta;
     if (ExportarTabla(tabla, num, dir)) {
       exportadas.push_back(tabla);
@@ -576,25 +525,65 @@ bool MotorTransmision::GeneraAutomatica() {
     }
   };
   for (const char* t : kTablasMaestras) exportar(t);
-  for (const char* t : kTablasOpcionales) {
-    bool existe = false;
-    try {
-      existe = db().ExisteTablaDB(t);
-    } catch (...) {
+  if (c.opcionales)
+    for (const char* t : kTablasOpcionales) {
+      bool existe = false;
+      try {
+        existe = db().ExisteTablaDB(t);
+      } catch (...) {
+        // The table is left out as if it were missing, but not silently.
+        sys::AppendErrorLog("GeneraAutomatica", std::string(t) + ": " +
+                                                    vb::AsVbError(std::current_exception()).description());
+      }
+      if (existe) exportar(t);
     }
-    if (existe) exportar(t);
-  }
 
-  if (fallidas_.empty()) avisos_.ActualizarProgreso("Comprimiendo");
+  if (fallidas_.empty()) ventana("Comprimiendo");
   exito_ = TerminarTransmision(carpeta, exportadas, &compresor);
   AvanceProgreso = 2500;
   avisos_.Progreso(100);
-  avisos_.CerrarProgreso();
+  if (c.ventanaProgreso) avisos_.CerrarProgreso();
   if (!exito_) {
     HuboError = true;
     ui::dialogs().MsgBox(mensajeError_, ui::vbCritical, kTituloAviso);
+    return false;
   }
-  return exito_;
+  if (c.ofrecerMail) {
+    if (entradas.chkMail == 1 && MostrarMail) MostrarMail();
+    // Full again once the mail dialog is closed.
+    AvanceProgreso = 2500;
+    avisos_.Progreso(100);
+  }
+  return true;
+}
+
+void MotorTransmision::TransmitirMaestros() {
+  Corrida c;
+  c.carpeta = entradas.Carpeta;
+  c.responsable = &entradas.ResponsableEnvio;
+  c.precios = entradas.chkPrecios == 1;
+  c.alta = kAltaManual;
+  c.ubicacion = fg().AgregarBarra(entradas.Carpeta) + "*.dat";
+  c.sinPreparar = "Número de transmisión no válido";
+  c.ofrecerMail = true;
+  Transmitir(c);
+}
+
+bool MotorTransmision::GeneraAutomatica() {
+  const std::string usuario = vb::Trim(UsuarioLogeado);
+  Corrida c;
+  c.carpeta = sys::EnviarFolder();
+  c.numeroSiguiente = true;
+  c.crearCarpeta = true;
+  c.ventanaProgreso = true;
+  c.retransmitir = true;
+  c.opcionales = true;
+  c.responsable = &usuario;
+  c.precios = true;
+  c.alta = kAltaAutomatica;
+  c.ubicacion = c.carpeta;
+  c.sinPreparar = "No se pudo preparar la transmisión automática";
+  return Transmitir(c);
 }
 
 std::string MotorTransmision::Resumen() const {

@@ -194,6 +194,7 @@ class MotorTransmision {
 
  private:
   struct Exportacion;
+  struct Corrida;
   AvisosTransmision& avisos_;
   DB_Dll* db_;
   bool exito_ = false;
@@ -208,6 +209,8 @@ class MotorTransmision {
   long Ejecutar(const std::string& sql, const std::vector<vb::Variant>& params = {});
   void AbrirSeleccion(const std::string& sql, ado::Recordset& rs, bool leerEnFlujo);
   int ManejarErrorTransmision(const vb::VbError& e);
+  // The manual and the unattended run: one run, told apart by `corrida`. Returns Exito().
+  bool Transmitir(const Corrida& corrida);
   void EscribirEncabezadoControl(sys::TextFile& control, const std::string& numero,
                                  const std::string& responsable, const std::string& carpeta,
                                  bool precios);
@@ -217,7 +220,6 @@ class MotorTransmision {
   void CargarClaves(Exportacion& ex);
   void SoltarTemporal(Exportacion& ex);
   void Marcar(Exportacion& ex);
-  void EnTransaccion(bool serializable, const std::function<void()>& f);
   void Registrar(Exportacion& ex, bool marcarAhora);
   void MarcarPendientesYCerrar(const std::string& numero);
   void DescartarPendientes();

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "outside/data/Ado.h"
+#include "outside/data/Transaction.h"
 
 namespace {
 
@@ -224,6 +226,82 @@ TEST_P(DataAccess, IsolationLevelReadUncommittedIsAccepted) {
   cn_.BeginTrans();
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM PAISES"), 2);
   cn_.CommitTrans();
+}
+
+// The transaction object: begun at once, committed when asked, rolled back on any other way out.
+TEST_P(DataAccess, TransactionObjectCommitsOnlyWhenAsked) {
+  {
+    ado::Transaction tx(cn_);
+    EXPECT_EQ(cn_.TransactionLevel(), 1);
+    cn_.Execute("DELETE FROM MOVIMIENTOS WHERE NUM = 1");
+    tx.commit();
+  }
+  EXPECT_EQ(cn_.TransactionLevel(), 0);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVIMIENTOS"), 2);
+
+  EXPECT_THROW(
+      {
+        ado::Transaction tx(cn_);
+        cn_.Execute("DELETE FROM MOVIMIENTOS");
+        cn_.Execute("INSERT INTO NO_EXISTE VALUES (1)");
+        tx.commit();
+      },
+      vb::VbError);
+  EXPECT_EQ(cn_.TransactionLevel(), 0);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVIMIENTOS"), 2);
+
+  {
+    ado::Transaction tx(cn_);
+    cn_.Execute("DELETE FROM MOVIMIENTOS");
+    tx.rollback();
+    EXPECT_EQ(cn_.TransactionLevel(), 0);
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVIMIENTOS"), 2);
+}
+
+// Begun at another level, the connection keeps its own; a begin that fails leaves the
+// transaction already open alone.
+TEST_P(DataAccess, TransactionObjectLevelAndFailedBegin) {
+  cn_.IsolationLevel = ado::adXactReadCommitted;
+  {
+    ado::Transaction tx(cn_, ado::adXactSerializable);
+    EXPECT_EQ(cn_.IsolationLevel, ado::adXactReadCommitted);
+    cn_.Execute("DELETE FROM MOVIMIENTOS WHERE NUM = 1");
+    EXPECT_NE(ErrorNumber([&] { ado::Transaction otra(cn_, ado::adXactSerializable); }), 0);
+    EXPECT_EQ(cn_.IsolationLevel, ado::adXactReadCommitted);
+    EXPECT_EQ(cn_.TransactionLevel(), 1);
+    tx.commit();
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVIMIENTOS"), 2);
+}
+
+// The server ended the transaction on its own (as SQL Server does after some errors): the
+// rollback the destructor makes then fails on ODBC, and the destructor logs it instead of
+// throwing. SQLite's provider sees the transaction is over and has nothing to undo.
+TEST_P(DataAccess, TransactionObjectRollbackThatFailsIsLogged) {
+  const std::string carpeta = path_ + ".temp";
+  ASSERT_EQ(::mkdir(carpeta.c_str(), 0700), 0);
+  const char* antes = std::getenv("temp");
+  const std::string temp = antes ? antes : "";
+  ::setenv("temp", carpeta.c_str(), 1);
+  {
+    ado::Transaction tx(cn_);
+    cn_.Execute("DELETE FROM MOVIMIENTOS WHERE NUM = 1");
+    cn_.Execute("COMMIT");
+  }
+  if (antes) ::setenv("temp", temp.c_str(), 1);
+  else ::unsetenv("temp");
+  EXPECT_EQ(cn_.TransactionLevel(), 0);
+  std::ifstream f(carpeta + "/KZERR.LOG", std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(carpeta);
+  if (GetParam() == Via::Odbc) {
+    EXPECT_THAT(log, testing::HasSubstr("Rutina: RollbackTrans Mensaje No se pudo deshacer la transacci"));
+    EXPECT_THAT(log, testing::HasSubstr("no transaction is active"));
+  } else {
+    EXPECT_EQ(log, "");
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVIMIENTOS"), 2);
 }
 
 // ------------------------------------------------------------------ recordsets

@@ -112,6 +112,53 @@ TEST_F(Automatica, UnaCarpetaQueNoSePuedeCrearFallaSinRegistrarNada) {
   EXPECT_EQ(avisos_.ventana.back(), "Cerrar");
 }
 
+// Both runs take one path; what tells them apart stays each one's own: the log row's
+// statement and values, and the progress window, which only the unattended run uses.
+TEST_F(Automatica, LoQueDistingueLaCorridaManualDeLaAutomatica) {
+  struct Caso {
+    bool automatica;
+    long numero;
+    std::string alta;
+    std::string fila;  // Responsable_Envio | ubicacion_archivo
+    std::vector<std::string> ventana;  // without the line of each table
+  };
+  const Caso casos[] = {
+      {false, 15,
+       "INSERT INTO MV_TRANSMISIONES (Tipo,Transmision,fecha,Hora,Responsable_Envio,registros_enviados,"
+       "ubicacion_archivo,anulado) VALUES (?,?,?,?,?,?,?,?)",
+       "ANA|" + envio_ + "/*.dat", {}},
+      {true, 41,
+       "INSERT INTO MV_TRANSMISIONES (TIPO,TRANSMISION,FECHA,HORA,Responsable_Envio,registros_enviados,"
+       "ubicacion_archivo,ANULADO)  VALUES('M',?,?,?,?,?,?,0)",
+       "ADMIN|" + envio_,
+       {"Mostrar:Cargando", "Generando Archivo de Control||", "Exportando Tablas|Nombre Campos|",
+        "Exportando Tablas|Campos|", "Comprimiendo||", "Cerrar"}},
+  };
+  motor_->entradas.ResponsableEnvio = "  ANA ";
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.automatica ? "automatica" : "manual");
+    sentencias_.clear();
+    avisos_.ventana.clear();
+    if (caso.automatica) ASSERT_TRUE(motor_->GeneraAutomatica()) << motor_->MensajeError();
+    else motor_->TransmitirMaestros();
+    ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+    EXPECT_EQ(motor_->NumeroTransmision(), caso.numero);
+    std::vector<std::string> altas;
+    for (const auto& s : sentencias_)
+      if (s.rfind("INSERT INTO MV_TRANSMISIONES", 0) == 0) altas.push_back(s);
+    EXPECT_EQ(altas, std::vector<std::string>{caso.alta});
+    EXPECT_EQ(Consultar("SELECT Responsable_Envio, ubicacion_archivo FROM MV_TRANSMISIONES WHERE TRANSMISION = " +
+                        std::to_string(caso.numero)),
+              std::vector<std::string>{caso.fila});
+    std::vector<std::string> ventana;
+    for (const auto& v : avisos_.ventana)
+      if (!(v.rfind("Exportando Tablas|", 0) == 0 && v.size() > 25 && v.compare(v.size() - 7, 7, "|Campos") == 0 &&
+            v != "Exportando Tablas|Campos|"))
+        ventana.push_back(v);
+    EXPECT_EQ(ventana, caso.ventana);
+  }
+}
+
 // The run as main() starts it: the session opened from the family's command line, unattended
 // dialogs, exit code, and the session ended afterwards.
 class AutomaticaDesdeSesion : public BaseExport {};
