@@ -56,12 +56,19 @@ TEST_F(Transmision, ArchivoDeControlExacto) {
 // The archive reaches the disk (flushed, renamed into place, its folder flushed) before any
 // row is marked or the transmission closed: a crash in between never leaves marks without it.
 TEST_F(Transmision, ElArchivoLlegaAlDiscoAntesDeMarcarYCerrar) {
+  // The compression threads report their writes through the seam while the run executes
+  // statements: one list, one lock.
+  std::mutex m;
   std::vector<std::string> pasos;
   zip32::EstablecerGanchoDisco([&](const std::string& p) {
+    std::lock_guard<std::mutex> lk(m);
     pasos.push_back(p);
     return 0;
   });
-  motor_->AlEjecutar = [&](const std::string& s) { pasos.push_back(s); };
+  motor_->AlEjecutar = [&](const std::string& s) {
+    std::lock_guard<std::mutex> lk(m);
+    pasos.push_back(s);
+  };
   auto posicion = [&](const std::string& comienzo) {
     for (size_t i = 0; i < pasos.size(); ++i)
       if (pasos[i].rfind(comienzo, 0) == 0) return static_cast<long>(i);
