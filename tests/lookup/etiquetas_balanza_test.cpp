@@ -70,6 +70,8 @@ const Caso kCasos[] = {
     {"CCCCCPPPPPP", "2987654321098", false, "87654", 32.109, 0},
     // The label forms: the start of the code and the sign.
     {"0CCCCCTTTTT", "-2012345678901", true, "12345", -1, -6789000},
+    {"CCCCTTTTT", "-2012345678901", true, "2345", -1, 6789000},  // the amount keeps its sign
+    {"CCCC0TTTTTT", "-2012345678901", true, "0123", -1, 0},
     {"CCCCCTTTTTT", "012345678901", true, "01234", 1, 56789000},  // the amount one place earlier
     {"CCCCCCQQQQQ", "-012345678901", true, "012345", -678.9, 0},
     {"CCCCCCQQQQQ", "0012345678901", true, "012345", 678.9, 0},
