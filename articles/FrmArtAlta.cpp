@@ -97,10 +97,6 @@ bool CambioDeVentana(const QFocusEvent* fe) {
 
 }  // namespace
 
-std::string Alinear(const std::string& texto, int ancho) { return gFunciones().AlinearDerecha(texto, ancho); }
-
-std::string TextoMoneda(vb::Currency c) { return vb::Variant(c).toString(); }
-
 FrmArtAlta::FrmArtAlta(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Articulos"));
   ConstruirControles();
