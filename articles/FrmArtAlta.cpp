@@ -16,6 +16,7 @@
 
 #include "articles/ImagenArticulo.h"
 #include "articles/Miniaturas.h"
+#include "articles/PasoRegistrado.h"
 #include "articles/ServicioArticulos.h"
 #include "common/BusquedasArticulos.h"
 #include "common/Common.h"
@@ -62,13 +63,10 @@ const char* const kPendiente = "velomarValidar";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// Runs one step, ignoring its failure (On Error Resume Next).
+// Runs one step; its failure is logged and the form goes on (On Error Resume Next).
 template <class F>
 void Paso(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
+  PasoRegistrado("FrmArtAlta", std::forward<F>(f));
 }
 
 // The VB shift mask of a key event.
@@ -98,10 +96,6 @@ bool CambioDeVentana(const QFocusEvent* fe) {
 }
 
 }  // namespace
-
-std::string Alinear(const std::string& texto, int ancho) { return gFunciones().AlinearDerecha(texto, ancho); }
-
-std::string TextoMoneda(vb::Currency c) { return vb::Variant(c).toString(); }
 
 FrmArtAlta::FrmArtAlta(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Articulos"));

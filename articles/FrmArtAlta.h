@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QLabel>
 
+#include "articles/GuardadoArticulos.h"
 #include "outside/helpers/ManejoControles.h"
 #include "outside/runtime/Variant.h"
 
@@ -96,23 +97,6 @@ struct SalidaPrecio {
 };
 // A derived price beyond the currency range raises error 6; other failing steps are skipped.
 SalidaPrecio CalcularPrecio(EntradaPrecio e);
-
-// A currency value as the platform writes it: regional decimal sign, no thousands
-// separators, no trailing zeros.
-std::string TextoMoneda(vb::Currency c);
-
-// The code of a description in an auxiliary table, found or created (see FrmArtAlta::ElCodigo);
-// "" when the new row was refused. The description loses apostrophes, double quotes, commas and
-// control characters.
-std::string ElCodigoAuxiliar(const std::string& tabla, std::string& descripcion);
-// The two statements that keep one code table in step with the form (insert when missing,
-// update the description when present); `tabla` 0 categories, 1 types, 2 units.
-std::vector<std::string> SentenciasTablaCodigo(int tabla, const std::string& codigo,
-                                               const std::string& descAlta, const std::string& descCambio);
-// Runs the statements of the code tables of the three codes, each on its own, showing the
-// first error of each; empty codes are skipped.
-void ActualizarTablasCodigo(const std::string codigos[3], const std::string descAlta[3],
-                            const std::string descCambio[3]);
 
 class FrmArtAlta : public QDialog {
   Q_OBJECT
@@ -217,14 +201,14 @@ class FrmArtAlta : public QDialog {
   void DefaultServicios();
   int IndiceDe(QObject* obj) const;
   void Seguro(const std::function<void()>& accion);
-  std::string CodigoAutomatico(bool& ok);
+  // The form's boxes, descriptions, picture and settings as the save reads them.
+  DatosArticulo LeerDatos() const;
+  // Runs one save on the form's values and shows what it left: the boxes it filled, the
+  // shared flags and the focus on a box whose conversion failed.
+  void Guardar(const std::function<void(GuardadoArticulos&)>& accion);
   // TxtDesc(0) to (2) take the descriptions of the labels with the same index.
   void CopiarDescripciones();
-  std::string SentenciaPrecioAlta(const std::string& id25, const std::string& tipoLista);
   bool cargado_ = false;
 };
-
-// The text of a code right-aligned to a width (AlinearDerecha of the helper library).
-std::string Alinear(const std::string& texto, int ancho);
 
 }  // namespace articles

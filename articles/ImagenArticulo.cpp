@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "articles/Miniaturas.h"
+#include "articles/PasoRegistrado.h"
 #include "articles/ServicioArticulos.h"
 #include "common/Configuracion.h"
 #include "common/Formato.h"
@@ -296,6 +297,7 @@ void ImagenArticulo::CmdBuscar1Click() {
       vista.picLogo->SetPicture(LeerImagen(nombre));
     }
   } catch (const std::exception&) {
+    RegistrarFallo("CmdBuscar1Click");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "articles/ImagenArticulo.h"
+#include "articles/PasoRegistrado.h"
 #include "common/Formato.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
@@ -141,6 +142,7 @@ bool GenerarMiniaturas(const std::string& carpeta, const std::string& origen, co
     try {
       if (!ExisteCarpeta(c)) CrearCarpeta(c);
     } catch (const std::exception&) {
+      RegistrarFallo("GenerarMiniaturas");
     }
   }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "articles/FrmArtAlta.h"
+#include "articles/PasoRegistrado.h"
 #include "common/Common.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Strings.h"
@@ -11,13 +12,10 @@ namespace articles {
 
 namespace {
 
-// One step; a failing step is skipped and its value keeps what it had.
+// One step; a failing step is logged and skipped, and its value keeps what it had.
 template <class F>
 void Paso(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
+  PasoRegistrado("CalcularPrecio", std::forward<F>(f));
 }
 
 vb::Currency Moneda(const std::string& texto) { return gFunciones().ValorMoneda(texto); }
@@ -70,8 +68,9 @@ SalidaPrecio CalcularPrecio(EntradaPrecio e) {
   Paso([&] {
     if (aplicaIva) precio = vb::Currency::fromDouble(precio.toDouble() / (tasa.toDouble() / 100.0 + 1.0));
   });
+  // Without a cost there is no margin: it keeps what it had (not an error worth a log line).
   Paso([&] {
-    if (costo.scaled == 0) throw vb::VbError::of(11);
+    if (costo.scaled == 0) return;
     utilidad = vb::Currency::fromDouble((precio * vb::Currency::fromScaled(1000000)).toDouble() / costo.toDouble() -
                                         100.0);
   });

@@ -21,6 +21,79 @@ std::string A25(const std::string& s) { return db::QuoteInner(Fg().AlinearDerech
 
 bool EnFila(ado::Recordset& rs) { return rs.State() == ado::adStateOpen && !rs.BOF() && !rs.Eof(); }
 
+// The forms of a code that may be a scale label: its length (of the trimmed code or of the code
+// as typed) and how it begins.
+struct FormaEtiqueta {
+  long largo;
+  bool recortado;
+  const char* prefijo;
+};
+constexpr FormaEtiqueta kFormasEtiqueta[] = {
+    {13, false, "2"}, {14, false, "-2"}, {12, true, "0"}, {13, true, "-0"}, {13, true, "0"},
+};
+
+// What a label's digits after the article code mean.
+enum class Lectura {
+  Nada,             // nothing is read
+  Signo,            // the quantity is the label's sign
+  Importe,          // the amount; the quantity is the sign
+  ImporteConSigno,  // the amount times the sign; the quantity is the sign
+  Cantidad,         // the quantity times the sign
+};
+
+// One scale-label layout. Positions count from the label's start o (1 or 2).
+struct ReglaBalanza {
+  const char* mascara;
+  long desdeCodigo, largoCodigo;  // the article code
+  Lectura lectura;
+  bool porMil;                    // the value is in thousandths; otherwise the decimals setting divides
+  long desdeValor = 6, largoValor = 5;
+  long desdeValor12 = 0, largoValor12 = 0;  // another place on a 12-character label (0: the same)
+};
+constexpr ReglaBalanza kReglasBalanza[] = {
+    {"0CCCCCTTTTT", 1, 5, Lectura::ImporteConSigno, false},
+    {"CCCCCTTTTTT", 0, 5, Lectura::ImporteConSigno, false, 6, 5, 5, 6},
+    {"CCCC0TTTTTT", 0, 4, Lectura::Signo, false},
+    {"CCCCCCTTTTT", 0, 6, Lectura::Importe, false},
+    {"CCCCC0PPPPP", 0, 4, Lectura::Nada, false},
+    {"CCCCC0QQQQQ", 0, 5, Lectura::Nada, false},
+    {"CCCCCCPPPPP", 0, 6, Lectura::Cantidad, true},
+    {"CCCCCTTTTT", 1, 5, Lectura::Importe, false},
+    {"CCCCTTTTT", 2, 4, Lectura::Importe, false},
+    {"CCCCCCQQQQQ", 0, 6, Lectura::Cantidad, false},
+    {"00CCCCPPPPP", 2, 4, Lectura::Cantidad, true},
+    {"00CCCCQQQQQ", 2, 4, Lectura::Cantidad, false},
+    {"0CCCCCPPPPP", 1, 5, Lectura::Cantidad, true},
+    {"0CCCCCQQQQQ", 1, 5, Lectura::Cantidad, false},
+    {"CCCCCPPPPPP", 1, 5, Lectura::Cantidad, true},
+};
+
+// Takes a label apart by its rule: `codigo` becomes the article code; the quantity and the
+// amount are set as the rule says. `o` is where the label starts, `s` its sign, `F` the
+// divisor of the decimals setting.
+void LeerEtiqueta(const ReglaBalanza& r, long o, double s, double F, std::string& codigo, double& cantidad,
+                  vb::Currency& importe) {
+  const std::string c = codigo;
+  codigo = vb::Mid(c, o + r.desdeCodigo, r.largoCodigo);
+  if (r.lectura == Lectura::Nada) return;
+  if (r.lectura == Lectura::Signo) {
+    cantidad = s;
+    return;
+  }
+  const bool otroLugar = r.desdeValor12 != 0 && vb::Len(c) == 12;
+  const double valor = Fg().ValorMoneda(vb::Mid(c, o + (otroLugar ? r.desdeValor12 : r.desdeValor),
+                                                otroLugar ? r.largoValor12 : r.largoValor))
+                           .toDouble() /
+                       (r.porMil ? 1000 : F);
+  if (r.lectura == Lectura::Cantidad) {
+    cantidad = valor * s;
+    return;
+  }
+  importe = vb::Currency::fromDouble(valor);
+  cantidad = s;
+  if (r.lectura == Lectura::ImporteConSigno) importe = vb::Currency::fromDouble(importe.toDouble() * s);
+}
+
 }  // namespace
 
 bool BuscarArticulo(std::string& codigo, std::unique_ptr<ado::Recordset>& registro, bool soloLectura,
@@ -68,12 +141,12 @@ bool BuscarArticulo(std::string& codigo, std::unique_ptr<ado::Recordset>& regist
   double s = 1;
   {
     const std::string t = vb::Trim(codigo);
-    const long n = vb::Len(codigo), nt = vb::Len(t);
-    bool candidato = vb::IsNumeric(codigo) &&
-                     ((n == 13 && vb::Left(codigo, 1) == "2") || (n == 14 && vb::Left(codigo, 2) == "-2") ||
-                      (nt == 12 && vb::Left(t, 1) == "0") || (nt == 13 && vb::Left(t, 2) == "-0") ||
-                      (nt == 13 && vb::Left(t, 1) == "0"));
-    if (candidato) {
+    bool candidato = false;
+    for (const FormaEtiqueta& f : kFormasEtiqueta) {
+      const std::string& c = f.recortado ? t : codigo;
+      if (vb::Len(c) == f.largo && vb::Left(c, vb::Len(f.prefijo)) == f.prefijo) candidato = true;
+    }
+    if (candidato && vb::IsNumeric(codigo)) {
       if (vb::Len(vb::Trim(codigo)) == 13 && vb::Left(vb::Trim(codigo), 1) == "-") {
         codigo = vb::Mid(vb::Trim(codigo), 2);
         o = 1;
@@ -90,61 +163,10 @@ bool BuscarArticulo(std::string& codigo, std::unique_ptr<ado::Recordset>& regist
       }
       if (vb::Len(codigo) == 12) o = 1;
       const std::string mascara = vb::UCase(vb::Trim(gMascaraBalanza()));
-      if (!mascara.empty()) {
-        const std::string c = codigo;
-        auto V = [&](long p, long len) { return fg.ValorMoneda(vb::Mid(c, p, len)).toDouble(); };
-        auto importeDe = [&](double v) { importe = vb::Currency::fromDouble(v); };
-        if (mascara == "0CCCCCTTTTT") {
-          codigo = vb::Mid(c, o + 1, 5);
-          importeDe(V(o + 6, 5) / F);
-          cantidad = s;
-          importeDe(importe.toDouble() * s);
-        } else if (mascara == "CCCCCTTTTTT") {
-          codigo = vb::Mid(c, o, 5);
-          importeDe(vb::Len(c) == 12 ? V(o + 5, 6) / F : V(o + 6, 5) / F);
-          cantidad = s;
-          importeDe(importe.toDouble() * s);
-        } else if (mascara == "CCCC0TTTTTT") {
-          codigo = vb::Mid(c, o, 4);
-          cantidad = s;
-        } else if (mascara == "CCCCCCTTTTT") {
-          codigo = vb::Mid(c, o, 6);
-          importeDe(V(o + 6, 5) / F);
-          cantidad = s;
-        } else if (mascara == "CCCCC0PPPPP") {
-          codigo = vb::Mid(c, o, 4);
-        } else if (mascara == "CCCCC0QQQQQ") {
-          codigo = vb::Mid(c, o, 5);
-        } else if (mascara == "CCCCCCPPPPP") {
-          codigo = vb::Mid(c, o, 6);
-          cantidad = V(o + 6, 5) / 1000 * s;
-        } else if (mascara == "CCCCCTTTTT") {
-          codigo = vb::Mid(c, o + 1, 5);
-          importeDe(V(o + 6, 5) / F);
-          cantidad = s;
-        } else if (mascara == "CCCCTTTTT") {
-          codigo = vb::Mid(c, o + 2, 4);
-          importeDe(V(o + 6, 5) / F);
-          cantidad = s;
-        } else if (mascara == "CCCCCCQQQQQ") {
-          codigo = vb::Mid(c, o, 6);
-          cantidad = V(o + 6, 5) / F * s;
-        } else if (mascara == "00CCCCPPPPP") {
-          codigo = vb::Mid(c, o + 2, 4);
-          cantidad = V(o + 6, 5) / 1000 * s;
-        } else if (mascara == "00CCCCQQQQQ") {
-          codigo = vb::Mid(c, o + 2, 4);
-          cantidad = V(o + 6, 5) / F * s;
-        } else if (mascara == "0CCCCCPPPPP") {
-          codigo = vb::Mid(c, o + 1, 5);
-          cantidad = V(o + 6, 5) / 1000 * s;
-        } else if (mascara == "0CCCCCQQQQQ") {
-          codigo = vb::Mid(c, o + 1, 5);
-          cantidad = V(o + 6, 5) / F * s;
-        } else if (mascara == "CCCCCPPPPPP") {
-          codigo = vb::Mid(c, o + 1, 5);
-          cantidad = V(o + 6, 5) / 1000 * s;
-        }
+      for (const ReglaBalanza& r : kReglasBalanza) {
+        if (mascara != r.mascara) continue;
+        LeerEtiqueta(r, o, s, F, codigo, cantidad, importe);
+        break;
       }
     }
   }

@@ -1,0 +1,197 @@
+// The article service on its own: the form's values as a plain record, no form at all.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "articles/GuardadoArticulos.h"
+#include "outside/data/Ado.h"
+#include "tests/articles/form_base.h"
+
+namespace {
+
+using articles::DatosArticulo;
+using articles::GuardadoArticulos;
+
+std::string Id(const std::string& id) { return std::string(25 - id.size(), ' ') + id; }
+
+// What the search for a free code reports.
+class AvisosAnotados : public articles::AvisosGuardado {
+ public:
+  void Proceso(const std::string& texto) override { procesos.push_back(texto); }
+  void Ceder() override { ++cedidas; }
+  std::vector<std::string> procesos;
+  int cedidas = 0;
+};
+
+class Guardado : public formart::BaseArticulos {
+ protected:
+  // The form's boxes in their order, with the texts given (the others empty).
+  static DatosArticulo Datos(const std::vector<std::pair<std::string, std::string>>& textos) {
+    static const char* const kCampos[] = {"IdArticulo", "Descripcion", "Precio",      "IdUnidad",
+                                          "IdRubro",    "IdTipo",      "IdFamilia",   "Costo",
+                                          "Codigo",     "TasaIVA",     "Utl_P1",      "CodigoArtProveedor",
+                                          "CuentaProveedor", "RutaImagen"};
+    DatosArticulo d;
+    for (const char* campo : kCampos) {
+      articles::CampoArticulo c;
+      c.dataField = campo;
+      for (const auto& [nombre, texto] : textos)
+        if (nombre == campo) c.texto = texto;
+      d.campos.push_back(c);
+    }
+    d.idLista = "   1";
+    return d;
+  }
+  GuardadoArticulos Servicio(DatosArticulo& d) {
+    articles::ServiciosGuardado s;
+    s.buscarArticulo = [this](const std::string& codigo) {
+      buscados.push_back(codigo);
+      return false;
+    };
+    s.guardarImagen = [this](const QImage&, const std::string& ruta) {
+      imagenes.push_back(ruta);
+      return true;
+    };
+    s.generarMiniaturas = [this](const std::string&, const std::string& origen, const std::string& nombre, int16_t,
+                                 std::string&) {
+      miniaturas.push_back(origen + "|" + nombre);
+      return true;
+    };
+    return GuardadoArticulos(d, rs, std::move(s), avisos);
+  }
+  // The texts the save gave back to the boxes, as "field=text".
+  static std::vector<std::string> Puestos(const DatosArticulo& d) {
+    std::vector<std::string> v;
+    for (const auto& c : d.campos)
+      if (c.puesto) v.push_back(c.dataField + "=" + c.texto);
+    return v;
+  }
+
+  std::unique_ptr<ado::Recordset> rs;
+  AvisosAnotados avisos;
+  std::vector<std::string> buscados, imagenes;
+};
+
+TEST_F(Guardado, ArticuloExistenteSeEscribeConSuPrecioYDevuelveLosCodigos) {
+  DatosArticulo d = Datos({{"IdArticulo", "101"}, {"Descripcion", "Yerba Suave"}, {"Precio", "150"},
+                           {"Costo", "90"}, {"Codigo", "7790001000012"}, {"TasaIVA", "21"},
+                           {"IdRubro", "9"}, {"RutaImagen", "vieja.jpg"}});
+  // The codes come from the descriptions only; a code without one is emptied.
+  d.descRubro = "Almacen";
+  d.descUnidad = "Unidad";
+  GuardadoArticulos g = Servicio(d);
+  g.Existe = true;
+  g.ArticuloNuevo = false;
+  g.ActualizarDatos();
+
+  EXPECT_TRUE(Mensajes().empty()) << (Mensajes().empty() ? "" : Mensajes()[0]);
+  EXPECT_FALSE(g.CampoError);
+  EXPECT_EQ(g.CampoConFoco, -1);
+  EXPECT_EQ(g.ListaPrecio, "   1");
+  EXPECT_EQ(g.ClasePrecio, "1");
+  // No picture: the path is emptied; the codes come back right-aligned.
+  EXPECT_EQ(Puestos(d), (std::vector<std::string>{"IdUnidad=  UN", "IdRubro=   5", "IdTipo=    ",
+                                                  "RutaImagen="}));
+  EXPECT_EQ(Uno("SELECT DESCRIPCION || '|' || PRECIO1 || '|' || COSTO || '|' || IDRUBRO || '|' || IDUNIDAD || '|' || "
+                "IFNULL(RUTAIMAGEN, 'null') || '|' || DESDETRIGGER FROM V_MA_ARTICULOS WHERE IDARTICULO = '" +
+                Id("101") + "'"),
+            "Yerba Suave|150|90|   5|  UN||0");
+  EXPECT_EQ(Consultar("SELECT IDLISTA || '|' || PRECIO1 FROM V_MA_PRECIOS WHERE IDARTICULO = '" + Id("101") +
+                      "' ORDER BY IDLISTA"),
+            (std::vector<std::string>{"   1|150", "   2|130"}));
+  EXPECT_TRUE(imagenes.empty());
+  EXPECT_TRUE(miniaturas.empty());
+}
+
+TEST_F(Guardado, AltaDeArticuloNuevoConImagen) {
+  DatosArticulo d = Datos({{"Descripcion", "Galletitas"}, {"Precio", "121"}, {"Costo", "80"},
+                           {"IdUnidad", "UN"}, {"Codigo", "7790009999999"}});
+  d.descTipo = "Marca Siete";
+  d.imagen = QImage(8, 8, QImage::Format_RGB32);
+  d.carpetaImagenes = "imagenes";
+  GuardadoArticulos g = Servicio(d);
+  g.AltaArticulos();
+
+  EXPECT_TRUE(Mensajes().empty()) << (Mensajes().empty() ? "" : Mensajes()[0]);
+  EXPECT_EQ(g.CodArtNuevo, Id("103"));
+  EXPECT_EQ(buscados, (std::vector<std::string>{Id("103")}));
+  EXPECT_TRUE(avisos.procesos.empty());  // the first candidate was free
+  const std::string archivo = carpeta_ + "/imagenes/103.jpg";
+  EXPECT_EQ(Puestos(d), (std::vector<std::string>{"RutaImagen=" + archivo}));
+  EXPECT_EQ(imagenes, (std::vector<std::string>{archivo}));
+  EXPECT_EQ(miniaturas, (std::vector<std::string>{archivo + "|103"}));
+  EXPECT_EQ(Uno("SELECT codigobarra || '|' || DESCRIPCION || '|' || IDUNIDAD || '|' || IDTIPO || '|' || RUTAIMAGEN "
+                "FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("103") + "'"),
+            Id("7790009999999") + "|Galletitas|  UN|   7|" + archivo);
+  EXPECT_EQ(Uno("SELECT IDLISTA || '|' || PRECIO1 || '|' || TipoLista FROM V_MA_PRECIOS WHERE IDARTICULO = '" +
+                Id("103") + "'"),
+            "   1|121|V");
+}
+
+TEST_F(Guardado, BarraExistentePasaALaActualizacion) {
+  DatosArticulo d = Datos({{"IdArticulo", "102"}, {"Descripcion", "Azucar Fina"}, {"Precio", "65"},
+                           {"Codigo", "7790001000029"}});
+  GuardadoArticulos g = Servicio(d);
+  g.ArticuloNuevo = true;
+  g.AltaArticulos();
+  EXPECT_TRUE(g.Existe);
+  EXPECT_FALSE(g.ArticuloNuevo.toBool());
+  EXPECT_FALSE(g.CampoError);
+  EXPECT_TRUE(buscados.empty());  // no automatic code
+  EXPECT_EQ(Uno("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("102") + "'"), "Azucar Fina");
+  EXPECT_EQ(Uno("SELECT COUNT(*) FROM V_MA_ARTICULOS"), "2");
+}
+
+TEST_F(Guardado, CodigoQueNoAvanzaNoSeUsa) {
+  // The highest code plus one is taken and the next highest does not pass it: the search
+  // reports once and gives up.
+  formart::Ejecutar(base_, "DELETE FROM V_MA_ARTICULOS; INSERT INTO V_MA_ARTICULOS (IDARTICULO) VALUES ('" +
+                               Id("-5") + "'), ('" + Id("-4") + "')");
+  DatosArticulo d = Datos({{"Descripcion", "Fideos"}, {"Precio", "10"}});
+  GuardadoArticulos g = Servicio(d);
+  g.AltaArticulos();
+  EXPECT_EQ(avisos.procesos, (std::vector<std::string>{"Buscando Codigo " + Id("-4")}));
+  EXPECT_EQ(avisos.cedidas, 1);
+  ASSERT_EQ(dialogos_->shown.size(), 1u);
+  EXPECT_EQ(dialogos_->shown[0].prompt,
+            "Error al obtener el nuevo codigo " + Id("-4") + "\r\nNo se pudo dar de alta automaticamente");
+  EXPECT_EQ(g.CodArtNuevo, "");
+  EXPECT_EQ(Uno("SELECT COUNT(*) FROM V_MA_ARTICULOS"), "2");
+  EXPECT_TRUE(Puestos(d).empty());
+}
+
+TEST_F(Guardado, ConversionFallidaNoEscribeYSenalaSuCampo) {
+  // An amount beyond the currency range stops the save at its box. Abort leaves the focus
+  // alone; any answer other than abort, retry or ignore sends it to the box.
+  const struct {
+    int respuesta;
+    bool foco;
+  } casos[] = {{vb::vbAbort, false}, {vb::vbOK, true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.respuesta);
+    dialogos_->shown.clear();
+    dialogos_->answers = {c.respuesta};
+    DatosArticulo d = Datos({{"IdArticulo", "101"}, {"Descripcion", "Yerba"}, {"TasaIVA", "9e999"}});
+    d.imagen = QImage(8, 8, QImage::Format_RGB32);
+    GuardadoArticulos g = Servicio(d);
+    g.Existe = true;
+    g.ActualizarDatos();
+    EXPECT_TRUE(g.CampoError);
+    EXPECT_EQ(g.CampoConFoco, c.foco ? d.Indice("TasaIVA") : -1);
+    ASSERT_EQ(dialogos_->shown.size(), 1u);
+    EXPECT_NE(dialogos_->shown[0].prompt.find("(6)"), std::string::npos) << dialogos_->shown[0].prompt;
+    EXPECT_EQ(Uno("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("101") + "'"), "Yerba 1kg");
+    EXPECT_TRUE(imagenes.empty());
+  }
+}
+
+TEST_F(Guardado, LaCajaCortaLoQueRecibe) {
+  DatosArticulo d = Datos({});
+  d.campos[static_cast<size_t>(d.Indice("RutaImagen"))].maxLength = 5;
+  d.Poner(" rutaimagen ", "abcdefgh");
+  EXPECT_EQ(d.Texto("RUTAIMAGEN"), "abcde");
+  EXPECT_THROW(d.Texto("NoHay"), vb::VbError);
+  EXPECT_THROW(d.Poner("NoHay", "x"), vb::VbError);
+}
+
+}  // namespace
