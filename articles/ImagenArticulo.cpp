@@ -297,7 +297,7 @@ void ImagenArticulo::CmdBuscar1Click() {
       vista.picLogo->SetPicture(LeerImagen(nombre));
     }
   } catch (const std::exception&) {
-    RegistrarFallo("CmdBuscar1Click");
+    RegistrarExcepcion("CmdBuscar1Click");
   }
 }
 

@@ -142,7 +142,7 @@ bool GenerarMiniaturas(const std::string& carpeta, const std::string& origen, co
     try {
       if (!ExisteCarpeta(c)) CrearCarpeta(c);
     } catch (const std::exception&) {
-      RegistrarFallo("GenerarMiniaturas");
+      RegistrarExcepcion("GenerarMiniaturas");
     }
   }
 

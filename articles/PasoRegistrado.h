@@ -3,16 +3,10 @@
 #include <exception>
 #include <string>
 
-#include "common/ModGlobal.h"
+#include "common/Errores.h"
 #include "outside/runtime/VbError.h"
 
 namespace articles {
-
-// Logs the error being handled, as number and description, under `rutina`.
-inline void RegistrarFallo(const std::string& rutina) {
-  const vb::VbError e = vb::AsVbError(std::current_exception());
-  RegistrarEnLog(rutina, "(" + std::to_string(e.number()) + ") " + e.description());
-}
 
 // Runs one step; a failure is logged and the caller goes on (On Error Resume Next).
 template <class F>
@@ -20,7 +14,7 @@ void PasoRegistrado(const std::string& rutina, F&& f) {
   try {
     f();
   } catch (...) {
-    RegistrarFallo(rutina);
+    RegistrarExcepcion(rutina);
   }
 }
 
