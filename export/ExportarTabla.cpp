@@ -56,6 +56,15 @@ long IndiceColumna(ado::Recordset& rs, const std::string& nombre) {
   return -1;
 }
 
+// The value appended to `linea` from `desde` on, cleaned in place as FormatearCampoExport
+// cleans it: TAB, CR, LF and NUL become blanks, so a value never splits its line.
+void LimpiarCampo(std::string& linea, size_t desde) {
+  for (size_t i = desde; i < linea.size(); ++i) {
+    const auto c = static_cast<unsigned char>(linea[i]);
+    if (c <= '\r' && (c == '\t' || c == '\r' || c == '\n' || c == 0)) linea[i] = ' ';
+  }
+}
+
 // A condition with "WHERE" opened into "WHERE(" (any letter case).
 std::string AbrirParentesis(const std::string& condicion) { return vb::Replace(condicion, "WHERE", "WHERE(", true); }
 
@@ -417,9 +426,9 @@ void MotorTransmision::AgregarValorExport(std::string& linea, const vb::Variant&
     return;
   }
   if (const auto* t = std::get_if<std::string>(&s)) {
-    // FormatearCampoExport only changes TAB, CR, LF and NUL; most values hold none.
-    if (t->find_first_of(std::string_view("\t\r\n\0", 4)) == std::string::npos) linea += *t;
-    else linea += fg().FormatearCampoExport(*t);
+    const size_t desde = linea.size();
+    linea += *t;
+    LimpiarCampo(linea, desde);
     return;
   }
   if (const auto* i = std::get_if<int32_t>(&s)) {
@@ -459,13 +468,9 @@ void MotorTransmision::AgregarValorExport(std::string& linea, const vb::Variant&
     }
     return;
   }
-  // The value's text, cleaned in place as FormatearCampoExport cleans it (TAB, CR, LF, NUL).
   const size_t desde = linea.size();
   valor.appendTo(linea);
-  for (size_t i = desde; i < linea.size(); ++i) {
-    char& c = linea[i];
-    if (c == '\t' || c == '\r' || c == '\n' || c == '\0') c = ' ';
-  }
+  LimpiarCampo(linea, desde);
 }
 
 // The .dat file of one table, written whole: any failure leaves `archivoCompleto` false.
