@@ -22,6 +22,8 @@
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/TextFile.h"
+#include "outside/zip/Compresor.h"
+#include "outside/zip/Disco.h"
 
 namespace envio {
 namespace {
@@ -54,16 +56,45 @@ long IndiceColumna(ado::Recordset& rs, const std::string& nombre) {
   return -1;
 }
 
+// The value appended to `linea` from `desde` on, cleaned in place as FormatearCampoExport
+// cleans it: TAB, CR, LF and NUL become blanks, so a value never splits its line.
+void LimpiarCampo(std::string& linea, size_t desde) {
+  for (size_t i = desde; i < linea.size(); ++i) {
+    const auto c = static_cast<unsigned char>(linea[i]);
+    if (c <= '\r' && (c == '\t' || c == '\r' || c == '\n' || c == 0)) linea[i] = ' ';
+  }
+}
+
 // A condition with "WHERE" opened into "WHERE(" (any letter case).
 std::string AbrirParentesis(const std::string& condicion) { return vb::Replace(condicion, "WHERE", "WHERE(", true); }
 
-// 64-bit FNV-1a of a line: what the closing re-check compares to tell an edited row.
+// 64-bit fingerprint of a line (MurmurHash64A, eight bytes a step): what the closing
+// re-check compares to tell an edited row. Only this process compares them.
 uint64_t Huella(std::string_view texto) {
-  uint64_t h = 1469598103934665603ULL;
-  for (unsigned char c : texto) {
-    h ^= c;
-    h *= 1099511628211ULL;
+  constexpr uint64_t m = 0xc6a4a7935bd1e995ULL;
+  constexpr int r = 47;
+  const size_t n = texto.size();
+  uint64_t h = 0x9e3779b97f4a7c15ULL ^ (n * m);
+  const char* p = texto.data();
+  const char* fin = p + (n & ~size_t{7});
+  for (; p != fin; p += 8) {
+    uint64_t k;
+    std::memcpy(&k, p, 8);
+    k *= m;
+    k ^= k >> r;
+    k *= m;
+    h ^= k;
+    h *= m;
   }
+  if (const size_t resto = n & 7) {
+    uint64_t k = 0;
+    std::memcpy(&k, p, resto);
+    h ^= k;
+    h *= m;
+  }
+  h ^= h >> r;
+  h *= m;
+  h ^= h >> r;
   return h;
 }
 
@@ -395,9 +426,9 @@ void MotorTransmision::AgregarValorExport(std::string& linea, const vb::Variant&
     return;
   }
   if (const auto* t = std::get_if<std::string>(&s)) {
-    // FormatearCampoExport only changes TAB, CR, LF and NUL; most values hold none.
-    if (t->find_first_of(std::string_view("\t\r\n\0", 4)) == std::string::npos) linea += *t;
-    else linea += fg().FormatearCampoExport(*t);
+    const size_t desde = linea.size();
+    linea += *t;
+    LimpiarCampo(linea, desde);
     return;
   }
   if (const auto* i = std::get_if<int32_t>(&s)) {
@@ -437,7 +468,9 @@ void MotorTransmision::AgregarValorExport(std::string& linea, const vb::Variant&
     }
     return;
   }
-  linea += fg().FormatearCampoExport(valor.toString());
+  const size_t desde = linea.size();
+  valor.appendTo(linea);
+  LimpiarCampo(linea, desde);
 }
 
 // The .dat file of one table, written whole: any failure leaves `archivoCompleto` false.
@@ -452,7 +485,14 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   const std::string condicion = ex.retransmitir ? " " : " WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) ";
   const std::string lista = vb::Trim(entradas.IdLista);
 
-  sys::TextFile archivo(fg().AgregarBarra(ex.carpeta) + tabla + ".dat", sys::TextFile::Mode::Output);
+  const std::string ruta = fg().AgregarBarra(ex.carpeta) + tabla + ".dat";
+  sys::TextFile archivo(ruta, sys::TextFile::Mode::Output);
+  // Within a run the file is compressed as it is written; one that fails is dropped.
+  std::unique_ptr<zip32::Compresor::Flujo> flujo;
+  if (compresor_) {
+    flujo = compresor_->AbrirFlujo(vb::UCase(tabla) + ".DAT", zip32::ResolverSinMayusculas(sys::ResolvePath(ruta)));
+    archivo.copyTo(flujo.get());
+  }
 
   if (vb::EqualsText(tabla, "V_MA_PRECIOS")) {
     std::string sql = "SELECT TOP 1 * FROM V_MV_PRECIOSHIS WHERE OBSERVACIONES='BAJA'";
@@ -543,8 +583,11 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
     rs.MoveNext();
   }
   rs.Close();
-  archivo.flush();
   archivo.close();
+  // Standing alone, the table's marks follow at once: its file must be on disk first. Within a
+  // run only the archive must be, and it is made so before any mark.
+  if (!diferirMarcas_ && zip32::GuardarEnDisco(sys::ResolvePath(ruta)) != 0) throw vb::VbError::of(75);
+  if (flujo) flujo->Cerrar();
   ex.filas = contador;
   if (marcar) CargarClaves(ex);
   ex.archivoCompleto = true;

@@ -226,10 +226,27 @@ class MarcasDiferidas {
   std::function<void()> limpiar_;
 };
 
-// An exported table's file goes to the run's compressor at once.
+// An exported table's file goes to the run's compressor at once, unless it went as it was written.
 void EntregarAlCompresor(zip32::Compresor& compresor, const std::string& carpeta, const std::string& tabla) {
+  if (compresor.Agregada(vb::UCase(tabla) + ".DAT")) return;
   compresor.Agregar(vb::UCase(tabla) + ".DAT", zip32::ResolverSinMayusculas(fg().AgregarBarra(carpeta) + tabla + ".dat"));
 }
+
+}  // namespace
+
+// The engine writes each table's file into the run's compressor while the run lasts.
+class CompresorDeLaEjecucion {
+ public:
+  CompresorDeLaEjecucion(MotorTransmision& m, zip32::Compresor& c) : m_(m) { m_.compresor_ = &c; }
+  ~CompresorDeLaEjecucion() { m_.compresor_ = nullptr; }
+  CompresorDeLaEjecucion(const CompresorDeLaEjecucion&) = delete;
+  CompresorDeLaEjecucion& operator=(const CompresorDeLaEjecucion&) = delete;
+
+ private:
+  MotorTransmision& m_;
+};
+
+namespace {
 
 class MarcaEnCurso {
  public:
@@ -491,6 +508,7 @@ bool MotorTransmision::Transmitir(const Corrida& c) {
   // Compressed while the tables export.
   zip32::Compresor compresor;
   compresor.Agregar("CONTROLMA.DAT", ArchivoControl);
+  CompresorDeLaEjecucion enUso(*this, compresor);
 
   bool registrada = false;
   vb::RunSteps({paso("MV_TRANSMISIONES", [&] {

@@ -227,6 +227,9 @@ class MotorTransmision {
   // update are written in one transaction, so a run that fails leaves no row marked.
   bool diferirMarcas_ = false;
   std::vector<std::unique_ptr<Exportacion>> pendientes_;
+  // The run's compressor: each table's file is compressed as it is written.
+  zip32::Compresor* compresor_ = nullptr;
+  friend class CompresorDeLaEjecucion;
   bool AnularM(long numero);
   bool AnularT(long numero);
 };

@@ -227,7 +227,8 @@ inline void ReadValue(sqlite3_stmt* st, int i, const Column& c, vb::Variant& out
       int n = sqlite3_column_bytes(st, i);
       switch (c.type) {
         case adChar: case adVarChar: case adLongVarChar: case adWChar: case adVarWChar: case adLongVarWChar:
-          out = vb::Variant(std::string(p, static_cast<size_t>(n)));
+          // A streamed row reuses its slots: the text goes into the string the slot holds.
+          out.assignText(std::string_view(p, static_cast<size_t>(n)));
           break;
         default:
           out = FromText(std::string(p, static_cast<size_t>(n)), c);

@@ -401,23 +401,27 @@ const char* const kDayNames[] = {"domingo", "lunes", "martes", "miércoles", "ju
 const char* const kMonthNames[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
                                    "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
 
-// Two digits at least; called for every date an export writes, so no formatted print.
-std::string Two(int v) {
-  if (v >= 0 && v < 100) return {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
-  return std::to_string(v);
-}
-
-}  // namespace
-
-std::string FormatDate(const Date& d, std::string_view pattern) {
-  const sys::Regional& reg = sys::Regional::current();
-  int y, mo, da, hh, mi, ss;
-  d.toParts(y, mo, da, hh, mi, ss);
-  if (pattern.empty()) return Variant(d).toString();
-
-  // Tokenise: runs of one letter, quoted text, escapes and other characters.
-  struct Tok { char letter; size_t count; std::string literal; };
+// A date pattern cut into its tokens once: exports format the same two patterns for every
+// date they write. A token is a letter run ('n' for minutes, told apart from months here) or
+// literal text.
+struct PatronFecha {
+  struct Tok {
+    char letter;
+    size_t count;
+    std::string literal;
+  };
+  std::string pattern;
+  char dateSep = 0, timeSep = 0;
   std::vector<Tok> toks;
+  bool twelveHour = false;
+};
+
+PatronFecha CompilarPatron(std::string_view pattern, char dateSep, char timeSep) {
+  PatronFecha p;
+  p.pattern.assign(pattern);
+  p.dateSep = dateSep;
+  p.timeSep = timeSep;
+  auto& toks = p.toks;
   for (size_t i = 0; i < pattern.size();) {
     const char c = pattern[i];
     const char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -438,19 +442,18 @@ std::string FormatDate(const Date& d, std::string_view pattern) {
       toks.push_back({lc, j - i, {}});
       i = j;
     } else if (c == '/') {
-      toks.push_back({0, 0, std::string(1, DateSeparator(reg))});
+      toks.push_back({0, 0, std::string(1, dateSep)});
       ++i;
     } else if (c == ':') {
-      toks.push_back({0, 0, std::string(1, TimeSeparator(reg))});
+      toks.push_back({0, 0, std::string(1, timeSep)});
       ++i;
     } else {
       toks.push_back({0, 0, std::string(1, c)});
       ++i;
     }
   }
-  bool twelveHour = false;
-  for (const Tok& t : toks)
-    if (t.letter == 'p') twelveHour = true;
+  for (const auto& t : toks)
+    if (t.letter == 'p') p.twelveHour = true;
 
   // "m" right after an hour, or right before seconds, means minutes.
   auto prevLetter = [&](size_t i) -> char {
@@ -463,15 +466,63 @@ std::string FormatDate(const Date& d, std::string_view pattern) {
       if (toks[i].letter) return toks[i].letter;
     return 0;
   };
+  std::vector<size_t> minutos;
+  for (size_t i = 0; i < toks.size(); ++i)
+    if (toks[i].letter == 'm' && toks[i].count <= 2 && (prevLetter(i) == 'h' || nextLetter(i) == 's'))
+      minutos.push_back(i);
+  for (size_t i : minutos) toks[i].letter = 'n';
+  return p;
+}
 
+// The compiled pattern, from a few kept per thread (the short date and the time, mostly).
+const PatronFecha& Patron(std::string_view pattern, const sys::Regional& reg) {
+  thread_local std::vector<PatronFecha> vistos;
+  const char ds = DateSeparator(reg), ts = TimeSeparator(reg);
+  for (const auto& p : vistos)
+    if (p.pattern == pattern && p.dateSep == ds && p.timeSep == ts) return p;
+  if (vistos.size() >= 8) vistos.erase(vistos.begin());
+  vistos.push_back(CompilarPatron(pattern, ds, ts));
+  return vistos.back();
+}
+
+void AppendNumber(std::string& out, int v) {
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+// Two digits at least; called for every date an export writes, so no formatted print.
+void AppendTwo(std::string& out, int v) {
+  if (v >= 0 && v < 100) {
+    out.push_back(static_cast<char>('0' + v / 10));
+    out.push_back(static_cast<char>('0' + v % 10));
+  } else {
+    AppendNumber(out, v);
+  }
+}
+
+}  // namespace
+
+std::string FormatDate(const Date& d, std::string_view pattern) {
   std::string out;
-  for (size_t i = 0; i < toks.size(); ++i) {
-    const Tok& t = toks[i];
+  AppendFormatDate(out, d, pattern);
+  return out;
+}
+
+void AppendFormatDate(std::string& out, const Date& d, std::string_view pattern) {
+  if (pattern.empty()) {
+    out += Variant(d).toString();
+    return;
+  }
+  const PatronFecha& p = Patron(pattern, sys::Regional::current());
+  int y, mo, da, hh, mi, ss;
+  d.toParts(y, mo, da, hh, mi, ss);
+  for (const PatronFecha::Tok& t : p.toks) {
     switch (t.letter) {
       case 0: out += t.literal; break;
       case 'd':
-        if (t.count == 1) out += std::to_string(da);
-        else if (t.count == 2) out += Two(da);
+        if (t.count == 1) AppendNumber(out, da);
+        else if (t.count == 2) AppendTwo(out, da);
         else {
           // weekday of the serial: 1899-12-30 was a Saturday
           long long days = static_cast<long long>(std::floor(d.serial));
@@ -480,28 +531,31 @@ std::string FormatDate(const Date& d, std::string_view pattern) {
           out += t.count == 3 ? Left(name, 3) : name;
         }
         break;
-      case 'm': {
-        const char pl = prevLetter(i), nl = nextLetter(i);
-        if (t.count <= 2 && (pl == 'h' || nl == 's')) {
-          out += t.count == 1 ? std::to_string(mi) : Two(mi);
-        } else if (t.count == 1) out += std::to_string(mo);
-        else if (t.count == 2) out += Two(mo);
+      case 'm':
+        if (t.count == 1) AppendNumber(out, mo);
+        else if (t.count == 2) AppendTwo(out, mo);
         else if (t.count == 3) out += Left(kMonthNames[mo - 1], 3);
         else out += kMonthNames[mo - 1];
         break;
-      }
       case 'y':
-        if (t.count <= 2) out += Two(y % 100);
-        else out += std::to_string(y);
+        if (t.count <= 2) AppendTwo(out, y % 100);
+        else AppendNumber(out, y);
         break;
       case 'h': {
         int h = hh;
-        if (twelveHour) { h = hh % 12; if (h == 0) h = 12; }
-        out += t.count == 1 ? std::to_string(h) : Two(h);
+        if (p.twelveHour) { h = hh % 12; if (h == 0) h = 12; }
+        if (t.count == 1) AppendNumber(out, h);
+        else AppendTwo(out, h);
         break;
       }
-      case 'n': out += t.count == 1 ? std::to_string(mi) : Two(mi); break;
-      case 's': out += t.count == 1 ? std::to_string(ss) : Two(ss); break;
+      case 'n':
+        if (t.count == 1) AppendNumber(out, mi);
+        else AppendTwo(out, mi);
+        break;
+      case 's':
+        if (t.count == 1) AppendNumber(out, ss);
+        else AppendTwo(out, ss);
+        break;
       case 'p': {
         const bool upper = t.literal[0] == 'A';
         out += hh < 12 ? (upper ? "AM" : "am") : (upper ? "PM" : "pm");
@@ -509,14 +563,13 @@ std::string FormatDate(const Date& d, std::string_view pattern) {
       }
       case 'w': {
         long long days = static_cast<long long>(std::floor(d.serial));
-        out += std::to_string(((days % 7) + 7 + 6) % 7 + 1);
+        AppendNumber(out, static_cast<int>(((days % 7) + 7 + 6) % 7 + 1));
         break;
       }
-      case 'q': out += std::to_string((mo - 1) / 3 + 1); break;
+      case 'q': AppendNumber(out, (mo - 1) / 3 + 1); break;
       default: break;
     }
   }
-  return out;
 }
 
 std::string Format(const Variant& v, std::string_view pattern) {

@@ -52,6 +52,8 @@ std::string FormatNumber(double v, std::string_view pattern);
 // VB Format of a date with a VB pattern ("dd/mm/yyyy", "hh:mm:ss", "dd/mm/yy hh:mm", "yyyymmdd").
 struct Date;
 std::string FormatDate(const Date& d, std::string_view pattern);
+// The same text appended to `out`.
+void AppendFormatDate(std::string& out, const Date& d, std::string_view pattern);
 // VB Format of any value: dates with FormatDate, numbers (and numeric texts) with FormatNumber,
 // other texts unchanged; Null and Empty give "". Named formats "Fixed", "Standard", "Percent",
 // "General Number", "Short Date", "Long Time", "Short Time", "General Date" are understood.

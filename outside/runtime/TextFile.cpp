@@ -46,8 +46,10 @@ TextFile::~TextFile() {
   if (f_) std::fclose(f_);
 }
 
-TextFile::TextFile(TextFile&& o) noexcept : f_(o.f_), path_(std::move(o.path_)), created_(o.created_) {
+TextFile::TextFile(TextFile&& o) noexcept
+    : f_(o.f_), path_(std::move(o.path_)), created_(o.created_), copia_(o.copia_) {
   o.f_ = nullptr;
+  o.copia_ = nullptr;
 }
 
 TextFile& TextFile::operator=(TextFile&& o) noexcept {
@@ -56,7 +58,9 @@ TextFile& TextFile::operator=(TextFile&& o) noexcept {
     f_ = o.f_;
     path_ = std::move(o.path_);
     created_ = o.created_;
+    copia_ = o.copia_;
     o.f_ = nullptr;
+    o.copia_ = nullptr;
   }
   return *this;
 }
@@ -78,8 +82,9 @@ void TextFile::open(const std::string& path, Mode mode) {
 }
 
 void TextFile::writeBytes(std::string_view bytes) {
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size())
-    throw vb::VbError::of(errno == ENOSPC ? 61 : 75);
+  if (bytes.empty()) return;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) throw vb::VbError::of(errno == ENOSPC ? 61 : 75);
+  if (copia_) copia_->Copiar(bytes);
 }
 
 void TextFile::write(std::string_view utf8) {
@@ -147,6 +152,7 @@ void TextFile::close() {
   if (!f_) return;
   std::FILE* f = f_;
   f_ = nullptr;
+  copia_ = nullptr;
   const bool flushed = std::fflush(f) == 0;
   const bool closed = std::fclose(f) == 0;
   if (!flushed || !closed) throw vb::VbError::of(75);

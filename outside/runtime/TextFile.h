@@ -7,6 +7,13 @@
 
 namespace sys {
 
+// Receives, in order, every byte a TextFile writes (as it goes to the file, after conversion).
+class CopiaDeEscritura {
+ public:
+  virtual ~CopiaDeEscritura() = default;
+  virtual void Copiar(std::string_view bytes) = 0;
+};
+
 class TextFile {
  public:
   enum class Mode { Output, Append, Input };
@@ -26,6 +33,8 @@ class TextFile {
   bool eof();
   void flush();                           // to the disk (fflush + fsync); raises 75 on failure
   void close();                           // raises 75 when the data did not reach the file
+  // From now on every byte written is also handed to `copia` (nullptr stops it).
+  void copyTo(CopiaDeEscritura* copia) { copia_ = copia; }
 
  private:
   void writeBytes(std::string_view bytes);
@@ -33,6 +42,7 @@ class TextFile {
   std::string path_;
   std::string buffer_;  // a converted line, kept to save an allocation per line
   bool created_ = false;  // Output/Append made the file: its folder entry is synced once too
+  CopiaDeEscritura* copia_ = nullptr;
 };
 
 // Whole-file helpers.

@@ -167,28 +167,53 @@ NumText FromDoubleText(double d) {
   return *ParseNumber(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), '.', '\0');
 }
 
-std::string U128Text(u128 v) {
-  if (v == 0) return "0";
-  std::string s;
-  while (v) {
-    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+// The decimal digits of `v`, written backwards to end at `end`; returns where they start.
+char* DigitsBefore(char* end, u128 v) {
+  char* p = end;
+  if (v == 0) *--p = '0';
+  while (v > UINT64_MAX) {
+    *--p = static_cast<char>('0' + static_cast<int>(v % 10));
     v /= 10;
   }
-  return s;
+  for (uint64_t w = static_cast<uint64_t>(v); w; w /= 10) *--p = static_cast<char>('0' + static_cast<int>(w % 10));
+  return p;
+}
+
+std::string U128Text(u128 v) {
+  char buf[48];
+  char* e = buf + sizeof buf;
+  return std::string(DigitsBefore(e, v), e);
+}
+
+// A scaled integer as text: no trailing zeros after the separator, no separator for a whole
+// number. Exports write one for every amount: appended, no temporaries.
+void AppendScaled(std::string& out, bool negative, u128 magnitude, int scale, char decimalSep) {
+  char buf[48];
+  char* e = buf + sizeof buf;
+  const char* p = DigitsBefore(e, magnitude);
+  const size_t n = static_cast<size_t>(e - p);
+  if (negative && magnitude != 0) out.push_back('-');
+  if (scale <= 0) {
+    out.append(p, n);
+    return;
+  }
+  const size_t s = static_cast<size_t>(scale);
+  if (n <= s) out.push_back('0');
+  else out.append(p, n - s);
+  // The fraction: zeros up to the scale, then the last digits, trailing zeros dropped.
+  const char* cola = n > s ? p + (n - s) : p;
+  size_t largo = n > s ? s : n;
+  while (largo > 0 && cola[largo - 1] == '0') --largo;
+  if (largo == 0) return;
+  out.push_back(decimalSep);
+  if (n < s) out.append(s - n, '0');
+  out.append(cola, largo);
 }
 
 std::string ScaledText(bool negative, u128 magnitude, int scale, char decimalSep) {
-  std::string digits = U128Text(magnitude);
-  if (scale > 0) {
-    if (digits.size() <= static_cast<size_t>(scale))
-      digits.insert(0, static_cast<size_t>(scale) + 1 - digits.size(), '0');
-    std::string ip = digits.substr(0, digits.size() - static_cast<size_t>(scale));
-    std::string fp = digits.substr(digits.size() - static_cast<size_t>(scale));
-    while (!fp.empty() && fp.back() == '0') fp.pop_back();
-    digits = fp.empty() ? ip : ip + decimalSep + fp;
-  }
-  if (negative && magnitude != 0) digits.insert(0, "-");
-  return digits;
+  std::string s;
+  AppendScaled(s, negative, magnitude, scale, decimalSep);
+  return s;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -338,25 +363,44 @@ std::optional<Date> ParseDateText(std::string_view text) {
   return Date::fromParts(y, m, d, hh, mi, ss);
 }
 
-std::string DateText(const Date& d) {
+void AppendDateText(std::string& out, const Date& d) {
   const sys::Regional& reg = sys::Regional::current();
-  if (!d.hasDate()) return FormatDate(d, reg.timeFormat);
-  if (!d.hasTime()) return FormatDate(d, reg.shortDate);
-  return FormatDate(d, reg.shortDate) + " " + FormatDate(d, reg.timeFormat);
+  if (!d.hasDate()) return AppendFormatDate(out, d, reg.timeFormat);
+  AppendFormatDate(out, d, reg.shortDate);
+  if (!d.hasTime()) return;
+  out.push_back(' ');
+  AppendFormatDate(out, d, reg.timeFormat);
+}
+
+std::string DateText(const Date& d) {
+  std::string s;
+  AppendDateText(s, d);
+  return s;
+}
+
+void AppendDoubleText(std::string& out, double v) {
+  if (std::isnan(v)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(v)) {
+    out += v > 0 ? "Infinity" : "-Infinity";
+    return;
+  }
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  const std::string_view t(buf, static_cast<size_t>(r.ptr - buf));
+  if (t == "-0") {
+    out.push_back('0');
+    return;
+  }
+  const char dec = sys::Regional::current().decimal;
+  for (char c : t) out.push_back(c == '.' ? dec : (c == 'e' ? 'E' : c));
 }
 
 std::string DoubleText(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-  std::string s(buf, r.ptr);
-  const char dec = sys::Regional::current().decimal;
-  for (char& c : s) {
-    if (c == '.') c = dec;
-    else if (c == 'e') c = 'E';
-  }
-  if (s == "-0") s = "0";
+  std::string s;
+  AppendDoubleText(s, v);
   return s;
 }
 
@@ -615,28 +659,48 @@ NumText RegionalNumber(const std::string& s) {
 }  // namespace
 
 std::string Variant::toString() const {
+  if (const auto* s = std::get_if<std::string>(&v_)) return *s;
+  std::string out;
+  appendTo(out);
+  return out;
+}
+
+void Variant::appendTo(std::string& out) const {
   struct V {
-    std::string operator()(std::monostate) const { return ""; }
-    std::string operator()(Null) const { throw VbError::of(94); }
-    std::string operator()(bool b) const { return b ? "True" : "False"; }
-    std::string operator()(int16_t i) const { return std::to_string(i); }
-    std::string operator()(int32_t i) const { return std::to_string(i); }
-    std::string operator()(double d) const { return DoubleText(d); }
-    std::string operator()(Currency c) const {
+    std::string& out;
+    void operator()(std::monostate) const {}
+    void operator()(Null) const { throw VbError::of(94); }
+    void operator()(bool b) const { out += b ? "True" : "False"; }
+    void operator()(int16_t i) const { Entero(i); }
+    void operator()(int32_t i) const { Entero(i); }
+    void operator()(double d) const { AppendDoubleText(out, d); }
+    void operator()(Currency c) const {
       const bool neg = c.scaled < 0;
       const u128 mag = neg ? static_cast<u128>(-(c.scaled + 1)) + 1 : static_cast<u128>(c.scaled);
-      return ScaledText(neg, mag, 4, sys::Regional::current().decimal);
+      AppendScaled(out, neg, mag, 4, sys::Regional::current().decimal);
     }
-    std::string operator()(const Decimal& d) const { return d.toText(sys::Regional::current().decimal); }
-    std::string operator()(Date d) const { return DateText(d); }
-    std::string operator()(const std::string& s) const { return s; }
-    std::string operator()(const DictionaryRef&) const { throw VbError::of(13); }
-    std::string operator()(const CollectionRef&) const { throw VbError::of(13); }
-    std::string operator()(const Bytes& b) const {
-      return sys::FromCp1252(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    void operator()(const Decimal& d) const {
+      AppendScaled(out, d.negative, d.magnitude, d.scale, sys::Regional::current().decimal);
+    }
+    void operator()(Date d) const { AppendDateText(out, d); }
+    void operator()(const std::string& s) const { out += s; }
+    void operator()(const DictionaryRef&) const { throw VbError::of(13); }
+    void operator()(const CollectionRef&) const { throw VbError::of(13); }
+    void operator()(const Bytes& b) const {
+      out += sys::FromCp1252(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    }
+    void Entero(int32_t i) const {
+      char buf[16];
+      const auto r = std::to_chars(buf, buf + sizeof buf, i);
+      out.append(buf, r.ptr);
     }
   };
-  return std::visit(V{}, v_);
+  std::visit(V{out}, v_);
+}
+
+void Variant::assignText(std::string_view s) {
+  if (auto* t = std::get_if<std::string>(&v_)) t->assign(s.data(), s.size());
+  else v_ = std::string(s);
 }
 
 std::string Variant::text() const { return isNull() ? std::string() : toString(); }

@@ -125,6 +125,9 @@ class Variant {
   // VB conversions. Each raises VbError 13 (type mismatch), 94 (Null) or 6 (overflow) as VB does.
   std::string toString() const;    // CStr under Regional; Empty -> ""; Null -> error 94
   std::string text() const;        // like toString, but Null -> "" (never raises for Null/Empty)
+  void appendTo(std::string& out) const;  // toString's text appended to `out`, without a copy
+  // Makes it a String of `s`, reusing the text it already holds (a recordset's field per row).
+  void assignText(std::string_view s);
   double toDouble() const;         // CDbl
   int16_t toInt() const;           // CInt: halves to even
   int32_t toLong() const;          // CLng: halves to even

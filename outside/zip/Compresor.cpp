@@ -30,6 +30,8 @@ struct Compresor::Entrada {
   uint32_t crc = 0;
   std::time_t fecha = 0;
   bool hecha = false;
+  bool flujo = false;         // fed by the caller, not read from the file
+  bool descartada = false;    // a stream dropped before it was complete
   // The writer inflates the stream back as it goes.
   z_stream inflador{};
   bool infladorListo = false;
@@ -250,7 +252,7 @@ void AlProgresar(zip_t*, double, void* ud) {
 Compresor::Compresor(unsigned hilos) : hilos_(hilos) {
   if (hilos_ == 0) hilos_ = std::max(1u, std::thread::hardware_concurrency());
   // Enough blocks in flight to keep every worker busy while the writer catches up.
-  maxEnVuelo_ = 2 * static_cast<size_t>(hilos_) + 2;
+  maxEnVuelo_ = 3 * static_cast<size_t>(hilos_) + 2;
 }
 
 Compresor::~Compresor() { Detener(); }
@@ -304,8 +306,96 @@ void Compresor::Agregar(const std::string& entrada, const std::string& ruta) {
 bool Compresor::Agregada(const std::string& entrada) const {
   std::lock_guard<std::mutex> lk(m_);
   for (const auto& e : entradas_)
-    if (IgualSinMayusculas(e->nombre, entrada)) return true;
+    if (!e->descartada && IgualSinMayusculas(e->nombre, entrada)) return true;
   return false;
+}
+
+std::unique_ptr<Compresor::Flujo> Compresor::AbrirFlujo(const std::string& entrada, const std::string& ruta) {
+  Entrada* e = nullptr;
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    entradas_.push_back(std::make_unique<Entrada>(entrada, ruta));
+    e = entradas_.back().get();
+    e->flujo = true;
+    if (parar_ || sinMas_) e->descartada = true;
+    ++flujosAbiertos_;
+  }
+  std::unique_ptr<Flujo> f(new Flujo(*this, *e));
+  if (e->descartada) return f;
+  e->temporal = CrearTemporal(ruta);
+  if (e->temporal < 0) Fallar("no se pudo crear el archivo temporal de " + entrada + ": " + TextoErrorSistema(errno));
+  Arrancar();
+  hayEntrada_.notify_one();
+  return f;
+}
+
+void Compresor::Flujo::Copiar(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (!actual_) {
+      actual_ = std::make_shared<std::vector<unsigned char>>();
+      actual_->reserve(kBloque);
+    } else if (actual_->size() == kBloque) {
+      // A full block goes once more bytes follow: only then is it known not to be the last.
+      Entregar(false);
+      continue;
+    }
+    const size_t n = std::min(bytes.size(), kBloque - actual_->size());
+    actual_->insert(actual_->end(), bytes.data(), bytes.data() + n);
+    bytes.remove_prefix(n);
+  }
+}
+
+void Compresor::Flujo::Entregar(bool ultimo) {
+  auto b = std::make_shared<Bloque>();
+  b->entrada = &e_;
+  if (!actual_) actual_ = std::make_shared<std::vector<unsigned char>>();
+  b->datos = actual_;
+  b->previo = previo_;
+  b->ultimo = ultimo;
+  previo_ = std::move(actual_);
+  actual_.reset();
+  if (!e_.descartada) c_.Encolar(std::move(b));
+}
+
+void Compresor::Flujo::Cerrar() {
+  if (cerrado_) return;
+  if (e_.descartada) return Soltar();  // the compressor had stopped already
+  struct stat st {};
+  e_.fecha = ::stat(e_.ruta.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
+  Entregar(true);
+  cerrado_ = true;
+  previo_.reset();
+  std::lock_guard<std::mutex> lk(c_.m_);
+  --c_.flujosAbiertos_;
+}
+
+Compresor::Flujo::~Flujo() { Soltar(); }
+
+void Compresor::Flujo::Soltar() {
+  if (cerrado_) return;
+  cerrado_ = true;
+  actual_.reset();
+  bool encolados = false;
+  {
+    std::lock_guard<std::mutex> lk(c_.m_);
+    encolados = previo_ && !e_.descartada;
+    e_.descartada = true;
+    --c_.flujosAbiertos_;
+    if (!encolados) {
+      e_.hecha = true;
+      ++c_.entradasHechas_;
+    }
+  }
+  previo_.reset();
+  if (encolados) {
+    // The blocks already queued are ended with an empty last one, so the entry still completes.
+    auto b = std::make_shared<Bloque>();
+    b->entrada = &e_;
+    b->datos = std::make_shared<std::vector<unsigned char>>();
+    b->ultimo = true;
+    c_.Encolar(std::move(b));
+  }
+  c_.hayAvance_.notify_all();
 }
 
 void Compresor::Lector() {
@@ -318,6 +408,7 @@ void Compresor::Lector() {
         if (parar_ || siguienteEntrada_ >= entradas_.size()) return;
         e = entradas_[siguienteEntrada_++].get();
       }
+      if (e->flujo) continue;
       if (!LeerEntrada(*e)) return;
     }
   } catch (const std::bad_alloc&) {
@@ -367,19 +458,25 @@ bool Compresor::LeerEntrada(Entrada& e) {
     b->datos = actual;
     b->previo = previo;
     b->ultimo = !siguiente || siguiente->empty();
-    {
-      std::unique_lock<std::mutex> lk(m_);
-      hayLugar_.wait(lk, [&] { return parar_ || enVuelo_ < maxEnVuelo_; });
-      if (parar_) return false;
-      ++enVuelo_;
-      trabajo_.push_back(b);
-      orden_.push_back(b);
-    }
-    hayTrabajo_.notify_one();
-    if (b->ultimo) return true;
+    const bool ultimo = b->ultimo;
+    if (!Encolar(std::move(b))) return false;
+    if (ultimo) return true;
     previo = std::move(actual);
     actual = std::move(siguiente);
   }
+}
+
+bool Compresor::Encolar(std::shared_ptr<Bloque> b) {
+  {
+    std::unique_lock<std::mutex> lk(m_);
+    hayLugar_.wait(lk, [&] { return parar_ || enVuelo_ < maxEnVuelo_; });
+    if (parar_) return false;
+    ++enVuelo_;
+    trabajo_.push_back(b);
+    orden_.push_back(std::move(b));
+  }
+  hayTrabajo_.notify_one();
+  return true;
 }
 
 void Compresor::Trabajador() {
@@ -447,7 +544,8 @@ void Compresor::Escritor() {
           ++entradasHechas_;
         }
       }
-      hayLugar_.notify_one();
+      // The reader and a caller feeding a stream may both wait for room.
+      hayLugar_.notify_all();
       if (b->ultimo) hayAvance_.notify_all();
     }
   } catch (const std::bad_alloc&) {
@@ -461,6 +559,9 @@ ResultadoCompresor Compresor::Terminar(const std::string& archivoZip, const std:
   {
     std::lock_guard<std::mutex> lk(m_);
     sinMas_ = true;
+    // A stream still open would never complete.
+    if (flujosAbiertos_ > 0 && error_.empty()) error_ = "una entrada del archivo comprimido quedó sin terminar";
+    if (flujosAbiertos_ > 0) parar_ = true;
   }
   hayEntrada_.notify_all();
   for (;;) {
@@ -490,7 +591,7 @@ ResultadoCompresor Compresor::Terminar(const std::string& archivoZip, const std:
   for (const auto& nombre : orden) {
     Entrada* e = nullptr;
     for (auto it = entradas_.rbegin(); it != entradas_.rend() && !e; ++it)
-      if (IgualSinMayusculas((*it)->nombre, nombre)) e = it->get();
+      if (!(*it)->descartada && IgualSinMayusculas((*it)->nombre, nombre)) e = it->get();
     if (!e) {
       r.error = "falta " + nombre + " entre los archivos comprimidos";
       return r;

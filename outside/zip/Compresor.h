@@ -1,6 +1,9 @@
 // The archive writer of a transmission: files are deflated on a pool of threads while the caller
 // goes on (the next table exports), then written as one standard zip in a given order.
 //
+// An entry can also be fed as it is produced (Flujo): an export hands its bytes over while it
+// writes its file, so the file is compressed as it grows instead of once it is complete.
+//
 // Each file is cut into blocks of kBloque bytes; every block is deflated at level 9 on its own,
 // primed with the 32 KiB of input before it as dictionary and ended with a sync flush (the last
 // one with the stream's end), so the blocks joined make one ordinary deflate stream per entry,
@@ -24,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "outside/runtime/TextFile.h"
 #include "outside/zip/Zip32.h"
 
 namespace zip32 {
@@ -38,6 +42,8 @@ class Compresor {
  public:
   static constexpr size_t kBloque = 128 * 1024;
   static constexpr size_t kDiccionario = 32 * 1024;
+  struct Entrada;
+  struct Bloque;
 
   // `hilos`: deflating threads; 0 takes one per processor.
   explicit Compresor(unsigned hilos = 0);
@@ -48,8 +54,34 @@ class Compresor {
   // Queues the file `ruta` as the entry `entrada` and returns at once; the file is read back in
   // blocks by the pool. The file must be complete and stay as it is until Terminar.
   void Agregar(const std::string& entrada, const std::string& ruta);
-  // Whether an entry of that name (letter case ignored) was queued.
+  // Whether an entry of that name (letter case ignored) was queued and not dropped.
   bool Agregada(const std::string& entrada) const;
+
+  // An entry whose bytes the caller hands over as it writes them, the same bytes it writes to
+  // the file `ruta` (whose folder holds the entry's temporary stream, whose date the entry
+  // takes). Full blocks go to the pool at once; the caller waits only when the pool is behind.
+  class Flujo : public sys::CopiaDeEscritura {
+   public:
+    ~Flujo() override;  // an entry not closed is dropped: it never reaches an archive
+    Flujo(const Flujo&) = delete;
+    Flujo& operator=(const Flujo&) = delete;
+    void Copiar(std::string_view bytes) override;
+    // Every byte was handed over and the file is closed: the entry is complete.
+    void Cerrar();
+
+   private:
+    friend class Compresor;
+    Flujo(Compresor& c, Entrada& e) : c_(c), e_(e) {}
+    void Entregar(bool ultimo);
+    void Soltar();
+    Compresor& c_;
+    Entrada& e_;
+    std::shared_ptr<std::vector<unsigned char>> actual_;
+    std::shared_ptr<const std::vector<unsigned char>> previo_;
+    bool cerrado_ = false;
+  };
+  // Opens the entry `entrada` fed by the caller. Close or drop it before Terminar.
+  std::unique_ptr<Flujo> AbrirFlujo(const std::string& entrada, const std::string& ruta);
 
   // Waits for the queued work, calling `ceder` meanwhile on the calling thread, then writes
   // `archivoZip` with the entries named in `orden` (letter case ignored), in that order, under
@@ -62,9 +94,6 @@ class Compresor {
   // Stops the work; Terminar then fails. The destructor does it too.
   void Cancelar();
 
-  struct Entrada;
-  struct Bloque;
-
  private:
   void Arrancar();
   void Detener();
@@ -73,6 +102,8 @@ class Compresor {
   void Trabajador();
   void Escritor();
   bool LeerEntrada(Entrada& e);
+  // Queues a block for the workers and the writer, waiting for room; false once stopped.
+  bool Encolar(std::shared_ptr<Bloque> b);
 
   unsigned hilos_;
   mutable std::mutex m_;
@@ -88,6 +119,7 @@ class Compresor {
   size_t enVuelo_ = 0;                   // blocks read and not yet written
   size_t maxEnVuelo_ = 0;
   size_t entradasHechas_ = 0;
+  size_t flujosAbiertos_ = 0;
   bool sinMas_ = false;                  // Terminar: no more entries
   bool parar_ = false;
   std::string error_;

@@ -55,6 +55,14 @@ std::string TextoErrorSistema(int numero) {
   }
 }
 
+int GuardarEnDisco(const std::string& ruta) {
+  int e = PasoDisco("fsync " + Nombre(ruta));
+  if (e == 0) e = SincronizarRuta(ruta, O_RDONLY);
+  if (e != 0) return e;
+  if (PasoDisco("fsync carpeta") == 0) SincronizarRuta(Carpeta(ruta), O_RDONLY | O_DIRECTORY);
+  return 0;
+}
+
 std::string InstalarArchivo(const std::string& temporal, const std::string& destino) {
   auto fallar = [&](const std::string& que, int e) {
     std::error_code ec;

@@ -11,6 +11,11 @@ namespace zip32 {
 // Spanish text; on failure `destino` is untouched and `temporal` is removed.
 std::string InstalarArchivo(const std::string& temporal, const std::string& destino);
 
+// fsync of the file `ruta`, then of its folder (a new file's name lives there), as steps
+// "fsync <file name>" and "fsync carpeta" of the seam. Returns 0 or the errno of the file's
+// sync; a folder that cannot be synced is let be.
+int GuardarEnDisco(const std::string& ruta);
+
 // Test seam: called with each disk step as it happens ("fsync <file name>", "rename <name>
 // <name>", "fsync carpeta", "escribir <entry>") and may make it fail by returning an errno
 // (0: go on). Called from the compression threads too: set it before any work starts.

@@ -163,6 +163,22 @@ TEST_F(SqliteProvider, StreamingRecordsetReadsWhileOtherStatementsRun) {
   EXPECT_EQ(scalar("SELECT SUM(N) FROM T"), 63);
 }
 
+// A streamed row reuses the field slots of the row before: each text comes back whole, whatever
+// the previous row held there (a longer text, Null, an empty text).
+TEST_F(SqliteProvider, StreamedTextsDoNotKeepAnythingOfThePreviousRow) {
+  const std::vector<Variant> textos = {Variant(std::string(300, 'x')), Variant("ab"), Variant::null(), Variant(""),
+                                       Variant("c"), Variant(std::string(40, 'y')), Variant("d")};
+  cn_.Execute("CREATE TABLE TX (ID INTEGER PRIMARY KEY, TEXTO VARCHAR(400))");
+  for (size_t i = 0; i < textos.size(); ++i)
+    cn_.Execute("INSERT INTO TX VALUES (?, ?)", nullptr, {Variant(static_cast<int32_t>(i)), textos[i]});
+  Recordset rs;
+  rs.CursorLocation = ado::adUseServer;
+  rs.Open("SELECT TEXTO FROM TX ORDER BY ID", cn_);
+  std::vector<Variant> leidos;
+  for (; !rs.Eof(); rs.MoveNext()) leidos.push_back(rs.Fields(0L).Value());
+  EXPECT_EQ(leidos, textos);
+}
+
 TEST_F(SqliteProvider, StreamingCountFollowsTheTranslatedSelection) {
   Recordset rs;
   rs.CursorLocation = ado::adUseServer;

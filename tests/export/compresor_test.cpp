@@ -140,6 +140,92 @@ TEST_F(Compresor, EntradasDeTodoTamanoVuelvenIgualesDeUnZipEstandar) {
   }
 }
 
+// Hands `bytes` to the stream in pieces of changing sizes, as an export's lines come.
+void Entregar(zip32::Compresor::Flujo& f, const std::string& bytes, unsigned semilla) {
+  std::mt19937 g(semilla);
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t n = std::min<size_t>(bytes.size() - i, 1 + g() % 3000);
+    f.Copiar(std::string_view(bytes).substr(i, n));
+    i += n;
+  }
+}
+
+// Entries fed as they are written come back byte for byte, beside entries read from files.
+TEST_F(Compresor, LasEntradasEscritasEnFlujoVuelvenIguales) {
+  struct Caso {
+    std::string nombre, bytes;
+  };
+  const std::vector<Caso> casos = {
+      {"VACIO.DAT", ""},
+      {"UNO.DAT", "x"},
+      {"BLOQUE.DAT", LineasDeExportacion(kB, 11)},
+      {"BLOQUE_MAS_1.DAT", LineasDeExportacion(kB + 1, 12)},
+      {"TRES_BLOQUES.DAT", LineasDeExportacion(3 * kB, 13)},
+      {"LINEAS.DAT", LineasDeExportacion(2 * 1024 * 1024 + 7, 14)},
+  };
+  for (unsigned hilos : {1u, 4u}) {
+    fs::remove_all(carpeta_);
+    fs::create_directories(carpeta_);
+    zip32::Compresor c(hilos);
+    c.Agregar("ARCHIVO.DAT", Escribir("ARCHIVO.DAT", LineasDeExportacion(kB + 5, 15)));
+    std::vector<std::string> orden{"ARCHIVO.DAT"};
+    for (size_t i = 0; i < casos.size(); ++i) {
+      const auto& caso = casos[i];
+      auto f = c.AbrirFlujo(caso.nombre, Escribir(caso.nombre, caso.bytes));
+      Entregar(*f, caso.bytes, static_cast<unsigned>(i));
+      f->Cerrar();
+      EXPECT_TRUE(c.Agregada(caso.nombre));
+      orden.push_back(caso.nombre);
+    }
+    auto r = c.Terminar(Ruta("Archivos.zip"), orden);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(soporte::EntradasZip(Ruta("Archivos.zip")), orden);
+    for (const auto& caso : casos)
+      EXPECT_TRUE(soporte::LeerEntradaZip(Ruta("Archivos.zip"), caso.nombre) == caso.bytes) << caso.nombre << " " << hilos;
+    const std::string orden_unzip = "unzip -tq '" + Ruta("Archivos.zip") + "' > /dev/null 2>&1";
+    EXPECT_EQ(std::system(orden_unzip.c_str()), 0) << "unzip -t";
+  }
+}
+
+// A stream dropped before it was closed (its file failed) never reaches an archive; the table
+// written again takes its place. One still open when the archive is made fails it.
+TEST_F(Compresor, UnFlujoSinCerrarNoLlegaAlArchivo) {
+  const std::string viejo = LineasDeExportacion(3 * kB + 9, 16), nuevo = LineasDeExportacion(kB / 2, 17);
+  {
+    zip32::Compresor c(2);
+    {
+      auto f = c.AbrirFlujo("T.DAT", Escribir("T.DAT", viejo));
+      Entregar(*f, viejo, 1);
+    }
+    EXPECT_FALSE(c.Agregada("T.DAT"));
+    auto otra = c.AbrirFlujo("T.DAT", Escribir("T.DAT", nuevo));
+    Entregar(*otra, nuevo, 2);
+    otra->Cerrar();
+    {
+      auto sinNada = c.AbrirFlujo("U.DAT", Escribir("U.DAT", ""));
+    }
+    auto r = c.Terminar(Ruta("Archivos.zip"), {"T.DAT"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(soporte::LeerEntradaZip(Ruta("Archivos.zip"), "T.DAT") == nuevo);
+  }
+  fs::remove(Ruta("Archivos.zip"));
+  zip32::Compresor c(2);
+  {
+    auto f = c.AbrirFlujo("T.DAT", Escribir("T.DAT", viejo));
+    Entregar(*f, viejo, 3);
+  }
+  auto r = c.Terminar(Ruta("Archivos.zip"), {"T.DAT"});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("falta T.DAT"), std::string::npos) << r.error;
+  zip32::Compresor abierto(2);
+  auto f = abierto.AbrirFlujo("T.DAT", Escribir("T.DAT", nuevo));
+  Entregar(*f, nuevo, 4);
+  r = abierto.Terminar(Ruta("Archivos.zip"), {"T.DAT"});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("sin terminar"), std::string::npos) << r.error;
+  EXPECT_FALSE(fs::exists(Ruta("Archivos.zip")));
+}
+
 TEST_F(Compresor, NoMasDeUnoPorCientoMayorQueUnSoloFlujo) {
   const std::string datos = LineasDeExportacion(8 * 1024 * 1024, 7);
   zip32::Compresor c(4);

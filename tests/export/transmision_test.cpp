@@ -55,25 +55,38 @@ TEST_F(Transmision, ArchivoDeControlExacto) {
 
 // The archive reaches the disk (flushed, renamed into place, its folder flushed) before any
 // row is marked or the transmission closed: a crash in between never leaves marks without it.
-TEST_F(Transmision, ElArchivoLlegaAlDiscoAntesDeMarcarYCerrar) {
-  // The compression threads report their writes through the seam while the run executes
-  // statements: one list, one lock.
+// The disk steps and the statements of the engine, in the order they happen. The compression
+// threads report their writes while the run executes statements: one list, one lock.
+struct PasosDeDisco {
   std::mutex m;
   std::vector<std::string> pasos;
-  zip32::EstablecerGanchoDisco([&](const std::string& p) {
+  explicit PasosDeDisco(envio::MotorTransmision& motor) {
+    Observar();
+    motor.AlEjecutar = [this](const std::string& s) { Anotar(s); };
+  }
+  ~PasosDeDisco() { zip32::EstablecerGanchoDisco({}); }
+  void Anotar(const std::string& paso) {
     std::lock_guard<std::mutex> lk(m);
-    pasos.push_back(p);
-    return 0;
-  });
-  motor_->AlEjecutar = [&](const std::string& s) {
-    std::lock_guard<std::mutex> lk(m);
-    pasos.push_back(s);
-  };
-  auto posicion = [&](const std::string& comienzo) {
+    pasos.push_back(paso);
+  }
+  void Observar() {
+    zip32::EstablecerGanchoDisco([this](const std::string& p) {
+      Anotar(p);
+      return 0;
+    });
+  }
+  // The first step that starts so, or -1.
+  long posicion(const std::string& comienzo) const {
     for (size_t i = 0; i < pasos.size(); ++i)
       if (pasos[i].rfind(comienzo, 0) == 0) return static_cast<long>(i);
     return -1L;
-  };
+  }
+};
+
+TEST_F(Transmision, ElArchivoLlegaAlDiscoAntesDeMarcarYCerrar) {
+  PasosDeDisco disco(*motor_);
+  auto& pasos = disco.pasos;
+  auto posicion = [&](const std::string& comienzo) { return disco.posicion(comienzo); };
   for (bool automatica : {false, true}) {
     pasos.clear();
     const bool ok = automatica ? motor_->GeneraAutomatica() : (motor_->TransmitirMaestros(), motor_->Exito());
@@ -91,7 +104,37 @@ TEST_F(Transmision, ElArchivoLlegaAlDiscoAntesDeMarcarYCerrar) {
       EXPECT_LT(fsyncCarpeta, primeraMarca);
     }
   }
-  zip32::EstablecerGanchoDisco({});
+}
+
+// Standing alone, a table's file reaches the disk before its rows are marked. Within a run
+// only the archive has to: the .dat files are not synced one by one.
+TEST_F(Transmision, SoloLaTablaExportadaSolaSeGuardaEnDiscoAntesDeSusMarcas) {
+  PasosDeDisco disco(*motor_);
+  auto& pasos = disco.pasos;
+  auto posicion = [&](const std::string& comienzo) { return disco.posicion(comienzo); };
+  EjecutarSql(base_, "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION) VALUES ('M', 15);");
+  std::string tabla = "V_TA_UNIDAD", numero = "15", carpeta = envio_;
+  ASSERT_TRUE(motor_->ExportarTabla(tabla, numero, carpeta)) << Mensajes();
+  const long fsync = posicion("fsync V_TA_UNIDAD.dat");
+  ASSERT_GE(fsync, 0);
+  EXPECT_EQ(pasos[static_cast<size_t>(fsync) + 1], "fsync carpeta");
+  EXPECT_LT(fsync, posicion("UPDATE V_TA_UNIDAD SET TRANSMISION"));
+
+  // A disk that refuses the file: the table fails, nothing is marked and no file stays.
+  EjecutarSql(base_, "UPDATE V_TA_UNIDAD SET TRANSMISION = 0");
+  zip32::EstablecerGanchoDisco([](const std::string& p) { return p == "fsync V_TA_UNIDAD.dat" ? EIO : 0; });
+  EXPECT_FALSE(motor_->ExportarTabla(tabla, numero, carpeta));
+  EXPECT_EQ(Consultar("SELECT DISTINCT TRANSMISION FROM V_TA_UNIDAD"), (std::vector<std::string>{"0"}));
+  EXPECT_FALSE(fs::exists(envio_ + "/V_TA_UNIDAD.dat"));
+  disco.Observar();
+
+  for (bool automatica : {false, true}) {
+    pasos.clear();
+    const bool ok = automatica ? motor_->GeneraAutomatica() : (motor_->TransmitirMaestros(), motor_->Exito());
+    ASSERT_TRUE(ok) << motor_->MensajeError();
+    for (const auto& p : pasos) EXPECT_EQ(p.find(".dat"), std::string::npos) << p;
+    EXPECT_GE(posicion("fsync Archivos.zip.nuevo"), 0);
+  }
 }
 
 // A disk that refuses the archive at any of those steps: no archive in place, nothing marked,

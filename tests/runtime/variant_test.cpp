@@ -32,14 +32,30 @@ TEST_F(VariantTest, TextOfValuesUsesRegionalDecimalAndNoGrouping) {
       {Variant(Currency::fromScaled(-5)), "-0,0005"},
       {Variant(Currency::fromScaled(std::numeric_limits<int64_t>::min())), "-922337203685477,5808"},
       {Variant(Decimal::fromText("1.50")), "1,5"},
+      // Beyond 64 bits, more scale than digits, a negative zero.
+      {Variant(Decimal::fromText("79228162514264337593543950335")), "79228162514264337593543950335"},
+      {Variant(Decimal::fromText("-123456789012345678901234.50")), "-123456789012345678901234,5"},
+      {Variant(Decimal::fromText("0.0000000000000000000000000001")), "0,0000000000000000000000000001"},
+      {Variant(Decimal::fromText("-0.000")), "0"},
       {Variant(true), "True"},
       {Variant(Date::fromParts(2026, 12, 5)), "05/12/2026"},
       {Variant(Date::fromParts(2026, 12, 5, 8, 3, 9)), "05/12/2026 08:03:09"},
       {Variant(Date::fromParts(1899, 12, 30, 18, 30, 0)), "18:30:00"},
       {Variant(), ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.v.toString(), c.text) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.v.toString(), c.text) << c.text;
+    // Appended, the same text follows what was there.
+    std::string line = "x\t";
+    c.v.appendTo(line);
+    EXPECT_EQ(line, std::string("x\t") + c.text) << c.text;
+  }
   EXPECT_EQ(ErrorOf([] { (void)Variant::null().toString(); }), 94);
+  EXPECT_EQ(ErrorOf([] {
+              std::string line;
+              Variant::null().appendTo(line);
+            }),
+            94);
   EXPECT_EQ(Variant::null().text(), "");
 }
 
