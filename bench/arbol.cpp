@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "common/LineaComandos.h"
+#include "bench/SesionBench.h"
 #include "common/Arranque.h"
 #include "common/Sesion.h"
 #include "db/DB_Dll.h"
@@ -104,20 +104,9 @@ int main(int argc, char** argv) {
     sqlite3_close(db);
     if (!ok) return 2;
   }
-  ui::setDialogs(std::make_shared<ui::UnattendedDialogs>());
-  EstablecerLineaComandos("@Server=sqlite;@DbName=" + base +
-                          ";@Usuario=ADMIN;@Password=;@UsuarioLogeado=ADMIN;@Caja=1;@Menu=TRANSMAE;");
-  Sesion& sesion = SesionActual();
-  sesion.NombreExe = "velomar";
-  RegistrarMotorConsultas();
-  std::string connStr;
-  int32_t cursor = 3;
-  ResultadoInicio inicio = IniciarAplicacion(false, "", connStr, cursor);
-  if (!inicio.ok) {
-    std::fprintf(stderr, "%s\n", inicio.mensaje.c_str());
-    CerrarSesion();
+  if (!IniciarSesionBench("@Server=sqlite;@DbName=" + base +
+                          ";@Usuario=ADMIN;@Password=;@UsuarioLogeado=ADMIN;@Caja=1;@Menu=TRANSMAE;"))
     return 2;
-  }
 
   const std::string sql = "SELECT CODIGO, DESCRIPCION FROM BENCH_COD ORDER BY N";
   int codigo = 0;

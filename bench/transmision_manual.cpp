@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/LineaComandos.h"
+#include "bench/SesionBench.h"
 #include "common/Arranque.h"
 #include "common/Sesion.h"
 #include "export/Transmision.h"
@@ -24,19 +25,8 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  ui::setDialogs(std::make_shared<ui::UnattendedDialogs>());
-  EstablecerLineaComandos(argv[1]);
+  if (!IniciarSesionBench(argv[1])) return 2;
   Sesion& sesion = SesionActual();
-  sesion.NombreExe = "velomar";
-  RegistrarMotorConsultas();
-  std::string connStr;
-  int32_t cursor = 3;
-  ResultadoInicio inicio = IniciarAplicacion(false, "", connStr, cursor);
-  if (!inicio.ok) {
-    std::fprintf(stderr, "%s\n", inicio.mensaje.c_str());
-    CerrarSesion();
-    return 2;
-  }
   int codigo = 1;
   {
     envio::AvisosTransmision avisos;
