@@ -17,6 +17,7 @@
 #include "export/Transmision.h"
 #include "outside/data/Ado.h"
 #include "outside/data/Transaction.h"
+#include "outside/helpers/FuncionesGenerales.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Regional.h"
@@ -54,15 +55,6 @@ long IndiceColumna(ado::Recordset& rs, const std::string& nombre) {
   for (long i = 0; i < n; ++i)
     if (vb::EqualsText(rs.Fields(i).Name, nombre)) return i;
   return -1;
-}
-
-// The value appended to `linea` from `desde` on, cleaned in place as FormatearCampoExport
-// cleans it: TAB, CR, LF and NUL become blanks, so a value never splits its line.
-void LimpiarCampo(std::string& linea, size_t desde) {
-  for (size_t i = desde; i < linea.size(); ++i) {
-    const auto c = static_cast<unsigned char>(linea[i]);
-    if (c <= '\r' && (c == '\t' || c == '\r' || c == '\n' || c == 0)) linea[i] = ' ';
-  }
 }
 
 // A condition with "WHERE" opened into "WHERE(" (any letter case).
@@ -428,7 +420,7 @@ void MotorTransmision::AgregarValorExport(std::string& linea, const vb::Variant&
   if (const auto* t = std::get_if<std::string>(&s)) {
     const size_t desde = linea.size();
     linea += *t;
-    LimpiarCampo(linea, desde);
+    helpers::LimpiarCampoExport(linea, desde);
     return;
   }
   if (const auto* i = std::get_if<int32_t>(&s)) {
@@ -470,7 +462,7 @@ void MotorTransmision::AgregarValorExport(std::string& linea, const vb::Variant&
   }
   const size_t desde = linea.size();
   valor.appendTo(linea);
-  LimpiarCampo(linea, desde);
+  helpers::LimpiarCampoExport(linea, desde);
 }
 
 // The .dat file of one table, written whole: any failure leaves `archivoCompleto` false.

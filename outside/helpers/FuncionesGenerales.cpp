@@ -349,11 +349,17 @@ double FuncionesGenerales::ValorNumerico(std::string_view texto) const {
   return d;
 }
 
+void LimpiarCampoExport(std::string& linea, size_t desde) {
+  // A NUL would cut the line for a reader that takes it as the end of the text.
+  for (size_t i = desde; i < linea.size(); ++i) {
+    const auto c = static_cast<unsigned char>(linea[i]);
+    if (c <= '\r' && (c == '\t' || c == '\r' || c == '\n' || c == 0)) linea[i] = ' ';
+  }
+}
+
 std::string FuncionesGenerales::FormatearCampoExport(std::string_view texto) const {
   std::string s(texto);
-  // A NUL would cut the line for a reader that takes it as the end of the text.
-  for (char& c : s)
-    if (c == '\t' || c == '\r' || c == '\n' || c == '\0') c = ' ';
+  LimpiarCampoExport(s);
   return s;
 }
 

@@ -47,7 +47,7 @@ class FuncionesGenerales {
   int16_t ValorEntero(std::string_view texto) const;
   double ValorNumerico(std::string_view texto) const;
 
-  // The text of one value in an export line: every TAB, CR and LF becomes one blank,
+  // The text of one value in an export line: every TAB, CR, LF and NUL becomes one blank,
   // everything else is kept (leading blanks included).
   std::string FormatearCampoExport(std::string_view texto) const;
 
@@ -105,5 +105,9 @@ class FuncionesGenerales {
 
 // Answer word of the error log for an answer code (4 "Reintentar", 5 "Ignorar", ...).
 std::string PalabraRespuesta(int respuesta);
+
+// FormatearCampoExport in place, on the value that starts at `desde` (the export writes
+// values straight into their line).
+void LimpiarCampoExport(std::string& linea, size_t desde = 0);
 
 }  // namespace helpers
