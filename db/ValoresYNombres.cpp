@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 
 #include "db/DB_Dll.h"
+#include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Strings.h"
 
 using namespace db::sql;
@@ -113,33 +113,15 @@ std::string DB_Dll::ADOComilla(const vb::Variant& Qtype) const {
 
 namespace {
 
-// Text to an amount: regional or point decimals, thousands separators dropped; 0 when the
-// text holds no number. Four decimals, halves to even.
+// An amount as the operator types it, read by the helper library: regional or point decimals,
+// exponents, four decimals; beyond Currency it is VB's overflow (error 6), never 0. Values other
+// than texts go through their text, as a VB String argument would take them.
 vb::Currency Amount(const vb::Variant& v) {
+  static const helpers::FuncionesGenerales fg;
   if (const auto* c = v.get<vb::Currency>()) return *c;
-  if (!v.isString()) {
-    if (v.isEmpty() || v.isNull()) return {};
-    try {
-      return vb::Currency::fromDouble(v.toDouble());
-    } catch (const vb::VbError&) {
-      return {};
-    }
-  }
-  std::string t = vb::Trim(*v.get<std::string>());
-  size_t comma = std::count(t.begin(), t.end(), ','), dot = std::count(t.begin(), t.end(), '.');
-  char dec = 0;
-  if (comma && dot) dec = t.rfind(',') > t.rfind('.') ? ',' : '.';
-  else if (comma == 1) dec = ',';
-  else if (dot == 1) dec = '.';
-  std::string clean;
-  for (char c : t) {
-    if (c == dec) clean += '.';
-    else if (c == ',' || c == '.') continue;
-    else clean += c;
-  }
-  static const std::regex number(R"([+-]?(\d+(\.\d*)?|\.\d+))");
-  if (!std::regex_match(clean, number)) return {};
-  return vb::Currency::fromDouble(std::stod(clean));
+  if (const auto* d = v.get<double>(); d && !std::isfinite(*d)) throw vb::VbError::of(6);
+  if (const auto* s = v.get<std::string>()) return fg.ValorMoneda(*s);
+  return fg.ValorMoneda(fg.TextoDeCampo(v));
 }
 
 std::string CurrencyText(vb::Currency c) {

@@ -638,7 +638,9 @@ void MotorTransmision::CargarClaves(Exportacion& ex) {
     tx.commit();
   }
   ex.claves.Cerrar();
-  if (!oracle) Ejecutar("CREATE INDEX " + nombre + "_K ON " + nombre + " (" + lista.substr(0, lista.size() - 2) + ")");
+  // "#" names are the server's temporary tables; the index is dropped with its table anyway.
+  if (!oracle)
+    Ejecutar("CREATE INDEX " + nombre.substr(1) + "_K ON " + nombre + " (" + lista.substr(0, lista.size() - 2) + ")");
 }
 
 void MotorTransmision::SoltarTemporal(Exportacion& ex) {

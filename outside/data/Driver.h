@@ -149,4 +149,10 @@ enum class Dbms { SqlServer, Oracle, Sqlite, Other };
 // with it): ORA-00001 -> 2627, ORA-02291 -> 547, ORA-01400 -> 515, ORA-12899 -> 8152, ...
 void MapNative(Dbms dbms, Error& e);
 
+// The statement that counts a selection's rows on the server without reading them. Where the
+// select list cannot change the count it gives way to a constant, so a join that repeats column
+// names can be counted; otherwise the selection is wrapped as it is. ORDER BY goes unless a TOP
+// needs it.
+std::string CountStatement(const std::string& selection);
+
 }  // namespace ado::detail

@@ -96,39 +96,116 @@ std::string GetInfoText(SQLHDBC dbc, SQLUSMALLINT what) {
   return buf;
 }
 
+// A word or a mark of a statement outside literals, quoted names and comments, with the depth
+// of parentheses it stands at.
+struct SqlToken {
+  size_t at, end;
+  int depth;
+  bool word;
+};
+
+std::vector<SqlToken> SqlTokens(const std::string& s) {
+  std::vector<SqlToken> out;
+  auto wordChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '#' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  };
+  int depth = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    size_t e = i + 1;
+    if (c == '\'' || c == '"' || c == '[') {
+      // A doubled quote closes and reopens: the next round skips the rest.
+      e = s.find(c == '[' ? ']' : c, i + 1);
+      i = e == std::string::npos ? s.size() : e + 1;
+      continue;
+    }
+    if (c == '-' && s.compare(i, 2, "--") == 0) {
+      e = s.find('\n', i);
+      i = e == std::string::npos ? s.size() : e + 1;
+      continue;
+    }
+    if (c == '/' && s.compare(i, 2, "/*") == 0) {
+      e = s.find("*/", i + 2);
+      i = e == std::string::npos ? s.size() : e + 2;
+      continue;
+    }
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+      continue;
+    }
+    if (wordChar(c)) {
+      while (e < s.size() && (wordChar(s[e]) || (std::isdigit(static_cast<unsigned char>(c)) && s[e] == '.'))) ++e;
+      out.push_back({i, e, depth, !std::isdigit(static_cast<unsigned char>(c))});
+    } else {
+      if (c == ')') --depth;
+      out.push_back({i, e, depth, false});
+      if (c == '(') ++depth;
+    }
+    i = e;
+  }
+  return out;
+}
+
+std::string TokenWord(const std::string& s, const SqlToken& t) { return vb::ascii::Upper(s.substr(t.at, t.end - t.at)); }
+
 // "SELECT ... ORDER BY x" without its ORDER BY (a derived table refuses it on SQL Server),
 // unless a TOP makes the order part of the selection.
 std::string WithoutOrderBy(const std::string& s) {
-  int depth = 0;
+  const std::vector<SqlToken> t = SqlTokens(s);
   size_t orderAt = std::string::npos;
-  bool top = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '\'' || c == '"' || c == '[') {
-      char close = c == '[' ? ']' : c;
-      ++i;
-      while (i < s.size() && s[i] != close) ++i;
-      continue;
-    }
-    if (c == '(') ++depth;
-    else if (c == ')') --depth;
-    else if (depth == 0 && std::isalpha(static_cast<unsigned char>(c)) &&
-             (i == 0 || !std::isalnum(static_cast<unsigned char>(s[i - 1])))) {
-      size_t e = i;
-      while (e < s.size() && (std::isalnum(static_cast<unsigned char>(s[e])) || s[e] == '_')) ++e;
-      std::string w = vb::ascii::Upper(s.substr(i, e - i));
-      if (w == "TOP") top = true;
-      if (w == "ORDER") {
-        size_t k = e;
-        while (k < s.size() && std::isspace(static_cast<unsigned char>(s[k]))) ++k;
-        if (vb::ascii::Upper(s.substr(k, 2)) == "BY") orderAt = i;
-      }
-      i = e - 1;
-    }
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].depth != 0 || !t[i].word) continue;
+    const std::string w = TokenWord(s, t[i]);
+    if (w == "TOP") return s;
+    if (w == "ORDER" && orderAt == std::string::npos && i + 1 < t.size() && t[i + 1].word &&
+        TokenWord(s, t[i + 1]) == "BY")
+      orderAt = t[i].at;
   }
-  if (orderAt == std::string::npos || top) return s;
-  return s.substr(0, orderAt);
+  return orderAt == std::string::npos ? s : s.substr(0, orderAt);
 }
+
+}  // namespace
+
+std::string CountStatement(const std::string& selection) {
+  std::string s = selection;
+  while (!s.empty() && (s.back() == ';' || std::isspace(static_cast<unsigned char>(s.back())))) s.pop_back();
+  s = WithoutOrderBy(s);
+  auto wrap = [](const std::string& inner) { return "SELECT COUNT(*) FROM (" + inner + "\n) velomar_count"; };
+  const std::vector<SqlToken> t = SqlTokens(s);
+  if (t.empty() || !t[0].word || TokenWord(s, t[0]) != "SELECT") return wrap(s);
+  // Words after which the rows depend on the select list, or that a derived table refuses.
+  static const char* const kKeep[] = {"DISTINCT", "TOP",       "INTO",   "GROUP", "HAVING", "UNION",
+                                      "INTERSECT", "EXCEPT",   "FOR",    "OPTION", "COMPUTE"};
+  // An aggregate in the select list makes one row of the whole table.
+  static const char* const kAggregates[] = {"COUNT", "COUNT_BIG", "SUM",   "AVG",        "MIN",
+                                            "MAX",   "STDEV",     "STDEVP", "VAR",       "VARP",
+                                            "GROUPING", "GROUPING_ID", "CHECKSUM_AGG", "STRING_AGG",
+                                            "APPROX_COUNT_DISTINCT"};
+  size_t from = std::string::npos;
+  for (size_t i = 1; i < t.size(); ++i) {
+    const char c = s[t[i].at];
+    if (from == std::string::npos) {
+      // A parameter or a variable in the select list would leave the statement with it.
+      if (c == '?' || c == '@') return wrap(s);
+      if (t[i].word && i + 1 < t.size() && s[t[i + 1].at] == '(' &&
+          std::find(std::begin(kAggregates), std::end(kAggregates), TokenWord(s, t[i])) != std::end(kAggregates))
+        return wrap(s);
+    }
+    if (t[i].depth != 0) continue;
+    if (c == ';') return wrap(s);
+    if (!t[i].word) continue;
+    const std::string w = TokenWord(s, t[i]);
+    if (std::find(std::begin(kKeep), std::end(kKeep), w) != std::end(kKeep)) return wrap(s);
+    if (w == "FROM" && from == std::string::npos) from = t[i].at;
+  }
+  if (from == std::string::npos) return wrap(s);
+  // A constant column: a join's repeated column names never reach the derived table.
+  return wrap("SELECT 1 AS n " + s.substr(from));
+}
+
+namespace {
 
 struct ParamBuffer {
   std::string text;
@@ -518,11 +595,8 @@ class OdbcDriver final : public Driver {
   }
 
   long countRows(const std::string& sql, const std::vector<vb::Variant>& params, int timeoutSeconds) override {
-    std::string text = sql;
-    while (!text.empty() && (text.back() == ';' || std::isspace(static_cast<unsigned char>(text.back())))) text.pop_back();
-    text = "SELECT COUNT(*) FROM (" + WithoutOrderBy(text) + "\n) velomar_count";
     try {
-      auto c = execute(text, params, timeoutSeconds, false);
+      auto c = execute(CountStatement(sql), params, timeoutSeconds, false);
       if (!c->nextResult() || !c->hasColumns()) return -1;
       vb::Variant v;
       vb::Variant* slot = &v;

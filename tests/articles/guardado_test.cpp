@@ -185,6 +185,71 @@ TEST_F(Guardado, ConversionFallidaNoEscribeYSenalaSuCampo) {
   }
 }
 
+// Both ways of saving read an amount alike: it is written as the amount it is, or the save
+// stops with the overflow before any row of the article is written.
+TEST_F(Guardado, ImportesEscritosComoSonODesbordamientoSinGrabar) {
+  const struct {
+    std::string texto;
+    const char* guardado;  // as the database gives it back; null: refused
+  } importes[] = {
+      {"1e3", "1000"},
+      {"12,50", "12.5"},
+      {"-0", "0"},
+      {"1e20", nullptr},
+      {"12345678901234567", nullptr},
+      {std::string(400, '9'), nullptr},
+  };
+  const std::string id101 = Id("101"), id103 = Id("103");
+  for (const auto& imp : importes) {
+    for (const std::string campo : {"Costo", "Precio"}) {
+      for (const bool nuevo : {false, true}) {
+        SCOPED_TRACE(imp.texto.substr(0, 20) + " " + campo + (nuevo ? " alta" : " existente"));
+        formart::Ejecutar(base_, "UPDATE V_MA_ARTICULOS SET DESCRIPCION = 'Yerba 1kg', COSTO = 80, PRECIO1 = 121 "
+                                 "WHERE IDARTICULO = '" + id101 + "'; UPDATE V_MA_PRECIOS SET PRECIO1 = 121 "
+                                 "WHERE IDARTICULO = '" + id101 + "' AND IDLISTA = '   1'; DELETE FROM V_MA_ARTICULOS "
+                                 "WHERE IDARTICULO = '" + id103 + "'; DELETE FROM V_MA_PRECIOS WHERE IDARTICULO = '" +
+                                     id103 + "'");
+        dialogos_->shown.clear();
+        const std::string costo = campo == "Costo" ? imp.texto : "90";
+        const std::string precio = campo == "Precio" ? imp.texto : "150";
+        DatosArticulo d = nuevo ? Datos({{"Descripcion", "Nuevo"}, {"Costo", costo}, {"Precio", precio},
+                                         {"IdUnidad", "UN"}})
+                                : Datos({{"IdArticulo", "101"}, {"Descripcion", "Yerba Nueva"}, {"Costo", costo},
+                                         {"Precio", precio}});
+        GuardadoArticulos g = Servicio(d);
+        if (nuevo) {
+          g.AltaArticulos();
+        } else {
+          g.Existe = true;
+          g.ArticuloNuevo = false;
+          g.ActualizarDatos();
+        }
+        const std::string id = nuevo ? id103 : id101;
+        const std::string articulo =
+            Uno("SELECT DESCRIPCION || '|' || COSTO || '|' || PRECIO1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + id +
+                "'");
+        const std::string lista =
+            Uno("SELECT PRECIO1 FROM V_MA_PRECIOS WHERE IDARTICULO = '" + id + "' AND IDLISTA = '   1'");
+        if (imp.guardado) {
+          EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+          const std::string c = campo == "Costo" ? imp.guardado : "90";
+          const std::string p = campo == "Precio" ? imp.guardado : "150";
+          EXPECT_EQ(articulo, (nuevo ? "Nuevo|" : "Yerba Nueva|") + c + "|" + p);
+          EXPECT_EQ(lista, p);
+        } else {
+          const std::vector<std::string> m = Mensajes();
+          EXPECT_EQ(m.size(), 1u);
+          EXPECT_NE(m.empty() ? std::string::npos : m[0].find("(6) Desbordamiento"), std::string::npos)
+              << (m.empty() ? "" : m[0]);
+          EXPECT_EQ(articulo, nuevo ? "<sin filas>" : "Yerba 1kg|80|121");
+          EXPECT_EQ(lista, nuevo ? "<sin filas>" : "121");
+          EXPECT_EQ(g.CodArtNuevo, "");
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Guardado, LaCajaCortaLoQueRecibe) {
   DatosArticulo d = Datos({});
   d.campos[static_cast<size_t>(d.Indice("RutaImagen"))].maxLength = 5;

@@ -364,6 +364,33 @@ TEST_P(DataAccess, StreamingCursorKnowsItsCountAndOnlyGoesForward) {
   EXPECT_EQ(ErrorNumber([&] { rs.AddNew(); }), ado::adErrNoBaseTable);
 }
 
+// The count behind a streamed selection is the rows it gives, whatever its select list: a join
+// that repeats column names, an aggregate without GROUP BY, DISTINCT, groups, an ordered alias.
+TEST_P(DataAccess, StreamingCountIsTheSelectionsRows) {
+  const struct {
+    const char* sql;
+    long filas;
+  } casos[] = {
+      {"SELECT * FROM CUENTAS INNER JOIN PAISES ON CUENTAS.PAIS = PAISES.ID", 2},
+      {"SELECT MAX(ID) AS M FROM CUENTAS", 1},
+      {"SELECT MAX(ID) AS M FROM CUENTAS WHERE 1 = 0", 1},
+      {"SELECT IFNULL(MAX(ID), 0) AS M FROM CUENTAS", 1},
+      {"SELECT *, IFNULL(RAZON, CODIGO) AS RAZON FROM CUENTAS WHERE PAIS IS NULL", 1},
+      {"SELECT DISTINCT TIPO FROM MOVIMIENTOS", 2},
+      {"SELECT TIPO, COUNT(*) AS N FROM MOVIMIENTOS GROUP BY TIPO", 2},
+      {"SELECT CODIGO AS C FROM CUENTAS WHERE PAIS IN (SELECT ID FROM PAISES) ORDER BY C", 2},
+  };
+  for (const auto& c : casos) {
+    Recordset rs;
+    rs.CursorLocation = ado::adUseServer;
+    rs.Open(c.sql, cn_, ado::adOpenForwardOnly, ado::adLockReadOnly);
+    EXPECT_EQ(rs.RecordCount(), c.filas) << c.sql;
+    long leidas = 0;
+    for (; !rs.Eof(); rs.MoveNext()) ++leidas;
+    EXPECT_EQ(leidas, c.filas) << c.sql;
+  }
+}
+
 TEST_P(DataAccess, RecordsetsOutliveTheirConnectionSafely) {
   auto other = std::make_unique<Connection>();
   other->Open(connectionString());

@@ -277,12 +277,37 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{vb::Variant("1234.56789"), "@", "1234.5679"},
                       ValueCase{vb::Variant("1.234,5"), "@", "1234.5"}, ValueCase{vb::Variant("abc"), "@", "0"},
                       ValueCase{vb::Variant(2.5), "@", "2.5"},
+                      // Amounts are read as typed: exponents, a negative zero, a Double's text.
+                      ValueCase{vb::Variant("1e3"), "@", "1000"}, ValueCase{vb::Variant("1,5E-2"), "@", "0.015"},
+                      ValueCase{vb::Variant("-0"), "@", "0"}, ValueCase{vb::Variant(1e3), "@", "1000"},
+                      ValueCase{vb::Variant("922337203685477,5807"), "@", "922337203685477.5807"},
                       // Decided: apostrophes doubled, "." decimals, ISO dates.
                       ValueCase{vb::Variant("O'Brien"), "'", "'O''Brien'"}, ValueCase{vb::Variant(1.5), "", "1.5"},
                       ValueCase{vb::Variant(vb::Date::fromParts(2026, 12, 12, 18, 30, 0)), "'",
                                 "'2026-12-12T18:30:00'"},
                       // A date alone keeps its time part: SQL Server reads it the same then.
                       ValueCase{vb::Variant(vb::Date::fromParts(2026, 12, 5)), "", "'2026-12-05T00:00:00'"}));
+
+// An amount beyond the Currency range is refused with VB's overflow, never written as 0 and
+// never reported in the words of the C++ library.
+TEST(SqlValue, AmountBeyondCurrencyIsOverflow) {
+  DB_Dll db;
+  const vb::Variant casos[] = {vb::Variant("1e20"), vb::Variant("12345678901234567"), vb::Variant(std::string(400, '9')),
+                               vb::Variant("922337203685477,5808"), vb::Variant("-1E+16"), vb::Variant(1e20),
+                               vb::Variant(-1e300)};
+  for (const vb::Variant& v : casos) {
+    SCOPED_TRACE(v.toString().substr(0, 30));
+    try {
+      const std::string escrito = db.SQLValue(v, "@").text();
+      ADD_FAILURE() << "written as " << escrito;
+    } catch (const vb::VbError& e) {
+      EXPECT_EQ(e.number(), 6);
+      EXPECT_EQ(e.description(), "Desbordamiento");
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "C++ exception: " << e.what();
+    }
+  }
+}
 
 // Every text becomes one literal: apostrophes doubled, every other byte (blanks, line ends,
 // letters beyond ASCII, bytes that are no UTF-8) as it was.

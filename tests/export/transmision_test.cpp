@@ -294,6 +294,18 @@ TEST_F(Transmision, MarcaLoEnviadoCierraElRegistroYDejaSoloElArchivo) {
            "V_MA_PRECIOS.IDARTICULO)",
        })
     EXPECT_NE(std::find(sentencias.begin(), sentencias.end(), esperada), sentencias.end()) << esperada;
+  // A key table's index has a plain name: names that begin with "#" are the server's temporary
+  // tables, and the index goes with its table anyway.
+  static const std::regex kIndice(R"(CREATE INDEX VELOMAR_MARCAS_([0-9]+)_K ON #VELOMAR_MARCAS_\1 \([^#]+\))");
+  std::vector<std::string> indices;
+  for (const auto& s : sentencias_)
+    if (s.rfind("CREATE INDEX", 0) == 0) {
+      EXPECT_TRUE(std::regex_match(s, kIndice)) << s;
+      indices.push_back(std::regex_replace(s, std::regex("MARCAS_[0-9]+"), "MARCAS_n"));
+    }
+  EXPECT_NE(std::find(indices.begin(), indices.end(),
+                      "CREATE INDEX VELOMAR_MARCAS_n_K ON #VELOMAR_MARCAS_n (IDLISTA, TipoLista, IDARTICULO)"),
+            indices.end());
   // The log row: finished, with the count and every table.
   auto fila = Consultar(
       "SELECT TIPO, TRANSMISION, Responsable_Envio, registros_enviados, ANULADO, FECHAFIN IS NOT NULL, LOG, "

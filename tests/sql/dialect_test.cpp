@@ -172,6 +172,8 @@ const Case kCases[] = {
     {"select_into_table", "SELECT A INTO COPIA FROM T", {"CREATE TABLE COPIA AS SELECT A  FROM T"}},
     {"insert_into_select_untouched", "INSERT INTO U (A) SELECT A FROM T", {"INSERT INTO U (A) SELECT A FROM T"}},
     {"create_temp_table", "CREATE TABLE #M (A INT)", {"CREATE TEMP TABLE \"#M\" (A INT)"}},
+    // An index takes its table's schema: a plain name on a temporary table lands in temp.
+    {"index_on_temp", "CREATE INDEX M_1_K ON #M_1 (A, B)", {"CREATE INDEX M_1_K ON \"#M_1\" (A, B)"}},
     {"temp_in_join_and_drop", "UPDATE T SET X = 1 WHERE EXISTS (SELECT 1 FROM #M k WHERE k.A = T.A); DROP TABLE #M",
      {"UPDATE T SET X = 1 WHERE EXISTS (SELECT 1 FROM \"#M\" k WHERE k.A = T.A)", "DROP TABLE \"#M\""}},
 };
