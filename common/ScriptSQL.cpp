@@ -18,8 +18,7 @@ namespace {
 
 // A number as SQL text with "." (through Currency, as the family does: 4 decimals).
 std::string NumeroSQL(const std::string& valor) {
-  vb::Currency c = gFunciones().ValorMoneda(valor);
-  return db::SqlNumber(c.toDouble(), 4);
+  return db::SqlCurrency(gFunciones().ValorMoneda(valor));
 }
 
 }  // namespace

@@ -241,6 +241,8 @@ std::string SynonymRewrite(const std::string& sql, bool esAdmin, bool confidenci
 std::string ConnValue(const std::string& value);
 // A number as SQL text: "." as decimal point, no thousands separators, at most `digits` decimals.
 std::string SqlNumber(double v, int digits = 4);
+// An amount as SQL text, every one of its four decimals exact (no Double on the way).
+std::string SqlCurrency(vb::Currency c);
 // A date as SQL text, always "YYYY-MM-DDTHH:MM:SS" (no quotes): SQL Server reads only this form
 // the same for datetime columns under every language; a date alone ("YYYY-MM-DD") it does not.
 std::string SqlDate(const vb::Date& d);

@@ -41,6 +41,21 @@ std::string SqlNumber(double v, int digits) {
   return t;
 }
 
+std::string SqlCurrency(vb::Currency c) {
+  int64_t s = c.scaled;
+  bool neg = s < 0;
+  uint64_t a = neg ? static_cast<uint64_t>(-(s + 1)) + 1 : static_cast<uint64_t>(s);
+  std::string t = std::to_string(a / 10000);
+  uint64_t frac = a % 10000;
+  if (frac) {
+    std::string f = std::to_string(frac);
+    f = std::string(4 - f.size(), '0') + f;
+    while (f.back() == '0') f.pop_back();
+    t += "." + f;
+  }
+  return (neg && (a != 0)) ? "-" + t : t;
+}
+
 std::string SynonymRewrite(const std::string& sql, bool esAdmin, bool confidencialidad) {
   if (esAdmin) return RemoveMarker(sql);
   if (!confidencialidad && vb::ascii::Contains(CodeMask(sql), "MV_ASIENTOS")) return RemoveMarker(sql);
@@ -124,21 +139,6 @@ vb::Currency Amount(const vb::Variant& v) {
   return fg.ValorMoneda(fg.TextoDeCampo(v));
 }
 
-std::string CurrencyText(vb::Currency c) {
-  int64_t s = c.scaled;
-  bool neg = s < 0;
-  uint64_t a = neg ? static_cast<uint64_t>(-(s + 1)) + 1 : static_cast<uint64_t>(s);
-  std::string t = std::to_string(a / 10000);
-  uint64_t frac = a % 10000;
-  if (frac) {
-    std::string f = std::to_string(frac);
-    f = std::string(4 - f.size(), '0') + f;
-    while (f.back() == '0') f.pop_back();
-    t += "." + f;
-  }
-  return (neg && (a != 0)) ? "-" + t : t;
-}
-
 bool IsNumberVariant(const vb::Variant& v) {
   switch (v.varType()) {
     case vb::vbInteger: case vb::vbLong: case vb::vbSingle: case vb::vbDouble:
@@ -154,7 +154,7 @@ bool IsNumberVariant(const vb::Variant& v) {
 vb::Variant DB_Dll::SQLValue(const vb::Variant& Valor, const std::string& Tipo) const {
   if (Tipo == "@") {
     if (Valor.isNull()) return std::string("0");
-    return CurrencyText(Amount(Valor));
+    return db::SqlCurrency(Amount(Valor));
   }
   if (Valor.isNull()) return std::string("NULL");
   if (const auto* d = Valor.get<vb::Date>()) return db::Quote(db::SqlDate(*d));
@@ -163,7 +163,7 @@ vb::Variant DB_Dll::SQLValue(const vb::Variant& Valor, const std::string& Tipo) 
     return db::Quote(Valor.text());
   }
   if (const auto* b = Valor.get<bool>()) return std::string(*b ? "1" : "0");
-  if (const auto* c = Valor.get<vb::Currency>()) return CurrencyText(*c);
+  if (const auto* c = Valor.get<vb::Currency>()) return db::SqlCurrency(*c);
   if (const auto* dec = Valor.get<vb::Decimal>()) return dec->toText('.');
   if (IsNumberVariant(Valor)) return db::SqlNumber(Valor.toDouble(), 15);
   return Valor.text();

@@ -10,6 +10,27 @@ namespace {
 
 using prueba::SesionSqlite;
 
+// Amounts keep every digit Currency holds: a Double on the way would round the largest ones.
+TEST(AgregarCampoValor, ImporteConTodosSusDigitos) {
+  NuevaSesion();
+  const struct {
+    const char* tecleado;
+    const char* literal;
+  } casos[] = {
+      {"922337203685477,5807", "922337203685477.5807"},
+      {"-922337203685477,5808", "-922337203685477.5808"},
+      {"123456789012,3456", "123456789012.3456"},
+      {"12,50", "12.5"},
+      {"-0", "0"},
+  };
+  for (const auto& c : casos) {
+    std::string v = c.tecleado;
+    AgregarCampoValor("A", v, "@", true);
+    EXPECT_EQ(gCamposValores()[0].Valor, c.literal) << c.tecleado;
+  }
+  CerrarSesion();
+}
+
 TEST(ArmarSentenciaSQL, InsertYUpdate) {
   NuevaSesion();
   std::string v1 = "O'Brien", v2 = "12,5", v3 = "null", v4 = "7", v5 = "";
