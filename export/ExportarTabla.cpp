@@ -142,12 +142,13 @@ class ClavesEnDisco {
   }
   void Fila(uint64_t huella) {
     Agregar(huella);
-    if (std::fwrite(fila_.data(), 1, fila_.size(), f_) != fila_.size())
-      throw vb::VbError(errno == ENOSPC ? 61 : 75, "No se pudo escribir el archivo temporal de las filas exportadas");
+    errno = 0;
+    if (std::fwrite(fila_.data(), 1, fila_.size(), f_) != fila_.size()) throw NoSeEscribio();
     fila_.clear();
   }
   void Rebobinar() {
-    if (std::fflush(f_) != 0) throw vb::VbError(75, "No se pudo escribir el archivo temporal de las filas exportadas");
+    errno = 0;
+    if (std::fflush(f_) != 0) throw NoSeEscribio();
     std::rewind(f_);
   }
   // The next row's k values and fingerprint, in the order written; false at the end.
@@ -176,6 +177,9 @@ class ClavesEnDisco {
     Agregar(x);
   }
   void Largo(char tag, size_t n) { Crudo(tag, static_cast<uint32_t>(n)); }
+  static vb::VbError NoSeEscribio() {
+    return vb::VbError(sys::ErrorDeEscritura(errno).number(), "No se pudo escribir el archivo temporal de las filas exportadas");
+  }
   static vb::VbError Danado() { return vb::VbError(75, "El archivo temporal de las filas exportadas está dañado"); }
   template <class T>
   void Extraer(T& x) {
@@ -578,7 +582,9 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   archivo.close();
   // Standing alone, the table's marks follow at once: its file must be on disk first. Within a
   // run only the archive must be, and it is made so before any mark.
-  if (!diferirMarcas_ && zip32::GuardarEnDisco(sys::ResolvePath(ruta)) != 0) throw vb::VbError::of(75);
+  if (!diferirMarcas_) {
+    if (const int err = zip32::GuardarEnDisco(sys::ResolvePath(ruta)); err != 0) throw sys::ErrorDeEscritura(err);
+  }
   if (flujo) flujo->Cerrar();
   ex.filas = contador;
   if (marcar) CargarClaves(ex);
