@@ -304,8 +304,9 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
                     "ninguna fila y la transmisión quedó abierta.";
     return false;
   }
-  // The rows that travel in the archive are marked, and the transmission closed, together.
-  avisos_.Estado("Marcando registros transmitidos");
+  // The rows that travel in the archive are marked, and the transmission closed, together. A
+  // retransmission marks none: only its closing update runs.
+  avisos_.Estado(entradas.ChkMovimientos == 0 ? "Marcando registros transmitidos" : "Cerrando la transmisión");
   avisos_.Progreso(50);
   bool cerrada = false;
   pasoActual_ = "Cierre de la transmisión";
@@ -573,6 +574,8 @@ bool MotorTransmision::Transmitir(const Corrida& c) {
     mensajeMostrado_ = true;
     return false;
   }
+  // Closed: the status tells the finished run, also while the mail dialog waits.
+  avisos_.Estado(Resumen());
   if (c.ofrecerMail) {
     if (entradas.chkMail == 1 && MostrarMail) MostrarMail();
     // Full again once the mail dialog is closed.
