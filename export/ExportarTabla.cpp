@@ -142,12 +142,13 @@ class ClavesEnDisco {
   }
   void Fila(uint64_t huella) {
     Agregar(huella);
-    if (std::fwrite(fila_.data(), 1, fila_.size(), f_) != fila_.size())
-      throw vb::VbError(errno == ENOSPC ? 61 : 75, "No se pudo escribir el archivo temporal de las filas exportadas");
+    errno = 0;
+    if (std::fwrite(fila_.data(), 1, fila_.size(), f_) != fila_.size()) throw NoSeEscribio();
     fila_.clear();
   }
   void Rebobinar() {
-    if (std::fflush(f_) != 0) throw vb::VbError(75, "No se pudo escribir el archivo temporal de las filas exportadas");
+    errno = 0;
+    if (std::fflush(f_) != 0) throw NoSeEscribio();
     std::rewind(f_);
   }
   // The next row's k values and fingerprint, in the order written; false at the end.
@@ -176,6 +177,9 @@ class ClavesEnDisco {
     Agregar(x);
   }
   void Largo(char tag, size_t n) { Crudo(tag, static_cast<uint32_t>(n)); }
+  static vb::VbError NoSeEscribio() {
+    return vb::VbError(sys::ErrorDeEscritura(errno).number(), "No se pudo escribir el archivo temporal de las filas exportadas");
+  }
   static vb::VbError Danado() { return vb::VbError(75, "El archivo temporal de las filas exportadas está dañado"); }
   template <class T>
   void Extraer(T& x) {
@@ -578,7 +582,9 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   archivo.close();
   // Standing alone, the table's marks follow at once: its file must be on disk first. Within a
   // run only the archive must be, and it is made so before any mark.
-  if (!diferirMarcas_ && zip32::GuardarEnDisco(sys::ResolvePath(ruta)) != 0) throw vb::VbError::of(75);
+  if (!diferirMarcas_) {
+    if (const int err = zip32::GuardarEnDisco(sys::ResolvePath(ruta)); err != 0) throw sys::ErrorDeEscritura(err);
+  }
   if (flujo) flujo->Cerrar();
   ex.filas = contador;
   if (marcar) CargarClaves(ex);
@@ -765,7 +771,12 @@ bool MotorTransmision::ExportarTabla(std::string& tabla, std::string& transmisio
   ex.tabla = tabla;
   ex.carpeta = carpeta;
   ex.retransmitir = entradas.ChkMovimientos != 0;
+  std::string causa;
   auto manejador = [&](const vb::VbError& e) {
+    // A full disk is the folder's, whatever table met it; anything else is the table's.
+    causa = e.number() == 61 && e.description() == vb::ErrorText(61)
+                ? "disco lleno en " + carpeta
+                : tabla + ": (" + std::to_string(e.number()) + ") " + e.description();
     return fg().TratarError(e, std::nullopt, std::string("ExportarTabla ") + tabla);
   };
   try {
@@ -789,6 +800,7 @@ bool MotorTransmision::ExportarTabla(std::string& tabla, std::string& transmisio
     std::error_code ec;
     std::filesystem::remove(sys::ResolvePath(fg().AgregarBarra(ex.carpeta) + tabla + ".dat"), ec);
   }
+  if (!registrada && primeraCausa_.empty()) primeraCausa_ = causa;
   if (registrada && diferirMarcas_) pendientes_.push_back(std::move(propia));
   else SoltarTemporal(ex);
   return registrada;

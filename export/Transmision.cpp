@@ -116,7 +116,10 @@ int MotorTransmision::ManejarErrorTransmision(const vb::VbError& e) {
   int r = InformarErrorConversion(ErrInfo::From(e), "");
   if (r != vb::vbRetry) {
     std::string fallo = pasoActual_.empty() ? e.description() : pasoActual_ + ": " + e.description();
-    if (mensajeError_.empty()) mensajeError_ = fallo;
+    if (mensajeError_.empty()) {
+      mensajeError_ = fallo;
+      mensajeMostrado_ = true;  // the error box above told it
+    }
   }
   return r;
 }
@@ -271,7 +274,8 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
   const std::string numero = std::to_string(numero_);
   if (!fallidas_.empty()) {
     DescartarPendientes();
-    mensajeError_ = "La transmisión N° " + numero + " quedó incompleta: no se exportaron las tablas " +
+    mensajeError_ = "La transmisión N° " + numero + " quedó incompleta: " +
+                    (primeraCausa_.empty() ? "" : primeraCausa_ + "; ") + "no se exportaron las tablas " +
                     ListaParaMensaje(fallidas_) +
                     ". No se generó el archivo comprimido, no se marcó ninguna fila y la transmisión quedó abierta.";
     return false;
@@ -300,8 +304,9 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
                     "ninguna fila y la transmisión quedó abierta.";
     return false;
   }
-  // The rows that travel in the archive are marked, and the transmission closed, together.
-  avisos_.Estado("Marcando registros transmitidos");
+  // The rows that travel in the archive are marked, and the transmission closed, together. A
+  // retransmission marks none: only its closing update runs.
+  avisos_.Estado(entradas.ChkMovimientos == 0 ? "Marcando registros transmitidos" : "Cerrando la transmisión");
   avisos_.Progreso(50);
   bool cerrada = false;
   pasoActual_ = "Cierre de la transmisión";
@@ -382,6 +387,8 @@ bool MotorTransmision::Transmitir(const Corrida& c) {
   fallidas_.clear();
   zip_ = ResultadoZip{};
   mensajeError_.clear();
+  mensajeMostrado_ = false;
+  primeraCausa_.clear();
   HuboError = false;
   TablasTransmitidas.clear();
   // Counted afresh for each run (a failed run left its count behind).
@@ -564,8 +571,11 @@ bool MotorTransmision::Transmitir(const Corrida& c) {
   if (!exito_) {
     HuboError = true;
     ui::dialogs().MsgBox(mensajeError_, ui::vbCritical, kTituloAviso);
+    mensajeMostrado_ = true;
     return false;
   }
+  // Closed: the status tells the finished run, also while the mail dialog waits.
+  avisos_.Estado(Resumen());
   if (c.ofrecerMail) {
     if (entradas.chkMail == 1 && MostrarMail) MostrarMail();
     // Full again once the mail dialog is closed.
@@ -630,7 +640,9 @@ int EjecutarTransmisionAutomatica() {
     std::cout << motor.Resumen() << std::endl;
     return 0;
   }
-  std::cerr << "Transmisión automática: " << vb::HideSecrets(motor.MensajeError()) << std::endl;
+  // The unattended dialogs wrote a box that told the cause to stderr already.
+  if (!motor.MensajeMostrado())
+    std::cerr << "Transmisión automática: " << vb::HideSecrets(motor.MensajeError()) << std::endl;
   return 1;
 }
 

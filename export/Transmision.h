@@ -182,6 +182,9 @@ class MotorTransmision {
   const ResultadoZip& Archivo() const { return zip_; }
   // Spanish text describing why the last run failed ("" when it succeeded).
   const std::string& MensajeError() const { return mensajeError_; }
+  // Whether a box of the last run already showed that cause (its closing box, or the box of
+  // the step that failed), so that it is not told twice.
+  bool MensajeMostrado() const { return mensajeMostrado_; }
 
   // ---- Statement texts, exposed for the tests ----
   // The selection of a table (SQL Server dialect, exact blanks).
@@ -202,6 +205,9 @@ class MotorTransmision {
   std::vector<std::string> fallidas_;
   ResultadoZip zip_;
   std::string mensajeError_;
+  bool mensajeMostrado_ = false;
+  // The first cause of a table that failed in the run ("disco lleno en <carpeta>").
+  std::string primeraCausa_;
   std::string pasoActual_;
   bool enCurso_ = false;
 

@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
   EstablecerLineaComandos(linea);
 
   // Nobody to answer (no display, or the unattended run): boxes never wait.
-  if (!pantalla || automatico) ui::setDialogs(std::make_shared<ui::UnattendedDialogs>());
+  const bool sinOperador = !pantalla || automatico;
+  if (sinOperador) ui::setDialogs(std::make_shared<ui::UnattendedDialogs>());
 
   Sesion& sesion = SesionActual();
   sesion.NombreExe = NombreBase(argc > 0 ? argv[0] : nullptr);
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
   int32_t cursor = 3;
   ResultadoInicio inicio = IniciarAplicacion(false, "", connStr, cursor);
   if (!inicio.ok) {
-    std::fprintf(stderr, "%s\n", vb::HideSecrets(inicio.mensaje).c_str());
+    // Without an operator its box already went to stderr: the cause is told once.
+    if (!sinOperador) std::fprintf(stderr, "%s\n", vb::HideSecrets(inicio.mensaje).c_str());
     CerrarSesion();
     return 2;
   }

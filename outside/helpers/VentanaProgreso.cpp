@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <set>
 
@@ -49,6 +51,7 @@ struct VentanaProgreso::Impl {
   bool visible = false;
   bool consola = false;
   std::optional<bool> forzado;
+  std::optional<bool> terminal;
   std::string titulo, txt, d1, d2;
 
   // Windows still alive when the application ends are deleted while it still exists.
@@ -102,6 +105,7 @@ struct VentanaProgreso::Impl {
   }
 
   void Escribir(const std::string& linea) {
+    if (!(terminal ? *terminal : ::isatty(STDERR_FILENO) == 1)) return;
     std::fprintf(stderr, "%s\n", linea.c_str());
     std::fflush(stderr);
   }
@@ -115,6 +119,8 @@ VentanaProgreso::~VentanaProgreso() {
 }
 
 void VentanaProgreso::ModoConsola(std::optional<bool> forzado) { d_->forzado = forzado; }
+
+void VentanaProgreso::SalidaEsTerminal(std::optional<bool> forzado) { d_->terminal = forzado; }
 
 void VentanaProgreso::MostrarProgreso(std::string_view titulo, bool permitirCancelar) {
   Impl& d = *d_;

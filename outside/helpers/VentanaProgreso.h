@@ -1,6 +1,7 @@
 // The progress window: a modeless dialog with a title, a main text, two detail texts and
 // an optional Cancel button. Without a display (no QApplication, or nobody to answer: the
-// unattended dialogs are in force) it writes its texts to stderr and never reports cancel.
+// unattended dialogs are in force) it writes its texts to stderr when that is a terminal and
+// never reports cancel.
 #pragma once
 #include <memory>
 #include <optional>
@@ -48,6 +49,9 @@ class VentanaProgreso {
   // Console mode: forced on or off, or (nullopt, the default) decided at each
   // MostrarProgreso as described above.
   void ModoConsola(std::optional<bool> forzado);
+  // Console mode writes its lines only when stderr is a terminal (a scheduler mails whatever
+  // reaches stderr). Forced on or off, or (nullopt, the default) asked at each line.
+  void SalidaEsTerminal(std::optional<bool> forzado);
 
  private:
   struct Impl;

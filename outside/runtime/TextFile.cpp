@@ -40,6 +40,16 @@ vb::VbError OpenError(int err, const std::string& path, TextFile::Mode mode) {
 
 }  // namespace
 
+vb::VbError ErrorDeEscritura(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+      return vb::VbError::of(61);
+    default:
+      return vb::VbError::of(75);  // EROFS, EACCES, EPERM, EIO, ...
+  }
+}
+
 TextFile::TextFile(const std::string& path, Mode mode) { open(path, mode); }
 
 TextFile::~TextFile() {
@@ -83,7 +93,8 @@ void TextFile::open(const std::string& path, Mode mode) {
 
 void TextFile::writeBytes(std::string_view bytes) {
   if (bytes.empty()) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) throw vb::VbError::of(errno == ENOSPC ? 61 : 75);
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) throw ErrorDeEscritura(errno);
   if (copia_) copia_->Copiar(bytes);
 }
 
@@ -133,8 +144,9 @@ bool TextFile::eof() {
 
 void TextFile::flush() {
   if (!f_) throw vb::VbError::of(52);
-  if (std::fflush(f_) != 0) throw vb::VbError::of(75);
-  if (::fsync(::fileno(f_)) != 0 && errno != EINVAL && errno != EROFS) throw vb::VbError::of(75);
+  if (std::fflush(f_) != 0) throw ErrorDeEscritura(errno);
+  // EINVAL, EROFS: a file that cannot be synced (a device), not a failed sync.
+  if (::fsync(::fileno(f_)) != 0 && errno != EINVAL && errno != EROFS) throw ErrorDeEscritura(errno);
   if (created_) {
     // A new file's name lives in its folder: sync that too, so a crash cannot lose the file.
     const size_t slash = path_.rfind('/');
@@ -153,9 +165,11 @@ void TextFile::close() {
   std::FILE* f = f_;
   f_ = nullptr;
   copia_ = nullptr;
-  const bool flushed = std::fflush(f) == 0;
-  const bool closed = std::fclose(f) == 0;
-  if (!flushed || !closed) throw vb::VbError::of(75);
+  // The first failure's cause is the one reported.
+  errno = 0;
+  int err = std::fflush(f) == 0 ? 0 : (errno != 0 ? errno : EIO);
+  if (std::fclose(f) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+  if (err != 0) throw ErrorDeEscritura(err);
 }
 
 std::vector<std::string> ReadAllLines(const std::string& path) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "outside/runtime/VbError.h"
+
 namespace sys {
 
 // Receives, in order, every byte a TextFile writes (as it goes to the file, after conversion).
@@ -31,8 +33,8 @@ class TextFile {
   void writeLine(std::string_view utf8);  // adds CR LF (VB Print #f, x)
   bool readLine(std::string& utf8);       // false at end; accepts CR LF, LF or CR
   bool eof();
-  void flush();                           // to the disk (fflush + fsync); raises 75 on failure
-  void close();                           // raises 75 when the data did not reach the file
+  void flush();                           // to the disk (fflush + fsync); raises ErrorDeEscritura
+  void close();                           // raises ErrorDeEscritura when the data did not reach the file
   // From now on every byte written is also handed to `copia` (nullptr stops it).
   void copyTo(CopiaDeEscritura* copia) { copia_ = copia; }
 
@@ -44,6 +46,10 @@ class TextFile {
   bool created_ = false;  // Output/Append made the file: its folder entry is synced once too
   CopiaDeEscritura* copia_ = nullptr;
 };
+
+// The error a failed write, flush, sync or close raises for the system's error `err`: no space
+// or no quota left is 61 "Disco lleno"; anything else (read-only disk, no permission, ...) 75.
+vb::VbError ErrorDeEscritura(int err);
 
 // Whole-file helpers.
 std::vector<std::string> ReadAllLines(const std::string& path);  // raises 53 when missing

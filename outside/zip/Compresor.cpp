@@ -605,7 +605,10 @@ ResultadoCompresor Compresor::Terminar(const std::string& archivoZip, const std:
   int err = 0;
   zip_t* za = zip_open(nuevo.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!za) {
-    r.error = "no se pudo crear " + nuevo;
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, err);
+    r.error = "no se pudo crear " + nuevo + ": " + TextoErrorZip(&ze);
+    zip_error_fini(&ze);
     return r;
   }
   for (size_t i = 0; i < elegidas.size(); ++i) {
@@ -613,7 +616,7 @@ ResultadoCompresor Compresor::Terminar(const std::string& archivoZip, const std:
     zip_int64_t idx = src ? zip_file_add(za, orden[i].c_str(), src, ZIP_FL_OVERWRITE) : -1;
     if (idx < 0) {
       if (src) zip_source_free(src);
-      r.error = "no se pudo agregar " + orden[i] + " a " + nuevo + ": " + zip_strerror(za);
+      r.error = "no se pudo agregar " + orden[i] + " a " + nuevo + ": " + TextoErrorZip(zip_get_error(za));
       zip_discard(za);
       return r;
     }
@@ -621,7 +624,7 @@ ResultadoCompresor Compresor::Terminar(const std::string& archivoZip, const std:
   AvisoZip aviso{&ceder};
   zip_register_progress_callback_with_state(za, 0.01, AlProgresar, nullptr, &aviso);
   if (zip_close(za) != 0) {
-    r.error = "no se pudo escribir " + nuevo + ": " + zip_strerror(za);
+    r.error = "no se pudo escribir " + nuevo + ": " + TextoErrorZip(zip_get_error(za));
     zip_discard(za);
     fs::remove(fs::path(nuevo), ec);
     return r;

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include "outside/zip/Disco.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -77,6 +79,52 @@ int CodigoDeError(int zipError) {
 }
 
 }  // namespace
+
+std::string TextoErrorZip(const zip_error* error) {
+  const int codigo = error ? error->zip_err : ZIP_ER_INTERNAL;
+  const char* texto = nullptr;
+  switch (codigo) {
+    case ZIP_ER_OK: texto = "sin error"; break;
+    case ZIP_ER_MULTIDISK: texto = "los archivos zip de varios discos no se admiten"; break;
+    case ZIP_ER_RENAME: texto = "no se pudo renombrar el archivo temporal"; break;
+    case ZIP_ER_CLOSE: texto = "error al cerrar el archivo"; break;
+    case ZIP_ER_SEEK: texto = "error al posicionarse en el archivo"; break;
+    case ZIP_ER_READ: texto = "error de lectura"; break;
+    case ZIP_ER_WRITE: texto = "error de escritura"; break;
+    case ZIP_ER_CRC: texto = "error de CRC"; break;
+    case ZIP_ER_ZIPCLOSED: texto = "el archivo zip ya fue cerrado"; break;
+    case ZIP_ER_NOENT: texto = "el archivo no existe"; break;
+    case ZIP_ER_EXISTS: texto = "el archivo ya existe"; break;
+    case ZIP_ER_OPEN: texto = "no se pudo abrir el archivo"; break;
+    case ZIP_ER_TMPOPEN: texto = "no se pudo crear el archivo temporal"; break;
+    case ZIP_ER_ZLIB: texto = "error de compresión"; break;
+    case ZIP_ER_MEMORY: texto = "memoria insuficiente"; break;
+    case ZIP_ER_CHANGED: texto = "la entrada fue modificada"; break;
+    case ZIP_ER_COMPNOTSUPP: texto = "método de compresión no admitido"; break;
+    case ZIP_ER_EOF: texto = "fin de datos inesperado"; break;
+    case ZIP_ER_INVAL: texto = "argumento no válido"; break;
+    case ZIP_ER_NOZIP: texto = "no es un archivo zip"; break;
+    case ZIP_ER_INTERNAL: texto = "error interno de la biblioteca zip"; break;
+    case ZIP_ER_INCONS: texto = "el archivo zip no es consistente"; break;
+    case ZIP_ER_REMOVE: texto = "no se pudo eliminar el archivo"; break;
+    case ZIP_ER_DELETED: texto = "la entrada fue eliminada"; break;
+    case ZIP_ER_ENCRNOTSUPP: texto = "método de cifrado no admitido"; break;
+    case ZIP_ER_RDONLY: texto = "el archivo zip es de solo lectura"; break;
+    case ZIP_ER_NOPASSWD: texto = "falta la contraseña"; break;
+    case ZIP_ER_WRONGPASSWD: texto = "contraseña incorrecta"; break;
+    case ZIP_ER_OPNOTSUPP: texto = "operación no admitida"; break;
+    case ZIP_ER_INUSE: texto = "el recurso está en uso"; break;
+    case ZIP_ER_TELL: texto = "error al leer la posición en el archivo"; break;
+    case ZIP_ER_COMPRESSED_DATA: texto = "datos comprimidos no válidos"; break;
+    case ZIP_ER_CANCELLED: texto = "operación cancelada"; break;
+    default: break;
+  }
+  std::string r = texto ? texto : "error " + std::to_string(codigo) + " de la biblioteca zip";
+  // The system's own error says what the operator can act on (a full disk, a permission).
+  if (error && error->sys_err != 0 && zip_error_system_type(const_cast<zip_error_t*>(error)) == ZIP_ET_SYS)
+    r += ": " + TextoErrorSistema(error->sys_err);
+  return r;
+}
 
 std::string ResolverSinMayusculas(const std::string& ruta) {
   std::error_code ec;
@@ -199,7 +247,7 @@ int ZpArchive(int argc, const std::string& archivoZip, const ListaArchivosZip& a
   }
   if (zip_close(za) != 0) {
     int e = zip_error_code_zip(zip_get_error(za));
-    Imprimir(std::string("zip error: ") + zip_strerror(za));
+    Imprimir("zip error: " + TextoErrorZip(zip_get_error(za)));
     zip_discard(za);
     return ctx.cancelado ? ZE_ABORT : CodigoDeError(e);
   }
@@ -221,7 +269,7 @@ std::vector<EntradaZip> ZpListarEntradas(const std::string& archivoZip, std::str
     if (error) {
       zip_error_t ze;
       zip_error_init_with_code(&ze, err);
-      *error = zip_error_strerror(&ze);
+      *error = TextoErrorZip(&ze);
       zip_error_fini(&ze);
     }
     return r;

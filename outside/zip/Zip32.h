@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+struct zip_error;
+
 namespace zip32 {
 
 // Return codes of ZpArchive.
@@ -104,6 +106,10 @@ std::vector<EntradaZip> ZpListarEntradas(const std::string& archivoZip, std::str
 // receives a text when the archive or the entry cannot be read.
 std::string ZpLeerEntrada(const std::string& archivoZip, const std::string& nombre, size_t maximo,
                           std::string* error = nullptr);
+
+// Added: a Spanish text for an error of the underlying zip library, with the system's cause
+// when it has one ("error de escritura: disco lleno").
+std::string TextoErrorZip(const zip_error* error);
 
 // Added: the existing file that `ruta` names regardless of letter case in its last
 // components; `ruta` itself when nothing matches.

@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "outside/data/SqliteDialect.h"
+#include "tests/support/DiscoPequeno.h"
 #include "tests/support/Sqlite.h"
 #include "tests/support/Zip.h"
 
@@ -74,11 +76,17 @@ void App() {
   static QCoreApplication app(argc, argv);
 }
 
+// `archivos`: a folder where stdout and stderr go to files, as a scheduler's line redirects them
+// (no terminal, no pipe); "" reads them through pipes.
 Resultado Ejecutar(const std::string& programa, const std::vector<std::string>& argumentos,
-                   const QProcessEnvironment& entorno) {
+                   const QProcessEnvironment& entorno, const std::string& archivos = "") {
   App();
   QProcess p;
   p.setProcessEnvironment(entorno);
+  if (!archivos.empty()) {
+    p.setStandardOutputFile(QString::fromStdString(archivos + "/salida.txt"));
+    p.setStandardErrorFile(QString::fromStdString(archivos + "/errores.txt"));
+  }
   QStringList args;
   for (const auto& a : argumentos) args << QString::fromStdString(a);
   p.start(QString::fromStdString(programa), args);
@@ -95,8 +103,13 @@ Resultado Ejecutar(const std::string& programa, const std::vector<std::string>& 
   } else {
     r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   }
-  r.salida = p.readAllStandardOutput().toStdString();
-  r.errores += p.readAllStandardError().toStdString();
+  if (archivos.empty()) {
+    r.salida = p.readAllStandardOutput().toStdString();
+    r.errores += p.readAllStandardError().toStdString();
+  } else {
+    r.salida = soporte::LeerArchivo(archivos + "/salida.txt");
+    r.errores += soporte::LeerArchivo(archivos + "/errores.txt");
+  }
   return r;
 }
 
@@ -212,6 +225,18 @@ std::vector<std::string> LineasCrLf(const std::string& nombre, const std::string
   return lineas;
 }
 
+std::vector<std::string> Lineas(const std::string& texto) {
+  std::vector<std::string> r;
+  std::istringstream in(texto);
+  for (std::string l; std::getline(in, l);) r.push_back(l);
+  return r;
+}
+
+size_t LineasCon(const std::vector<std::string>& lineas, const std::string& texto) {
+  return static_cast<size_t>(
+      std::count_if(lineas.begin(), lineas.end(), [&](const std::string& l) { return l.find(texto) != std::string::npos; }));
+}
+
 std::vector<std::string> NombresEnCarpeta(const std::string& carpeta) {
   std::vector<std::string> r;
   std::error_code ec;
@@ -287,6 +312,14 @@ class TransmisionAutomatica : public ::testing::Test {
 
   Resultado Velomar(const std::string& enviar, const std::string& regional = "") {
     return Ejecutar(VELOMAR_EXE, {LineaComandos()}, Entorno(enviar, regional));
+  }
+
+  // As a scheduler's line starts it: "velomar ... >salida.txt 2>errores.txt".
+  Resultado VelomarComoCron(const std::string& enviar) {
+    const std::string archivos = raiz_ + "/cron";
+    fs::remove_all(archivos);
+    fs::create_directories(archivos);
+    return Ejecutar(VELOMAR_EXE, {LineaComandos()}, Entorno(enviar), archivos);
   }
 
   // Checks one transmitted archive against the database; returns the number of data lines.
@@ -489,6 +522,88 @@ TEST_F(TransmisionAutomatica, ATableThatFailsAfterThePricesConsumesNoDeletedPric
   EXPECT_FALSE(fs::exists(enviar_ + "/Archivos.zip"));
   const std::string log = LogErrores(temp_) + r.errores;
   EXPECT_NE(log.find("B_ALIAS"), std::string::npos) << log;
+}
+
+// A scheduler mails whatever a run writes on stderr: a run that went well writes nothing there
+// and its one summary line on stdout; a run that failed names its cause once, in the last line.
+TEST_F(TransmisionAutomatica, UnderASchedulerStderrHoldsOnlyTheCauseOfAFailure) {
+  struct Caso {
+    std::string nombre;
+    std::function<std::string()> preparar;  // returns the export folder
+    std::string causa;                      // "" for a run that succeeds
+  };
+  const std::string bloqueo = raiz_ + "/bloqueo";
+  const Caso casos[] = {
+      {"sana", [&] { return enviar_; }, ""},
+      {"carpeta que no se puede crear",
+       [&] {
+         std::ofstream(bloqueo) << "no es una carpeta";
+         return bloqueo + "/ENVIAR";
+       },
+       "La carpeta de exportación no existe: " + bloqueo + "/ENVIAR"},
+      {"tabla que falla",
+       [&] {
+         EjecutarSql(db_, "ALTER TABLE V_TA_TECNICOS RENAME TO TECNICOS_BASE;"
+                          "CREATE VIEW V_TA_TECNICOS AS SELECT ID, IDTECNICO, NOMBRE, "
+                          "CASE WHEN ID >= 2 THEN abs(-9223372036854775807 - 1) ELSE 0 END AS HORAS, TRANSMISION "
+                          "FROM TECNICOS_BASE;");
+         return enviar_;
+       },
+       "quedó incompleta"},
+      {"base que no existe",
+       [&] {
+         fs::rename(db_, db_ + ".aparte");
+         return enviar_;
+       },
+       "No se pudo abrir la conexión con la base de datos"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const std::string enviar = c.preparar();
+    const Resultado r = VelomarComoCron(enviar);
+    const std::vector<std::string> errores = Lineas(r.errores);
+    if (c.causa.empty()) {
+      EXPECT_EQ(r.codigo, 0) << r.errores;
+      EXPECT_EQ(r.errores, "");
+      EXPECT_EQ(Lineas(r.salida), std::vector<std::string>{"Transmisión N° " + std::to_string(siguiente_) + ": " +
+                                                           Valor(db_, "SELECT registros_enviados FROM MV_TRANSMISIONES "
+                                                                      "WHERE ID > " + idPrevio_) +
+                                                           " registros de 29 tablas en " + enviar + "/Archivos.zip"});
+      continue;
+    }
+    EXPECT_NE(r.codigo, 0) << r.errores;
+    EXPECT_EQ(r.salida, "");
+    EXPECT_EQ(LineasCon(errores, "Cargando"), 0u) << r.errores;
+    EXPECT_EQ(LineasCon(errores, c.causa), 1u) << r.errores;
+    ASSERT_FALSE(errores.empty());
+    EXPECT_NE(errores.back().find(c.causa), std::string::npos) << r.errores;
+  }
+}
+
+// A full export folder: every table says "Disco lleno", not an access error, and the run's last
+// line names the cause and the folder.
+TEST_F(TransmisionAutomatica, AFullDiskIsNamedAsTheCauseOfTheFailure) {
+  soporte::DiscoPequeno disco(raiz_ + "/lleno", "64k");
+  if (!disco.Montado()) GTEST_SKIP() << disco.motivo;
+  const std::string enviar = disco.Carpeta() + "/ENVIAR";
+  const auto marcasAntes = Marcas(db_);
+
+  const Resultado r = VelomarComoCron(enviar);
+  EXPECT_NE(r.codigo, 0) << r.errores;
+  const std::vector<std::string> errores = Lineas(r.errores);
+  ASSERT_FALSE(errores.empty());
+  EXPECT_NE(errores.back().find("quedó incompleta: disco lleno en " + enviar), std::string::npos) << r.errores;
+  EXPECT_EQ(LineasCon(errores, "quedó incompleta"), 1u) << r.errores;
+  EXPECT_NE(r.errores.find("Disco lleno"), std::string::npos) << r.errores;
+  EXPECT_EQ(r.errores.find("Error de acceso"), std::string::npos) << r.errores;
+  const std::string log = LogErrores(temp_);
+  EXPECT_NE(log.find("Disco lleno"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Error de acceso"), std::string::npos) << log;
+
+  EXPECT_EQ(Valor(db_, "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE ID > " + idPrevio_ + " AND FECHAFIN IS NOT NULL"),
+            "0");
+  EXPECT_EQ(MarcasComo(db_, marcasAntes), marcasAntes);
+  EXPECT_FALSE(fs::exists(enviar + "/Archivos.zip"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "outside/zip/Compresor.h"
 #include "outside/zip/Disco.h"
+#include "tests/support/DiscoPequeno.h"
 #include "tests/support/Zip.h"
 
 namespace fs = std::filesystem;
@@ -274,6 +275,19 @@ TEST_F(Compresor, ElErrorDeUnHiloLlegaAlResultadoSinDejarArchivo) {
     EXPECT_FALSE(fs::exists(Ruta("Archivos.zip"))) << caso.nombre;
     EXPECT_FALSE(fs::exists(Ruta("Archivos.zip.nuevo"))) << caso.nombre;
   }
+}
+
+// A disk that fills up for real while the archive is written: the cause in Spanish.
+TEST_F(Compresor, UnDiscoLlenoAlEscribirElArchivoSeDiceEnCastellano) {
+  soporte::DiscoPequeno disco(Ruta("lleno"), "64k");
+  if (!disco.Montado()) GTEST_SKIP() << disco.motivo;
+  zip32::Compresor c(2);
+  c.Agregar("A.DAT", Escribir("A.DAT", Aleatorio(512 * 1024, 3)));
+  const auto r = c.Terminar(disco.Carpeta() + "/Archivos.zip", {"A.DAT"});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("disco lleno"), std::string::npos) << r.error;
+  EXPECT_EQ(r.error.find("space"), std::string::npos) << r.error;
+  EXPECT_TRUE(fs::is_empty(disco.Carpeta())) << "nothing of the archive is left behind";
 }
 
 TEST_F(Compresor, AbandonarOCancelarDetieneLosHilosSinEsperarAlTrabajo) {

@@ -159,8 +159,8 @@ TEST_F(FormEnvio, ElFormularioConservaSuTamanoTransmisionTrasTransmision) {
   EXPECT_EQ(medidas(), antes);
 }
 
-// After the last table the run compresses, then marks what travelled: the status and the strip
-// say so, in that order, instead of staying on the last table.
+// After the last table the run compresses, marks what travelled and tells the finished run: the
+// status and the strip say so, in that order, instead of staying on the last table.
 TEST_F(FormEnvio, TrasLaUltimaTablaSeVenLaCompresionYElMarcado) {
   struct Secuencia : envio::AvisosTransmision {
     std::vector<std::string> vista;  // "E:status" and "P:percent"
@@ -181,7 +181,8 @@ TEST_F(FormEnvio, TrasLaUltimaTablaSeVenLaCompresionYElMarcado) {
   for (auto it = ultimaTabla; it != v.end(); ++it)
     if (cierre.empty() || *it != cierre.back()) cierre.push_back(*it);
   EXPECT_EQ(cierre,
-            (std::vector<std::string>{"E:Comprimiendo", "P:0", "E:Marcando registros transmitidos", "P:50", "P:100"}));
+            (std::vector<std::string>{"E:Comprimiendo", "P:0", "E:Marcando registros transmitidos", "P:50", "P:100",
+                                      "E:" + motor.Resumen(), "P:100"}));
 
   // The form shows the marking until the transmission is closed.
   std::string visto;
@@ -251,6 +252,42 @@ TEST_F(FormEnvio, GrabarConCorreoAbreElDialogoDeCorreo) {
   Form().Parvix1_click("grabar");
   EXPECT_EQ(carpetaDelDialogo, "abierto");
   EXPECT_EQ(Texto(0), "7");
+}
+
+// While the mail dialog waits for the operator the transmission is closed: the status says so
+// with the summary the log gets. A retransmission marks no row and never says it marks.
+TEST_F(FormEnvio, ElDialogoDeCorreoSeAbreConLaTransmisionTerminadaALaVista) {
+  struct Caso {
+    bool retransmitir;
+    std::string alCerrar;  // the status while the closing update runs
+  };
+  long numero = 6;
+  for (const Caso& c : {Caso{false, "Marcando registros transmitidos"}, Caso{true, "Cerrando la transmisión"}}) {
+    SCOPED_TRACE(c.retransmitir);
+    Enter(0);
+    Form().chkMail->setChecked(true);
+    Form().ChkMovimientos->setChecked(c.retransmitir);
+    std::vector<std::string> estados;
+    std::string alCerrar, alAbrirCorreo;
+    Form().Motor().AlEjecutar = [&](const std::string& sql) {
+      estados.push_back(Form().lblActualizando->text().toStdString());
+      if (sql.rfind("UPDATE MV_Transmisiones SET Registros_Enviados", 0) == 0) alCerrar = estados.back();
+    };
+    Form().AlMostrarMail = [&](envio::frmMailIMaestros&) {
+      alAbrirCorreo = Form().lblActualizando->text().toStdString();
+    };
+    Form().Parvix1_click("GRABAR");
+    ASSERT_TRUE(Form().Motor().Exito()) << Mensajes();
+    const auto filas = Consultar("SELECT registros_enviados FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = " +
+                                 std::to_string(numero));
+    ASSERT_EQ(filas.size(), 1u);
+    EXPECT_EQ(alAbrirCorreo, "Transmisión N° " + std::to_string(numero) + ": " + filas[0] + " registros de 27 tablas en " +
+                                 envio_ + "/Archivos.zip");
+    EXPECT_EQ(alCerrar, c.alCerrar);
+    if (c.retransmitir)
+      for (const auto& e : estados) EXPECT_EQ(e.find("Marcando"), std::string::npos) << e;
+    ++numero;
+  }
 }
 
 TEST_F(FormEnvio, LaValidacionDeGrabarAvisaYNoTransmite) {

@@ -402,6 +402,12 @@ TEST_F(Transmision, UnaTablaQueFallaNoMarcaNadaYLaTransmisionQuedaAbierta) {
   EXPECT_TRUE(fs::exists(envio_ + "/V_TA_UNIDAD.dat"));
   EXPECT_NE(Mensajes().find("V_TA_RUBROS"), std::string::npos) << Mensajes();
   EXPECT_NE(Mensajes().find("quedó abierta"), std::string::npos) << Mensajes();
+  // The closing message names the first cause before the tables it left out.
+  EXPECT_EQ(motor_->MensajeError().rfind("La transmisión N° 15 quedó incompleta: V_TA_RUBROS: (75) Error de acceso a "
+                                         "la ruta o el archivo; no se exportaron las tablas V_TA_RUBROS. ",
+                                         0),
+            0u)
+      << motor_->MensajeError();
 }
 
 TEST_F(Transmision, UnMarcadoQueFallaAlFinalNoDejaNingunaFilaMarcada) {

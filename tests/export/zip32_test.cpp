@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <zip.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -94,6 +96,34 @@ TEST_F(Zip32, AgregaAUnArchivoExistenteReemplazandoLaEntradaDelMismoNombre) {
 TEST_F(Zip32, SinNingunArchivoNoHayNadaQueHacerYNoSeCreaElZip) {
   EXPECT_EQ(zip32::ZpArchive(1, Ruta("Archivos.zip"), {Ruta("NADA.DAT")}), zip32::ZE_NONE);
   EXPECT_FALSE(fs::exists(Ruta("Archivos.zip")));
+}
+
+// The library's errors reach the operator in Spanish, with the system's cause when it has one.
+TEST(Zip32Errores, LosErroresDeLaBibliotecaSeDicenEnCastellano) {
+  struct Caso {
+    int zip, sistema;
+    std::string texto;
+  };
+  for (const Caso& c : {Caso{ZIP_ER_WRITE, ENOSPC, "error de escritura: disco lleno"},
+                        Caso{ZIP_ER_WRITE, EDQUOT, "error de escritura: cuota de disco agotada"},
+                        Caso{ZIP_ER_TMPOPEN, EACCES, "no se pudo crear el archivo temporal: permiso denegado"},
+                        Caso{ZIP_ER_READ, EIO, "error de lectura: error de entrada/salida"},
+                        Caso{ZIP_ER_NOZIP, 0, "no es un archivo zip"},
+                        Caso{ZIP_ER_MEMORY, 0, "memoria insuficiente"}}) {
+    zip_error_t ze;
+    zip_error_init(&ze);
+    ze.zip_err = c.zip;
+    ze.sys_err = c.sistema;
+    EXPECT_EQ(zip32::TextoErrorZip(&ze), c.texto) << c.zip;
+    zip_error_fini(&ze);
+  }
+}
+
+TEST_F(Zip32, UnArchivoQueNoEsZipSeInformaEnCastellano) {
+  Escribir("Archivos.zip", "esto no es un zip");
+  std::string error;
+  EXPECT_TRUE(zip32::ZpListarEntradas(Ruta("Archivos.zip"), &error).empty());
+  EXPECT_EQ(error, "no es un archivo zip");
 }
 
 TEST_F(Zip32, UnArchivoIlegibleSeSaltaSinDetenerALosDemas) {

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <memory>
+#include <string>
 
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
@@ -77,21 +78,29 @@ TEST(HelpersProgreso, WithoutCancelNothingCancels) {
   v.CerrarProgreso();
 }
 
-TEST(HelpersProgreso, WithoutAnOperatorWritesToStderrAndNeverCancels) {
+// Without an operator the steps go to stderr for somebody watching a terminal; a scheduler
+// mails whatever reaches stderr, so a file or a pipe gets nothing.
+TEST(HelpersProgreso, WithoutAnOperatorWritesToAStderrTerminalOnlyAndNeverCancels) {
   ui::DialogsOverride o(std::make_shared<ui::UnattendedDialogs>());
-  VentanaProgreso v;
-  ::testing::internal::CaptureStderr();
-  v.MostrarProgreso("Cargando", true);
-  bool cancel = false;
-  v.ActualizarProgreso(cancel, "Exportando Tablas", "V_TA_UNIDAD", "Campos");
-  v.ActualizarProgreso(cancel, "Comprimiendo");
-  v.CerrarProgreso();
-  const std::string salida = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(v.Ventana(), nullptr);
-  EXPECT_FALSE(cancel);
-  EXPECT_NE(salida.find("Cargando\n"), std::string::npos) << salida;
-  EXPECT_NE(salida.find("Cargando: Exportando Tablas - V_TA_UNIDAD - Campos\n"), std::string::npos) << salida;
-  EXPECT_NE(salida.find("Cargando: Comprimiendo\n"), std::string::npos) << salida;
+  struct Caso {
+    bool terminal;
+    std::string salida;
+  };
+  for (const Caso& c : {Caso{true, "Cargando\nCargando: Exportando Tablas - V_TA_UNIDAD - Campos\nCargando: Comprimiendo\n"},
+                        Caso{false, ""}}) {
+    SCOPED_TRACE(c.terminal);
+    VentanaProgreso v;
+    v.SalidaEsTerminal(c.terminal);
+    ::testing::internal::CaptureStderr();
+    v.MostrarProgreso("Cargando", true);
+    bool cancel = false;
+    v.ActualizarProgreso(cancel, "Exportando Tablas", "V_TA_UNIDAD", "Campos");
+    v.ActualizarProgreso(cancel, "Comprimiendo");
+    v.CerrarProgreso();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.salida);
+    EXPECT_EQ(v.Ventana(), nullptr);
+    EXPECT_FALSE(cancel);
+  }
 }
 
 TEST(HelpersProgreso, DefaultInstancesAreCreatedOnUseAndReleased) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cerrno>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -122,16 +124,42 @@ TEST_F(TextFileTest, OpenErrorsAreVbErrors) {
   EXPECT_THROW(twice.open(Path("t2.txt"), TextFile::Mode::Output), vb::VbError);
 }
 
-TEST_F(TextFileTest, FlushFailureIsReported) {
-  // /dev/full accepts the open and fails every write that reaches it.
+// What the system says of a failed write, flush, sync or close decides the error: the
+// operator acts differently on a full disk than on a folder he may not write to.
+TEST(TextFileErrors, TheSystemErrorDecidesTheNumber) {
+  struct Caso {
+    int err;
+    long numero;
+  };
+  for (const Caso& c : {Caso{ENOSPC, 61}, Caso{EDQUOT, 61}, Caso{EROFS, 75}, Caso{EACCES, 75}, Caso{EPERM, 75},
+                        Caso{EIO, 75}}) {
+    SCOPED_TRACE(c.err);
+    const vb::VbError e = sys::ErrorDeEscritura(c.err);
+    EXPECT_EQ(e.number(), c.numero);
+    EXPECT_EQ(e.description(), vb::ErrorText(c.numero));
+  }
+}
+
+TEST_F(TextFileTest, AFullDiskIsReportedAsSuchWhereverTheWriteFails) {
+  // /dev/full accepts the open and fails every write that reaches it with "no space".
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  TextFile f("/dev/full", TextFile::Mode::Output);
-  f.writeLine("dato");
-  try {
-    f.flush();
-    FAIL() << "flush reported success";
-  } catch (const vb::VbError& e) {
-    EXPECT_EQ(e.number(), 75);
+  struct Caso {
+    const char* donde;
+    std::function<void(TextFile&)> hacer;
+  };
+  const std::string grande(1 << 20, 'x');  // more than the buffer: the write itself fails
+  for (const Caso& c : {Caso{"write", [&](TextFile& f) { f.writeLine(grande); }},
+                        Caso{"flush", [](TextFile& f) { f.writeLine("dato"); f.flush(); }},
+                        Caso{"close", [](TextFile& f) { f.writeLine("dato"); f.close(); }}}) {
+    SCOPED_TRACE(c.donde);
+    TextFile f("/dev/full", TextFile::Mode::Output);
+    try {
+      c.hacer(f);
+      ADD_FAILURE() << "reported success";
+    } catch (const vb::VbError& e) {
+      EXPECT_EQ(e.number(), 61);
+      EXPECT_EQ(e.description(), "Disco lleno");
+    }
   }
 }
 
