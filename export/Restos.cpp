@@ -32,26 +32,19 @@ void Anotar(std::vector<std::string>& lineas, const std::string& texto) {
   lineas.push_back(texto);
 }
 
-bool EsAlfanumerico(const std::string& s) {
-  for (char c : s)
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
-// The temporary names an interrupted archive leaves: ours ("Archivos.zip.nuevo"), the
-// library's ("<name>.XXXXXX" beside the file it writes) and, where the disk has no anonymous
-// files, the compressor's ("<TABLE>.dat.XXXXXX").
+// Only the names a killed compression of ours leaves, spelled exactly: "Archivos.zip.nuevo",
+// written beside the archive, and the zip library's own temporary file beside that one
+// ("Archivos.zip.nuevo." and six lower-case letters or digits). The compressor's work files are
+// anonymous or unlinked as soon as they are open, so nothing else there is ours to remove.
 bool EsTemporal(const std::string& nombre) {
-  const size_t punto = nombre.rfind('.');
-  if (punto != std::string::npos && punto >= 4 && nombre.size() - punto - 1 == 6 &&
-      EsAlfanumerico(nombre.substr(punto + 1)) && vb::EqualsText(nombre.substr(punto - 4, 4), ".dat"))
-    return true;
-  const std::string base = std::string(kArchivo) + ".";
-  if (nombre.size() <= base.size() || !vb::EqualsText(nombre.substr(0, base.size()), base)) return false;
-  std::string resto = nombre.substr(base.size());
-  if (vb::EqualsText(resto, "nuevo")) return true;
-  if (resto.size() > 6 && vb::EqualsText(resto.substr(0, 6), "nuevo.")) resto = resto.substr(6);
-  return resto.size() == 6 && EsAlfanumerico(resto);
+  const std::string nuevo = std::string(kArchivo) + ".nuevo";
+  if (nombre == nuevo) return true;
+  if (nombre.size() != nuevo.size() + 7 || nombre.compare(0, nuevo.size() + 1, nuevo + ".") != 0) return false;
+  for (size_t i = nuevo.size() + 1; i < nombre.size(); ++i) {
+    const char c = nombre[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
 }
 
 // Line 2 of the control file inside the archive: the transmission's number ("" when the

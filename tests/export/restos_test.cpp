@@ -33,7 +33,7 @@ class Restos : public BaseExport {
   }
 };
 
-TEST_F(Restos, ApartaElArchivoDeUnaTransmisionNoTerminadaYBorraLosTemporales) {
+TEST_F(Restos, ApartaElArchivoDeUnaTransmisionNoTerminadaYBorraSoloSusTemporales) {
   struct Caso {
     std::string numero;   // line 2 of the control file ("-" : no control file)
     std::string apartado; // name it is moved to ("" : stays Archivos.zip)
@@ -52,16 +52,20 @@ TEST_F(Restos, ApartaElArchivoDeUnaTransmisionNoTerminadaYBorraLosTemporales) {
       ASSERT_TRUE(soporte::EscribirZip(Zip(), {{"V_TA_UNIDAD.DAT", "x"}}));
     else
       ArchivoDe(c.numero);
-    for (const char* n : {"Archivos.zip.nuevo", "archivos.zip.Ab12Cd", "Archivos.zip.nuevo.x1Y2z3", "V_TA_UNIDAD.dat.Q1w2E3",
-                          "Archivos.zip.bak", "Archivos.zip.incompleta-7"})
-      Tocar(n);
+    // What a killed compression leaves: our temporary name and the zip library's beside it.
+    for (const char* n : {"Archivos.zip.nuevo", "Archivos.zip.nuevo.x1y2z3"}) Tocar(n);
+    // The operator's own files, however close their names come to those.
+    std::vector<std::string> esperado = {"Archivos.zip.backup", "Archivos.zip.viejo1", "Archivos.zip.2024ab",
+                                         "PRECIOS.dat.bak001", "V_MA_PRECIOS.dat.copia1", "archivos.zip.Ab12Cd",
+                                         "V_TA_UNIDAD.dat.Q1w2E3", "Archivos.zip.nuevo2", "archivos.zip.nuevo",
+                                         "Archivos.zip.bak", "Archivos.zip.incompleta-7"};
+    for (const auto& n : esperado) Tocar(n);
     auto lineas = envio::ApartarRestosDeArchivo(*db_, envio_, true);
-    std::vector<std::string> esperado = {"Archivos.zip.bak", "Archivos.zip.incompleta-7",
-                                         c.apartado.empty() ? "Archivos.zip" : c.apartado};
+    esperado.push_back(c.apartado.empty() ? "Archivos.zip" : c.apartado);
     std::sort(esperado.begin(), esperado.end());
     EXPECT_EQ(EnCarpeta(), esperado) << c.numero;
     // One line per removed file and one for the archive moved aside, also in the error log.
-    EXPECT_EQ(lineas.size(), c.apartado.empty() ? 4u : 5u) << c.numero;
+    EXPECT_EQ(lineas.size(), c.apartado.empty() ? 2u : 3u) << c.numero;
     const std::string log = LeerArchivo(RutaLogErrores());  // in the code page of the log
     for (const auto& l : lineas) EXPECT_NE(log.find(Cp1252(l)), std::string::npos) << l;
   }
@@ -92,7 +96,7 @@ TEST_F(Restos, UnaTransmisionQueFallaNoDejaComoTerminadoElArchivoDeOtraAbierta) 
     fs::remove_all(envio_);
     fs::create_directories(envio_);
     ArchivoDe("4");
-    Tocar("Archivos.zip.Zz9yY8");
+    Tocar("Archivos.zip.nuevo.zz9yy8");
     fs::create_directories(envio_ + "/V_TA_RUBROS.dat");  // this run's table fails
     if (automatica)
       EXPECT_FALSE(motor_->GeneraAutomatica());
@@ -100,7 +104,7 @@ TEST_F(Restos, UnaTransmisionQueFallaNoDejaComoTerminadoElArchivoDeOtraAbierta) 
       motor_->TransmitirMaestros();
     EXPECT_FALSE(motor_->Exito());
     EXPECT_FALSE(fs::exists(Zip())) << automatica;
-    EXPECT_FALSE(fs::exists(envio_ + "/Archivos.zip.Zz9yY8")) << automatica;
+    EXPECT_FALSE(fs::exists(envio_ + "/Archivos.zip.nuevo.zz9yy8")) << automatica;
     EXPECT_EQ(soporte::LeerEntradaZip(envio_ + "/Archivos.zip.incompleta-4", "CONTROLMA.DAT").substr(0, 15),
               "Trasmision\r\n4\r\n")
         << automatica;
