@@ -79,10 +79,11 @@ std::optional<std::vector<std::string>> Consultar(DB_Dll& db, std::string sql) {
   }
 }
 
-// Whether the transmission was closed; nullopt when the database cannot tell.
+// Whether the transmission was closed and not annulled since; nullopt when the database
+// cannot tell.
 std::optional<bool> Cerrada(DB_Dll& db, const std::string& numero) {
   auto filas = Consultar(db, "SELECT COUNT(*) AS CERRADAS FROM MV_TRANSMISIONES WHERE TRANSMISION = " + numero +
-                                 " AND TIPO = 'M' AND NOT FECHAFIN IS NULL");
+                                 " AND TIPO = 'M' AND NOT FECHAFIN IS NULL AND COALESCE(ANULADO, 0) = 0");
   if (!filas) return std::nullopt;
   return !filas->empty() && vb::Val(filas->front()) > 0;
 }

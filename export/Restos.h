@@ -1,8 +1,8 @@
 // What a killed transmission leaves in its export folder, dealt with before the folder is used
-// again: an "Archivos.zip" of a transmission that never closed is moved aside under a name no
-// one takes for a finished archive, and the temporary archives of an interrupted compression
-// (by their exact names: nothing else in the folder is ours) are removed. Each action gets a
-// line in the error log and on stderr.
+// again: an "Archivos.zip" of a transmission that never closed, or was annulled, is moved
+// aside under a name no one takes for a finished archive, and the temporary archives of an
+// interrupted compression (by their exact names: nothing else in the folder is ours) are
+// removed. Each action gets a line in the error log and on stderr.
 #pragma once
 #include <string>
 #include <vector>

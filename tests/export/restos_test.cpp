@@ -43,8 +43,11 @@ TEST_F(Restos, ApartaElArchivoDeUnaTransmisionNoTerminadaYBorraSoloSusTemporales
       {"99", "Archivos.zip.incompleta-99"},  // no row
       {"40", "Archivos.zip.incompleta-40"},  // only a closed row of kind T
       {"-", "Archivos.zip.incompleta"},      // unreadable control file
-      {"3", ""},                             // finished: stays
+      {"2", "Archivos.zip.incompleta-2"},    // closed, then annulled
+      {"3", ""},                             // finished: stays (ANULADO NULL)
+      {"1", ""},                             // finished: stays (ANULADO 0)
   };
+  EjecutarSql(base_, "UPDATE MV_TRANSMISIONES SET ANULADO = 1 WHERE TRANSMISION = 2");
   for (const auto& c : casos) {
     fs::remove_all(envio_);
     fs::create_directories(envio_);
@@ -115,6 +118,21 @@ TEST_F(Restos, LaAnulacionApartaElArchivoDeLaTransmisionAnulada) {
   ArchivoDe("4");
   ASSERT_TRUE(motor_->AnularTransmision(4, "M")) << Mensajes();
   EXPECT_EQ(EnCarpeta(), (std::vector<std::string>{"Archivos.zip.incompleta-4"}));
+}
+
+// A finished transmission that is annulled no longer stands as the finished archive, neither
+// right after its annulment nor at the next start.
+TEST_F(Restos, ElArchivoDeUnaTransmisionCerradaYAnuladaSeAparta) {
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  const std::string enviado = LeerArchivo(Zip());
+  ASSERT_TRUE(motor_->AnularTransmision(15, "M")) << Mensajes();
+  EXPECT_EQ(EnCarpeta(), (std::vector<std::string>{"Archivos.zip.incompleta-15"}));
+  EXPECT_TRUE(LeerArchivo(envio_ + "/Archivos.zip.incompleta-15") == enviado);
+  // Brought back as a copy kept elsewhere would be: the next start sets it aside again.
+  std::ofstream(Zip(), std::ios::binary) << enviado;
+  envio::ApartarRestosDeArchivo(*db_, envio_, true);
+  EXPECT_EQ(EnCarpeta(), (std::vector<std::string>{"Archivos.zip.incompleta-15", "Archivos.zip.incompleta-15-2"}));
 }
 
 }  // namespace
