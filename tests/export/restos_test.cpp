@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "common/Errores.h"
 #include "export/Restos.h"
@@ -20,9 +21,19 @@ namespace {
 class Restos : public BaseExport {
  protected:
   // An archive as a run leaves it once renamed into place: its control file names `numero`.
-  void ArchivoDe(const std::string& numero) {
-    ASSERT_TRUE(soporte::EscribirZip(Zip(), {{"CONTROLMA.DAT", "Trasmision\r\n" + numero + "\r\nANA\r\n"},
-                                             {"V_TA_UNIDAD.DAT", "  KG\tKilogramo\t\r\n"}}));
+  void ArchivoDe(const std::string& numero, const std::string& nombre = "Archivos.zip") {
+    ASSERT_TRUE(soporte::EscribirZip(envio_ + "/" + nombre, {{"CONTROLMA.DAT", "Trasmision\r\n" + numero + "\r\nANA\r\n"},
+                                                           {"V_TA_UNIDAD.DAT", "  KG\tKilogramo\t\r\n"}}));
+  }
+  // Each file of the folder with the transmission its archive names ("" for any other file).
+  std::map<std::string, std::string> ArchivosEnCarpeta() const {
+    std::map<std::string, std::string> r;
+    for (const auto& nombre : EnCarpeta()) {
+      const std::string control = soporte::LeerEntradaZip(envio_ + "/" + nombre, "CONTROLMA.DAT");
+      const size_t fin = control.find('\r', 12);
+      r[nombre] = control.size() > 12 && fin != std::string::npos ? control.substr(12, fin - 12) : "";
+    }
+    return r;
   }
   void Tocar(const std::string& nombre) { std::ofstream(envio_ + "/" + nombre) << "x"; }
   std::vector<std::string> EnCarpeta() const {
@@ -71,6 +82,54 @@ TEST_F(Restos, ApartaElArchivoDeUnaTransmisionNoTerminadaYBorraSoloSusTemporales
     EXPECT_EQ(lineas.size(), c.apartado.empty() ? 2u : 3u) << c.numero;
     const std::string log = LeerArchivo(RutaLogErrores());  // in the code page of the log
     for (const auto& l : lineas) EXPECT_NE(log.find(Cp1252(l)), std::string::npos) << l;
+  }
+}
+
+// A run keeps the archive it replaces under "Archivos.zip.anterior-<its number>" until it
+// closes. Killed at any step, the next start leaves the folder as that run would have: the
+// earlier archive back when the run did not close, dropped when it did.
+TEST_F(Restos, ElArchivoAnteriorDeUnaCorridaInterrumpidaVuelveOSeDescarta) {
+  struct Caso {
+    const char* momento;
+    std::vector<std::pair<std::string, std::string>> antes;  // name, transmission of its archive
+                                                             // ("=": a link to Archivos.zip, "x": not an archive)
+    std::map<std::string, std::string> despues;
+  };
+  const Caso casos[] = {
+      {"apartado, aún sin reemplazar",
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-15", "="}},
+       {{"Archivos.zip", "3"}}},
+      {"copiado (disco sin enlaces), aún sin reemplazar",
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-15", "3"}},
+       {{"Archivos.zip", "3"}}},
+      {"reemplazado, sin cerrar",
+       {{"Archivos.zip", "15"}, {"Archivos.zip.anterior-15", "3"}},
+       {{"Archivos.zip", "3"}, {"Archivos.zip.incompleta-15", "15"}}},
+      {"cerrado, sin descartar el anterior",
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-3", "1"}},
+       {{"Archivos.zip", "3"}}},
+      {"sin archivo en su lugar",
+       {{"Archivos.zip.anterior-15", "3"}},
+       {{"Archivos.zip", "3"}}},
+      {"el anterior tampoco había terminado",
+       {{"Archivos.zip", "15"}, {"Archivos.zip.anterior-15", "4"}},
+       {{"Archivos.zip.incompleta-15", "15"}, {"Archivos.zip.incompleta-4", "4"}}},
+      {"archivos del operador",
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-15", "1"}, {"Archivos.zip.anterior", "2"},
+        {"Archivos.zip.anterior-1x", "x"}, {"archivos.zip.anterior-3", "1"}},
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-15", "1"}, {"Archivos.zip.anterior", "2"},
+        {"Archivos.zip.anterior-1x", ""}, {"archivos.zip.anterior-3", "1"}}},
+  };
+  for (const auto& c : casos) {
+    fs::remove_all(envio_);
+    fs::create_directories(envio_);
+    for (const auto& [nombre, numero] : c.antes) {
+      if (numero == "=") fs::create_hard_link(Zip(), envio_ + "/" + nombre);
+      else if (numero == "x") Tocar(nombre);
+      else ArchivoDe(numero, nombre);
+    }
+    envio::ApartarRestosDeArchivo(*db_, envio_, true);
+    EXPECT_EQ(ArchivosEnCarpeta(), c.despues) << c.momento;
   }
 }
 
