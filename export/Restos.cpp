@@ -180,11 +180,13 @@ void RevisarAnterior(DB_Dll& db, const fs::path& aparte, const std::string& nume
                      bool& cambios) {
   std::error_code ec;
   const fs::path enLugar = aparte.parent_path() / kArchivo;
+  // Ours holds an archive with its control file; anything else under that name is left alone.
+  const bool archivo = !NumeroDelArchivo(aparte.string()).empty();
   if (fs::exists(enLugar, ec)) {
     std::string motivo;
     if (MismoContenido(enLugar, aparte)) {
       motivo = ", otro nombre de " + enLugar.string() + " que dejó una transmisión interrumpida.";
-    } else if (NumeroDelArchivo(enLugar.string()) == numero) {
+    } else if (archivo && NumeroDelArchivo(enLugar.string()) == numero) {
       std::optional<bool> cerrada = Cerrada(db, numero);
       if (cerrada && *cerrada) motivo = ": la transmisión N° " + numero + " terminó y lo reemplazó.";
     }
@@ -195,7 +197,7 @@ void RevisarAnterior(DB_Dll& db, const fs::path& aparte, const std::string& nume
     return;
   }
   // The same archive under another spelling stands: it is not this one's place.
-  if (zip32::ResolverSinMayusculas(enLugar.string()) != enLugar.string()) return;
+  if (!archivo || zip32::ResolverSinMayusculas(enLugar.string()) != enLugar.string()) return;
   fs::rename(aparte, enLugar, ec);
   if (ec) {
     Anotar(lineas, "No se pudo restituir " + aparte.string() + ": " + ec.message());

@@ -119,6 +119,12 @@ TEST_F(Restos, ElArchivoAnteriorDeUnaCorridaInterrumpidaVuelveOSeDescarta) {
         {"Archivos.zip.anterior-1x", "x"}, {"archivos.zip.anterior-3", "1"}},
        {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-15", "1"}, {"Archivos.zip.anterior", "2"},
         {"Archivos.zip.anterior-1x", ""}, {"archivos.zip.anterior-3", "1"}}},
+      {"archivos del operador, sin archivo en su lugar",
+       {{"Archivos.zip.anterior-7", "x"}, {"Archivos.zip.anterior-3", "x"}},
+       {{"Archivos.zip.anterior-7", ""}, {"Archivos.zip.anterior-3", ""}}},
+      {"archivo del operador junto al de la transmisión que terminó",
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-3", "x"}},
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-3", ""}}},
   };
   for (const auto& c : casos) {
     fs::remove_all(envio_);
