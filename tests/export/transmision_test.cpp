@@ -200,7 +200,9 @@ TEST_F(Transmision, UnaCorridaQueFallaAlCerrarConservaElArchivoAnterior) {
     EjecutarSql(base_, "DROP TRIGGER IF EXISTS falla");
     EXPECT_FALSE(ok) << donde;
     // It got as far as its closing.
-    if (c.fallo == "cierre") EXPECT_NE(motor_->MensajeError().find("cierre rechazado"), std::string::npos) << donde;
+    if (c.fallo == "cierre") {
+      EXPECT_NE(motor_->MensajeError().find("cierre rechazado"), std::string::npos) << donde;
+    }
     EXPECT_TRUE(LeerArchivo(Zip()) == anterior) << donde;
     std::vector<std::string> archivos;
     for (const auto& e : fs::directory_iterator(envio_))
