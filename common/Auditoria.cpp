@@ -88,12 +88,37 @@ void RegistrarIngreso(const std::string& formulario) {
       saltar);
 }
 
+namespace {
+
+// Seconds the exit record waits for a lock once the session already waited out a whole time-out.
+constexpr int kEsperaEgresoTrasBloqueo = 2;
+
+// The connection's time-out for one statement, put back afterwards.
+class EsperaDeSentencia {
+ public:
+  EsperaDeSentencia(ado::Connection& cn, int segundos) : cn_(cn), antes_(cn.CommandTimeout) { cn.CommandTimeout = segundos; }
+  ~EsperaDeSentencia() { cn_.CommandTimeout = antes_; }
+  EsperaDeSentencia(const EsperaDeSentencia&) = delete;
+  EsperaDeSentencia& operator=(const EsperaDeSentencia&) = delete;
+
+ private:
+  ado::Connection& cn_;
+  int antes_;
+};
+
+}  // namespace
+
 void RegistrarEgreso() {
   try {
     std::string sql = std::string("UPDATE CONTROL_ACCESO ") + " SET EGRESO = '" + AhoraFechaHora() + "'" +
                       " WHERE EGRESO IS NULL AND " + " ID = " + std::to_string(gIdControlAcceso());
     long afectados = 0;
     DB_Dll& cn = ConexionDB();
+    // After a statement waited out the time-out on a lock, the lock is likely still held: the
+    // program would otherwise sit a second whole time-out before it ends. One short try.
+    const int espera = cn.gCnn.CommandTimeout;
+    const bool breve = cn.gCnn.TimedOut() && (espera <= 0 || espera > kEsperaEgresoTrasBloqueo);
+    EsperaDeSentencia enEsta(cn.gCnn, breve ? kEsperaEgresoTrasBloqueo : espera);
     cn.EjecutaConsultaSQL(sql, afectados);
     // A failed update is not a success: it goes to the error log.
     ado::Errors& errores = cn.gCnn.errors();

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <system_error>
@@ -17,6 +19,7 @@
 #include "outside/data/Ado.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"
+#include "outside/zip/Disco.h"
 #include "outside/zip/Zip32.h"
 
 namespace fs = std::filesystem;
@@ -32,26 +35,19 @@ void Anotar(std::vector<std::string>& lineas, const std::string& texto) {
   lineas.push_back(texto);
 }
 
-bool EsAlfanumerico(const std::string& s) {
-  for (char c : s)
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
-// The temporary names an interrupted archive leaves: ours ("Archivos.zip.nuevo"), the
-// library's ("<name>.XXXXXX" beside the file it writes) and, where the disk has no anonymous
-// files, the compressor's ("<TABLE>.dat.XXXXXX").
+// Only the names a killed compression of ours leaves, spelled exactly: "Archivos.zip.nuevo",
+// written beside the archive, and the zip library's own temporary file beside that one
+// ("Archivos.zip.nuevo." and six lower-case letters or digits). The compressor's work files are
+// anonymous or unlinked as soon as they are open, so nothing else there is ours to remove.
 bool EsTemporal(const std::string& nombre) {
-  const size_t punto = nombre.rfind('.');
-  if (punto != std::string::npos && punto >= 4 && nombre.size() - punto - 1 == 6 &&
-      EsAlfanumerico(nombre.substr(punto + 1)) && vb::EqualsText(nombre.substr(punto - 4, 4), ".dat"))
-    return true;
-  const std::string base = std::string(kArchivo) + ".";
-  if (nombre.size() <= base.size() || !vb::EqualsText(nombre.substr(0, base.size()), base)) return false;
-  std::string resto = nombre.substr(base.size());
-  if (vb::EqualsText(resto, "nuevo")) return true;
-  if (resto.size() > 6 && vb::EqualsText(resto.substr(0, 6), "nuevo.")) resto = resto.substr(6);
-  return resto.size() == 6 && EsAlfanumerico(resto);
+  const std::string nuevo = std::string(kArchivo) + ".nuevo";
+  if (nombre == nuevo) return true;
+  if (nombre.size() != nuevo.size() + 7 || nombre.compare(0, nuevo.size() + 1, nuevo + ".") != 0) return false;
+  for (size_t i = nuevo.size() + 1; i < nombre.size(); ++i) {
+    const char c = nombre[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
 }
 
 // Line 2 of the control file inside the archive: the transmission's number ("" when the
@@ -86,10 +82,11 @@ std::optional<std::vector<std::string>> Consultar(DB_Dll& db, std::string sql) {
   }
 }
 
-// Whether the transmission was closed; nullopt when the database cannot tell.
+// Whether the transmission was closed and not annulled since; nullopt when the database
+// cannot tell.
 std::optional<bool> Cerrada(DB_Dll& db, const std::string& numero) {
   auto filas = Consultar(db, "SELECT COUNT(*) AS CERRADAS FROM MV_TRANSMISIONES WHERE TRANSMISION = " + numero +
-                                 " AND TIPO = 'M' AND NOT FECHAFIN IS NULL");
+                                 " AND TIPO = 'M' AND NOT FECHAFIN IS NULL AND COALESCE(ANULADO, 0) = 0");
   if (!filas) return std::nullopt;
   return !filas->empty() && vb::Val(filas->front()) > 0;
 }
@@ -101,7 +98,178 @@ void SincronizarCarpeta(const std::string& carpeta) {
   ::close(fd);
 }
 
+std::string CarpetaDe(const std::string& ruta) {
+  const std::string c = fs::path(ruta).parent_path().string();
+  return c.empty() ? "." : c;
+}
+
+// The transmission whose run made the second name `nombre` ("Archivos.zip.anterior-<n>",
+// spelled exactly), or "".
+std::string NumeroDeAnterior(const std::string& nombre) {
+  const std::string base = NombreArchivoAnterior("");
+  if (nombre.size() <= base.size() || nombre.size() > base.size() + 9 || nombre.compare(0, base.size(), base) != 0)
+    return "";
+  for (size_t i = base.size(); i < nombre.size(); ++i)
+    if (nombre[i] < '0' || nombre[i] > '9') return "";
+  return nombre.substr(base.size());
+}
+
+// Same file, or the same bytes (a copy made where the disk has no links).
+bool MismoContenido(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  const auto tamano = fs::file_size(a, ec);
+  if (ec || fs::file_size(b, ec) != tamano || ec) return false;
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  while (fa && fb) {
+    fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+    fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+    if (fa.gcount() != fb.gcount() || !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin())) return false;
+  }
+  return fa.eof() && fb.eof();
+}
+
+// A copy of `de` under the new name `a`, on the disk; 0 or the errno. Never over a file.
+int CopiarEnDisco(const std::string& de, const std::string& a) {
+  std::error_code ec;
+  if (!fs::copy_file(de, a, fs::copy_options::none, ec)) {
+    const int e = ec ? ec.value() : EIO;
+    if (e != EEXIST) fs::remove(fs::path(a), ec);  // a part of a copy of ours
+    return e;
+  }
+  const int e = zip32::GuardarEnDisco(a);
+  if (e != 0) fs::remove(fs::path(a), ec);
+  return e;
+}
+
+// Moves `ruta` aside unless it is the archive of a finished transmission.
+void RevisarArchivo(DB_Dll& db, const fs::path& ruta, std::vector<std::string>& lineas, bool& cambios) {
+  std::error_code ec;
+  const std::string numero = NumeroDelArchivo(ruta.string());
+  if (!numero.empty()) {
+    std::optional<bool> cerrada = Cerrada(db, numero);
+    if (!cerrada) {
+      Anotar(lineas, "No se pudo comprobar si terminó la transmisión N° " + numero + " de " + ruta.string() +
+                         ": se deja como está.");
+      return;
+    }
+    if (*cerrada) return;
+  }
+  // Never over an earlier one: each is the only copy of what it holds.
+  fs::path destino = ruta.parent_path() / NombreArchivoIncompleto(numero);
+  for (int i = 2; fs::exists(destino, ec); ++i)
+    destino = ruta.parent_path() / (NombreArchivoIncompleto(numero) + "-" + std::to_string(i));
+  std::error_code e;
+  fs::rename(ruta, destino, e);
+  if (e) {
+    Anotar(lineas, "No se pudo apartar " + ruta.string() + ": " + e.message());
+    return;
+  }
+  cambios = true;
+  Anotar(lineas, numero.empty()
+                     ? "Se apartó " + ruta.string() + " como " + destino.filename().string() +
+                           ": no se pudo leer el número de transmisión de su archivo de control."
+                     : "Se apartó " + ruta.string() + " como " + destino.filename().string() +
+                           ": la transmisión N° " + numero + " no terminó.");
+}
+
+// The earlier archive a killed run `numero` kept under `aparte`: dropped when it is still in
+// place or that run closed, put back when that run left no finished archive in its place.
+void RevisarAnterior(DB_Dll& db, const fs::path& aparte, const std::string& numero, std::vector<std::string>& lineas,
+                     bool& cambios) {
+  std::error_code ec;
+  const fs::path enLugar = aparte.parent_path() / kArchivo;
+  // Ours holds an archive with its control file; anything else under that name is left alone.
+  const bool archivo = !NumeroDelArchivo(aparte.string()).empty();
+  if (fs::exists(enLugar, ec)) {
+    std::string motivo;
+    if (MismoContenido(enLugar, aparte)) {
+      motivo = ", otro nombre de " + enLugar.string() + " que dejó una transmisión interrumpida.";
+    } else if (archivo && NumeroDelArchivo(enLugar.string()) == numero) {
+      std::optional<bool> cerrada = Cerrada(db, numero);
+      if (cerrada && *cerrada) motivo = ": la transmisión N° " + numero + " terminó y lo reemplazó.";
+    }
+    if (!motivo.empty() && fs::remove(aparte, ec)) {
+      cambios = true;
+      Anotar(lineas, "Se eliminó " + aparte.string() + motivo);
+    }
+    return;
+  }
+  // The same archive under another spelling stands: it is not this one's place.
+  if (!archivo || zip32::ResolverSinMayusculas(enLugar.string()) != enLugar.string()) return;
+  fs::rename(aparte, enLugar, ec);
+  if (ec) {
+    Anotar(lineas, "No se pudo restituir " + aparte.string() + ": " + ec.message());
+    return;
+  }
+  cambios = true;
+  Anotar(lineas, "Se restituyó " + aparte.string() + " como " + std::string(kArchivo) + ": la transmisión N° " +
+                     numero + " no terminó.");
+  RevisarArchivo(db, enLugar, lineas, cambios);
+}
+
 }  // namespace
+
+std::string NombreArchivoAnterior(const std::string& numero) { return std::string(kArchivo) + ".anterior-" + numero; }
+
+ArchivoAnterior::ArchivoAnterior(std::string archivo, std::string numero)
+    : archivo_(std::move(archivo)), numero_(std::move(numero)) {}
+
+ArchivoAnterior::~ArchivoAnterior() { Restituir(); }
+
+std::string ArchivoAnterior::Apartar() {
+  std::error_code ec;
+  const std::string original = zip32::ResolverSinMayusculas(archivo_);
+  if (!fs::exists(fs::symlink_status(fs::path(original), ec))) {
+    pendiente_ = true;
+    return "";
+  }
+  const std::string apartado = (fs::path(CarpetaDe(archivo_)) / NombreArchivoAnterior(numero_)).string();
+  int e = zip32::PasoDisco("link " + fs::path(original).filename().string() + " " + NombreArchivoAnterior(numero_));
+  if (e == 0 && ::link(original.c_str(), apartado.c_str()) != 0) e = errno;
+  // Disks without links (shares, removable ones) get a copy.
+  if (e == EPERM || e == EOPNOTSUPP || e == EMLINK || e == ENOSYS) e = CopiarEnDisco(original, apartado);
+  if (e != 0)
+    return "no se pudo apartar " + original + " antes de reemplazarlo: " +
+           (e == EEXIST ? "ya existe " + apartado : zip32::TextoErrorSistema(e));
+  // The second name is on the disk before the first one is taken by the new archive.
+  SincronizarCarpeta(CarpetaDe(archivo_));
+  original_ = original;
+  apartado_ = apartado;
+  pendiente_ = true;
+  return "";
+}
+
+void ArchivoAnterior::Restituir() {
+  if (!pendiente_) return;
+  pendiente_ = false;
+  std::error_code ec;
+  // Nothing stood there before this run: what stands now is its own.
+  if (apartado_.empty()) {
+    fs::remove(fs::path(archivo_), ec);
+    return;
+  }
+  if (fs::exists(fs::path(original_), ec) && MismoContenido(original_, apartado_)) {
+    fs::remove(fs::path(apartado_), ec);
+    return;
+  }
+  if (archivo_ != original_) fs::remove(fs::path(archivo_), ec);
+  if (std::rename(apartado_.c_str(), original_.c_str()) != 0) {
+    // The next start puts it back.
+    RegistrarEnLog("Archivos.zip", "No se pudo restituir " + apartado_ + " como " + original_ + ": " +
+                                       zip32::TextoErrorSistema(errno));
+    return;
+  }
+  SincronizarCarpeta(CarpetaDe(archivo_));
+}
+
+void ArchivoAnterior::Descartar() {
+  if (!pendiente_) return;
+  pendiente_ = false;
+  std::error_code ec;
+  if (!apartado_.empty()) fs::remove(fs::path(apartado_), ec);
+}
 
 std::string NombreArchivoIncompleto(const std::string& numero) {
   return std::string(kArchivo) + ".incompleta" + (numero.empty() ? "" : "-" + numero);
@@ -123,10 +291,13 @@ std::vector<std::string> ApartarRestosDeArchivo(DB_Dll& db, const std::string& c
   }
   bool cambios = false;
   std::vector<fs::path> archivos;
+  std::vector<std::pair<long, fs::path>> anteriores;
   for (fs::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
     const std::string nombre = it->path().filename().string();
     if (vb::EqualsText(nombre, kArchivo)) {
       archivos.push_back(it->path());
+    } else if (const std::string n = NumeroDeAnterior(nombre); !n.empty()) {
+      anteriores.emplace_back(std::stol(n), it->path());
     } else if (EsTemporal(nombre)) {
       std::error_code e;
       if (fs::remove(it->path(), e)) {
@@ -135,34 +306,10 @@ std::vector<std::string> ApartarRestosDeArchivo(DB_Dll& db, const std::string& c
       }
     }
   }
-  for (const auto& ruta : archivos) {
-    const std::string numero = NumeroDelArchivo(ruta.string());
-    if (!numero.empty()) {
-      std::optional<bool> cerrada = Cerrada(db, numero);
-      if (!cerrada) {
-        Anotar(lineas, "No se pudo comprobar si terminó la transmisión N° " + numero + " de " + ruta.string() +
-                           ": se deja como está.");
-        continue;
-      }
-      if (*cerrada) continue;
-    }
-    // Never over an earlier one: each is the only copy of what it holds.
-    fs::path destino = ruta.parent_path() / NombreArchivoIncompleto(numero);
-    for (int i = 2; fs::exists(destino, ec); ++i)
-      destino = ruta.parent_path() / (NombreArchivoIncompleto(numero) + "-" + std::to_string(i));
-    std::error_code e;
-    fs::rename(ruta, destino, e);
-    if (e) {
-      Anotar(lineas, "No se pudo apartar " + ruta.string() + ": " + e.message());
-      continue;
-    }
-    cambios = true;
-    Anotar(lineas, numero.empty()
-                       ? "Se apartó " + ruta.string() + " como " + destino.filename().string() +
-                             ": no se pudo leer el número de transmisión de su archivo de control."
-                       : "Se apartó " + ruta.string() + " como " + destino.filename().string() +
-                             ": la transmisión N° " + numero + " no terminó.");
-  }
+  for (const auto& ruta : archivos) RevisarArchivo(db, ruta, lineas, cambios);
+  // The latest run's first.
+  std::sort(anteriores.begin(), anteriores.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [n, ruta] : anteriores) RevisarAnterior(db, ruta, std::to_string(n), lineas, cambios);
   if (cambios) SincronizarCarpeta(carpeta);
   if (bloqueo >= 0) ::close(bloqueo);
   return lineas;

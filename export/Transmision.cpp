@@ -286,7 +286,16 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
   // The closing takes a while on a large run: the operator sees which step it is in.
   avisos_.Estado("Comprimiendo");
   avisos_.Progreso(0);
-  zip_ = ComprimirArchivosDat(dir, "*.DAT", dir + "Archivos.zip", [this] { avisos_.Ceder(); }, esperados, compresor);
+  // A run that fails leaves the archive that stood there before it.
+  ArchivoAnterior anterior(dir + "Archivos.zip", numero);
+  const std::string sinApartar = anterior.Apartar();
+  if (sinApartar.empty()) {
+    zip_ = ComprimirArchivosDat(dir, "*.DAT", dir + "Archivos.zip", [this] { avisos_.Ceder(); }, esperados, compresor);
+  } else {
+    zip_ = ResultadoZip();
+    zip_.archivo = dir + "Archivos.zip";
+    zip_.error = sinApartar;
+  }
   if (zip_.ok) {
     for (const auto& e : esperados) {
       bool esta = false;
@@ -318,8 +327,7 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
   if (!cerrada) {
     DescartarPendientes();
     // An archive whose rows are not marked must not travel as a finished transmission.
-    std::error_code ec;
-    fs::remove(fs::path(zip_.archivo), ec);
+    anterior.Restituir();
     zip_.ok = false;
     // A retransmission (the unattended run) marks nothing: only its closing update failed.
     const bool marcaba = entradas.ChkMovimientos == 0;
@@ -328,6 +336,8 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
                              : "no se pudo cerrar su registro en MV_TRANSMISIONES") +
                     " (" + mensajeError_ + "). Se eliminó el archivo comprimido, " +
                     (marcaba ? "no se marcó ninguna fila y la transmisión" : "y la transmisión") + " quedó abierta.";
+  } else {
+    anterior.Descartar();
   }
   return cerrada;
 }

@@ -798,7 +798,10 @@ Connection::~Connection() {
 }
 
 void Connection::raise(const std::vector<Error>& errors) {
-  for (const auto& e : errors) errors_.Add(e);
+  for (const auto& e : errors) {
+    errors_.Add(e);
+    if (e.Number == adErrTimeout) timedOut_ = true;
+  }
   if (errors.empty()) RaiseAdo(adErrProviderFailed, kConnectionSource);
   throw vb::VbError(errors.front().Number, errors.front().Description, errors.front().Source);
 }
@@ -835,6 +838,7 @@ void Connection::applyIsolation() {
 void Connection::Open(const std::string& connectionString, const std::string& user, const std::string& password) {
   if (open_) RaiseAdo(adErrObjectOpen, kConnectionSource);
   errors_.Clear();
+  timedOut_ = false;
   const std::string cs = connectionString.empty() ? ConnectionString : connectionString;
   ConnectionTarget target;
   try {

@@ -154,6 +154,9 @@ class Connection {
   std::unique_ptr<Recordset> OpenSchema(int schema, const std::vector<vb::Variant>& criteria = {});
   // Id of the row this connection inserted last (IDENTITY / rowid).
   int64_t LastInsertId();
+  // Whether anything on this connection ended on its time-out (a lock another process held past
+  // CommandTimeout) since it was opened.
+  bool TimedOut() const { return timedOut_; }
 
   detail::Driver* driver() const { return driver_.get(); }
 
@@ -165,6 +168,7 @@ class Connection {
   int transactionLevel_ = 0;
   int appliedIsolation_ = 0;
   std::string appliedDatabase_;
+  bool timedOut_ = false;
   // Settings changed on the open connection take effect at its next statement.
   void applyIsolation();
   [[noreturn]] void raise(const std::vector<Error>& errors);

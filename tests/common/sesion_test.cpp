@@ -10,6 +10,7 @@
 #include "common/Configuracion.h"
 #include "common/Formato.h"
 #include "common/Sesion.h"
+#include "db/DB_Dll.h"
 #include "lookup/Lib_ClsCons3.h"
 #include "outside/helpers/EnlaceExterno.h"
 #include "outside/helpers/FuncionesSistema.h"
@@ -249,6 +250,58 @@ TEST_F(SesionSqlite, CadaSesionCierraSoloSuFila) {
   prueba::Ejecutar(base_, "UPDATE Control_Acceso SET EGRESO = 'antes' WHERE id = " + std::to_string(propia) + ";");
   RegistrarEgreso();
   EXPECT_EQ(Consultar("SELECT EGRESO FROM Control_Acceso WHERE id = " + std::to_string(propia))[0], "antes");
+}
+
+// Once a statement waited out the time-out on a lock another process holds (a failed closing),
+// the exit record tries once, briefly, instead of keeping the run a second whole time-out, and
+// says in the error log that it could not be written. Without such a failure it waits as ever.
+TEST_F(SesionSqlite, ElEgresoTrasUnBloqueoAgotadoLoIntentaUnaVezBrevemente) {
+  ASSERT_TRUE(Iniciar(Linea()).ok);
+  DB_Dll& cn = ConexionDB();
+  ASSERT_EQ(cn.gCnn.CommandTimeout, 360);
+  sqlite3* otro = nullptr;
+  ASSERT_EQ(sqlite3_open(base_.c_str(), &otro), SQLITE_OK);
+  bool bloqueada = false;
+  auto soltar = [&] {
+    if (bloqueada) sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
+    bloqueada = false;
+  };
+  std::vector<int> esperas;  // the time-out each exit record ran with
+  dbHooks().beforeExecute = [&](DB_Dll& db, const std::string& sql) {
+    if (sql.find("CONTROL_ACCESO") == std::string::npos) return;
+    esperas.push_back(db.gCnn.CommandTimeout);
+    // Never a whole time-out here: the lock goes when the record would wait that long.
+    if (db.gCnn.CommandTimeout > 5) soltar();
+  };
+  const std::string fila = "SELECT IFNULL(EGRESO, 'NULL') FROM Control_Acceso WHERE id = " + std::to_string(gIdControlAcceso());
+
+  RegistrarEgreso();
+  EXPECT_EQ(esperas, std::vector<int>{360});
+  EXPECT_NE(Consultar(fila), std::vector<std::string>{"NULL"});
+
+  prueba::Ejecutar(base_, "UPDATE Control_Acceso SET EGRESO = NULL");
+  ASSERT_EQ(sqlite3_exec(otro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  bloqueada = true;
+  cn.gCnn.CommandTimeout = 1;
+  long n = 0;
+  cn.EjecutaConsultaSQL("UPDATE TA_CONFIGURACION SET VALOR = VALOR", n);
+  ASSERT_GT(cn.gCnn.errors().Count(), 0);
+  ASSERT_NE(cn.gCnn.errors().Item(0).Description.find("bloqueada por otro proceso"), std::string::npos);
+  cn.gCnn.CommandTimeout = 360;
+  esperas.clear();
+  RegistrarEgreso();
+  const bool seguiaBloqueada = bloqueada;
+  soltar();
+  dbHooks().beforeExecute = nullptr;
+  sqlite3_close(otro);
+  ASSERT_EQ(esperas.size(), 1u);
+  EXPECT_GT(esperas[0], 0);
+  EXPECT_LE(esperas[0], 2);
+  EXPECT_TRUE(seguiaBloqueada);
+  EXPECT_EQ(cn.gCnn.CommandTimeout, 360);
+  EXPECT_EQ(Consultar(fila), std::vector<std::string>{"NULL"});
+  const std::string log = prueba::LeerArchivo(carpeta_ + "/KZERR.LOG");
+  EXPECT_TRUE(std::regex_search(log, std::regex("RegistrarEgreso.*bloqueada por otro proceso"))) << log;
 }
 
 TEST_F(SesionSqlite, ApostrofeEnElUsuario) {

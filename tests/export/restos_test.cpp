@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "common/Errores.h"
 #include "export/Restos.h"
@@ -20,9 +21,19 @@ namespace {
 class Restos : public BaseExport {
  protected:
   // An archive as a run leaves it once renamed into place: its control file names `numero`.
-  void ArchivoDe(const std::string& numero) {
-    ASSERT_TRUE(soporte::EscribirZip(Zip(), {{"CONTROLMA.DAT", "Trasmision\r\n" + numero + "\r\nANA\r\n"},
-                                             {"V_TA_UNIDAD.DAT", "  KG\tKilogramo\t\r\n"}}));
+  void ArchivoDe(const std::string& numero, const std::string& nombre = "Archivos.zip") {
+    ASSERT_TRUE(soporte::EscribirZip(envio_ + "/" + nombre, {{"CONTROLMA.DAT", "Trasmision\r\n" + numero + "\r\nANA\r\n"},
+                                                           {"V_TA_UNIDAD.DAT", "  KG\tKilogramo\t\r\n"}}));
+  }
+  // Each file of the folder with the transmission its archive names ("" for any other file).
+  std::map<std::string, std::string> ArchivosEnCarpeta() const {
+    std::map<std::string, std::string> r;
+    for (const auto& nombre : EnCarpeta()) {
+      const std::string control = soporte::LeerEntradaZip(envio_ + "/" + nombre, "CONTROLMA.DAT");
+      const size_t fin = control.find('\r', 12);
+      r[nombre] = control.size() > 12 && fin != std::string::npos ? control.substr(12, fin - 12) : "";
+    }
+    return r;
   }
   void Tocar(const std::string& nombre) { std::ofstream(envio_ + "/" + nombre) << "x"; }
   std::vector<std::string> EnCarpeta() const {
@@ -33,7 +44,7 @@ class Restos : public BaseExport {
   }
 };
 
-TEST_F(Restos, ApartaElArchivoDeUnaTransmisionNoTerminadaYBorraLosTemporales) {
+TEST_F(Restos, ApartaElArchivoDeUnaTransmisionNoTerminadaYBorraSoloSusTemporales) {
   struct Caso {
     std::string numero;   // line 2 of the control file ("-" : no control file)
     std::string apartado; // name it is moved to ("" : stays Archivos.zip)
@@ -43,8 +54,11 @@ TEST_F(Restos, ApartaElArchivoDeUnaTransmisionNoTerminadaYBorraLosTemporales) {
       {"99", "Archivos.zip.incompleta-99"},  // no row
       {"40", "Archivos.zip.incompleta-40"},  // only a closed row of kind T
       {"-", "Archivos.zip.incompleta"},      // unreadable control file
-      {"3", ""},                             // finished: stays
+      {"2", "Archivos.zip.incompleta-2"},    // closed, then annulled
+      {"3", ""},                             // finished: stays (ANULADO NULL)
+      {"1", ""},                             // finished: stays (ANULADO 0)
   };
+  EjecutarSql(base_, "UPDATE MV_TRANSMISIONES SET ANULADO = 1 WHERE TRANSMISION = 2");
   for (const auto& c : casos) {
     fs::remove_all(envio_);
     fs::create_directories(envio_);
@@ -52,18 +66,76 @@ TEST_F(Restos, ApartaElArchivoDeUnaTransmisionNoTerminadaYBorraLosTemporales) {
       ASSERT_TRUE(soporte::EscribirZip(Zip(), {{"V_TA_UNIDAD.DAT", "x"}}));
     else
       ArchivoDe(c.numero);
-    for (const char* n : {"Archivos.zip.nuevo", "archivos.zip.Ab12Cd", "Archivos.zip.nuevo.x1Y2z3", "V_TA_UNIDAD.dat.Q1w2E3",
-                          "Archivos.zip.bak", "Archivos.zip.incompleta-7"})
-      Tocar(n);
+    // What a killed compression leaves: our temporary name and the zip library's beside it.
+    for (const char* n : {"Archivos.zip.nuevo", "Archivos.zip.nuevo.x1y2z3"}) Tocar(n);
+    // The operator's own files, however close their names come to those.
+    std::vector<std::string> esperado = {"Archivos.zip.backup", "Archivos.zip.viejo1", "Archivos.zip.2024ab",
+                                         "PRECIOS.dat.bak001", "V_MA_PRECIOS.dat.copia1", "archivos.zip.Ab12Cd",
+                                         "V_TA_UNIDAD.dat.Q1w2E3", "Archivos.zip.nuevo2", "archivos.zip.nuevo",
+                                         "Archivos.zip.bak", "Archivos.zip.incompleta-7"};
+    for (const auto& n : esperado) Tocar(n);
     auto lineas = envio::ApartarRestosDeArchivo(*db_, envio_, true);
-    std::vector<std::string> esperado = {"Archivos.zip.bak", "Archivos.zip.incompleta-7",
-                                         c.apartado.empty() ? "Archivos.zip" : c.apartado};
+    esperado.push_back(c.apartado.empty() ? "Archivos.zip" : c.apartado);
     std::sort(esperado.begin(), esperado.end());
     EXPECT_EQ(EnCarpeta(), esperado) << c.numero;
     // One line per removed file and one for the archive moved aside, also in the error log.
-    EXPECT_EQ(lineas.size(), c.apartado.empty() ? 4u : 5u) << c.numero;
+    EXPECT_EQ(lineas.size(), c.apartado.empty() ? 2u : 3u) << c.numero;
     const std::string log = LeerArchivo(RutaLogErrores());  // in the code page of the log
     for (const auto& l : lineas) EXPECT_NE(log.find(Cp1252(l)), std::string::npos) << l;
+  }
+}
+
+// A run keeps the archive it replaces under "Archivos.zip.anterior-<its number>" until it
+// closes. Killed at any step, the next start leaves the folder as that run would have: the
+// earlier archive back when the run did not close, dropped when it did.
+TEST_F(Restos, ElArchivoAnteriorDeUnaCorridaInterrumpidaVuelveOSeDescarta) {
+  struct Caso {
+    const char* momento;
+    std::vector<std::pair<std::string, std::string>> antes;  // name, transmission of its archive
+                                                             // ("=": a link to Archivos.zip, "x": not an archive)
+    std::map<std::string, std::string> despues;
+  };
+  const Caso casos[] = {
+      {"apartado, aún sin reemplazar",
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-15", "="}},
+       {{"Archivos.zip", "3"}}},
+      {"copiado (disco sin enlaces), aún sin reemplazar",
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-15", "3"}},
+       {{"Archivos.zip", "3"}}},
+      {"reemplazado, sin cerrar",
+       {{"Archivos.zip", "15"}, {"Archivos.zip.anterior-15", "3"}},
+       {{"Archivos.zip", "3"}, {"Archivos.zip.incompleta-15", "15"}}},
+      {"cerrado, sin descartar el anterior",
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-3", "1"}},
+       {{"Archivos.zip", "3"}}},
+      {"sin archivo en su lugar",
+       {{"Archivos.zip.anterior-15", "3"}},
+       {{"Archivos.zip", "3"}}},
+      {"el anterior tampoco había terminado",
+       {{"Archivos.zip", "15"}, {"Archivos.zip.anterior-15", "4"}},
+       {{"Archivos.zip.incompleta-15", "15"}, {"Archivos.zip.incompleta-4", "4"}}},
+      {"archivos del operador",
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-15", "1"}, {"Archivos.zip.anterior", "2"},
+        {"Archivos.zip.anterior-1x", "x"}, {"archivos.zip.anterior-3", "1"}},
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-15", "1"}, {"Archivos.zip.anterior", "2"},
+        {"Archivos.zip.anterior-1x", ""}, {"archivos.zip.anterior-3", "1"}}},
+      {"archivos del operador, sin archivo en su lugar",
+       {{"Archivos.zip.anterior-7", "x"}, {"Archivos.zip.anterior-3", "x"}},
+       {{"Archivos.zip.anterior-7", ""}, {"Archivos.zip.anterior-3", ""}}},
+      {"archivo del operador junto al de la transmisión que terminó",
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-3", "x"}},
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-3", ""}}},
+  };
+  for (const auto& c : casos) {
+    fs::remove_all(envio_);
+    fs::create_directories(envio_);
+    for (const auto& [nombre, numero] : c.antes) {
+      if (numero == "=") fs::create_hard_link(Zip(), envio_ + "/" + nombre);
+      else if (numero == "x") Tocar(nombre);
+      else ArchivoDe(numero, nombre);
+    }
+    envio::ApartarRestosDeArchivo(*db_, envio_, true);
+    EXPECT_EQ(ArchivosEnCarpeta(), c.despues) << c.momento;
   }
 }
 
@@ -92,7 +164,7 @@ TEST_F(Restos, UnaTransmisionQueFallaNoDejaComoTerminadoElArchivoDeOtraAbierta) 
     fs::remove_all(envio_);
     fs::create_directories(envio_);
     ArchivoDe("4");
-    Tocar("Archivos.zip.Zz9yY8");
+    Tocar("Archivos.zip.nuevo.zz9yy8");
     fs::create_directories(envio_ + "/V_TA_RUBROS.dat");  // this run's table fails
     if (automatica)
       EXPECT_FALSE(motor_->GeneraAutomatica());
@@ -100,7 +172,7 @@ TEST_F(Restos, UnaTransmisionQueFallaNoDejaComoTerminadoElArchivoDeOtraAbierta) 
       motor_->TransmitirMaestros();
     EXPECT_FALSE(motor_->Exito());
     EXPECT_FALSE(fs::exists(Zip())) << automatica;
-    EXPECT_FALSE(fs::exists(envio_ + "/Archivos.zip.Zz9yY8")) << automatica;
+    EXPECT_FALSE(fs::exists(envio_ + "/Archivos.zip.nuevo.zz9yy8")) << automatica;
     EXPECT_EQ(soporte::LeerEntradaZip(envio_ + "/Archivos.zip.incompleta-4", "CONTROLMA.DAT").substr(0, 15),
               "Trasmision\r\n4\r\n")
         << automatica;
@@ -111,6 +183,21 @@ TEST_F(Restos, LaAnulacionApartaElArchivoDeLaTransmisionAnulada) {
   ArchivoDe("4");
   ASSERT_TRUE(motor_->AnularTransmision(4, "M")) << Mensajes();
   EXPECT_EQ(EnCarpeta(), (std::vector<std::string>{"Archivos.zip.incompleta-4"}));
+}
+
+// A finished transmission that is annulled no longer stands as the finished archive, neither
+// right after its annulment nor at the next start.
+TEST_F(Restos, ElArchivoDeUnaTransmisionCerradaYAnuladaSeAparta) {
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  const std::string enviado = LeerArchivo(Zip());
+  ASSERT_TRUE(motor_->AnularTransmision(15, "M")) << Mensajes();
+  EXPECT_EQ(EnCarpeta(), (std::vector<std::string>{"Archivos.zip.incompleta-15"}));
+  EXPECT_TRUE(LeerArchivo(envio_ + "/Archivos.zip.incompleta-15") == enviado);
+  // Brought back as a copy kept elsewhere would be: the next start sets it aside again.
+  std::ofstream(Zip(), std::ios::binary) << enviado;
+  envio::ApartarRestosDeArchivo(*db_, envio_, true);
+  EXPECT_EQ(EnCarpeta(), (std::vector<std::string>{"Archivos.zip.incompleta-15", "Archivos.zip.incompleta-15-2"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <regex>
 
+#include "export/Restos.h"
 #include "outside/zip/Disco.h"
 #include "tests/export/BaseExport.h"
 
@@ -99,6 +100,12 @@ TEST_F(Transmision, ElArchivoLlegaAlDiscoAntesDeMarcarYCerrar) {
     EXPECT_LT(fsyncArchivo, renombre);
     EXPECT_LT(renombre, fsyncCarpeta);
     EXPECT_LT(fsyncCarpeta, cierre);
+    // The archive the first run left is kept under a second name before the new one takes its place.
+    if (automatica) {
+      const long enlace = posicion("link Archivos.zip Archivos.zip.anterior-");
+      EXPECT_GE(enlace, 0);
+      EXPECT_LT(enlace, renombre);
+    }
     if (!automatica) {
       const long primeraMarca = posicion("UPDATE V_TA_UNIDAD SET TRANSMISION");
       EXPECT_LT(fsyncCarpeta, primeraMarca);
@@ -157,6 +164,70 @@ TEST_F(Transmision, UnArchivoQueNoLlegaAlDiscoNoMarcaNadaNiCierra) {
     EXPECT_TRUE(fs::exists(envio_ + "/V_TA_UNIDAD.dat")) << fallo;
     EjecutarSql(base_, "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION = 15");
   }
+}
+
+// A run that fails once the archive of transmission 10 stands as the finished one leaves the
+// folder as it found it: that archive, byte for byte, and no other archive beside it.
+TEST_F(Transmision, UnaCorridaQueFallaAlCerrarConservaElArchivoAnterior) {
+  struct Caso {
+    std::string fallo;  // "cierre": the closing update fails; "nombre tomado": the operator has a file
+                        // under the name the earlier archive would be kept as; otherwise the disk step that fails
+    bool automatica;
+    bool sinEnlaces;    // a disk without links: the earlier archive is copied aside
+  };
+  const Caso casos[] = {{"cierre", false, false},       {"cierre", true, false},  {"cierre", false, true},
+                        {"fsync carpeta", false, false}, {"rename", false, false}, {"nombre tomado", false, false}};
+  motor_->entradas.Transmision = "10";
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  const std::string anterior = LeerArchivo(Zip());
+  ASSERT_FALSE(anterior.empty());
+  const std::string delOperador = envio_ + "/Archivos.zip.anterior-11";
+  for (const auto& c : casos) {
+    const std::string donde = c.fallo + (c.automatica ? " automatica" : "") + (c.sinEnlaces ? " sin enlaces" : "");
+    if (!fs::exists(Zip())) std::ofstream(Zip(), std::ios::binary) << anterior;  // each case on its own
+    if (c.fallo == "cierre")
+      EjecutarSql(base_, "CREATE TRIGGER falla BEFORE UPDATE OF FECHAFIN ON MV_TRANSMISIONES "
+                         "BEGIN SELECT RAISE(ABORT, 'cierre rechazado'); END;");
+    if (c.fallo == "nombre tomado") std::ofstream(delOperador) << "del operador";
+    zip32::EstablecerGanchoDisco([&](const std::string& p) {
+      if (c.sinEnlaces && p.rfind("link ", 0) == 0) return EPERM;
+      return p.rfind(c.fallo, 0) == 0 ? ENOSPC : 0;
+    });
+    motor_->entradas.Transmision = "11";
+    const bool ok = c.automatica ? motor_->GeneraAutomatica() : (motor_->TransmitirMaestros(), motor_->Exito());
+    zip32::EstablecerGanchoDisco({});
+    EjecutarSql(base_, "DROP TRIGGER IF EXISTS falla");
+    EXPECT_FALSE(ok) << donde;
+    // It got as far as its closing.
+    if (c.fallo == "cierre") {
+      EXPECT_NE(motor_->MensajeError().find("cierre rechazado"), std::string::npos) << donde;
+    }
+    EXPECT_TRUE(LeerArchivo(Zip()) == anterior) << donde;
+    std::vector<std::string> archivos;
+    for (const auto& e : fs::directory_iterator(envio_))
+      if (e.path().filename().string().rfind("Archivos.zip", 0) == 0) archivos.push_back(e.path().filename().string());
+    std::sort(archivos.begin(), archivos.end());
+    if (c.fallo == "nombre tomado") {
+      EXPECT_EQ(archivos, (std::vector<std::string>{"Archivos.zip", "Archivos.zip.anterior-11"})) << donde;
+      EXPECT_EQ(LeerArchivo(delOperador), "del operador");
+      EXPECT_NE(motor_->MensajeError().find("ya existe " + delOperador), std::string::npos) << motor_->MensajeError();
+      fs::remove(delOperador);
+    } else {
+      EXPECT_EQ(archivos, std::vector<std::string>{"Archivos.zip"}) << donde;
+    }
+    EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 10 AND FECHAFIN IS NOT NULL"),
+              std::vector<std::string>{"1"});
+    // The next start takes it for what it is: transmission 10's finished archive.
+    envio::ApartarRestosDeArchivo(*db_, envio_, true);
+    EXPECT_TRUE(LeerArchivo(Zip()) == anterior) << donde;
+    EjecutarSql(base_, "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION <> 10 AND FECHAFIN IS NULL");
+  }
+  // Once a run closes, only its own archive stays.
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  EXPECT_EQ(LeerEntradaZip(Zip(), "CONTROLMA.DAT").substr(0, 16), "Trasmision\r\n11\r\n");
+  EXPECT_FALSE(fs::exists(delOperador));
 }
 
 // An error of a compression thread (here a full disk while writing one entry's stream) stops
