@@ -82,13 +82,18 @@ std::optional<std::vector<std::string>> Consultar(DB_Dll& db, std::string sql) {
   }
 }
 
-// Whether the transmission was closed and not annulled since; nullopt when the database
-// cannot tell.
-std::optional<bool> Cerrada(DB_Dll& db, const std::string& numero) {
-  auto filas = Consultar(db, "SELECT COUNT(*) AS CERRADAS FROM MV_TRANSMISIONES WHERE TRANSMISION = " + numero +
-                                 " AND TIPO = 'M' AND NOT FECHAFIN IS NULL AND COALESCE(ANULADO, 0) = 0");
+enum class Estado { Abierta, Cerrada, Anulada };
+
+// What became of the transmission; nullopt when the database cannot tell. Only a closed one
+// that was not annulled stands as a finished archive.
+std::optional<Estado> EstadoDe(DB_Dll& db, const std::string& numero) {
+  const std::string donde = "FROM MV_TRANSMISIONES WHERE TRANSMISION = " + numero + " AND TIPO = 'M'";
+  auto filas = Consultar(db, "SELECT COUNT(*) AS CERRADAS " + donde + " AND NOT FECHAFIN IS NULL AND COALESCE(ANULADO, 0) = 0");
   if (!filas) return std::nullopt;
-  return !filas->empty() && vb::Val(filas->front()) > 0;
+  if (!filas->empty() && vb::Val(filas->front()) > 0) return Estado::Cerrada;
+  filas = Consultar(db, "SELECT COUNT(*) AS ANULADAS " + donde + " AND COALESCE(ANULADO, 0) <> 0");
+  if (!filas) return std::nullopt;
+  return !filas->empty() && vb::Val(filas->front()) > 0 ? Estado::Anulada : Estado::Abierta;
 }
 
 void SincronizarCarpeta(const std::string& carpeta) {
@@ -147,14 +152,15 @@ int CopiarEnDisco(const std::string& de, const std::string& a) {
 void RevisarArchivo(DB_Dll& db, const fs::path& ruta, std::vector<std::string>& lineas, bool& cambios) {
   std::error_code ec;
   const std::string numero = NumeroDelArchivo(ruta.string());
+  std::optional<Estado> estado = Estado::Abierta;
   if (!numero.empty()) {
-    std::optional<bool> cerrada = Cerrada(db, numero);
-    if (!cerrada) {
+    estado = EstadoDe(db, numero);
+    if (!estado) {
       Anotar(lineas, "No se pudo comprobar si terminó la transmisión N° " + numero + " de " + ruta.string() +
                          ": se deja como está.");
       return;
     }
-    if (*cerrada) return;
+    if (*estado == Estado::Cerrada) return;
   }
   // Never over an earlier one: each is the only copy of what it holds.
   fs::path destino = ruta.parent_path() / NombreArchivoIncompleto(numero);
@@ -171,7 +177,8 @@ void RevisarArchivo(DB_Dll& db, const fs::path& ruta, std::vector<std::string>& 
                      ? "Se apartó " + ruta.string() + " como " + destino.filename().string() +
                            ": no se pudo leer el número de transmisión de su archivo de control."
                      : "Se apartó " + ruta.string() + " como " + destino.filename().string() +
-                           ": la transmisión N° " + numero + " no terminó.");
+                           ": la transmisión N° " + numero +
+                           (*estado == Estado::Anulada ? " fue anulada." : " no terminó."));
 }
 
 // The earlier archive a killed run `numero` kept under `aparte`: dropped when it is still in
@@ -187,8 +194,7 @@ void RevisarAnterior(DB_Dll& db, const fs::path& aparte, const std::string& nume
     if (MismoContenido(enLugar, aparte)) {
       motivo = ", otro nombre de " + enLugar.string() + " que dejó una transmisión interrumpida.";
     } else if (archivo && NumeroDelArchivo(enLugar.string()) == numero) {
-      std::optional<bool> cerrada = Cerrada(db, numero);
-      if (cerrada && *cerrada) motivo = ": la transmisión N° " + numero + " terminó y lo reemplazó.";
+      if (EstadoDe(db, numero) == Estado::Cerrada) motivo = ": la transmisión N° " + numero + " terminó y lo reemplazó.";
     }
     if (!motivo.empty() && fs::remove(aparte, ec)) {
       cambios = true;

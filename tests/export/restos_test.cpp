@@ -196,8 +196,11 @@ TEST_F(Restos, ElArchivoDeUnaTransmisionCerradaYAnuladaSeAparta) {
   EXPECT_TRUE(LeerArchivo(envio_ + "/Archivos.zip.incompleta-15") == enviado);
   // Brought back as a copy kept elsewhere would be: the next start sets it aside again.
   std::ofstream(Zip(), std::ios::binary) << enviado;
-  envio::ApartarRestosDeArchivo(*db_, envio_, true);
+  const auto lineas = envio::ApartarRestosDeArchivo(*db_, envio_, true);
   EXPECT_EQ(EnCarpeta(), (std::vector<std::string>{"Archivos.zip.incompleta-15", "Archivos.zip.incompleta-15-2"}));
+  // The operator is told why: it was annulled, not left unfinished.
+  ASSERT_EQ(lineas.size(), 1u);
+  EXPECT_NE(lineas[0].find("la transmisión N° 15 fue anulada."), std::string::npos) << lineas[0];
 }
 
 }  // namespace

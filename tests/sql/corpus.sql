@@ -1248,3 +1248,9 @@ SELECT TOP 1 * FROM MV_TRANSMISIONES with(nolock)  WHERE FECHA = '2026-12-12T00:
 --@@
 --# closing update at midnight (the time part is always written)
 UPDATE MV_Transmisiones SET Registros_Enviados = 0, FECHAFIN = '2026-12-13T00:00:00'  where transmision = 15 and tipo = 'M'
+--@@
+--# leftover archive: closed and not annulled
+SELECT COUNT(*) AS CERRADAS FROM MV_TRANSMISIONES WHERE TRANSMISION = 15 AND TIPO = 'M' AND NOT FECHAFIN IS NULL AND COALESCE(ANULADO, 0) = 0
+--@@
+--# leftover archive: annulled
+SELECT COUNT(*) AS ANULADAS FROM MV_TRANSMISIONES WHERE TRANSMISION = 15 AND TIPO = 'M' AND COALESCE(ANULADO, 0) <> 0
