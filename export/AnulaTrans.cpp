@@ -24,19 +24,13 @@ const std::array<const char*, 33> kTablasAnulacionT = {
     "C_MV_CPTETAREAS",   "C_MV_CPTE_OBSERV",  "V_MV_STOCK"};
 
 bool MotorTransmision::AnularTransmision(long numero, const std::string& tipo) {
-  if (enCurso_) return false;
-  enCurso_ = true;
+  MarcaEnCurso enCurso(enCurso_);
+  if (!enCurso.Tomado()) return false;
   bool r = false;
-  try {
-    if (vb::EqualsText(tipo, "T")) r = AnularT(numero);
-    else if (vb::EqualsText(tipo, "M")) r = AnularM(numero);
-    // Its archive, if a killed run left one in place, must not travel as finished.
-    if (r) ApartarRestosDeAnulada(db(), numero);
-  } catch (...) {
-    enCurso_ = false;
-    throw;
-  }
-  enCurso_ = false;
+  if (vb::EqualsText(tipo, "T")) r = AnularT(numero);
+  else if (vb::EqualsText(tipo, "M")) r = AnularM(numero);
+  // Its archive, if a killed run left one in place, must not travel as finished.
+  if (r) ApartarRestosDeAnulada(db(), numero);
   return r;
 }
 

@@ -211,8 +211,6 @@ class BloqueoCarpeta {
   int fd_ = -1;
 };
 
-// Marks a run in progress; a run started while another is in progress (events handled during
-// a transmission) is refused.
 // A run defers the tables' marks to its end; whatever happens, nothing stays pending.
 class MarcasDiferidas {
  public:
@@ -248,23 +246,6 @@ class CompresorDeLaEjecucion {
  private:
   MotorTransmision& m_;
 };
-
-namespace {
-
-class MarcaEnCurso {
- public:
-  explicit MarcaEnCurso(bool& bandera) : bandera_(bandera), tomado_(!bandera) { bandera_ = true; }
-  ~MarcaEnCurso() {
-    if (tomado_) bandera_ = false;
-  }
-  bool Tomado() const { return tomado_; }
-
- private:
-  bool& bandera_;
-  bool tomado_;
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Closing of a transmission: the archive first, then the closing update.
@@ -388,10 +369,67 @@ struct MotorTransmision::Corrida {
   bool ofrecerMail = false;
 };
 
+// What the phases of one run share: its kind, the folder's lock, its number once taken, and
+// the run's own handling of progress and failures.
+struct MotorTransmision::EstadoCorrida {
+  MotorTransmision& m;
+  const Corrida& c;
+  BloqueoCarpeta bloqueo;
+  std::string numero;  // empty until the preparation took a valid one
+
+  // The progress window's lines, when the run shows one.
+  void Ventana(const std::string& texto, const std::string& d1 = "", const std::string& d2 = "") {
+    if (c.ventanaProgreso) m.avisos_.ActualizarProgreso(texto, d1, d2);
+  }
+  void ArrancarBarra() {
+    m.AvanceProgreso = 0;
+    m.MaximoProgreso = 2500;
+    m.avisos_.Progreso(0);
+  }
+  int Manejar(const vb::VbError& e) {
+    if (c.ventanaProgreso) {
+      fg().RestablecerEstado(false);
+      m.avisos_.CerrarProgreso();
+    }
+    return m.ManejarErrorTransmision(e);
+  }
+  vb::ErrorHandler Manejador() {
+    return [this](const vb::VbError& e) { return Manejar(e); };
+  }
+  // A step that names itself in a failure's message.
+  vb::Step Paso(std::string nombre, std::function<void()> f) {
+    return [this, nombre = std::move(nombre), f = std::move(f)] {
+      m.pasoActual_ = nombre;
+      f();
+    };
+  }
+  bool Fallar(const std::string& porDefecto) {
+    if (m.mensajeError_.empty()) m.mensajeError_ = porDefecto;
+    m.HuboError = true;
+    if (c.ventanaProgreso) m.avisos_.CerrarProgreso();
+    return false;
+  }
+};
+
 bool MotorTransmision::Transmitir(const Corrida& c) {
   MarcaEnCurso enCurso(enCurso_);
   if (!enCurso.Tomado()) return false;
   MarcasDiferidas diferidas(diferirMarcas_, [this] { DescartarPendientes(); });
+  EmpezarCorrida();
+  EstadoCorrida r{*this, c, {}, {}};
+  if (!PrepararCorrida(r)) return false;
+  if (!GenerarArchivoControl(r)) return false;
+  // Compressed while the tables export.
+  zip32::Compresor compresor;
+  compresor.Agregar("CONTROLMA.DAT", ArchivoControl);
+  CompresorDeLaEjecucion enUso(*this, compresor);
+  if (!RegistrarTransmision(r)) return false;
+  const std::vector<std::string> exportadas = ExportarTablas(r, compresor);
+  return CerrarCorrida(r, exportadas, compresor);
+}
+
+// Nothing of the previous run's results is left.
+void MotorTransmision::EmpezarCorrida() {
   exito_ = false;
   numero_ = 0;
   fallidas_.clear();
@@ -404,44 +442,18 @@ bool MotorTransmision::Transmitir(const Corrida& c) {
   // Counted afresh for each run (a failed run left its count behind).
   RegistrosEnviados = 0;
   TextoLog.clear();
+}
 
-  const std::string& carpeta = c.carpeta;
-  auto arrancarBarra = [this] {
-    AvanceProgreso = 0;
-    MaximoProgreso = 2500;
-    avisos_.Progreso(0);
-  };
-  auto ventana = [&](const std::string& texto, const std::string& d1 = "", const std::string& d2 = "") {
-    if (c.ventanaProgreso) avisos_.ActualizarProgreso(texto, d1, d2);
-  };
-  auto manejador = [this, &c](const vb::VbError& e) {
-    if (c.ventanaProgreso) {
-      fg().RestablecerEstado(false);
-      avisos_.CerrarProgreso();
-    }
-    return ManejarErrorTransmision(e);
-  };
-  auto paso = [this](std::string nombre, std::function<void()> f) -> vb::Step {
-    return [this, nombre = std::move(nombre), f = std::move(f)] {
-      pasoActual_ = nombre;
-      f();
-    };
-  };
-  auto fallar = [this, &c](const std::string& porDefecto) {
-    if (mensajeError_.empty()) mensajeError_ = porDefecto;
-    HuboError = true;
-    if (c.ventanaProgreso) avisos_.CerrarProgreso();
-    return false;
-  };
-
+// The number and the folder are checked before anything is written. The inputs' number is
+// checked first; the next free one is read once the folder is taken.
+bool MotorTransmision::PrepararCorrida(EstadoCorrida& r) {
+  const Corrida& c = r.c;
   // The form's bar starts with the run; the progress window's once the run is prepared.
   if (c.ventanaProgreso) avisos_.MostrarProgreso("Cargando", false);
-  else arrancarBarra();
+  else r.ArrancarBarra();
 
-  // The number and the folder are checked before anything is written. The inputs' number is
-  // checked first; the next free one is read once the folder is taken.
-  BloqueoCarpeta bloqueo;
-  const vb::Step tomarNumero = paso("Número de transmisión", [&] {
+  const std::string& carpeta = c.carpeta;
+  const vb::Step tomarNumero = r.Paso("Número de transmisión", [&] {
     if (!c.numeroSiguiente) {
       numero_ = NumeroTransmisionValido(entradas.Transmision);
       return;
@@ -459,61 +471,65 @@ bool MotorTransmision::Transmitir(const Corrida& c) {
   std::vector<vb::Step> preparacion;
   if (!c.numeroSiguiente) preparacion.push_back(tomarNumero);
   if (c.crearCarpeta) {
-    preparacion.push_back(paso("Carpeta de envío", [&] {
+    preparacion.push_back(r.Paso("Carpeta de envío", [&] {
       std::error_code ec;
       fs::create_directories(fs::path(carpeta), ec);
       ComprobarCarpeta(carpeta);
-      bloqueo.Tomar(carpeta);
+      r.bloqueo.Tomar(carpeta);
       ApartarRestosDeArchivo(db(), carpeta, false);
     }));
   } else {
-    preparacion.push_back(paso("Carpeta de exportación", [&] { ComprobarCarpeta(carpeta); }));
-    preparacion.push_back(paso("Carpeta de exportación", [&] {
-      bloqueo.Tomar(carpeta);
+    preparacion.push_back(r.Paso("Carpeta de exportación", [&] { ComprobarCarpeta(carpeta); }));
+    preparacion.push_back(r.Paso("Carpeta de exportación", [&] {
+      r.bloqueo.Tomar(carpeta);
       ApartarRestosDeArchivo(db(), carpeta, false);
     }));
   }
   if (c.numeroSiguiente) preparacion.push_back(tomarNumero);
-  vb::RunSteps(preparacion, manejador);
-  const std::string numero = numero_ > 0 ? std::to_string(numero_) : std::string();
-  if (numero.empty() || !mensajeError_.empty()) return fallar(c.sinPreparar);
+  vb::RunSteps(preparacion, r.Manejador());
+  r.numero = numero_ > 0 ? std::to_string(numero_) : std::string();
+  if (r.numero.empty() || !mensajeError_.empty()) return r.Fallar(c.sinPreparar);
 
-  if (c.ventanaProgreso) arrancarBarra();
+  if (c.ventanaProgreso) r.ArrancarBarra();
   if (c.retransmitir) {
     entradas.ChkMovimientos = 1;
     entradas.Carpeta = carpeta;
-    entradas.Transmision = numero;
+    entradas.Transmision = r.numero;
     entradas.IdLista.clear();
   }
+  return true;
+}
 
-  // Control file.
-  ventana("Generando Archivo de Control");
+// ControlMA.dat: the header, then each table's column line.
+bool MotorTransmision::GenerarArchivoControl(EstadoCorrida& r) {
+  const Corrida& c = r.c;
+  r.Ventana("Generando Archivo de Control");
   avisos_.Estado("Generando Archivo Control.txt...");
-  ArchivoControl = fg().AgregarBarra(carpeta) + "ControlMA.dat";
+  ArchivoControl = fg().AgregarBarra(c.carpeta) + "ControlMA.dat";
   sys::TextFile control;
   bool controlCompleto = false;
   std::vector<vb::Step> pasos;
-  pasos.push_back(paso("ControlMA.dat", [&] {
+  pasos.push_back(r.Paso("ControlMA.dat", [&] {
     control.open(ArchivoControl, sys::TextFile::Mode::Output);
-    EscribirEncabezadoControl(control, numero, *c.responsable, carpeta, c.precios);
+    EscribirEncabezadoControl(control, r.numero, *c.responsable, c.carpeta, c.precios);
     AvanceProgreso = 10;
-    ventana("Exportando Tablas", "Nombre Campos");
+    r.Ventana("Exportando Tablas", "Nombre Campos");
   }));
   for (const char* t : kTablasMaestras)
-    pasos.push_back(paso(std::string("ControlMA.dat, ") + t, [&, t] {
+    pasos.push_back(r.Paso(std::string("ControlMA.dat, ") + t, [&, t] {
       if (control.isOpen()) GrabarCamposControl(control, t);  // not after a failed opening
     }));
   if (c.opcionales)
     for (const char* t : kTablasOpcionales)
-      pasos.push_back(paso(std::string("ControlMA.dat, ") + t, [&, t] {
+      pasos.push_back(r.Paso(std::string("ControlMA.dat, ") + t, [&, t] {
         if (control.isOpen() && db().ExisteTablaDB(t)) GrabarCamposControl(control, t);
       }));
-  pasos.push_back(paso("ControlMA.dat", [&] {
+  pasos.push_back(r.Paso("ControlMA.dat", [&] {
     if (!control.isOpen()) return;
     control.close();
     controlCompleto = mensajeError_.empty();
   }));
-  vb::RunSteps(pasos, manejador);
+  vb::RunSteps(pasos, r.Manejador());
   if (control.isOpen()) {
     try {
       control.close();
@@ -521,21 +537,22 @@ bool MotorTransmision::Transmitir(const Corrida& c) {
       // Only after a failure already reported: the run stops here anyway.
     }
   }
-  if (!controlCompleto) return fallar("No se pudo generar " + ArchivoControl);
-  // Compressed while the tables export.
-  zip32::Compresor compresor;
-  compresor.Agregar("CONTROLMA.DAT", ArchivoControl);
-  CompresorDeLaEjecucion enUso(*this, compresor);
+  if (!controlCompleto) return r.Fallar("No se pudo generar " + ArchivoControl);
+  return true;
+}
 
+// The log row, open until the closing update.
+bool MotorTransmision::RegistrarTransmision(EstadoCorrida& r) {
+  const Corrida& c = r.c;
   bool registrada = false;
-  vb::RunSteps({paso("MV_TRANSMISIONES", [&] {
+  vb::RunSteps({r.Paso("MV_TRANSMISIONES", [&] {
                  vb::Date ahora = vb::Date::now();
                  int y, m, d, hh, mi, ss;
                  ahora.toParts(y, m, d, hh, mi, ss);
                  std::vector<vb::Variant> valores;
                  if (c.alta.tipoYAnulado) valores.emplace_back("M");
                  valores.insert(valores.end(),
-                                {vb::Variant(fg().AlinearDerecha(numero, 4)), vb::Variant(vb::Date::fromParts(y, m, d)),
+                                {vb::Variant(fg().AlinearDerecha(r.numero, 4)), vb::Variant(vb::Date::fromParts(y, m, d)),
                                  vb::Variant(vb::Variant(vb::Date::fromParts(1899, 12, 30, hh, mi, ss)).toString()),
                                  vb::Variant(vb::Trim(*c.responsable)),
                                  vb::Variant(static_cast<int32_t>(RegistrosEnviados)), vb::Variant(c.ubicacion)});
@@ -543,18 +560,23 @@ bool MotorTransmision::Transmitir(const Corrida& c) {
                  Ejecutar(c.alta.sql, valores);
                  registrada = true;
                })},
-               manejador);
-  if (!registrada) return fallar("No se pudo registrar la transmisión N° " + numero + " en MV_TRANSMISIONES");
+               r.Manejador());
+  if (!registrada) return r.Fallar("No se pudo registrar la transmisión N° " + r.numero + " en MV_TRANSMISIONES");
+  return true;
+}
 
-  // Exports.
-  ventana("Exportando Tablas", "Campos");
+// Every table to its file, each file to the compressor as soon as it is written; a table that
+// fails is noted and the others go on. Returns the tables exported.
+std::vector<std::string> MotorTransmision::ExportarTablas(EstadoCorrida& r, zip32::Compresor& compresor) {
+  const Corrida& c = r.c;
+  r.Ventana("Exportando Tablas", "Campos");
   std::vector<std::string> exportadas;
   auto exportar = [&](const std::string& t) {
-    ventana("Exportando Tablas", t, "Campos");
-    std::string tabla = t, num = numero, dir = carpeta;
+    r.Ventana("Exportando Tablas", t, "Campos");
+    std::string tabla = t, num = r.numero, dir = c.carpeta;
     if (ExportarTabla(tabla, num, dir)) {
       exportadas.push_back(tabla);
-      EntregarAlCompresor(compresor, carpeta, tabla);
+      EntregarAlCompresor(compresor, c.carpeta, tabla);
     } else {
       fallidas_.push_back(tabla);
     }
@@ -572,9 +594,15 @@ bool MotorTransmision::Transmitir(const Corrida& c) {
       }
       if (existe) exportar(t);
     }
+  return exportadas;
+}
 
-  if (fallidas_.empty()) ventana("Comprimiendo");
-  exito_ = TerminarTransmision(carpeta, exportadas, &compresor);
+// The archive and the closing update; then the run's outcome is told.
+bool MotorTransmision::CerrarCorrida(EstadoCorrida& r, const std::vector<std::string>& exportadas,
+                                     zip32::Compresor& compresor) {
+  const Corrida& c = r.c;
+  if (fallidas_.empty()) r.Ventana("Comprimiendo");
+  exito_ = TerminarTransmision(c.carpeta, exportadas, &compresor);
   AvanceProgreso = 2500;
   avisos_.Progreso(100);
   if (c.ventanaProgreso) avisos_.CerrarProgreso();

@@ -198,6 +198,23 @@ class MotorTransmision {
  private:
   struct Exportacion;
   struct Corrida;
+  struct EstadoCorrida;
+  // Marks a run or an annulment in progress; one started while another is in progress (events
+  // handled meanwhile) is refused.
+  class MarcaEnCurso {
+   public:
+    explicit MarcaEnCurso(bool& bandera) : bandera_(bandera), tomado_(!bandera) { bandera_ = true; }
+    ~MarcaEnCurso() {
+      if (tomado_) bandera_ = false;
+    }
+    MarcaEnCurso(const MarcaEnCurso&) = delete;
+    MarcaEnCurso& operator=(const MarcaEnCurso&) = delete;
+    bool Tomado() const { return tomado_; }
+
+   private:
+    bool& bandera_;
+    bool tomado_;
+  };
   AvisosTransmision& avisos_;
   DB_Dll* db_;
   bool exito_ = false;
@@ -217,6 +234,13 @@ class MotorTransmision {
   int ManejarErrorTransmision(const vb::VbError& e);
   // The manual and the unattended run: one run, told apart by `corrida`. Returns Exito().
   bool Transmitir(const Corrida& corrida);
+  // The run's phases, in order; each but the last returns false when the run stops there.
+  void EmpezarCorrida();
+  bool PrepararCorrida(EstadoCorrida& r);
+  bool GenerarArchivoControl(EstadoCorrida& r);
+  bool RegistrarTransmision(EstadoCorrida& r);
+  std::vector<std::string> ExportarTablas(EstadoCorrida& r, zip32::Compresor& compresor);
+  bool CerrarCorrida(EstadoCorrida& r, const std::vector<std::string>& exportadas, zip32::Compresor& compresor);
   void EscribirEncabezadoControl(sys::TextFile& control, const std::string& numero,
                                  const std::string& responsable, const std::string& carpeta,
                                  bool precios);
