@@ -23,6 +23,7 @@
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Paths.h"
+#include "outside/runtime/QtText.h"
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/TextFile.h"
@@ -31,7 +32,7 @@ namespace helpers {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using ui::Q;
 
 // A typed number, read under the regional separators: sign, digits, how many of them are
 // decimals, and a power-of-ten exponent.
