@@ -26,6 +26,7 @@
 #include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
+#include "outside/runtime/QtText.h"
 #include "outside/runtime/Strings.h"
 
 namespace articles {
@@ -61,7 +62,7 @@ constexpr DefCampo kCampos[] = {
 const char* const kAvisoProveedor = "Este es el codigo de articulo que utiliza el proveedor";
 const char* const kPendiente = "velomarValidar";
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using ui::Q;
 
 // Runs one step; its failure is logged and the form goes on (On Error Resume Next).
 template <class F>

@@ -13,6 +13,7 @@
 #include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
+#include "outside/runtime/QtText.h"
 #include "outside/runtime/Strings.h"
 
 namespace articles {
@@ -51,7 +52,7 @@ std::string ArchivoImagen(const std::string& carpeta, const std::string& id) {
   return CarpetaImagenesEnDisco(vb::Trim(carpeta)) + id + ".jpg";
 }
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using ui::Q;
 
 // Codes still blank take the code of their description, found or created; the descriptions are
 // cleaned on the way as ElCodigoAuxiliar cleans them.

@@ -23,6 +23,7 @@
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
+#include "outside/runtime/QtText.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/VbError.h"
 
@@ -30,7 +31,7 @@ namespace articles {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using ui::Q;
 
 helpers::BoundLineEdit* Caja(helpers::ControlArray<helpers::BoundLineEdit>* campos, std::string_view campo) {
   if (!campos) throw vb::VbError::of(91);

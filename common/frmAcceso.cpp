@@ -26,6 +26,7 @@
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Process.h"
+#include "outside/runtime/QtText.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/TextFile.h"
 
@@ -42,7 +43,7 @@ const helpers::FuncionesGenerales& Funciones() {
   return fg;
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+using ui::Q;
 std::string S(const QString& s) { return s.toStdString(); }
 
 }  // namespace

@@ -2,34 +2,18 @@
 
 #include <initializer_list>
 
+#include "outside/runtime/Strings.h"
+
 namespace envio {
 namespace {
 
 // Table names are ASCII; letter case is ignored as the family's text comparison does.
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool Igual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
-
-bool EmpiezaCon(std::string_view s, std::string_view prefijo) {
-  return s.size() >= prefijo.size() && Igual(s.substr(0, prefijo.size()), prefijo);
-}
-
-// Position of `buscado` in `s` ignoring case; npos when absent.
-size_t Buscar(std::string_view s, std::string_view buscado) {
-  if (buscado.empty() || s.size() < buscado.size()) return std::string_view::npos;
-  for (size_t i = 0; i + buscado.size() <= s.size(); ++i)
-    if (Igual(s.substr(i, buscado.size()), buscado)) return i;
-  return std::string_view::npos;
-}
+using vb::ascii::Equals;
+using vb::ascii::StartsWith;
 
 bool EsUno(std::string_view s, std::initializer_list<std::string_view> nombres) {
   for (auto n : nombres)
-    if (Igual(s, n)) return true;
+    if (Equals(s, n)) return true;
   return false;
 }
 
@@ -39,7 +23,7 @@ std::string SinMarcador(std::string_view tabla) {
   r.reserve(tabla.size());
   size_t i = 0;
   while (i < tabla.size()) {
-    if (i + kMarcador.size() <= tabla.size() && Igual(tabla.substr(i, kMarcador.size()), kMarcador)) {
+    if (i + kMarcador.size() <= tabla.size() && Equals(tabla.substr(i, kMarcador.size()), kMarcador)) {
       i += kMarcador.size();
     } else {
       r.push_back(tabla[i++]);
@@ -55,7 +39,7 @@ std::string SinSFinal(std::string s) {
 
 // "ID" + what follows the first occurrence of the prefix, in the caller's letters.
 std::string IdTrasPrefijo(std::string_view nombre, std::string_view prefijo) {
-  size_t p = Buscar(nombre, prefijo);
+  size_t p = vb::ascii::Find(nombre, prefijo);
   std::string_view resto = p == std::string_view::npos ? nombre : nombre.substr(p + prefijo.size());
   return "ID" + std::string(resto);
 }
@@ -122,7 +106,7 @@ bool ReglasFinales(std::string_view t, CamposClave& k) {
       {"V_MV_STOCK", {"TC", "IDCOMPROBANTE", "IDCOMPLEMENTO", "SECUENCIA", "IDARTICULO"}},
   };
   for (const auto& r : kReglas) {
-    if (Igual(t, r.tabla)) {
+    if (Equals(t, r.tabla)) {
       Poner(k, r.claves);
       return true;
     }
@@ -147,7 +131,7 @@ void ReglaTA(std::string_view t, CamposClave& k) {
   };
   k[0] = "CODIGO";
   for (const auto& r : kReemplazos) {
-    if (Igual(t, r.tabla)) {
+    if (Equals(t, r.tabla)) {
       k = CamposClave{};
       Poner(k, r.claves);
       return;
@@ -159,49 +143,49 @@ void ReglaTA(std::string_view t, CamposClave& k) {
 void ReglaMA(std::string_view t, CamposClave& k) {
   std::string_view seis = t.substr(0, 6);
   if (EsUno(seis, {"MA_PRO", "MA_VEN", "MA_TRA", "MA_AGE"})) return Poner(k, {"Codigo", "Razon_Social"});
-  if (Igual(seis, "MA_CLI")) return Poner(k, {"Codigo", "Codigo_sucursal"});
-  if (Igual(seis, "MA_CON")) return Poner(k, {"id"});
-  if (Igual(seis, "MA_CUE")) {
-    if (Igual(t, "MA_CUENTAS_USUARIOS")) return Poner(k, {"GrupoUser", "Cuenta"});
-    if (Igual(t, "MA_CUENTAS")) return Poner(k, {"codigo"});
-    if (Igual(t, "MA_CUENTASSUC")) return Poner(k, {"CODIGO", "SUCURSAL"});
-    if (Igual(t, "MA_CUENTAS_AUTOCPTES")) return Poner(k, {"CUENTA", "SUCURSALCUENTA"});
-    if (Igual(t, "MA_CUENTAS_SALDOS")) return Poner(k, {"CUENTA", "IDVENDEDOR"});
+  if (Equals(seis, "MA_CLI")) return Poner(k, {"Codigo", "Codigo_sucursal"});
+  if (Equals(seis, "MA_CON")) return Poner(k, {"id"});
+  if (Equals(seis, "MA_CUE")) {
+    if (Equals(t, "MA_CUENTAS_USUARIOS")) return Poner(k, {"GrupoUser", "Cuenta"});
+    if (Equals(t, "MA_CUENTAS")) return Poner(k, {"codigo"});
+    if (Equals(t, "MA_CUENTASSUC")) return Poner(k, {"CODIGO", "SUCURSAL"});
+    if (Equals(t, "MA_CUENTAS_AUTOCPTES")) return Poner(k, {"CUENTA", "SUCURSALCUENTA"});
+    if (Equals(t, "MA_CUENTAS_SALDOS")) return Poner(k, {"CUENTA", "IDVENDEDOR"});
     return Poner(k, {"CODIGO"});
   }
-  if (Igual(seis, "ma_est")) return Poner(k, {"ID"});
-  if (Igual(t, "MA_ClavePIN")) return Poner(k, {"CUENTA", "MOTIVO", "FECHASOLICITUD"});
-  if (Igual(t, "MA_SUBDIARIOSCOMPROBANTES")) return Poner(k, {"SUBDIARIO", "TC"});
-  if (Igual(t, "MA_CALENDARIO")) return Poner(k, {"FECHA"});
+  if (Equals(seis, "ma_est")) return Poner(k, {"ID"});
+  if (Equals(t, "MA_ClavePIN")) return Poner(k, {"CUENTA", "MOTIVO", "FECHASOLICITUD"});
+  if (Equals(t, "MA_SUBDIARIOSCOMPROBANTES")) return Poner(k, {"SUBDIARIO", "TC"});
+  if (Equals(t, "MA_CALENDARIO")) return Poner(k, {"FECHA"});
   if (EsUno(t, {"MA_CASH_CONTROL", "MA_CASH-DETALLE", "MA_CASH_PROYECTADO", "MA_CASH_CTAS_PRINCIPALES"}))
     return Poner(k, {"ID"});
-  if (Igual(t, "MA_CASH-GRUPO")) return Poner(k, {"CODIGO_CASH"});
+  if (Equals(t, "MA_CASH-GRUPO")) return Poner(k, {"CODIGO_CASH"});
   Poner(k, {"Codigo"});
 }
 
 void Resolver(std::string_view t, CamposClave& k) {
   // Rows 1 to 14.
-  if (Igual(t, "V_TA_CategoriaArticulo")) return Poner(k, {"IdCategoria"});
-  if (Igual(t, "s_ta_equiv")) return Poner(k, {"IDARTICULO", "IDUNIDAD", "IDUNIDAD_EQUIV"});
-  if (Igual(t, "V_MA_ARTCATREL")) return Poner(k, {"IDARTICULO", "IDCATEGORIA"});
-  if (Igual(t, "V_TA_INTERODBC")) return Poner(k, {"Proveedor"});
+  if (Equals(t, "V_TA_CategoriaArticulo")) return Poner(k, {"IdCategoria"});
+  if (Equals(t, "s_ta_equiv")) return Poner(k, {"IDARTICULO", "IDUNIDAD", "IDUNIDAD_EQUIV"});
+  if (Equals(t, "V_MA_ARTCATREL")) return Poner(k, {"IDARTICULO", "IDCATEGORIA"});
+  if (Equals(t, "V_TA_INTERODBC")) return Poner(k, {"Proveedor"});
   if (EsUno(t, {"AC_VENTASDIARIA", "AC_VENTASMES"})) return Poner(k, {"UNEGOCIO", "FECHA", "IDARTICULO"});
-  if (Igual(t, "ta_cai")) return Poner(k, {"cuenta", "cai", "vencimiento", "tc", "Sucursal", "Letra"});
-  if (Igual(t, "V_TA_Cpte")) return Poner(k, {"CODIGO", "TALONARIO"});
-  if (Igual(t, "V_TA_PERCEPCION")) return Poner(k, {"IDPERCEPCION"});
-  if (Igual(t, "V_TA_RETENCIONES")) return Poner(k, {"IDRETENCION"});
-  if (Igual(t, "V_ta_PoliticaPrecios")) return Poner(k, {"codigo"});
-  if (Igual(t, "V_TA_TarifaFlete")) return Poner(k, {"IdTarifaFlete"});
-  if (Igual(t, "V_TA_UnidadNegocio")) return Poner(k, {"Codigo"});
-  if (Igual(t, "V_TA_FAMILIAS")) return Poner(k, {"IdFamilia"});
-  if (Igual(t, "V_TA_FAMILIAS_USUARIOS")) return Poner(k, {"GrupoUser", "IdFamilia"});
+  if (Equals(t, "ta_cai")) return Poner(k, {"cuenta", "cai", "vencimiento", "tc", "Sucursal", "Letra"});
+  if (Equals(t, "V_TA_Cpte")) return Poner(k, {"CODIGO", "TALONARIO"});
+  if (Equals(t, "V_TA_PERCEPCION")) return Poner(k, {"IDPERCEPCION"});
+  if (Equals(t, "V_TA_RETENCIONES")) return Poner(k, {"IDRETENCION"});
+  if (Equals(t, "V_ta_PoliticaPrecios")) return Poner(k, {"codigo"});
+  if (Equals(t, "V_TA_TarifaFlete")) return Poner(k, {"IdTarifaFlete"});
+  if (Equals(t, "V_TA_UnidadNegocio")) return Poner(k, {"Codigo"});
+  if (Equals(t, "V_TA_FAMILIAS")) return Poner(k, {"IdFamilia"});
+  if (Equals(t, "V_TA_FAMILIAS_USUARIOS")) return Poner(k, {"GrupoUser", "IdFamilia"});
   // Row 15: group V.
   if (EsUno(t, {"V_TA_Cajas", "V_TA_Bancos", "V_TA_MotivoVta", "V_TA_MotivoCpra", "V_TA_Deposito",
                 "V_TA_Tecnicos", "V_TA_Tareas", "V_TA_Unidad", "V_TA_TipoArticulo", "V_TA_Rubros",
                 "V_TA_MotivoStock", "V_TA_CPRA_VTA", "V_TA_CATEGORIA", "V_TA_DESTINO", "V_TA_ORIGEN"})) {
-    if (Igual(t, "V_TA_CPRA_VTA")) k[0] = "IDCOND_CPRA_VTA";
-    else if (Igual(t, "V_TA_TipoArticulo")) k[0] = "IDTIPO";
-    else if (Igual(t, "V_TA_Cajas")) k[0] = "IDCajas";
+    if (Equals(t, "V_TA_CPRA_VTA")) k[0] = "IDCOND_CPRA_VTA";
+    else if (Equals(t, "V_TA_TipoArticulo")) k[0] = "IDTIPO";
+    else if (Equals(t, "V_TA_Cajas")) k[0] = "IDCajas";
     else k[0] = SinSFinal(IdTrasPrefijo(t, "V_TA_"));
     return;
   }
@@ -210,59 +194,59 @@ void Resolver(std::string_view t, CamposClave& k) {
                 "P_TA_FormasDePago", "P_MA_Empresas", "P_TA_ZONARESIDENCIA", "P_TA_ObraSocial",
                 "P_TA_MotivoEgreso", "P_TA_Grupos", "P_TA_EstadoBusqueda", "P_TA_Areas", "P_TA_IDIOMAS",
                 "P_TA_TITULOs", "P_TA_ESTADOPOSTULANTE", "P_TA_Parentesco", "P_TA_EstadoCivil"})) {
-    k[0] = Igual(t, "P_TA_Areas") ? IdDesdeSexto(t) : SinSFinal(IdDesdeSexto(t));
+    k[0] = Equals(t, "P_TA_Areas") ? IdDesdeSexto(t) : SinSFinal(IdDesdeSexto(t));
     return;
   }
-  if (Igual(t, "P_SINDICATOS")) return Poner(k, {"IdSindicato"});
-  if (Igual(t, "P_TA_Funciones")) {
+  if (Equals(t, "P_SINDICATOS")) return Poner(k, {"IdSindicato"});
+  if (Equals(t, "P_TA_Funciones")) {
     k[0] = IdDesdeSexto(t);
     return;
   }
   // Row 19: group T.
   if (EsUno(t, {"TA_Categoria", "TA_Deposito", "TA_MotivoStock", "TA_TipoArticulo", "TA_Rubros"})) {
-    k[0] = Igual(t, "TA_TipoArticulo") ? std::string("IDTIPO") : SinSFinal(IdTrasPrefijo(t, "TA_"));
+    k[0] = Equals(t, "TA_TipoArticulo") ? std::string("IDTIPO") : SinSFinal(IdTrasPrefijo(t, "TA_"));
     return;
   }
-  if (Igual(t, "P_MA_Clientes")) return Poner(k, {"IDCLIENTE"});
-  if (Igual(t, "TA_Cpte")) return Poner(k, {"CODIGO", "DESCRIPCION"});
-  if (Igual(t, "V_MA_ARTICULOS")) {
+  if (Equals(t, "P_MA_Clientes")) return Poner(k, {"IDCLIENTE"});
+  if (Equals(t, "TA_Cpte")) return Poner(k, {"CODIGO", "DESCRIPCION"});
+  if (Equals(t, "V_MA_ARTICULOS")) {
     k[0] = SinSFinal(IdTrasPrefijo(t, "V_MA_"));
     return;
   }
-  if (Igual(t, "MA_ARTICULOS")) {
+  if (Equals(t, "MA_ARTICULOS")) {
     k[0] = SinSFinal(IdTrasPrefijo(t, "MA_"));
     k[1] = "DESCRIPCION";
     return;
   }
-  if (Igual(t, "MA_MODELOS")) return Poner(k, {"TIPO_REG", "NOMBRE", "SECUENCIA"});
-  if (Igual(t, "MA_CHOFERES")) return Poner(k, {"CODIGO", "NOMBRES"});
-  if (Igual(t, "MA_DESTINATARIOS")) return Poner(k, {"CODIGO", "NOMBRE"});
-  if (Igual(t, "MA_VEHICULOS")) return Poner(k, {"PATENTE", "MODELO"});
-  if (Igual(t, "MA_CONTACTOS")) return Poner(k, {"NOMBRE_Y_APELLIDO"});
-  if (Igual(t, "MV_EJERCICIOS")) return Poner(k, {"PERIODO"});
-  if (Igual(t, "TA_USUARIOS")) return Poner(k, {"NOMBRE", "GRUPO"});
-  if (Igual(t, "MV_APLICACION"))
+  if (Equals(t, "MA_MODELOS")) return Poner(k, {"TIPO_REG", "NOMBRE", "SECUENCIA"});
+  if (Equals(t, "MA_CHOFERES")) return Poner(k, {"CODIGO", "NOMBRES"});
+  if (Equals(t, "MA_DESTINATARIOS")) return Poner(k, {"CODIGO", "NOMBRE"});
+  if (Equals(t, "MA_VEHICULOS")) return Poner(k, {"PATENTE", "MODELO"});
+  if (Equals(t, "MA_CONTACTOS")) return Poner(k, {"NOMBRE_Y_APELLIDO"});
+  if (Equals(t, "MV_EJERCICIOS")) return Poner(k, {"PERIODO"});
+  if (Equals(t, "TA_USUARIOS")) return Poner(k, {"NOMBRE", "GRUPO"});
+  if (Equals(t, "MV_APLICACION"))
     return Poner(k, {"CUENTA", "TC", "SUCURSAL", "NUMERO", "LETRA", "TCO_ORIGEN", "IDCOMPROBANTE_ORIGEN",
                      "IDCOMPROBANTE_PRINT"});
-  if (Igual(t, "MV_ASIENTOS"))
+  if (Equals(t, "MV_ASIENTOS"))
     return Poner(k, {"CUENTA", "SECUENCIA", "TC", "SUCURSAL", "NUMERO", "LETRA", "[NUMERO ASIENTO]",
                      "MES_OPERATIVO"});
-  if (Igual(t, "MV_ASIENTOSCCOSTO"))
+  if (Equals(t, "MV_ASIENTOSCCOSTO"))
     return Poner(k, {"PERIODO", "MES_OPERATIVO", "[NUMERO ASIENTO]", "CUENTA", "SECUENCIA", "CCOSTO", "TIPO_REG"});
-  if (Igual(t, "MA_CUENTASCCOSTO")) return Poner(k, {"CODIGO", "CCOSTO"});
-  if (Igual(t, "MA_CUENTASCCOSTO_UNEG")) return Poner(k, {"CODIGO", "CCOSTO", "UNEGOCIO"});
-  if (Igual(t, "MA_CUENTAS_CCDIST")) return Poner(k, {"ID"});
-  if (Igual(t, "TA_REPORTES")) return Poner(k, {"NOMBRE"});
+  if (Equals(t, "MA_CUENTASCCOSTO")) return Poner(k, {"CODIGO", "CCOSTO"});
+  if (Equals(t, "MA_CUENTASCCOSTO_UNEG")) return Poner(k, {"CODIGO", "CCOSTO", "UNEGOCIO"});
+  if (Equals(t, "MA_CUENTAS_CCDIST")) return Poner(k, {"ID"});
+  if (Equals(t, "TA_REPORTES")) return Poner(k, {"NOMBRE"});
   // Rows 38 to 41: prefix rules.
-  if (EmpiezaCon(t, "TA_")) return ReglaTA(t, k);
-  if (EmpiezaCon(t, "MA_")) return ReglaMA(t, k);
-  if (EmpiezaCon(t, "[MA")) {
-    if (EmpiezaCon(t, "[MA_CA")) Poner(k, {"Codigo", "nombre"});
+  if (StartsWith(t, "TA_")) return ReglaTA(t, k);
+  if (StartsWith(t, "MA_")) return ReglaMA(t, k);
+  if (StartsWith(t, "[MA")) {
+    if (StartsWith(t, "[MA_CA")) Poner(k, {"Codigo", "nombre"});
     return;
   }
-  if (EmpiezaCon(t, "MV_")) {
-    if (EmpiezaCon(t, "MV_PRO")) Poner(k, {"ID", "ASUNTO"});
-    else if (EmpiezaCon(t, "MV_AGE")) Poner(k, {"ID"});
+  if (StartsWith(t, "MV_")) {
+    if (StartsWith(t, "MV_PRO")) Poner(k, {"ID", "ASUNTO"});
+    else if (StartsWith(t, "MV_AGE")) Poner(k, {"ID"});
     return;
   }
   ReglasFinales(t, k);

@@ -17,11 +17,6 @@ constexpr long kTruncationNumber = -2147217833;
 
 bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 }  // namespace
 
 // SQL Server's native numbers for what other engines report in their own words.
@@ -38,7 +33,7 @@ void MapNative(Dbms dbms, Error& e) {
     if (e.NativeError == nativeDuplicateKey || e.NativeError == nativeReference || e.NativeError == nativeNotNull)
       e.Number = adErrIntegrity;
   } else if (dbms == Dbms::Sqlite) {
-    std::string m = Lower(e.Description);
+    std::string m = vb::ascii::Lower(e.Description);
     auto has = [&](const char* w) { return m.find(w) != std::string::npos; };
     if (has("unique constraint") || has("primary key must be unique") || has("not unique")) {
       e.Number = adErrIntegrity; e.NativeError = nativeDuplicateKey; e.SQLState = "23000";
@@ -555,7 +550,7 @@ class OdbcDriver final : public Driver {
       throw DriverError(std::move(errs));
     }
     connected_ = true;
-    std::string name = Lower(GetInfoText(dbc_, SQL_DBMS_NAME));
+    std::string name = vb::ascii::Lower(GetInfoText(dbc_, SQL_DBMS_NAME));
     if (name.find("sql server") != std::string::npos || name.find("sybase") != std::string::npos) dbms_ = Dbms::SqlServer;
     else if (name.find("oracle") != std::string::npos) dbms_ = Dbms::Oracle;
     else if (name.find("sqlite") != std::string::npos) dbms_ = Dbms::Sqlite;

@@ -157,13 +157,6 @@ std::string Render(const Tokens& v, std::size_t b = 0, std::size_t e = npos) {
   return r;
 }
 
-std::string Trim(std::string s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsSpace(s[b])) ++b;
-  while (e > b && IsSpace(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
 Token Space() { return {Tk::Space, " "}; }
 
 std::size_t NextSig(const Tokens& v, std::size_t i) {
@@ -865,7 +858,8 @@ void RewriteTop(Tokens& v) {
     const std::size_t pc = NextSig(v, after - 1);
     if (pc != npos && IsWord(v[pc], "WITH")) continue;  // WITH TIES: not supported
     if (pc != npos && IsWord(v[pc], "PERCENT")) {
-      if (Trim(Render(count)) == "100" || Trim(Render(count)) == "(100)") Splice(v, j, pc + 1, {Space()});
+      const std::string amount = vb::ascii::TrimAllSpace(Render(count));
+      if (amount == "100" || amount == "(100)") Splice(v, j, pc + 1, {Space()});
       continue;  // other percentages are left for SQLite to refuse
     }
     // End of this query level: the ")" that closes it, or the end of the statement; a
@@ -1543,7 +1537,7 @@ void TranslateIf(const Tokens& v, std::vector<std::string>& out, Context& ctx, c
     }
   }
   if (g == npos) {
-    out.push_back(Trim(Render(v)));  // not a form we know: SQLite reports it
+    out.push_back(vb::ascii::TrimAllSpace(Render(v)));  // not a form we know: SQLite reports it
     return;
   }
   const Tokens cond = TrimTokens(Slice(v, f + 1, g));
@@ -1592,7 +1586,7 @@ void TranslateIf(const Tokens& v, std::vector<std::string>& out, Context& ctx, c
 
 void Emit(Tokens v, std::vector<std::string>& out) {
   RewriteExpressions(v);
-  std::string s = Trim(Render(v));
+  std::string s = vb::ascii::TrimAllSpace(Render(v));
   if (!s.empty()) out.push_back(std::move(s));
 }
 

@@ -23,6 +23,7 @@
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Paths.h"
+#include "outside/runtime/QtText.h"
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/TextFile.h"
@@ -31,14 +32,7 @@ namespace helpers {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-std::string TrimBlanks(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
+using ui::Q;
 
 // A typed number, read under the regional separators: sign, digits, how many of them are
 // decimals, and a power-of-ten exponent.
@@ -220,7 +214,7 @@ int B64Valor(char c) {
 }
 
 vb::Variant FechaDeTexto(const std::string& texto) {
-  QString t = Q(TrimBlanks(texto));
+  QString t = Q(vb::Trim(texto));
   if (t.isEmpty()) return vb::Variant();
   QDate d = QDate::fromString(t, Q(sys::Regional::current().shortDate));
   if (!d.isValid()) return vb::Variant();
@@ -259,7 +253,7 @@ std::string FuncionesGenerales::AgregarBarra(std::string_view carpeta) const {
 }
 
 std::string FuncionesGenerales::AlinearDerecha(std::string_view texto, std::optional<int> ancho) const {
-  std::string t = TrimBlanks(texto);
+  std::string t = vb::Trim(texto);
   if (!ancho) return t;
   long largo = Q(t).toUcs4().size();
   if (largo >= *ancho) return t;
@@ -440,9 +434,9 @@ int FuncionesGenerales::TratarError(const vb::VbError& error, std::optional<int>
       if (respuesta) *respuesta = 0;
       return 0;
     }
-    const std::string mensaje = OcultarClaves(TrimBlanks("Ha ocurrido el Siguiente Error (" +
-                                                         std::to_string(error.number()) + ") " +
-                                                         TrimBlanks(error.description())));
+    const std::string mensaje = OcultarClaves(vb::Trim("Ha ocurrido el Siguiente Error (" +
+                                                       std::to_string(error.number()) + ") " +
+                                                       vb::Trim(error.description())));
     const std::string parteRutina = rutina ? " - " + *rutina : std::string();
     const std::string titulo = error.source() + parteRutina + " Aviso al operador!!!";
     r = ui::dialogs().MsgBox(mensaje, botones.value_or(ui::vbAbortRetryIgnore | ui::vbCritical), titulo);
@@ -455,7 +449,7 @@ int FuncionesGenerales::TratarError(const vb::VbError& error, std::optional<int>
       auto enUnaLinea = [](std::string t) {
         for (char& c : t)
           if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-        return TrimBlanks(t);
+        return vb::Trim(t);
       };
       std::string linea = ahora.date().toString(Q(reg.shortDate)).toStdString() + " " +
                           ahora.time().toString(Q(reg.timeFormat)).toStdString() + " Rutina: " +

@@ -7,6 +7,7 @@
 
 #include "outside/data/Ado.h"
 #include "outside/helpers/FuncionesGenerales.h"
+#include "outside/runtime/QtText.h"
 #include "outside/runtime/Regional.h"
 
 namespace helpers {
@@ -30,7 +31,7 @@ int VbKeyCode(int qtKey) {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using ui::Q;
 
 // Runs FiltrarTecla on the characters typed into a box.
 class FiltroTeclas : public QObject {

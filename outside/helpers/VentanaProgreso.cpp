@@ -16,12 +16,13 @@
 
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Process.h"
+#include "outside/runtime/QtText.h"
 
 namespace helpers {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using ui::Q;
 
 // The window: Esc and the close box count as Cancel when Cancel is offered, else do nothing.
 class Dialogo : public QDialog {

@@ -13,6 +13,7 @@
 
 #include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Paths.h"
+#include "outside/runtime/QtText.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/TextFile.h"
 #include "outside/runtime/Variant.h"
@@ -62,8 +63,6 @@ void Report(const std::string& kind, const std::string& title, const std::string
 int Buttons(int style) { return style & 7; }
 
 QWidget* Parent() { return QApplication::activeWindow(); }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString TitleOr(const std::string& title) {
   if (!title.empty()) return Q(title);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "outside/runtime/Strings.h"
+
 namespace sys {
 
 namespace {
@@ -14,25 +16,11 @@ std::mutex& Mutex() {
   return m;
 }
 
-std::vector<std::string> SplitOn(std::string_view s, char sep) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t p = s.find(sep, start);
-    if (p == std::string_view::npos) {
-      parts.emplace_back(s.substr(start));
-      return parts;
-    }
-    parts.emplace_back(s.substr(start, p - start));
-    start = p + 1;
-  }
-}
-
 Regional FromEnvironment() {
   Regional r;
   const char* env = std::getenv("VELOMAR_REGIONAL");
   if (!env || !*env) return r;
-  const std::vector<std::string> parts = SplitOn(env, ';');
+  const std::vector<std::string> parts = vb::Split(env, ";");
   if (parts.size() > 0 && !parts[0].empty()) r.shortDate = parts[0];
   if (parts.size() > 1 && !parts[1].empty()) r.timeFormat = parts[1];
   if (parts.size() > 2 && parts[2].size() == 1) r.decimal = parts[2][0];

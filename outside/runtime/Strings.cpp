@@ -715,6 +715,15 @@ std::string ReplaceFound(std::string_view s, std::string_view find, std::string_
   return out;
 }
 
+// `s` without the characters `space` accepts at either end.
+template <class IsSpace>
+std::string TrimWhere(std::string_view s, IsSpace space) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && space(s[b])) ++b;
+  while (e > b && space(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
 }  // namespace
 
 std::string ReplaceBytes(std::string_view s, std::string_view find, std::string_view with) {
@@ -731,11 +740,23 @@ std::string Upper(std::string_view s) {
   return u;
 }
 
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Lower(std::string_view s) {
+  std::string l(s);
+  for (char& c : l) c = Lower(c);
+  return l;
+}
+
 bool Equals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (Upper(a[i]) != Upper(b[i])) return false;
   return true;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && Equals(s.substr(0, prefix.size()), prefix);
 }
 
 std::size_t Find(std::string_view s, std::string_view find, std::size_t from) {
@@ -755,11 +776,11 @@ std::string Replace(std::string_view s, std::string_view find, std::string_view 
 }
 
 std::string TrimSpace(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  std::size_t b = 0, e = s.size();
-  while (b < e && space(s[b])) ++b;
-  while (e > b && space(s[e - 1])) --e;
-  return std::string(s.substr(b, e - b));
+  return TrimWhere(s, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+std::string TrimAllSpace(std::string_view s) {
+  return TrimWhere(s, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; });
 }
 
 }  // namespace ascii

@@ -67,12 +67,17 @@ namespace ascii {
 
 char Upper(char c);
 std::string Upper(std::string_view s);
+char Lower(char c);
+std::string Lower(std::string_view s);
 bool Equals(std::string_view a, std::string_view b);                      // case ignored
+bool StartsWith(std::string_view s, std::string_view prefix);             // case ignored
 std::size_t Find(std::string_view s, std::string_view find, std::size_t from = 0);  // case ignored; npos
 bool Contains(std::string_view s, std::string_view find);                 // case ignored
 // Every occurrence, left to right, not overlapping; case ignored.
 std::string Replace(std::string_view s, std::string_view find, std::string_view with);
 std::string TrimSpace(std::string_view s);  // blanks, tabs, CR and LF (Trim takes blanks only)
+// Every ASCII white space: form feeds and vertical tabs too, which SQL text counts as space.
+std::string TrimAllSpace(std::string_view s);
 
 }  // namespace ascii
 

@@ -153,6 +153,30 @@ TEST(AsciiText, FoldsAsciiOnlyAndCountsBytes) {
   EXPECT_EQ(ascii::TrimSpace(" \t "), "");
 }
 
+// Lower and StartsWith fold ASCII letters only; TrimAllSpace also takes form feeds and
+// vertical tabs, which TrimSpace keeps.
+TEST(AsciiText, LowerPrefixAndAllSpace) {
+  EXPECT_EQ(ascii::Lower("SQL Server ÑANDÚ @Z[0]"), "sql server ÑandÚ @z[0]");
+  EXPECT_EQ(ascii::Lower('\xD1'), '\xD1');
+  const struct {
+    std::string_view s, prefix;
+    bool starts;
+  } prefixes[] = {
+      {"ma_clientes", "MA_", true}, {"[MA_CAJAS]", "[ma_ca", true}, {"MA", "MA_", false},
+      {"TA_X", "MA_", false},       {"ÑA_X", "ñA_", false},         {"x", "", true},
+      {"", "", true},
+  };
+  for (const auto& p : prefixes)
+    EXPECT_EQ(ascii::StartsWith(p.s, p.prefix), p.starts) << p.s << " / " << p.prefix;
+  const struct {
+    std::string_view in, out;
+  } trims[] = {
+      {" \f\v\t\r\nSELECT 1\n\v\f ", "SELECT 1"}, {"\v a \f", "a"}, {"\f\v", ""},
+      {"a\fb", "a\fb"}, {"\xA0x\xA0", "\xA0x\xA0"},
+  };
+  for (const auto& t : trims) EXPECT_EQ(ascii::TrimAllSpace(t.in), t.out) << testing::PrintToString(t.in);
+}
+
 // Text that is no UTF-8 (a Windows-1252 byte read raw) keeps its bytes through ReplaceBytes;
 // the VB Replace decodes and writes U+FFFD instead.
 TEST(AsciiText, ReplaceBytesNeverDecodes) {
