@@ -24,7 +24,7 @@ std::string Ajuste(const char* variable, const char* claveIni, const std::string
   std::string v = Entorno(variable);
   if (!v.empty()) return v;
   try {
-    v = helpers::gIni().LeerIni("CN000pr.INI", "VELOMAR", claveIni, "");
+    v = gIni().LeerIni("CN000pr.INI", "VELOMAR", claveIni, "");
   } catch (...) {
     v.clear();
   }
