@@ -26,6 +26,7 @@ std::string Ajuste(const char* variable, const char* claveIni, const std::string
   try {
     v = gIni().LeerIni("CN000pr.INI", "VELOMAR", claveIni, "");
   } catch (...) {
+    RegistrarExcepcion("Ajuste");
     v.clear();
   }
   return v.empty() ? porDefecto : v;
