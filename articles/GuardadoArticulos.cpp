@@ -20,7 +20,8 @@ namespace articles {
 
 namespace {
 
-const char* const kLista1 = "   1";
+// The currency every price row of this program is written in: id 1, aligned to 4.
+const char* const kIdMonedaPrecios = "   1";
 
 // After a write: the first error of the connection, shown with an OK button.
 bool HuboErrorDb() {
@@ -122,7 +123,7 @@ std::string GuardadoArticulos::SentenciaPrecioAlta(const std::string& id25, cons
   Agregar("IDARTICULO", id25, "'");
   Agregar("COSTO", TextoMoneda(fg.ValorMoneda(datos_.Texto("COSTO"))), "@");
   Agregar("PRECIO" + ClasePrecio, TextoMoneda(fg.ValorMoneda(datos_.Texto("Precio"))), "@");
-  Agregar("IDMONEDA", kLista1, "'");
+  Agregar("IDMONEDA", kIdMonedaPrecios, "'");
   Agregar("TIPOLISTA", tipoLista, "'");
   Agregar("DESCRIPCIONARTICULO", datos_.Texto("descripcion"), "'");
   Agregar("RUBRO", Alinear(datos_.Texto("IdRubro"), 4), "'");
@@ -167,6 +168,8 @@ void GuardadoArticulos::ActualizarDatos() {
         descTipo = datos_.descTipo;
       },
       [&] {
+        // Twice on purpose, as the saving steps have it: a code the first pass left blank is
+        // sought once more with the description the first pass cleaned.
         CodigosDesdeDescripcion(codRubro, codTipo, codUnidad, descRubro, descTipo, descUnidad);
         CodigosDesdeDescripcion(codRubro, codTipo, codUnidad, descRubro, descTipo, descUnidad);
       },
@@ -232,7 +235,7 @@ void GuardadoArticulos::ActualizarDatos() {
                           rs, nullptr, 0, 1, -1, true);
         if (!rs.BOF() && !rs.Eof()) {
           Agregar("PRECIO" + ClasePrecio, datos_.Texto("Precio"), "@", true);
-          Agregar("IDMONEDA", kLista1, "'");
+          Agregar("IDMONEDA", kIdMonedaPrecios, "'");
           std::string condicion =
               " Where IdArticulo = " + db::Quote(id25) + " AND IDLISTA=" + db::Quote(Alinear(ListaPrecio, 4));
           ArmarSentenciaSQL(gCamposValores(), ListaSentencias, "V_MA_PRECIOS", true, condicion, false);
@@ -243,22 +246,22 @@ void GuardadoArticulos::ActualizarDatos() {
       },
       [&] {
         if (fin || !ArticuloNuevo.toBool()) return;
-        const std::string A = Alinear(datos_.Texto("IDARTICULO"), 25);
-        const std::string U = db::Quote(Alinear(datos_.Texto("IDUNIDAD"), 4));
-        const std::string qa = db::Quote(A);
+        const std::string idArticulo25 = Alinear(datos_.Texto("IDARTICULO"), 25);
+        const std::string idUnidadSql = db::Quote(Alinear(datos_.Texto("IDUNIDAD"), 4));
+        const std::string idArticuloSql = db::Quote(idArticulo25);
         ado::Recordset rs;
-        db.AbrirRecordset("SELECT IDUNIDAD,IDUNIDAD_EQUIV,COEFICIENTE FROM S_TA_EQUIV WHERE (IDARTICULO <> " + qa +
-                              " AND IDUNIDAD=" + U + " AND PARATODOS=1) OR (IDARTICULO <> " + qa +
-                              " AND IDUNIDAD_EQUIV=" + U +
+        db.AbrirRecordset("SELECT IDUNIDAD,IDUNIDAD_EQUIV,COEFICIENTE FROM S_TA_EQUIV WHERE (IDARTICULO <> " +
+                              idArticuloSql + " AND IDUNIDAD=" + idUnidadSql + " AND PARATODOS=1) OR (IDARTICULO <> " +
+                              idArticuloSql + " AND IDUNIDAD_EQUIV=" + idUnidadSql +
                               " AND PARATODOS=1) GROUP BY IDUNIDAD,IDUNIDAD_EQUIV,COEFICIENTE",
                           rs, nullptr, 0, 1, -1, true);
         while (!rs.BOF() && !rs.Eof()) {
           const vb::Variant unidad = rs.Fields("idUnidad").Value();
           const vb::Variant equiv = rs.Fields("IDUNIDAD_EQUIV").Value();
-          ListaSentencias.push_back("delete s_ta_equiv where idarticulo = " + qa +
+          ListaSentencias.push_back("delete s_ta_equiv where idarticulo = " + idArticuloSql +
                                     " and idunidad = " + db.SQLValue(unidad, "'").text() +
                                     " and IDUNIDAD_EQUIV = " + db.SQLValue(equiv, "'").text());
-          Agregar("IdArticulo", A, "'", true);
+          Agregar("IdArticulo", idArticulo25, "'", true);
           Agregar("IdUnidad", fg.TextoDeCampo(unidad), "'");
           Agregar("IDUNIDAD_EQUIV", fg.TextoDeCampo(equiv), "'");
           Agregar("Coeficiente", fg.TextoDeCampo(rs.Fields("Coeficiente")), "@");

@@ -20,6 +20,7 @@
 #include "articles/ServicioArticulos.h"
 #include "common/Configuracion.h"
 #include "common/Formato.h"
+#include "common/Sesion.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
@@ -35,7 +36,7 @@ using ui::Q;
 
 helpers::BoundLineEdit* Caja(helpers::ControlArray<helpers::BoundLineEdit>* campos, std::string_view campo) {
   if (!campos) throw vb::VbError::of(91);
-  const int i = helpers::gControles().IndiceDeCampo(campo, *campos);
+  const int i = gControles().IndiceDeCampo(campo, *campos);
   if (i < 0) throw vb::VbError::of(9);
   return (*campos)(i);
 }
@@ -278,7 +279,7 @@ void ImagenArticulo::CmdPegarClick() {
             Escalar_Imagen(vista.imgLogo ? vista.imgLogo->Picture() : QImage(), *vista.picLogo);
           },
       },
-      [](const vb::VbError& e) { return helpers::gFunciones().TratarError(e); });
+      [](const vb::VbError& e) { return gFunciones().TratarError(e); });
 }
 
 void ImagenArticulo::CmdBuscar1Click() {
@@ -313,7 +314,7 @@ void ImagenArticulo::CmdQuitar1Click() {
 
 void ImagenArticulo::CmdGoogleClick() {
   const std::string descripcion = CajaPorIndice(vista.txtFields, 1)->Text();
-  helpers::gSistema().AbrirDocumento(vista.formulario, "open", DireccionBusqueda(descripcion), "", "", 0);
+  gSistema().AbrirDocumento(vista.formulario, "open", DireccionBusqueda(descripcion), "", "", 0);
 }
 
 void ConectarBotonesImagen(QAbstractButton* buscar, QAbstractButton* pegar, QAbstractButton* quitar,
@@ -327,7 +328,7 @@ void ConectarBotonesImagen(QAbstractButton* buscar, QAbstractButton* pegar, QAbs
       try {
         (imagen.*accion)();
       } catch (const std::exception&) {
-        helpers::gFunciones().TratarError(std::current_exception());
+        gFunciones().TratarError(std::current_exception());
       }
     });
   };

@@ -11,6 +11,7 @@
 #include "articles/ImagenArticulo.h"
 #include "articles/PasoRegistrado.h"
 #include "common/Formato.h"
+#include "common/Sesion.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
@@ -76,7 +77,7 @@ void AjustarMiniatura(float w, float h, float mw, float mh, float& nuevoAncho, f
   nuevoAlto = h;
 }
 
-std::string CarpetaPrograma() { return helpers::gFunciones().AgregarBarra(sys::ProgramFolder()); }
+std::string CarpetaPrograma() { return gFunciones().AgregarBarra(sys::ProgramFolder()); }
 
 std::string CarpetaConSeparador(const std::string& carpeta) {
   if (carpeta.empty() || carpeta.back() == '/' || carpeta.back() == '\\') return carpeta;
@@ -110,14 +111,14 @@ std::string ResolverRuta(const std::string& ruta) {
   const bool absoluta = ruta.rfind("\\\\", 0) == 0 || ruta[1] == ':' || ruta[0] == '/';
   const size_t punto = ruta.find('.');
   const bool esCarpeta = punto == std::string::npos || punto == 0;
-  auto& fg = helpers::gFunciones();
+  auto& fg = gFunciones();
   if (esCarpeta) return absoluta ? fg.AgregarBarra(ruta) : fg.AgregarBarra(CarpetaPrograma() + ruta);
   return absoluta ? ConBarras(ruta) : CarpetaPrograma() + ConBarras(ruta);
 }
 
 bool GenerarMiniaturas(const std::string& carpeta, const std::string& origen, const std::string& nombre,
                        int16_t numero, std::string& destino) {
-  auto& fg = helpers::gFunciones();
+  auto& fg = gFunciones();
   std::string dir, base, ext, archivo;
   fg.DividirRuta(origen, dir, base, ext, archivo);
 

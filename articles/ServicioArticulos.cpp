@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "common/Configuracion.h"
+#include "common/Sesion.h"
 #include "json/json_parser.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
@@ -53,7 +54,7 @@ std::string TextoErrorRed(QNetworkReply::NetworkError e) {
 
 helpers::BoundLineEdit* Caja(helpers::ControlArray<helpers::BoundLineEdit>* campos, std::string_view campo) {
   if (!campos) throw vb::VbError::of(91);
-  const int i = helpers::gControles().IndiceDeCampo(campo, *campos);
+  const int i = gControles().IndiceDeCampo(campo, *campos);
   if (i < 0) throw vb::VbError::of(9);
   return (*campos)(i);
 }
@@ -262,7 +263,7 @@ std::string ServicioArticulos::ObtenerDescMaestra(std::string& codigo, bool& err
       },
   };
   vb::RunSteps(pasos, [](const vb::VbError& e) {
-    return helpers::gFunciones().TratarError(e, std::nullopt, std::string("AltaArticulos"));
+    return gFunciones().TratarError(e, std::nullopt, std::string("AltaArticulos"));
   });
   return resultado;
 }

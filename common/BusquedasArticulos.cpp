@@ -17,7 +17,7 @@ helpers::FuncionesGenerales& Fg() {
 }
 
 // A typed code aligned to 25 for the inside of a quoted literal.
-std::string A25(const std::string& s) { return db::QuoteInner(Fg().AlinearDerecha(s, 25)); }
+std::string CodigoEnLiteral(const std::string& s) { return db::QuoteInner(Fg().AlinearDerecha(s, 25)); }
 
 bool EnFila(ado::Recordset& rs) { return rs.State() == ado::adStateOpen && !rs.BOF() && !rs.Eof(); }
 
@@ -180,7 +180,7 @@ bool BuscarArticulo(std::string& codigo, std::unique_ptr<ado::Recordset>& regist
   };
   auto idDeFila = [&] { return fg.TextoDeCampo(rs->Fields("IdArticulo")); };
 
-  const std::string cod25 = A25(codigo) + "'";
+  const std::string cod25 = CodigoEnLiteral(codigo) + "'";
   const std::string unidadAlterna = "SELECT *,IDUNIDAD AS UDBASE , ISNULL(";
   const std::string consultas[] = {
       porCodigoBarra ? "SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE codigobarra =  '" + cod25
@@ -208,14 +208,15 @@ bool BuscarArticulo(std::string& codigo, std::unique_ptr<ado::Recordset>& regist
     bool porLista = false;
     if (!vb::Trim(idLista).empty()) {
       if (abrir("SELECT IDARTICULO,IDARTICULOPROVEEDOR,idunidad as UdBase FROM V_MA_PRECIOS WHERE IDARTICULOPROVEEDOR = '" +
-                A25(codigo) + "' and IDLISTA = '" + db::QuoteInner(fg.AlinearDerecha(vb::Trim(idLista), 4)) +
+                CodigoEnLiteral(codigo) + "' and IDLISTA = '" + db::QuoteInner(fg.AlinearDerecha(vb::Trim(idLista), 4)) +
                 "' AND TIPOLISTA = 'C'")) {
         codigo = idDeFila();
-        encontrado = abrir("SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE idarticulo = '" + A25(codigo) + "'");
+        encontrado =
+            abrir("SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE idarticulo = '" + CodigoEnLiteral(codigo) + "'");
         porLista = true;
       }
     }
-    if (!porLista) encontrado = abrir(porProveedor + A25(codigo) + cuenta);
+    if (!porLista) encontrado = abrir(porProveedor + CodigoEnLiteral(codigo) + cuenta);
     if (encontrado) {
       resultado = true;
       codigo = idDeFila();

@@ -24,8 +24,9 @@ std::string Ajuste(const char* variable, const char* claveIni, const std::string
   std::string v = Entorno(variable);
   if (!v.empty()) return v;
   try {
-    v = helpers::gIni().LeerIni("CN000pr.INI", "VELOMAR", claveIni, "");
+    v = gIni().LeerIni("CN000pr.INI", "VELOMAR", claveIni, "");
   } catch (...) {
+    RegistrarExcepcion("Ajuste");
     v.clear();
   }
   return v.empty() ? porDefecto : v;

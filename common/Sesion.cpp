@@ -76,12 +76,6 @@ MotorConsultasBase& Sesion::MotorConsultas() {
 void Sesion::ReemplazarMotorConsultas(std::unique_ptr<MotorConsultasBase> motor) {
   impl_->motor = std::move(motor);
 }
-ArchivoIni& Sesion::gIni() { return helpers::gIni(); }
-FuncionesGenerales& Sesion::gFunciones() { return helpers::gFunciones(); }
-VentanaProgreso& Sesion::gProgreso() { return helpers::gProgreso(); }
-ManejoControles& Sesion::gControles() { return helpers::gControles(); }
-FuncionesSistema& Sesion::gSistema() { return helpers::gSistema(); }
-EnlaceExterno& Sesion::gEnlace() { return helpers::gEnlace(); }
 
 void Sesion::LiberarObjetos() {
   helpers::ReleaseIni();
@@ -133,7 +127,7 @@ EnlaceExterno& gEnlace() { return helpers::gEnlace(); }
 
 std::string CarpetaPrograma() {
   Sesion& s = SesionActual();
-  if (s.CarpetaPrograma.empty()) return helpers::gFunciones().AgregarBarra(sys::ProgramFolder());
+  if (s.CarpetaPrograma.empty()) return gFunciones().AgregarBarra(sys::ProgramFolder());
   return s.CarpetaPrograma;
 }
 

@@ -1,9 +1,10 @@
 // The session's state: global objects created on first use and the session values. It calls
 // nothing above the database layer; start-up and shut-down are in common/Arranque.h.
 //
-// Every global object (ConexionDB(), MotorConsultas(), gIni(), ...) is an accessor over one
-// session object that is itself created on first use. Tests create and destroy sessions with
-// NuevaSesion() / CerrarSesion().
+// Every global object (ConexionDB(), MotorConsultas(), ...) is an accessor over one session
+// object that is itself created on first use; the helper objects (gIni(), gFunciones(), ...)
+// are reached through the free accessors below by everything above the helper library. Tests
+// create and destroy sessions with NuevaSesion() / CerrarSesion().
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -83,25 +84,18 @@ class Sesion {
   Sesion(const Sesion&) = delete;
   Sesion& operator=(const Sesion&) = delete;
 
-  // Global objects, each created on first use. The helper objects are the helper library's
-  // default instances (helpers::gIni() ...); the session releases them in its order.
+  // Global objects, each created on first use.
   DB_Dll& ConexionDB();
   DB_Dll& ConexionEstadisticas();
   DB_Dll& ConexionAlterna();
   DB_Dll& ConexionAuxiliar();
   MotorConsultasBase& MotorConsultas();
-  ArchivoIni& gIni();
-  FuncionesGenerales& gFunciones();
-  VentanaProgreso& gProgreso();
-  ManejoControles& gControles();
-  FuncionesSistema& gSistema();
-  EnlaceExterno& gEnlace();
   bool ConexionDBCreada() const;
   // Puts another lookup driver in place (lookup/ does it when a plain holder came first).
   void ReemplazarMotorConsultas(std::unique_ptr<MotorConsultasBase> motor);
 
-  // Releases, in shut-down order (gIni, gFunciones, gProgreso, gControles, ConexionDB, gSistema,
-  // gEnlace). A later use creates them again.
+  // Releases the helper objects and the main connection, in shut-down order (gIni, gFunciones,
+  // gProgreso, gControles, ConexionDB, gSistema, gEnlace). A later use creates them again.
   void LiberarObjetos();
 
   // Session values.
@@ -142,9 +136,10 @@ Sesion& SesionActual();
 Sesion& NuevaSesion();   // drops the current session (if any) and creates a fresh one
 void CerrarSesion();     // drops the current session; a later use creates a new one
 
-// Global accessors over the session in force (the helper objects forward to the helper
-// library's default instances). ConexionDB() itself is declared by db/DB_Dll.h:
+// Global accessors over the session in force. ConexionDB() itself is declared by db/DB_Dll.h:
 // the session installs its main instance there (SetConexionDB), so both name one object.
+// The helper objects are the helper library's default instances (helpers::gIni() ...): code
+// above that library names them through these, the library itself through helpers::.
 DB_Dll& ConexionEstadisticas();
 DB_Dll& ConexionAlterna();
 DB_Dll& ConexionAuxiliar();

@@ -29,7 +29,7 @@
 namespace envio {
 namespace {
 
-helpers::FuncionesGenerales& fg() { return helpers::gFunciones(); }
+helpers::FuncionesGenerales& fg() { return gFunciones(); }
 
 bool EsUna(const std::string& t, std::initializer_list<const char*> nombres) {
   for (const char* n : nombres)

@@ -42,8 +42,8 @@ namespace {
 
 const char* const kTituloOperador = "Aviso al operador...";
 
-helpers::FuncionesGenerales& fg() { return helpers::gFunciones(); }
-helpers::ManejoControles& mc() { return helpers::gControles(); }
+helpers::FuncionesGenerales& fg() { return gFunciones(); }
+helpers::ManejoControles& mc() { return gControles(); }
 
 std::string Texto(const vb::Variant& v) { return fg().TextoDeCampo(v); }
 

@@ -20,7 +20,7 @@ namespace envio {
 
 namespace {
 
-helpers::FuncionesGenerales& fg() { return helpers::gFunciones(); }
+helpers::FuncionesGenerales& fg() { return gFunciones(); }
 
 struct Marca {
   const char* tabla;

@@ -43,7 +43,7 @@ namespace {
 
 constexpr const char* kTituloAviso = "Aviso al operador";
 
-helpers::FuncionesGenerales& fg() { return helpers::gFunciones(); }
+helpers::FuncionesGenerales& fg() { return gFunciones(); }
 
 // The database name line of the control file: the embedded engine names its database by a
 // file, whose name without folder and extension is the database's name.
@@ -66,7 +66,7 @@ std::string ListaParaMensaje(const std::vector<std::string>& v) {
 // Sinks and small helpers
 
 void AvisosVentanaProgreso::MostrarProgreso(const std::string& titulo, bool permitirCancelar) {
-  helpers::gProgreso().MostrarProgreso(titulo, permitirCancelar);
+  gProgreso().MostrarProgreso(titulo, permitirCancelar);
 }
 
 bool AvisosVentanaProgreso::ActualizarProgreso(const std::string& texto, const std::string& detalle1,
@@ -74,10 +74,10 @@ bool AvisosVentanaProgreso::ActualizarProgreso(const std::string& texto, const s
   std::optional<std::string_view> d1, d2;
   if (!detalle1.empty()) d1 = detalle1;
   if (!detalle2.empty()) d2 = detalle2;
-  return helpers::gProgreso().ActualizarProgreso(texto, d1, d2);
+  return gProgreso().ActualizarProgreso(texto, d1, d2);
 }
 
-void AvisosVentanaProgreso::CerrarProgreso() { helpers::gProgreso().CerrarProgreso(); }
+void AvisosVentanaProgreso::CerrarProgreso() { gProgreso().CerrarProgreso(); }
 
 void AvisosVentanaProgreso::Ceder() { sys::DoEvents(); }
 

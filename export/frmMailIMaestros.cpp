@@ -140,7 +140,7 @@ std::vector<std::string> frmMailIMaestros::LineasPedido(const std::string& direc
 }
 
 void frmMailIMaestros::CmdAceptar_Click() {
-  auto& fg = helpers::gFunciones();
+  auto& fg = gFunciones();
   const std::string direccion = txtMail0->text().toStdString();
   if (vb::Trim(direccion).empty()) {
     ui::dialogs().MsgBox("Debe informar una cuenta de E-Mail!!!", ui::vbInformation, kTituloAviso);

@@ -906,29 +906,19 @@ void Lib_FrmCons3::GrabarAnchosColumnas() {
 void Lib_FrmCons3::Form_Resize() {
   const int W = width();
   const int H = height();
-  auto seguro = [](const std::function<void()>& f) {
-    try {
-      f();
-    } catch (...) {
-    }
-  };
   const int scrollH = HScroll1->sizeHint().height();
-  seguro([&] { picFields->resize(picFields->width(), std::max(H - Frame1->height() - scrollH - 4, 40)); });
-  seguro([&] {
-    int cajaH = CmbSearch.empty() ? 24 : CmbSearch[0]->height();
-    ListView1->setGeometry(0, cajaH, ListView1->width(), std::max(picFields->height() - cajaH, 20));
-  });
-  seguro([&] { Frame1->setGeometry(0, H - Frame1->height(), W, Frame1->height()); });
-  seguro([&] { HScroll1->setGeometry(0, H - Frame1->height() - scrollH, W, scrollH); });
-  seguro([&] {
-    int fw = Frame1->width();
-    CmdAceptar->move(7, CmdAceptar->y());
-    CmdTodos->move(CmdAceptar->x() + CmdAceptar->width() + 6, CmdTodos->y());
-    CmdCancelar->move((fw - CmdCancelar->width()) / 2, CmdCancelar->y());
-    CmdNueva->move(fw - (CmdNueva->width() + 10), CmdNueva->y());
-    CmdNuevo->move(CmdNueva->x() - CmdNuevo->width() - 6, CmdNuevo->y());
-    Label1->setVisible(false);
-  });
+  picFields->resize(picFields->width(), std::max(H - Frame1->height() - scrollH - 4, 40));
+  const int cajaH = CmbSearch.empty() ? 24 : CmbSearch[0]->height();
+  ListView1->setGeometry(0, cajaH, ListView1->width(), std::max(picFields->height() - cajaH, 20));
+  Frame1->setGeometry(0, H - Frame1->height(), W, Frame1->height());
+  HScroll1->setGeometry(0, H - Frame1->height() - scrollH, W, scrollH);
+  const int fw = Frame1->width();
+  CmdAceptar->move(7, CmdAceptar->y());
+  CmdTodos->move(CmdAceptar->x() + CmdAceptar->width() + 6, CmdTodos->y());
+  CmdCancelar->move((fw - CmdCancelar->width()) / 2, CmdCancelar->y());
+  CmdNueva->move(fw - (CmdNueva->width() + 10), CmdNueva->y());
+  CmdNuevo->move(CmdNueva->x() - CmdNuevo->width() - 6, CmdNuevo->y());
+  Label1->setVisible(false);
 }
 
 void Lib_FrmCons3::resizeEvent(QResizeEvent* ev) {

@@ -64,7 +64,6 @@ class Lib_FrmCons3 : public QDialog {
   void Form_Load();
   // Loads the form when it was not loaded yet (VB loads a form the first time it is touched).
   void Cargar();
-  bool Cargado() const { return cargado_; }
   // Shows the form modally (loading it first). Without an operator nothing is shown and the
   // lookup counts as cancelled.
   void MostrarModal();
@@ -111,12 +110,9 @@ class Lib_FrmCons3 : public QDialog {
   QMenu* MNU_Emergente = nullptr;
 
   // ---- Read access to the private state (tests, the driver) ----
-  const std::string& SQLActual() const { return sqlActual_; }
   const std::string& SQLOriginal() const { return sqlOriginal_; }
   const std::string& TablaConsulta() const { return tablaConsulta_; }
   bool EsConsultaArticulos() const { return esConsultaArticulos_; }
-  int IndiceBusqueda() const { return indiceBusqueda_; }
-  const std::string& MarcaLlenar() const { return marcaLlenar_; }
   // The field name a filter box carries.
   std::string CampoDeCaja(int Index) const;
   // Hides the form, ending the modal show.
@@ -148,7 +144,7 @@ class Lib_FrmCons3 : public QDialog {
   std::string sqlOriginal_;
   std::string sqlOrden_;
   std::string tablaConsulta_;
-  std::string marcaLlenar_;
+  std::string marcaLlenar_;  // "-1" once the pop-up menu's fill entry was chosen; nothing reads it
   int indiceBusqueda_ = 0;
   long filasLeidas_ = 0;
   Qt::SortOrder orden_ = Qt::DescendingOrder;

@@ -43,7 +43,6 @@ class Lib_FrmCons3Tree : public QDialog {
   // ---- Life cycle ----
   void Form_Load();
   void Cargar();
-  bool Cargado() const { return cargado_; }
   void MostrarModal();
   void Form_Unload();
   static std::function<void(Lib_FrmCons3Tree&)>& AlMostrar();

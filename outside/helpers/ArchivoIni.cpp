@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -32,6 +33,8 @@ std::string LeerTexto(const std::string& ruta, bool& ok) {
   ok = static_cast<bool>(in);
   if (!ok) return "";
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ok = !in.bad();
+  if (!ok) return "";
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
   QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString q = dec.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
@@ -43,43 +46,63 @@ bool EsNombreSolo(std::string_view archivo) {
   return archivo.find('/') == std::string_view::npos && archivo.find('\\') == std::string_view::npos;
 }
 
-std::string BuscarEn(const std::string& carpeta, const std::string& nombre) {
-  if (carpeta.empty()) return "";
-  std::string ruta = sys::ResolvePath(sys::JoinPath(carpeta, nombre));
-  return sys::FileExists(ruta) ? ruta : "";
+// `ruta` when it is a file; otherwise "", and when something else stands there (a folder, a
+// device) its path goes to `otro` (the first one seen).
+std::string SiEsArchivo(const std::string& ruta, std::string* otro) {
+  if (sys::FileExists(ruta)) return ruta;
+  std::error_code ec;
+  if (otro && otro->empty() && std::filesystem::exists(ruta, ec)) *otro = ruta;
+  return "";
 }
 
-}  // namespace
+std::string BuscarEn(const std::string& carpeta, const std::string& nombre, std::string* otro) {
+  if (carpeta.empty()) return "";
+  return SiEsArchivo(sys::ResolvePath(sys::JoinPath(carpeta, nombre)), otro);
+}
 
-std::string ArchivoIni::UbicarArchivo(std::string_view archivo) const {
+// The search of UbicarArchivo; `otro` as SiEsArchivo gives it.
+std::string Ubicar(std::string_view archivo, std::string* otro) {
   std::string nombre = Recortar(archivo);
   if (nombre.empty()) return "";
-  if (!EsNombreSolo(nombre)) {
-    std::string ruta = sys::ResolvePath(nombre);
-    return sys::FileExists(ruta) ? ruta : "";
-  }
+  if (!EsNombreSolo(nombre)) return SiEsArchivo(sys::ResolvePath(nombre), otro);
   if (const char* env = std::getenv("VELOMAR_INI"); env && *env) {
     std::string e(env);
     if (sys::FolderExists(e)) {
-      if (std::string r = BuscarEn(e, nombre); !r.empty()) return r;
+      if (std::string r = BuscarEn(e, nombre, otro); !r.empty()) return r;
     } else if (sys::FileExists(e)) {
       return sys::ResolvePath(e);
     }
   }
   std::string carpeta = CarpetaAsignada();
   if (carpeta.empty()) carpeta = sys::ProgramFolder();
-  return BuscarEn(carpeta, nombre);
+  return BuscarEn(carpeta, nombre, otro);
 }
+
+void RegistrarIlegible(const std::string& ruta) {
+  sys::AppendErrorLog("LeerIni", "No se pudo leer " + ruta + "; se usa el valor por defecto");
+}
+
+}  // namespace
+
+std::string ArchivoIni::UbicarArchivo(std::string_view archivo) const { return Ubicar(archivo, nullptr); }
 
 std::string ArchivoIni::LeerIni(std::string_view archivo, std::string_view seccion, std::string_view clave,
                                 std::string_view porDefecto) const {
   const std::string def(porDefecto);
   try {
-    const std::string ruta = UbicarArchivo(archivo);
-    if (ruta.empty()) return def;
+    // A missing file is normal; one that is there but cannot be read is worth a line.
+    std::string ilegible;
+    const std::string ruta = Ubicar(archivo, &ilegible);
+    if (ruta.empty()) {
+      if (!ilegible.empty()) RegistrarIlegible(ilegible);
+      return def;
+    }
     bool ok = false;
     const std::string texto = LeerTexto(ruta, ok);
-    if (!ok) return def;
+    if (!ok) {
+      RegistrarIlegible(ruta);
+      return def;
+    }
     const std::string secBuscada = Recortar(seccion);
     const std::string claveBuscada = Recortar(clave);
     bool enSeccion = false, seccionVista = false;

@@ -15,7 +15,9 @@ class ArchivoIni {
   // - Lines starting with ";" or "#" are comments. Windows-1252 or UTF-8 text, CR LF or LF.
   // - A bare file name is looked up ignoring letter case in $VELOMAR_INI (a folder, or the
   //   file itself), then in the program folder (EnlaceExterno's, else sys::ProgramFolder());
-  //   a path is resolved ignoring letter case. A missing file gives the default.
+  //   a path is resolved ignoring letter case. A missing file gives the default; one that is
+  //   there but cannot be read (a folder of that name, no permission) gives the default and a
+  //   line in the error log.
   std::string LeerIni(std::string_view archivo, std::string_view seccion, std::string_view clave,
                       std::string_view porDefecto) const;
 

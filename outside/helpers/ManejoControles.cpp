@@ -3,12 +3,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
-#include <QtDebug>
 
 #include "outside/data/Ado.h"
 #include "outside/helpers/FuncionesGenerales.h"
+#include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/QtText.h"
 #include "outside/runtime/Regional.h"
+#include "outside/runtime/VbError.h"
 
 namespace helpers {
 
@@ -116,7 +117,7 @@ void ManejoControles::PrepararControles(ControlArray<BoundLineEdit>& txtFields, 
                                         ado::Connection& cn) const {
   try {
     if (!NombreDeTablaValido(tabla)) {
-      qWarning("PrepararControles: nombre de tabla no valido: %s", std::string(tabla).c_str());
+      sys::AppendErrorLog("PrepararControles", "nombre de tabla no valido: " + std::string(tabla));
       return;
     }
     ado::Recordset rs;
@@ -137,10 +138,9 @@ void ManejoControles::PrepararControles(ControlArray<BoundLineEdit>& txtFields, 
       }
     }
     rs.Close();
-  } catch (const std::exception& e) {
-    qWarning("PrepararControles(%s): %s", std::string(tabla).c_str(), e.what());
   } catch (...) {
-    qWarning("PrepararControles(%s): error", std::string(tabla).c_str());
+    sys::AppendErrorLog("PrepararControles",
+                        std::string(tabla) + ": " + vb::AsVbError(std::current_exception()).description());
   }
 }
 

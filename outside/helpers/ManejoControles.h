@@ -111,7 +111,8 @@ class ManejoControles {
   void InicializarFormulario(QWidget* formulario) const;
 
   // Binds the boxes to the table's columns: text columns set maxLength, numeric and date
-  // columns set the box's Kind. Never raises (a missing table or a bad name only logs).
+  // columns set the box's Kind. Never raises: a missing table or a bad name leaves a line in
+  // the error log.
   void PrepararControles(ControlArray<BoundLineEdit>& txtFields, std::string_view tabla,
                          ado::Connection& cn) const;
 

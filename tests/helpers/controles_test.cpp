@@ -5,12 +5,17 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "outside/data/Ado.h"
 #include "outside/helpers/DialogoArchivos.h"
@@ -113,6 +118,39 @@ TEST_F(HelpersConBase, PrepararControlesBindsSizesAndKindsAndNeverFails) {
   EXPECT_NO_THROW(mc.PrepararControles(f.txtFields, "MV_T; DROP TABLE MV_T", cn));
   ado::Recordset rs;
   EXPECT_NO_THROW(rs.Open("SELECT * FROM MV_T", cn, ado::adOpenStatic, ado::adLockReadOnly));
+}
+
+TEST_F(HelpersConBase, PrepararControlesLeavesALogLineForWhatItSkips) {
+  QTemporaryDir carpeta;
+  ASSERT_TRUE(carpeta.isValid());
+  setenv("temp", carpeta.path().toLocal8Bit().constData(), 1);
+  const std::string log = carpeta.path().toStdString() + "/KZERR.LOG";
+  auto lineas = [&] {
+    std::ifstream in(log, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  struct Caso {
+    const char* tabla;
+    const char* linea;  // nullptr: bound, no line
+  };
+  const Caso casos[] = {
+      {"MV_T", nullptr},
+      {"NO_EXISTE", "Rutina: PrepararControles Mensaje NO_EXISTE: "},
+      {"MV_T; DROP TABLE MV_T", "Rutina: PrepararControles Mensaje nombre de tabla no valido: MV_T; DROP TABLE MV_T "},
+  };
+  for (const Caso& c : casos) {
+    Formulario f;
+    const std::string antes = lineas();
+    mc.PrepararControles(f.txtFields, c.tabla, cn);
+    const std::string nuevo = lineas().substr(antes.size());
+    if (!c.linea) {
+      EXPECT_EQ(nuevo, "") << c.tabla;
+      continue;
+    }
+    EXPECT_NE(nuevo.find(c.linea), std::string::npos) << c.tabla << ": " << nuevo;
+    EXPECT_EQ(nuevo.find("\r\n"), nuevo.size() - 2) << c.tabla << ": one line, " << nuevo;
+  }
+  unsetenv("temp");
 }
 
 TEST_F(HelpersControles, InicializarFormularioEmptiesOnlyBoundBoxes) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "outside/helpers/ArchivoIni.h"
@@ -109,6 +110,56 @@ TEST_F(HelpersIni, FindsBareNamesWhereverTheySit) {
 TEST_F(HelpersIni, ReadsUtf8Files) {
   std::ofstream(dir_ / "u.ini", std::ios::binary) << "\xEF\xBB\xBF[Sección|Ñandú]\nClave=ñ€\n";
   EXPECT_EQ(ini_.LeerIni("U.INI", "SECCIÓN|ñandú", "clave", ""), "ñ€");
+}
+
+TEST_F(HelpersIni, AFileThatCannotBeReadGivesTheDefaultAndALogLine) {
+  const fs::path log = dir_ / "log";
+  fs::create_directories(log);
+  setenv("temp", log.c_str(), 1);
+  auto lineas = [&] {
+    std::ifstream in(log / "KZERR.LOG", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  fs::create_directories(dir_ / "carpeta.ini");
+  // A folder where the bare name is sought first, the file in the program folder.
+  const fs::path programa = dir_ / "programa";
+  fs::create_directories(dir_ / "doble.ini");
+  fs::create_directories(programa);
+  std::ofstream(programa / "doble.ini", std::ios::binary) << "[S]\r\nK=doble\r\n";
+  helpers::EnlaceExterno().AsignarCarpeta(programa.string());
+  std::ofstream(dir_ / "cerrado.ini", std::ios::binary) << "[S]\r\nK=cerrado\r\n";
+  fs::permissions(dir_ / "cerrado.ini", fs::perms::none);
+  const bool cerradoSeLee = static_cast<bool>(std::ifstream(dir_ / "cerrado.ini"));  // root reads it
+
+  struct Caso {
+    std::string archivo;
+    const char* valor;
+    const char* enLog;  // the path the line names; nullptr: no line
+  };
+  const std::string carpeta = (dir_ / "carpeta.ini").string();
+  const std::string cerrado = (dir_ / "cerrado.ini").string();
+  const Caso casos[] = {
+      {"falta.ini", "DEF", nullptr},
+      {(dir_ / "falta.ini").string(), "DEF", nullptr},
+      {"CARPETA.INI", "DEF", carpeta.c_str()},
+      {carpeta, "DEF", carpeta.c_str()},
+      {"doble.ini", "doble", nullptr},
+      {"cerrado.ini", cerradoSeLee ? "cerrado" : "DEF", cerradoSeLee ? nullptr : cerrado.c_str()},
+  };
+  for (const Caso& c : casos) {
+    const std::string antes = lineas();
+    EXPECT_EQ(ini_.LeerIni(c.archivo, "S", "K", "DEF"), c.valor) << c.archivo;
+    const std::string nuevo = lineas().substr(antes.size());
+    if (!c.enLog) {
+      EXPECT_EQ(nuevo, "") << c.archivo;
+      continue;
+    }
+    EXPECT_NE(nuevo.find("Rutina: LeerIni Mensaje No se pudo leer " + std::string(c.enLog) + ";"), std::string::npos)
+        << c.archivo << ": " << nuevo;
+    EXPECT_EQ(nuevo.find("\r\n"), nuevo.size() - 2) << c.archivo << ": one line, " << nuevo;
+  }
+  fs::permissions(dir_ / "cerrado.ini", fs::perms::owner_all);
+  unsetenv("temp");
 }
 
 }  // namespace
