@@ -1,6 +1,6 @@
-// Everything of the shared services in one include.
+// The shared services in one include. Start-up and shut-down (common/Arranque.h) are not part of
+// it: whoever starts or ends the session includes that header itself.
 #pragma once
-#include "common/Arranque.h"
 #include "common/Auditoria.h"
 #include "common/Configuracion.h"
 #include "common/Errores.h"

@@ -37,7 +37,7 @@ std::string SqlNumber(double v, int digits) {
     while (!t.empty() && t.back() == '0') t.pop_back();
     if (!t.empty() && t.back() == '.') t.pop_back();
   }
-  if (t == "-0") t = "0";
+  if (t == "-0") return "0";
   return t;
 }
 

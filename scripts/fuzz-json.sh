@@ -2,7 +2,8 @@
 # Fuzzes the JSON reader (AnalizarJson) for at most a minute: builds the libFuzzer target with
 # clang, AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz, runs it over the seed
 # corpus in json/fuzz/corpus and fails on any crash, hang (5 s per input), leak or memory blow-up.
-# Usage: scripts/fuzz-json.sh [seconds]   (default 60; build folder: VELOMAR_FUZZ_BUILD)
+# Usage: scripts/fuzz-json.sh [seconds]   (default 60; build folder: VELOMAR_FUZZ_BUILD;
+# VELOMAR_WERROR=ON makes warnings errors, as CI does)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -14,7 +15,7 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELOMAR_FUZZ=ON -DVELOMAR_SANITIZE=ON \
+  -DVELOMAR_FUZZ=ON -DVELOMAR_SANITIZE=ON -DVELOMAR_WERROR="${VELOMAR_WERROR:-OFF}" \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 cmake --build "$build" --target fuzz_analizar_json -j "${VELOMAR_JOBS:-4}"
 

@@ -213,7 +213,8 @@ std::string QtFilterFromVb(const std::string& vbFilter) {
       if (!qtPats.empty()) qtPats += ' ';
       qtPats += p;
     }
-    if (qtPats.empty()) qtPats = "*";
+    // push_back, not = "*": g++ 12 flags that assignment after appends with a false -Wrestrict.
+    if (qtPats.empty()) qtPats.push_back('*');
     if (!out.empty()) out += ";;";
     // Qt reads the patterns from the last parentheses, so a description's own are harmless.
     out += desc + " (" + qtPats + ")";

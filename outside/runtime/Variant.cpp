@@ -372,12 +372,6 @@ void AppendDateText(std::string& out, const Date& d) {
   AppendFormatDate(out, d, reg.timeFormat);
 }
 
-std::string DateText(const Date& d) {
-  std::string s;
-  AppendDateText(s, d);
-  return s;
-}
-
 void AppendDoubleText(std::string& out, double v) {
   if (std::isnan(v)) {
     out += "NaN";
@@ -396,12 +390,6 @@ void AppendDoubleText(std::string& out, double v) {
   }
   const char dec = sys::Regional::current().decimal;
   for (char c : t) out.push_back(c == '.' ? dec : (c == 'e' ? 'E' : c));
-}
-
-std::string DoubleText(double v) {
-  std::string s;
-  AppendDoubleText(s, v);
-  return s;
 }
 
 int64_t CheckedInt64(u128 magnitude, bool negative) {

@@ -284,8 +284,9 @@ TEST_F(FormEnvio, ElDialogoDeCorreoSeAbreConLaTransmisionTerminadaALaVista) {
     EXPECT_EQ(alAbrirCorreo, "Transmisión N° " + std::to_string(numero) + ": " + filas[0] + " registros de 27 tablas en " +
                                  envio_ + "/Archivos.zip");
     EXPECT_EQ(alCerrar, c.alCerrar);
-    if (c.retransmitir)
+    if (c.retransmitir) {
       for (const auto& e : estados) EXPECT_EQ(e.find("Marcando"), std::string::npos) << e;
+    }
     ++numero;
   }
 }
