@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <system_error>
 
 #include "common/Errores.h"
@@ -136,15 +137,39 @@ bool MismoContenido(const fs::path& a, const fs::path& b) {
 }
 
 // A copy of `de` under the new name `a`, on the disk; 0 or the errno. Never over a file.
+// A new, empty file "Archivos.zip.nuevo." + six lower-case letters or digits in `carpeta`: a
+// name the next start removes as ours. Returns its descriptor, or -1 with errno set.
+int CrearTemporal(const fs::path& carpeta, std::string& ruta) {
+  static const char kSimbolos[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::mt19937 azar{std::random_device{}()};
+  std::uniform_int_distribution<int> simbolo(0, 35);
+  for (int intento = 0; intento < 100; ++intento) {
+    std::string sufijo;
+    for (int i = 0; i < 6; ++i) sufijo += kSimbolos[simbolo(azar)];
+    ruta = (carpeta / (std::string(kArchivo) + ".nuevo." + sufijo)).string();
+    const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The copy is written under a temporary name of ours and takes its name only once it is whole
+// on the disk: a run killed in the middle leaves no part of it under a kept archive's name.
 int CopiarEnDisco(const std::string& de, const std::string& a) {
   std::error_code ec;
-  if (!fs::copy_file(de, a, fs::copy_options::none, ec)) {
-    const int e = ec ? ec.value() : EIO;
-    if (e != EEXIST) fs::remove(fs::path(a), ec);  // a part of a copy of ours
-    return e;
-  }
-  const int e = zip32::GuardarEnDisco(a);
-  if (e != 0) fs::remove(fs::path(a), ec);
+  if (fs::exists(fs::symlink_status(fs::path(a), ec))) return EEXIST;
+  std::string temporal;
+  const int fd = CrearTemporal(fs::path(a).parent_path(), temporal);
+  if (fd < 0) return errno;
+  ::close(fd);
+  int e = 0;
+  if (!fs::copy_file(de, temporal, fs::copy_options::overwrite_existing, ec)) e = ec ? ec.value() : EIO;
+  if (e == 0) fs::permissions(temporal, fs::status(de, ec).permissions(), ec);
+  if (e == 0) e = zip32::GuardarEnDisco(temporal);
+  // The folder is ours while the run holds its lock: nobody takes the name meanwhile.
+  if (e == 0 && std::rename(temporal.c_str(), a.c_str()) != 0) e = errno;
+  if (e != 0) fs::remove(fs::path(temporal), ec);
   return e;
 }
 

@@ -3,6 +3,7 @@
 // on annulment, and never while another run holds the folder.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "common/Errores.h"
 #include "export/Restos.h"
+#include "outside/zip/Disco.h"
 #include "tests/export/BaseExport.h"
 
 namespace fs = std::filesystem;
@@ -137,6 +139,32 @@ TEST_F(Restos, ElArchivoAnteriorDeUnaCorridaInterrumpidaVuelveOSeDescarta) {
     envio::ApartarRestosDeArchivo(*db_, envio_, true);
     EXPECT_EQ(ArchivosEnCarpeta(), c.despues) << c.momento;
   }
+}
+
+// On a disk without links the earlier archive is copied aside. A run killed before the copy
+// is whole on the disk must not leave a part of it under the name of a kept archive, which no
+// start would remove; under a temporary name of ours the next start removes it.
+TEST_F(Restos, UnaCopiaAparteInterrumpidaNoQuedaComoArchivoAnterior) {
+  ArchivoDe("3");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    zip32::EstablecerGanchoDisco([](const std::string& paso) {
+      if (paso.rfind("link ", 0) == 0) return EPERM;  // as a share or a removable disk answers
+      if (paso.rfind("fsync ", 0) == 0 && paso != "fsync carpeta") ::_exit(9);  // killed mid-copy
+      return 0;
+    });
+    envio::ArchivoAnterior anterior(Zip(), "15");
+    anterior.Apartar();
+    ::_exit(0);
+  }
+  int estado = 0;
+  ::waitpid(pid, &estado, 0);
+  ASSERT_TRUE(WIFEXITED(estado));
+  ASSERT_EQ(WEXITSTATUS(estado), 9) << "the copy aside was never synced";
+  for (const auto& nombre : EnCarpeta()) EXPECT_EQ(nombre.find("anterior"), std::string::npos) << nombre;
+  envio::ApartarRestosDeArchivo(*db_, envio_, true);
+  EXPECT_EQ(ArchivosEnCarpeta(), (std::map<std::string, std::string>{{"Archivos.zip", "3"}}));
 }
 
 TEST_F(Restos, NuncaPisaUnArchivoYaApartado) {
