@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -24,6 +25,7 @@
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/TextFile.h"
 #include "outside/zip/Compresor.h"
+#include "outside/zip/Disco.h"
 
 namespace fs = std::filesystem;
 
@@ -289,7 +291,11 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
   }
   if (!zip_.ok) {
     DescartarPendientes();
-    mensajeError_ = "La transmisión N° " + numero + " quedó incompleta: no se pudo generar " + dir +
+    // As for a table, a full disk is the folder's and the first thing the operator reads.
+    const bool discoLleno = vb::ascii::Contains(zip_.error, zip32::TextoErrorSistema(ENOSPC)) ||
+                            vb::ascii::Contains(zip_.error, zip32::TextoErrorSistema(EDQUOT));
+    mensajeError_ = "La transmisión N° " + numero + " quedó incompleta: " +
+                    (discoLleno ? "disco lleno en " + carpeta + "; " : "") + "no se pudo generar " + dir +
                     "Archivos.zip (" + zip_.error + "). Los archivos exportados quedan en la carpeta, no se marcó " +
                     "ninguna fila y la transmisión quedó abierta.";
     return false;

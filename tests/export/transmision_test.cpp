@@ -160,6 +160,9 @@ TEST_F(Transmision, UnArchivoQueNoLlegaAlDiscoNoMarcaNadaNiCierra) {
     EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 15 AND FECHAFIN IS NULL"),
               (std::vector<std::string>{"1"}));
     EXPECT_NE(Mensajes().find("disco lleno"), std::string::npos) << Mensajes();
+    // As for a table, the full disk is the first cause the closing line names.
+    EXPECT_EQ(motor_->MensajeError().rfind("La transmisión N° 15 quedó incompleta: disco lleno en " + envio_ + "; ", 0), 0u)
+        << motor_->MensajeError();
     // The exported files stay for the operator; the next attempt uses a new number.
     EXPECT_TRUE(fs::exists(envio_ + "/V_TA_UNIDAD.dat")) << fallo;
     EjecutarSql(base_, "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION = 15");
