@@ -118,12 +118,6 @@ DB_Dll& ConexionEstadisticas() { return SesionActual().ConexionEstadisticas(); }
 DB_Dll& ConexionAlterna() { return SesionActual().ConexionAlterna(); }
 DB_Dll& ConexionAuxiliar() { return SesionActual().ConexionAuxiliar(); }
 MotorConsultasBase& MotorConsultasSesion() { return SesionActual().MotorConsultas(); }
-ArchivoIni& gIni() { return helpers::gIni(); }
-FuncionesGenerales& gFunciones() { return helpers::gFunciones(); }
-VentanaProgreso& gProgreso() { return helpers::gProgreso(); }
-ManejoControles& gControles() { return helpers::gControles(); }
-FuncionesSistema& gSistema() { return helpers::gSistema(); }
-EnlaceExterno& gEnlace() { return helpers::gEnlace(); }
 
 std::string CarpetaPrograma() {
   Sesion& s = SesionActual();

@@ -23,6 +23,13 @@ class VentanaProgreso;
 class ManejoControles;
 class FuncionesSistema;
 class EnlaceExterno;
+// The helper library's default instances (outside/helpers/Helpers.h).
+ArchivoIni& gIni();
+FuncionesGenerales& gFunciones();
+VentanaProgreso& gProgreso();
+ManejoControles& gControles();
+FuncionesSistema& gSistema();
+EnlaceExterno& gEnlace();
 }  // namespace helpers
 using helpers::ArchivoIni;
 using helpers::EnlaceExterno;
@@ -138,18 +145,18 @@ void CerrarSesion();     // drops the current session; a later use creates a new
 
 // Global accessors over the session in force. ConexionDB() itself is declared by db/DB_Dll.h:
 // the session installs its main instance there (SetConexionDB), so both name one object.
-// The helper objects are the helper library's default instances (helpers::gIni() ...): code
-// above that library names them through these, the library itself through helpers::.
+// The helper objects are the helper library's default instances themselves: code above that
+// library names them unqualified, the library itself through helpers::.
 DB_Dll& ConexionEstadisticas();
 DB_Dll& ConexionAlterna();
 DB_Dll& ConexionAuxiliar();
 MotorConsultasBase& MotorConsultasSesion();  // lookup/ offers MotorConsultas() as Lib_ClsCons3&
-ArchivoIni& gIni();
-FuncionesGenerales& gFunciones();
-VentanaProgreso& gProgreso();
-ManejoControles& gControles();
-FuncionesSistema& gSistema();
-EnlaceExterno& gEnlace();
+using helpers::gControles;
+using helpers::gEnlace;
+using helpers::gFunciones;
+using helpers::gIni;
+using helpers::gProgreso;
+using helpers::gSistema;
 
 inline std::string& gParametroAdicional() { return SesionActual().gParametroAdicional; }
 inline std::string& gMenu() { return SesionActual().gMenu; }
