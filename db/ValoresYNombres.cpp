@@ -41,20 +41,7 @@ std::string SqlNumber(double v, int digits) {
   return t;
 }
 
-std::string SqlCurrency(vb::Currency c) {
-  int64_t s = c.scaled;
-  bool neg = s < 0;
-  uint64_t a = neg ? static_cast<uint64_t>(-(s + 1)) + 1 : static_cast<uint64_t>(s);
-  std::string t = std::to_string(a / 10000);
-  uint64_t frac = a % 10000;
-  if (frac) {
-    std::string f = std::to_string(frac);
-    f = std::string(4 - f.size(), '0') + f;
-    while (f.back() == '0') f.pop_back();
-    t += "." + f;
-  }
-  return (neg && (a != 0)) ? "-" + t : t;
-}
+std::string SqlCurrency(vb::Currency c) { return c.toText('.'); }
 
 std::string SynonymRewrite(const std::string& sql, bool esAdmin, bool confidencialidad) {
   if (esAdmin) return RemoveMarker(sql);

@@ -274,16 +274,7 @@ bool ParseCurrencyText(std::string_view text, vb::Currency& out) {
   return true;
 }
 
-std::string CurrencyText(vb::Currency c) {
-  vb::Decimal d;
-  d.negative = c.scaled < 0;
-  d.magnitude = c.scaled < 0 ? 0ULL - static_cast<uint64_t>(c.scaled) : static_cast<uint64_t>(c.scaled);
-  d.scale = 4;
-  std::string s = DecimalText(d);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  return s;
-}
+std::string CurrencyText(vb::Currency c) { return c.toText('.'); }
 
 vb::Date DateFromParts(int y, int m, int d, int hh, int mi, int ss) {
   int64_t days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kEpochDays;

@@ -144,23 +144,6 @@ bool Escalar(const Numero& n, int escala, unsigned __int128 limite, unsigned __i
   return true;
 }
 
-std::string CurrencyText(vb::Currency c, char dec) {
-  bool neg = c.scaled < 0;
-  unsigned long long mag = neg ? 0ULL - static_cast<unsigned long long>(c.scaled)
-                               : static_cast<unsigned long long>(c.scaled);
-  std::string s = std::to_string(mag / 10000);
-  unsigned long long frac = mag % 10000;
-  if (frac) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04llu", frac);
-    std::string f(buf);
-    while (!f.empty() && f.back() == '0') f.pop_back();
-    s += dec;
-    s += f;
-  }
-  return neg ? "-" + s : s;
-}
-
 std::string DoubleText(double d, char dec) {
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d < 0 ? "-1,#INF" : "1,#INF";
@@ -290,7 +273,7 @@ std::string FuncionesGenerales::TextoDeCampo(const vb::Variant& valor) const {
         else if constexpr (std::is_same_v<T, bool>) return x ? "True" : "False";
         else if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t>) return std::to_string(x);
         else if constexpr (std::is_same_v<T, double>) return DoubleText(x, dec);
-        else if constexpr (std::is_same_v<T, vb::Currency>) return CurrencyText(x, dec);
+        else if constexpr (std::is_same_v<T, vb::Currency>) return x.toText(dec);
         else if constexpr (std::is_same_v<T, vb::Decimal>) return x.toText(dec);
         else if constexpr (std::is_same_v<T, vb::Date>) return DateText(x);
         else if constexpr (std::is_same_v<T, std::string>) return x;

@@ -535,6 +535,12 @@ Decimal Decimal::fromText(std::string_view text) {
   return d;
 }
 
+std::string Currency::toText(char decimalSep) const {
+  const bool neg = scaled < 0;
+  const u128 mag = neg ? static_cast<u128>(-(scaled + 1)) + 1 : static_cast<u128>(scaled);
+  return ScaledText(neg, mag, 4, decimalSep);
+}
+
 std::string Decimal::toText(char decimalSep) const {
   return ScaledText(negative, magnitude, scale, decimalSep);
 }

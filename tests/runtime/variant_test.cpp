@@ -170,6 +170,17 @@ TEST_F(VariantTest, DecimalRangeScaleAndOverflow) {
   EXPECT_EQ(Variant(Currency::fromScaled(-12345)).toDecimal().toText(), "-1.2345");
 }
 
+// The one exact text of an amount that SQL literals, drivers and the helper library share.
+TEST_F(VariantTest, CurrencyTextIsExactAndShortest) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0"},           {10000, "1"},        {-10000, "-1"},     {5, "0.0005"},
+      {-5, "-0.0005"},    {12500, "1.25"},     {1234567890123456, "123456789012.3456"},
+      {INT64_MAX, "922337203685477.5807"},     {INT64_MIN, "-922337203685477.5808"},
+  };
+  for (const auto& [scaled, text] : cases) EXPECT_EQ(Currency::fromScaled(scaled).toText(), text) << scaled;
+  EXPECT_EQ(Currency::fromScaled(-12500).toText(','), "-1,25");
+}
+
 TEST_F(VariantTest, DatesAreVbSerialsAndReadUnderRegional) {
   EXPECT_EQ(Date::fromParts(1899, 12, 30).serial, 0.0);
   EXPECT_EQ(Date::fromParts(1900, 1, 1).serial, 2.0);
