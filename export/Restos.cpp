@@ -136,7 +136,6 @@ bool MismoContenido(const fs::path& a, const fs::path& b) {
   return fa.eof() && fb.eof();
 }
 
-// A copy of `de` under the new name `a`, on the disk; 0 or the errno. Never over a file.
 // A new, empty file "Archivos.zip.nuevo." + six lower-case letters or digits in `carpeta`: a
 // name the next start removes as ours. Returns its descriptor, or -1 with errno set.
 int CrearTemporal(const fs::path& carpeta, std::string& ruta) {
@@ -154,8 +153,9 @@ int CrearTemporal(const fs::path& carpeta, std::string& ruta) {
   return -1;
 }
 
-// The copy is written under a temporary name of ours and takes its name only once it is whole
-// on the disk: a run killed in the middle leaves no part of it under a kept archive's name.
+// A copy of `de` under the new name `a`, on the disk; 0 or the errno. Never over a file. The
+// copy is written under a temporary name of ours and takes its name only once it is whole on
+// the disk: a run killed in the middle leaves no part of it under a kept archive's name.
 int CopiarEnDisco(const std::string& de, const std::string& a) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(fs::path(a), ec))) return EEXIST;

@@ -291,9 +291,10 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
   }
   if (!zip_.ok) {
     DescartarPendientes();
-    // As for a table, a full disk is the folder's and the first thing the operator reads.
-    const bool discoLleno = vb::ascii::Contains(zip_.error, zip32::TextoErrorSistema(ENOSPC)) ||
-                            vb::ascii::Contains(zip_.error, zip32::TextoErrorSistema(EDQUOT));
+    // As for a table, a full disk is the folder's and the first thing the operator reads. The
+    // archive's errors end with the system's cause.
+    const bool discoLleno = zip_.error.ends_with(": " + zip32::TextoErrorSistema(ENOSPC)) ||
+                            zip_.error.ends_with(": " + zip32::TextoErrorSistema(EDQUOT));
     mensajeError_ = "La transmisión N° " + numero + " quedó incompleta: " +
                     (discoLleno ? "disco lleno en " + carpeta + "; " : "") + "no se pudo generar " + dir +
                     "Archivos.zip (" + zip_.error + "). Los archivos exportados quedan en la carpeta, no se marcó " +
