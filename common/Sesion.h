@@ -15,22 +15,8 @@
 #include "common/Configuracion.h"
 #include "db/DB_Dll.h"
 #include "common/ScriptSQL.h"
+#include "outside/helpers/Instancias.h"
 
-namespace helpers {
-class ArchivoIni;
-class FuncionesGenerales;
-class VentanaProgreso;
-class ManejoControles;
-class FuncionesSistema;
-class EnlaceExterno;
-// The helper library's default instances (outside/helpers/Helpers.h).
-ArchivoIni& gIni();
-FuncionesGenerales& gFunciones();
-VentanaProgreso& gProgreso();
-ManejoControles& gControles();
-FuncionesSistema& gSistema();
-EnlaceExterno& gEnlace();
-}  // namespace helpers
 using helpers::ArchivoIni;
 using helpers::EnlaceExterno;
 using helpers::FuncionesGenerales;

@@ -5,18 +5,11 @@
 #include "outside/helpers/EnlaceExterno.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/helpers/FuncionesSistema.h"
+#include "outside/helpers/Instancias.h"
 #include "outside/helpers/ManejoControles.h"
 #include "outside/helpers/VentanaProgreso.h"
 
 namespace helpers {
-
-// Default instances, created on first use (after a release, the next use creates a new one).
-ArchivoIni& gIni();
-FuncionesGenerales& gFunciones();
-VentanaProgreso& gProgreso();
-ManejoControles& gControles();
-FuncionesSistema& gSistema();
-EnlaceExterno& gEnlace();
 
 // Shut-down releases them one by one (the session interleaves its own objects) or all at once
 // in the order gIni, gFunciones, gProgreso, gControles, gSistema, gEnlace.
