@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/DB_Dll.h"
+#include "export/RegistroTransmision.h"
 #include "export/Restos.h"
 #include "export/Transmision.h"
 #include "outside/data/Ado.h"
@@ -29,8 +30,14 @@ bool MotorTransmision::AnularTransmision(long numero, const std::string& tipo) {
   bool r = false;
   if (vb::EqualsText(tipo, "T")) r = AnularT(numero);
   else if (vb::EqualsText(tipo, "M")) r = AnularM(numero);
-  // Its archive, if a killed run left one in place, must not travel as finished.
-  if (r) ApartarRestosDeAnulada(db(), numero);
+  // Its archive, if a killed run left one in place, must not travel as finished. A folder a run
+  // holds now is settled by that run, or by whoever holds it next: the operator is told.
+  if (r)
+    for (const auto& carpeta : ApartarRestosDeAnulada(db(), numero))
+      ui::dialogs().MsgBox("La carpeta " + carpeta +
+                               " está en uso por una transmisión en curso: su archivo comprimido se revisará "
+                               "cuando quede libre.",
+                           ui::vbInformation, "");
   return r;
 }
 
@@ -45,14 +52,22 @@ struct PasoAnulacion {
 
 // Runs the reset statements and the final flag in one transaction, with one progress window.
 // Cancel or any error rolls everything back, so a later annulment starts from the same state.
+// `reservar`, first in the transaction, returns "" or why the annulment must not go on.
 static bool EjecutarAnulacion(DB_Dll& db, AvisosTransmision& avisos, const std::vector<PasoAnulacion>& pasos,
                               const std::string& marcar,
-                              const std::function<long(const std::string&)>& ejecutar) {
+                              const std::function<long(const std::string&)>& ejecutar,
+                              const std::function<std::string()>& reservar = {}) {
   ado::Connection& cn = db.gCnn;
   avisos.MostrarProgreso("Anulando Transmision...", true);  // the family's title, unaccented
   try {
     // Rolled back before the handler below runs when anything fails.
     ado::Transaction tx(cn);
+    if (const std::string motivo = reservar ? reservar() : ""; !motivo.empty()) {
+      tx.rollback();
+      avisos.CerrarProgreso();
+      ui::dialogs().MsgBox(motivo, ui::vbInformation, "");
+      return false;
+    }
     const size_t total = pasos.size();
     for (size_t i = 0; i < total; ++i) {
       avisos.Ceder();
@@ -89,9 +104,18 @@ bool MotorTransmision::AnularM(long numero) {
   for (const char* t : kTablasMaestras) agregar(t);
   for (const char* t : kTablasOpcionales)
     if (db().ExisteTablaDB(t)) agregar(t);
-  return EjecutarAnulacion(db(), avisos_, pasos,
-                           "update MV_TRANSMISIONES set anulado = 1 where transmision = " + n + " and tipo = 'M'",
-                           [this](const std::string& s) { return Ejecutar(s); });
+  // Only a transmission still unfinished when this commits: one that closed meanwhile stays.
+  RegistroTransmision registro = Registro();
+  auto reservar = [&]() -> std::string {
+    switch (registro.ReservarAnulacion(numero)) {
+      case EstadoRegistro::Cerrada:
+        return "La transmisión N° " + n + " terminó antes de que se anulara: queda como está, sin anular.";
+      case EstadoRegistro::Anulada: return "La transmisión N° " + n + " ya estaba anulada.";
+      default: return "";
+    }
+  };
+  return EjecutarAnulacion(db(), avisos_, pasos, RegistroTransmision::SentenciaAnulacion(numero, "M"),
+                           [this](const std::string& s) { return Ejecutar(s); }, reservar);
 }
 
 bool MotorTransmision::AnularT(long numero) {
@@ -110,8 +134,7 @@ bool MotorTransmision::AnularT(long numero) {
     }
     pasos.push_back(std::move(p));
   }
-  return EjecutarAnulacion(db(), avisos_, pasos,
-                           "update MV_TRANSMISIONES set anulado = 1 where transmision = " + n + " and tipo = 'T'",
+  return EjecutarAnulacion(db(), avisos_, pasos, RegistroTransmision::SentenciaAnulacion(numero, "T"),
                            [this](const std::string& s) { return Ejecutar(s); });
 }
 

@@ -714,12 +714,7 @@ void MotorTransmision::Registrar(Exportacion& ex, bool marcarAhora) {
     ado::Connection& cn = db().gCnn;
     ado::Transaction tx(cn, marcarAhora ? ado::adXactSerializable : cn.IsolationLevel);
     if (marcarAhora) Marcar(ex);
-    // The family's statement, FROM clause included.
-    long n = Ejecutar("UPDATE MV_TRANSMISIONES SET LOG='" + db::QuoteInner(lista) +
-                      "' FROM MV_TRANSMISIONES WHERE TRANSMISION=" + ex.numero + " AND TIPO='M'");
-    if (n < 1)
-      throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + ex.numero +
-                                  " en MV_TRANSMISIONES para anotar la tabla " + ex.tabla);
+    Registro().AnotarTablas(ex.numero, lista, ex.tabla);
     tx.commit();
   }
   TablasTransmitidas = lista;
@@ -730,23 +725,23 @@ void MotorTransmision::Registrar(Exportacion& ex, bool marcarAhora) {
 
 // The marks of every table of the run and the closing update, all or nothing (serializable,
 // as the marks of a table standing alone).
-void MotorTransmision::MarcarPendientesYCerrar(const std::string& numero) {
+// The row is taken first: an annulment from anywhere either committed before (the run finds the
+// row annulled and changes nothing) or waits for this transaction and then finds it closed.
+bool MotorTransmision::MarcarPendientesYCerrar(const std::string& numero) {
+  RegistroTransmision registro = Registro();
   {
     ado::Transaction tx(db().gCnn, ado::adXactSerializable);
+    // A missing row is not an annulment: the closing update below says it is missing.
+    if (!registro.ReservarCierre(numero) && registro.Estado(numero) == EstadoRegistro::Anulada) return false;
     for (auto& ex : pendientes_) {
       avisos_.Ceder();
       Marcar(*ex);
     }
-    // The family's statement: its two blanks before "where" stay.
-    long n = Ejecutar("UPDATE MV_Transmisiones SET Registros_Enviados = " + std::to_string(RegistrosEnviados) +
-                      ", FECHAFIN = '" + db::SqlDate(vb::Date::now()) + "'  where transmision = " + numero +
-                      " and tipo = 'M'");
-    if (n < 1)
-      throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + numero +
-                                  " en MV_TRANSMISIONES para cerrarla");
+    registro.Cerrar(numero, RegistrosEnviados);
     tx.commit();
   }
   DescartarPendientes();
+  return true;
 }
 
 MotorTransmision::MotorTransmision(AvisosTransmision& avisos) : MotorTransmision(avisos, ConexionDB()) {}

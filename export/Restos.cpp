@@ -17,6 +17,7 @@
 #include "common/Errores.h"
 #include "common/Sesion.h"
 #include "db/DB_Dll.h"
+#include "export/RegistroTransmision.h"
 #include "outside/data/Ado.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"
@@ -83,19 +84,9 @@ std::optional<std::vector<std::string>> Consultar(DB_Dll& db, std::string sql) {
   }
 }
 
-enum class Estado { Abierta, Cerrada, Anulada };
-
 // What became of the transmission; nullopt when the database cannot tell. Only a closed one
-// that was not annulled stands as a finished archive.
-std::optional<Estado> EstadoDe(DB_Dll& db, const std::string& numero) {
-  const std::string donde = "FROM MV_TRANSMISIONES WHERE TRANSMISION = " + numero + " AND TIPO = 'M'";
-  auto filas = Consultar(db, "SELECT COUNT(*) AS CERRADAS " + donde + " AND NOT FECHAFIN IS NULL AND COALESCE(ANULADO, 0) = 0");
-  if (!filas) return std::nullopt;
-  if (!filas->empty() && vb::Val(filas->front()) > 0) return Estado::Cerrada;
-  filas = Consultar(db, "SELECT COUNT(*) AS ANULADAS " + donde + " AND COALESCE(ANULADO, 0) <> 0");
-  if (!filas) return std::nullopt;
-  return !filas->empty() && vb::Val(filas->front()) > 0 ? Estado::Anulada : Estado::Abierta;
-}
+// that was not annulled stands as a finished archive; no row reads as unfinished.
+std::optional<EstadoRegistro> EstadoDe(DB_Dll& db, const std::string& numero) { return RegistroTransmision(db).Estado(numero); }
 
 void SincronizarCarpeta(const std::string& carpeta) {
   const int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -109,15 +100,26 @@ std::string CarpetaDe(const std::string& ruta) {
   return c.empty() ? "." : c;
 }
 
-// The transmission whose run made the second name `nombre` ("Archivos.zip.anterior-<n>",
-// spelled exactly), or "".
+constexpr size_t kLargoMarca = 16;
+
+bool EsMarca(const std::string& t) {
+  if (t.size() != kLargoMarca) return false;
+  for (char c : t)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
+}
+
+// The transmission whose run made the second name `nombre` ("Archivos.zip.anterior-<n>.<mark>",
+// spelled exactly), or "". A name without the run's mark is the operator's.
 std::string NumeroDeAnterior(const std::string& nombre) {
-  const std::string base = NombreArchivoAnterior("");
-  if (nombre.size() <= base.size() || nombre.size() > base.size() + 9 || nombre.compare(0, base.size(), base) != 0)
+  const std::string base = std::string(kArchivo) + ".anterior-";
+  const size_t punto = nombre.find('.', base.size());
+  if (nombre.compare(0, base.size(), base) != 0 || punto == std::string::npos || punto == base.size() ||
+      punto > base.size() + 9 || !EsMarca(nombre.substr(punto + 1)))
     return "";
-  for (size_t i = base.size(); i < nombre.size(); ++i)
+  for (size_t i = base.size(); i < punto; ++i)
     if (nombre[i] < '0' || nombre[i] > '9') return "";
-  return nombre.substr(base.size());
+  return nombre.substr(base.size(), punto - base.size());
 }
 
 // Same file, or the same bytes (a copy made where the disk has no links).
@@ -136,15 +138,21 @@ bool MismoContenido(const fs::path& a, const fs::path& b) {
   return fa.eof() && fb.eof();
 }
 
+// `n` lower-case letters or digits drawn at random.
+std::string AlAzar(size_t n) {
+  static const char kSimbolos[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  static std::mt19937_64 azar{std::random_device{}()};
+  std::uniform_int_distribution<int> simbolo(0, 35);
+  std::string r;
+  for (size_t i = 0; i < n; ++i) r += kSimbolos[simbolo(azar)];
+  return r;
+}
+
 // A new, empty file "Archivos.zip.nuevo." + six lower-case letters or digits in `carpeta`: a
 // name the next start removes as ours. Returns its descriptor, or -1 with errno set.
 int CrearTemporal(const fs::path& carpeta, std::string& ruta) {
-  static const char kSimbolos[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::mt19937 azar{std::random_device{}()};
-  std::uniform_int_distribution<int> simbolo(0, 35);
   for (int intento = 0; intento < 100; ++intento) {
-    std::string sufijo;
-    for (int i = 0; i < 6; ++i) sufijo += kSimbolos[simbolo(azar)];
+    const std::string sufijo = AlAzar(6);
     ruta = (carpeta / (std::string(kArchivo) + ".nuevo." + sufijo)).string();
     const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -177,7 +185,7 @@ int CopiarEnDisco(const std::string& de, const std::string& a) {
 void RevisarArchivo(DB_Dll& db, const fs::path& ruta, std::vector<std::string>& lineas, bool& cambios) {
   std::error_code ec;
   const std::string numero = NumeroDelArchivo(ruta.string());
-  std::optional<Estado> estado = Estado::Abierta;
+  std::optional<EstadoRegistro> estado = EstadoRegistro::Abierta;
   if (!numero.empty()) {
     estado = EstadoDe(db, numero);
     if (!estado) {
@@ -185,7 +193,7 @@ void RevisarArchivo(DB_Dll& db, const fs::path& ruta, std::vector<std::string>& 
                          ": se deja como está.");
       return;
     }
-    if (*estado == Estado::Cerrada) return;
+    if (*estado == EstadoRegistro::Cerrada) return;
   }
   // Never over an earlier one: each is the only copy of what it holds.
   fs::path destino = ruta.parent_path() / NombreArchivoIncompleto(numero);
@@ -203,7 +211,7 @@ void RevisarArchivo(DB_Dll& db, const fs::path& ruta, std::vector<std::string>& 
                            ": no se pudo leer el número de transmisión de su archivo de control."
                      : "Se apartó " + ruta.string() + " como " + destino.filename().string() +
                            ": la transmisión N° " + numero +
-                           (*estado == Estado::Anulada ? " fue anulada." : " no terminó."));
+                           (*estado == EstadoRegistro::Anulada ? " fue anulada." : " no terminó."));
 }
 
 // The earlier archive a killed run `numero` kept under `aparte`: dropped when it is still in
@@ -219,7 +227,7 @@ void RevisarAnterior(DB_Dll& db, const fs::path& aparte, const std::string& nume
     if (MismoContenido(enLugar, aparte)) {
       motivo = ", otro nombre de " + enLugar.string() + " que dejó una transmisión interrumpida.";
     } else if (archivo && NumeroDelArchivo(enLugar.string()) == numero) {
-      if (EstadoDe(db, numero) == Estado::Cerrada) motivo = ": la transmisión N° " + numero + " terminó y lo reemplazó.";
+      if (EstadoDe(db, numero) == EstadoRegistro::Cerrada) motivo = ": la transmisión N° " + numero + " terminó y lo reemplazó.";
     }
     if (!motivo.empty() && fs::remove(aparte, ec)) {
       cambios = true;
@@ -229,6 +237,20 @@ void RevisarAnterior(DB_Dll& db, const fs::path& aparte, const std::string& nume
   }
   // The same archive under another spelling stands: it is not this one's place.
   if (!archivo || zip32::ResolverSinMayusculas(enLugar.string()) != enLugar.string()) return;
+  const std::optional<EstadoRegistro> estado = EstadoDe(db, numero);
+  if (!estado) {
+    Anotar(lineas, "No se pudo comprobar si terminó la transmisión N° " + numero + " que apartó " + aparte.string() +
+                       ": se deja como está.");
+    return;
+  }
+  // That run closed: its archive replaced this one, wherever it is now.
+  if (*estado == EstadoRegistro::Cerrada) {
+    if (fs::remove(aparte, ec)) {
+      cambios = true;
+      Anotar(lineas, "Se eliminó " + aparte.string() + ": la transmisión N° " + numero + " terminó y lo reemplazó.");
+    }
+    return;
+  }
   fs::rename(aparte, enLugar, ec);
   if (ec) {
     Anotar(lineas, "No se pudo restituir " + aparte.string() + ": " + ec.message());
@@ -236,13 +258,17 @@ void RevisarAnterior(DB_Dll& db, const fs::path& aparte, const std::string& nume
   }
   cambios = true;
   Anotar(lineas, "Se restituyó " + aparte.string() + " como " + std::string(kArchivo) + ": la transmisión N° " +
-                     numero + " no terminó.");
+                     numero + (*estado == EstadoRegistro::Anulada ? " fue anulada." : " no terminó."));
   RevisarArchivo(db, enLugar, lineas, cambios);
 }
 
 }  // namespace
 
-std::string NombreArchivoAnterior(const std::string& numero) { return std::string(kArchivo) + ".anterior-" + numero; }
+std::string NombreArchivoAnterior(const std::string& numero, const std::string& marca) {
+  return std::string(kArchivo) + ".anterior-" + numero + "." + marca;
+}
+
+std::string NuevaMarca() { return AlAzar(kLargoMarca); }
 
 ArchivoAnterior::ArchivoAnterior(std::string archivo, std::string numero)
     : archivo_(std::move(archivo)), numero_(std::move(numero)) {}
@@ -256,11 +282,17 @@ std::string ArchivoAnterior::Apartar() {
     pendiente_ = true;
     return "";
   }
-  const std::string apartado = (fs::path(CarpetaDe(archivo_)) / NombreArchivoAnterior(numero_)).string();
-  int e = zip32::PasoDisco("link " + fs::path(original).filename().string() + " " + NombreArchivoAnterior(numero_));
-  if (e == 0 && ::link(original.c_str(), apartado.c_str()) != 0) e = errno;
-  // Disks without links (shares, removable ones) get a copy.
-  if (e == EPERM || e == EOPNOTSUPP || e == EMLINK || e == ENOSYS) e = CopiarEnDisco(original, apartado);
+  std::string apartado;
+  int e = EEXIST;
+  // A file that stands under the name drawn is not ours: another mark is drawn.
+  for (int intento = 0; intento < 10 && e == EEXIST; ++intento) {
+    const std::string nombre = NombreArchivoAnterior(numero_, NuevaMarca());
+    apartado = (fs::path(CarpetaDe(archivo_)) / nombre).string();
+    e = zip32::PasoDisco("link " + fs::path(original).filename().string() + " " + nombre);
+    if (e == 0 && ::link(original.c_str(), apartado.c_str()) != 0) e = errno;
+    // Disks without links (shares, removable ones) get a copy.
+    if (e == EPERM || e == EOPNOTSUPP || e == EMLINK || e == ENOSYS) e = CopiarEnDisco(original, apartado);
+  }
   if (e != 0)
     return "no se pudo apartar " + original + " antes de reemplazarlo: " +
            (e == EEXIST ? "ya existe " + apartado : zip32::TextoErrorSistema(e));
@@ -306,7 +338,9 @@ std::string NombreArchivoIncompleto(const std::string& numero) {
   return std::string(kArchivo) + ".incompleta" + (numero.empty() ? "" : "-" + numero);
 }
 
-std::vector<std::string> ApartarRestosDeArchivo(DB_Dll& db, const std::string& carpeta, bool tomarBloqueo) {
+std::vector<std::string> ApartarRestosDeArchivo(DB_Dll& db, const std::string& carpeta, bool tomarBloqueo,
+                                                bool* enUso) {
+  if (enUso) *enUso = false;
   std::vector<std::string> lineas;
   std::error_code ec;
   if (vb::Trim(carpeta).empty() || !fs::is_directory(fs::path(carpeta), ec)) return lineas;
@@ -317,6 +351,7 @@ std::vector<std::string> ApartarRestosDeArchivo(DB_Dll& db, const std::string& c
     // A run in progress owns what lies there, its temporary files included.
     if (::flock(bloqueo, LOCK_EX | LOCK_NB) != 0) {
       ::close(bloqueo);
+      if (enUso) *enUso = true;
       return lineas;
     }
   }
@@ -346,24 +381,23 @@ std::vector<std::string> ApartarRestosDeArchivo(DB_Dll& db, const std::string& c
   return lineas;
 }
 
-void ApartarRestosDeAnulada(DB_Dll& db, long numero) {
-  std::vector<std::string> carpetas{sys::EnviarFolder()};
-  // ubicacion_archivo holds the folder, followed by "*.dat" when a manual run wrote it.
+std::vector<std::string> ApartarRestosDeAnulada(DB_Dll& db, long numero) {
+  std::vector<std::string> carpetas{sys::EnviarFolder()}, enUso;
   auto ubicaciones =
       Consultar(db, "SELECT ubicacion_archivo FROM MV_TRANSMISIONES WHERE TRANSMISION = " + std::to_string(numero));
-  for (std::string u : ubicaciones.value_or(std::vector<std::string>{})) {
-    u = vb::Trim(u);
-    if (u.size() >= 5 && vb::EqualsText(u.substr(u.size() - 5), "*.dat")) u.resize(u.size() - 5);
-    if (!u.empty()) carpetas.push_back(u);
-  }
+  for (const std::string& u : ubicaciones.value_or(std::vector<std::string>{}))
+    if (const std::string c = RegistroTransmision::CarpetaDeUbicacion(u); !c.empty()) carpetas.push_back(c);
   std::vector<fs::path> vistas;
   for (const auto& c : carpetas) {
     std::error_code ec;
     fs::path p = fs::weakly_canonical(fs::path(c), ec);
     if (ec || std::find(vistas.begin(), vistas.end(), p) != vistas.end()) continue;
     vistas.push_back(p);
-    ApartarRestosDeArchivo(db, p.string(), true);
+    bool ocupada = false;
+    ApartarRestosDeArchivo(db, p.string(), true, &ocupada);
+    if (ocupada) enUso.push_back(p.string());
   }
+  return enUso;
 }
 
 }  // namespace envio

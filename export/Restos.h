@@ -1,7 +1,7 @@
 // What a killed transmission leaves in its export folder, dealt with before the folder is used
 // again: an "Archivos.zip" of a transmission that never closed, or was annulled, is moved
 // aside under a name no one takes for a finished archive, the earlier archive a run had kept
-// aside is put back or dropped, and the temporary archives of an interrupted compression (by
+// aside (known by the run's random mark in its name) is put back or dropped, and the temporary archives of an interrupted compression (by
 // their exact names: nothing else in the folder is ours) are removed. Each action gets a line
 // in the error log and on stderr.
 #pragma once
@@ -18,8 +18,12 @@ namespace envio {
 std::string NombreArchivoIncompleto(const std::string& numero);
 
 // The second name the archive in place gets while run `numero` replaces it:
-// "Archivos.zip.anterior-<n>". Until that run closes, it keeps the earlier archive.
-std::string NombreArchivoAnterior(const std::string& numero);
+// "Archivos.zip.anterior-<n>.<marca>", `marca` sixteen lower-case letters or digits the run
+// draws at random. Until that run closes, it keeps the earlier archive. The mark is what tells
+// it from the operator's files: a copy, a rename or an older archive cannot carry it by accident.
+std::string NombreArchivoAnterior(const std::string& numero, const std::string& marca);
+// A new random mark for that name.
+std::string NuevaMarca();
 
 // The archive in place while a run writes its own over it: linked aside before the new one is
 // renamed into place (copied where the disk has no links), put back when the run fails, dropped
@@ -47,12 +51,13 @@ class ArchivoAnterior {
 };
 
 // Looks at `carpeta`. `tomarBloqueo`: take the folder's run lock first and leave the folder
-// alone when another run holds it (false when the caller already holds it). Returns the
-// Spanish lines written to the log, one per action.
-std::vector<std::string> ApartarRestosDeArchivo(DB_Dll& db, const std::string& carpeta, bool tomarBloqueo);
+// alone when another run holds it (false when the caller already holds it); `enUso` then
+// tells so. Returns the Spanish lines written to the log, one per action.
+std::vector<std::string> ApartarRestosDeArchivo(DB_Dll& db, const std::string& carpeta, bool tomarBloqueo,
+                                                bool* enUso = nullptr);
 
 // After the annulment of transmission `numero`: the same for the folder its MV_TRANSMISIONES
-// rows name and for the default export folder.
-void ApartarRestosDeAnulada(DB_Dll& db, long numero);
+// rows name and for the default export folder. Returns the folders a run holds, left for it.
+std::vector<std::string> ApartarRestosDeAnulada(DB_Dll& db, long numero);
 
 }  // namespace envio

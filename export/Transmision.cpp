@@ -15,6 +15,7 @@
 #include "common/Errores.h"
 #include "common/Sesion.h"
 #include "db/DB_Dll.h"
+#include "export/RegistroTransmision.h"
 #include "export/Restos.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
@@ -187,32 +188,6 @@ void ComprobarCarpeta(const std::string& carpeta) {
     throw vb::VbError(75, "No se puede escribir en la carpeta de exportación: " + carpeta);
 }
 
-// One run at a time per export folder: a second run into the same folder (another process,
-// a scheduled run overlapping a manual one) would overwrite and move the first one's files.
-class BloqueoCarpeta {
- public:
-  BloqueoCarpeta() = default;
-  BloqueoCarpeta(const BloqueoCarpeta&) = delete;
-  BloqueoCarpeta& operator=(const BloqueoCarpeta&) = delete;
-  ~BloqueoCarpeta() { Soltar(); }
-  void Tomar(const std::string& carpeta) {
-    Soltar();
-    fd_ = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) throw vb::VbError(76, "La carpeta de exportación no existe: " + carpeta);
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      Soltar();
-      throw vb::VbError(70, "Otra transmisión está usando la carpeta de exportación: " + carpeta);
-    }
-  }
-  void Soltar() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 // A run defers the tables' marks to its end; whatever happens, nothing stays pending.
 class MarcasDiferidas {
  public:
@@ -305,14 +280,21 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
   // retransmission marks none: only its closing update runs.
   avisos_.Estado(entradas.ChkMovimientos == 0 ? "Marcando registros transmitidos" : "Cerrando la transmisión");
   avisos_.Progreso(50);
-  bool cerrada = false;
+  bool cerrada = false, anulada = false;
   pasoActual_ = "Cierre de la transmisión";
   vb::RunSteps({[&] {
-                 MarcarPendientesYCerrar(numero);
-                 cerrada = true;
+                 anulada = !MarcarPendientesYCerrar(numero);
+                 cerrada = !anulada;
                }},
                [this](const vb::VbError& e) { return ManejarErrorTransmision(e); });
-  if (!cerrada) {
+  if (anulada) {
+    DescartarPendientes();
+    anterior.Restituir();
+    zip_.ok = false;
+    mensajeError_ = "La transmisión N° " + numero +
+                    " fue anulada mientras se generaba: no se cerró, se eliminó su archivo comprimido y no se marcó "
+                    "ninguna fila.";
+  } else if (!cerrada) {
     DescartarPendientes();
     // An archive whose rows are not marked must not travel as a finished transmission.
     anterior.Restituir();
@@ -381,7 +363,9 @@ struct MotorTransmision::Corrida {
 struct MotorTransmision::EstadoCorrida {
   MotorTransmision& m;
   const Corrida& c;
-  BloqueoCarpeta bloqueo;
+  // One run at a time per export folder: a second run into the same folder (another process,
+  // a scheduled run overlapping a manual one) would overwrite and move the first one's files.
+  CorridaEnCarpeta bloqueo;
   std::string numero;  // empty until the preparation took a valid one
 
   // The progress window's lines, when the run shows one.
@@ -465,15 +449,7 @@ bool MotorTransmision::PrepararCorrida(EstadoCorrida& r) {
       numero_ = NumeroTransmisionValido(entradas.Transmision);
       return;
     }
-    ado::Recordset rs;
-    AbrirSeleccion("SELECT MAX(Transmision) AS TRANSMISION FROM MV_TRANSMISIONES", rs, false);
-    long n = 1;
-    if (!rs.Eof()) {
-      vb::Currency mayor = fg().ValorMoneda(fg().TextoDeCampo(rs.Fields("Transmision")));
-      n = static_cast<long>(mayor.scaled / 10000) + 1;
-    }
-    rs.Close();
-    numero_ = n;
+    numero_ = Registro().SiguienteNumero();
   });
   std::vector<vb::Step> preparacion;
   if (!c.numeroSiguiente) preparacion.push_back(tomarNumero);
@@ -496,6 +472,8 @@ bool MotorTransmision::PrepararCorrida(EstadoCorrida& r) {
   vb::RunSteps(preparacion, r.Manejador());
   r.numero = numero_ > 0 ? std::to_string(numero_) : std::string();
   if (r.numero.empty() || !mensajeError_.empty()) return r.Fallar(c.sinPreparar);
+  // The form of this machine does not offer to annul what is being generated here.
+  r.bloqueo.Anunciar(numero_);
 
   if (c.ventanaProgreso) r.ArrancarBarra();
   if (c.retransmitir) {
@@ -564,7 +542,7 @@ bool MotorTransmision::RegistrarTransmision(EstadoCorrida& r) {
                                  vb::Variant(vb::Trim(*c.responsable)),
                                  vb::Variant(static_cast<int32_t>(RegistrosEnviados)), vb::Variant(c.ubicacion)});
                  if (c.alta.tipoYAnulado) valores.emplace_back(static_cast<int32_t>(0));
-                 Ejecutar(c.alta.sql, valores);
+                 Registro().Alta(c.alta.sql, valores);
                  registrada = true;
                })},
                r.Manejador());
@@ -614,6 +592,9 @@ bool MotorTransmision::CerrarCorrida(EstadoCorrida& r, const std::vector<std::st
   avisos_.Progreso(100);
   if (c.ventanaProgreso) avisos_.CerrarProgreso();
   if (!exito_) {
+    // The archive put back may be one an annulment could not set aside while this run held
+    // the folder: it is settled before the folder is let go.
+    ApartarRestosDeArchivo(db(), c.carpeta, false);
     HuboError = true;
     ui::dialogs().MsgBox(mensajeError_, ui::vbCritical, kTituloAviso);
     mensajeMostrado_ = true;

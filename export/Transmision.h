@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "export/RegistroTransmision.h"
 #include "outside/runtime/Variant.h"
 #include "outside/runtime/VbError.h"
 
@@ -251,7 +252,11 @@ class MotorTransmision {
   void SoltarTemporal(Exportacion& ex);
   void Marcar(Exportacion& ex);
   void Registrar(Exportacion& ex, bool marcarAhora);
-  void MarcarPendientesYCerrar(const std::string& numero);
+  // The closing's transaction, one call: false when the transmission was annulled meanwhile
+  // (nothing changed).
+  bool MarcarPendientesYCerrar(const std::string& numero);
+  // The owner of the transmission's log row, on this engine's connection.
+  RegistroTransmision Registro() const { return RegistroTransmision(db(), AlEjecutar); }
   void DescartarPendientes();
   // Within a run the tables' marks wait for the archive: then all of them and the closing
   // update are written in one transaction, so a run that fails leaves no row marked.

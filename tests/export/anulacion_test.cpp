@@ -14,6 +14,9 @@ TEST_F(Anulacion, TipoMDesmarcaLoDeEsaTransmisionYLaAnula) {
   motor_->TransmitirMaestros();
   ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
   ASSERT_EQ(Consultar("SELECT TRANSMISION FROM V_TA_UNIDAD ORDER BY ID"), (std::vector<std::string>{"3", "15", "15"}));
+  // Marked and still unfinished, as its tables exported one by one leave it: only an
+  // unfinished transmission is annulled.
+  EjecutarSql(base_, "UPDATE MV_TRANSMISIONES SET FECHAFIN = NULL WHERE TRANSMISION = 15");
   sentencias_.clear();
   EXPECT_TRUE(motor_->AnularTransmision(15, "M"));
   EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_TA_UNIDAD ORDER BY ID"), (std::vector<std::string>{"3", "0", "0"}));

@@ -13,6 +13,7 @@
 #include "export/frmMailIMaestros.h"
 #include "lookup/Lib_ClsCons3.h"
 #include "lookup/Lib_FrmCons3.h"
+#include "outside/zip/Disco.h"
 #include "tests/export/BaseExport.h"
 #include "tests/support/SupresionesLsan.h"
 
@@ -375,6 +376,32 @@ TEST_F(FormEnvio, LaTransmisionIncompletaSeOfreceUnaVezYSeAnulaConSi) {
             (std::vector<std::string>{"1=0", "2=0", "3=", "4=1", "5=0"}));
   Form().Form_Activate();
   EXPECT_EQ(dialogos_->shown.size(), 1u);
+}
+
+// While a run of this workstation generates a transmission, the offer does not propose to
+// annul it: it says that one is running.
+TEST_F(FormEnvio, NoSeOfreceAnularLaTransmisionQueSeGeneraEnEsteEquipo) {
+  EjecutarSql(base_, "UPDATE MV_TRANSMISIONES SET ANULADO = 1 WHERE TRANSMISION = 4");
+  Form().PrimeraActivacion = true;
+  dialogos_->answers = {vb::vbYes};
+  bool ofrecida = false;
+  zip32::EstablecerGanchoDisco([&](const std::string& p) {
+    if (!ofrecida && p.rfind("rename ", 0) == 0) {
+      ofrecida = true;
+      Form().Form_Activate();
+    }
+    return 0;
+  });
+  motor_->TransmitirMaestros();
+  zip32::EstablecerGanchoDisco({});
+  ASSERT_TRUE(ofrecida);
+  EXPECT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  ASSERT_EQ(dialogos_->shown.size(), 1u) << Mensajes();
+  EXPECT_NE(dialogos_->shown[0].prompt.find("La transmisión N° 15 se está generando en este equipo"), std::string::npos)
+      << Mensajes();
+  EXPECT_NE(dialogos_->shown[0].style, ui::vbYesNo | ui::vbCritical);
+  EXPECT_EQ(Consultar("SELECT ANULADO || '|' || (FECHAFIN IS NULL) FROM MV_TRANSMISIONES WHERE TRANSMISION = 15"),
+            (std::vector<std::string>{"0|0"}));
 }
 
 // At start-up the default export folder is cleared of what a killed run left: the archive

@@ -38,6 +38,12 @@ class Restos : public BaseExport {
     return r;
   }
   void Tocar(const std::string& nombre) { std::ofstream(envio_ + "/" + nombre) << "x"; }
+  // "Archivos.zip.anterior-15*" is the name a run marked; any other name is left as written.
+  static std::string Nuestro(const std::string& nombre) {
+    if (nombre.empty() || nombre.back() != '*') return nombre;
+    const std::string base = "Archivos.zip.anterior-";
+    return envio::NombreArchivoAnterior(nombre.substr(base.size(), nombre.size() - base.size() - 1), "k2m4p6r8t0v1x3z5");
+  }
   std::vector<std::string> EnCarpeta() const {
     std::vector<std::string> r;
     for (const auto& e : fs::directory_iterator(envio_)) r.push_back(e.path().filename().string());
@@ -87,9 +93,10 @@ TEST_F(Restos, ApartaElArchivoDeUnaTransmisionNoTerminadaYBorraSoloSusTemporales
   }
 }
 
-// A run keeps the archive it replaces under "Archivos.zip.anterior-<its number>" until it
-// closes. Killed at any step, the next start leaves the folder as that run would have: the
-// earlier archive back when the run did not close, dropped when it did.
+// A run keeps the archive it replaces under "Archivos.zip.anterior-<its number>.<its mark>"
+// until it closes. Killed at any step, the next start leaves the folder as that run would have:
+// the earlier archive back when the run did not close, dropped when it did. Only names with
+// the run's mark are its own ("*" below stands for one); the others are the operator's.
 TEST_F(Restos, ElArchivoAnteriorDeUnaCorridaInterrumpidaVuelveOSeDescarta) {
   struct Caso {
     const char* momento;
@@ -99,22 +106,25 @@ TEST_F(Restos, ElArchivoAnteriorDeUnaCorridaInterrumpidaVuelveOSeDescarta) {
   };
   const Caso casos[] = {
       {"apartado, aún sin reemplazar",
-       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-15", "="}},
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-15*", "="}},
        {{"Archivos.zip", "3"}}},
       {"copiado (disco sin enlaces), aún sin reemplazar",
-       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-15", "3"}},
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-15*", "3"}},
        {{"Archivos.zip", "3"}}},
       {"reemplazado, sin cerrar",
-       {{"Archivos.zip", "15"}, {"Archivos.zip.anterior-15", "3"}},
+       {{"Archivos.zip", "15"}, {"Archivos.zip.anterior-15*", "3"}},
        {{"Archivos.zip", "3"}, {"Archivos.zip.incompleta-15", "15"}}},
       {"cerrado, sin descartar el anterior",
-       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-3", "1"}},
+       {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-3*", "1"}},
        {{"Archivos.zip", "3"}}},
       {"sin archivo en su lugar",
-       {{"Archivos.zip.anterior-15", "3"}},
+       {{"Archivos.zip.anterior-15*", "3"}},
        {{"Archivos.zip", "3"}}},
+      {"cerrado, sin archivo en su lugar",
+       {{"Archivos.zip.anterior-3*", "1"}},
+       {}},
       {"el anterior tampoco había terminado",
-       {{"Archivos.zip", "15"}, {"Archivos.zip.anterior-15", "4"}},
+       {{"Archivos.zip", "15"}, {"Archivos.zip.anterior-15*", "4"}},
        {{"Archivos.zip.incompleta-15", "15"}, {"Archivos.zip.incompleta-4", "4"}}},
       {"archivos del operador",
        {{"Archivos.zip", "3"}, {"Archivos.zip.anterior-15", "1"}, {"Archivos.zip.anterior", "2"},
@@ -131,13 +141,16 @@ TEST_F(Restos, ElArchivoAnteriorDeUnaCorridaInterrumpidaVuelveOSeDescarta) {
   for (const auto& c : casos) {
     fs::remove_all(envio_);
     fs::create_directories(envio_);
-    for (const auto& [nombre, numero] : c.antes) {
+    for (const auto& [corto, numero] : c.antes) {
+      const std::string nombre = Nuestro(corto);
       if (numero == "=") fs::create_hard_link(Zip(), envio_ + "/" + nombre);
       else if (numero == "x") Tocar(nombre);
       else ArchivoDe(numero, nombre);
     }
     envio::ApartarRestosDeArchivo(*db_, envio_, true);
-    EXPECT_EQ(ArchivosEnCarpeta(), c.despues) << c.momento;
+    std::map<std::string, std::string> despues;
+    for (const auto& [corto, numero] : c.despues) despues[Nuestro(corto)] = numero;
+    EXPECT_EQ(ArchivosEnCarpeta(), despues) << c.momento;
   }
 }
 
@@ -213,13 +226,15 @@ TEST_F(Restos, LaAnulacionApartaElArchivoDeLaTransmisionAnulada) {
   EXPECT_EQ(EnCarpeta(), (std::vector<std::string>{"Archivos.zip.incompleta-4"}));
 }
 
-// A finished transmission that is annulled no longer stands as the finished archive, neither
-// right after its annulment nor at the next start.
+// A finished transmission that was annulled all the same (as older programs of the family
+// did: the program itself annuls only unfinished ones) no longer stands as the finished
+// archive, neither at the next start nor brought back again.
 TEST_F(Restos, ElArchivoDeUnaTransmisionCerradaYAnuladaSeAparta) {
   motor_->TransmitirMaestros();
   ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
   const std::string enviado = LeerArchivo(Zip());
-  ASSERT_TRUE(motor_->AnularTransmision(15, "M")) << Mensajes();
+  EjecutarSql(base_, "UPDATE MV_TRANSMISIONES SET ANULADO = 1 WHERE TRANSMISION = 15");
+  envio::ApartarRestosDeArchivo(*db_, envio_, true);
   EXPECT_EQ(EnCarpeta(), (std::vector<std::string>{"Archivos.zip.incompleta-15"}));
   EXPECT_TRUE(LeerArchivo(envio_ + "/Archivos.zip.incompleta-15") == enviado);
   // Brought back as a copy kept elsewhere would be: the next start sets it aside again.

@@ -174,7 +174,8 @@ TEST_F(Transmision, UnArchivoQueNoLlegaAlDiscoNoMarcaNadaNiCierra) {
 TEST_F(Transmision, UnaCorridaQueFallaAlCerrarConservaElArchivoAnterior) {
   struct Caso {
     std::string fallo;  // "cierre": the closing update fails; "nombre tomado": the operator has a file
-                        // under the name the earlier archive would be kept as; otherwise the disk step that fails
+                        // under the name the earlier archive would be kept as, and the archive's
+                        // rename fails; otherwise the disk step that fails
     bool automatica;
     bool sinEnlaces;    // a disk without links: the earlier archive is copied aside
   };
@@ -185,15 +186,22 @@ TEST_F(Transmision, UnaCorridaQueFallaAlCerrarConservaElArchivoAnterior) {
   ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
   const std::string anterior = LeerArchivo(Zip());
   ASSERT_FALSE(anterior.empty());
-  const std::string delOperador = envio_ + "/Archivos.zip.anterior-11";
+  std::string delOperador;
   for (const auto& c : casos) {
     const std::string donde = c.fallo + (c.automatica ? " automatica" : "") + (c.sinEnlaces ? " sin enlaces" : "");
     if (!fs::exists(Zip())) std::ofstream(Zip(), std::ios::binary) << anterior;  // each case on its own
     if (c.fallo == "cierre")
       EjecutarSql(base_, "CREATE TRIGGER falla BEFORE UPDATE OF FECHAFIN ON MV_TRANSMISIONES "
                          "BEGIN SELECT RAISE(ABORT, 'cierre rechazado'); END;");
-    if (c.fallo == "nombre tomado") std::ofstream(delOperador) << "del operador";
     zip32::EstablecerGanchoDisco([&](const std::string& p) {
+      if (c.fallo == "nombre tomado") {
+        // Planted under the very name drawn: the run draws another.
+        if (delOperador.empty() && p.rfind("link Archivos.zip ", 0) == 0) {
+          delOperador = envio_ + "/" + p.substr(18);
+          std::ofstream(delOperador) << "del operador";
+        }
+        return p.rfind("rename ", 0) == 0 ? ENOSPC : 0;
+      }
       if (c.sinEnlaces && p.rfind("link ", 0) == 0) return EPERM;
       return p.rfind(c.fallo, 0) == 0 ? ENOSPC : 0;
     });
@@ -212,9 +220,9 @@ TEST_F(Transmision, UnaCorridaQueFallaAlCerrarConservaElArchivoAnterior) {
       if (e.path().filename().string().rfind("Archivos.zip", 0) == 0) archivos.push_back(e.path().filename().string());
     std::sort(archivos.begin(), archivos.end());
     if (c.fallo == "nombre tomado") {
-      EXPECT_EQ(archivos, (std::vector<std::string>{"Archivos.zip", "Archivos.zip.anterior-11"})) << donde;
+      ASSERT_FALSE(delOperador.empty());
+      EXPECT_EQ(archivos, (std::vector<std::string>{"Archivos.zip", fs::path(delOperador).filename().string()})) << donde;
       EXPECT_EQ(LeerArchivo(delOperador), "del operador");
-      EXPECT_NE(motor_->MensajeError().find("ya existe " + delOperador), std::string::npos) << motor_->MensajeError();
       fs::remove(delOperador);
     } else {
       EXPECT_EQ(archivos, std::vector<std::string>{"Archivos.zip"}) << donde;
@@ -230,7 +238,7 @@ TEST_F(Transmision, UnaCorridaQueFallaAlCerrarConservaElArchivoAnterior) {
   motor_->TransmitirMaestros();
   ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
   EXPECT_EQ(LeerEntradaZip(Zip(), "CONTROLMA.DAT").substr(0, 16), "Trasmision\r\n11\r\n");
-  EXPECT_FALSE(fs::exists(delOperador));
+  EXPECT_FALSE(delOperador.empty() || fs::exists(delOperador));
 }
 
 // An error of a compression thread (here a full disk while writing one entry's stream) stops

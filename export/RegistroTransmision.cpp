@@ -1,0 +1,163 @@
+#include "export/RegistroTransmision.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "common/Sesion.h"
+#include "db/DB_Dll.h"
+#include "db/LiteralesSql.h"
+#include "outside/data/Ado.h"
+#include "outside/helpers/Helpers.h"
+#include "outside/runtime/Strings.h"
+#include "outside/runtime/VbError.h"
+
+namespace envio {
+
+// The date as ISO text: a regional literal reads differently per server and login.
+const char* const RegistroTransmision::kPendientes =
+    "Select * from mv_transmisiones where tipo = 'M' and fecha >= '2005-09-28T00:00:00' and "
+    "FECHAFIN IS NULL AND NOT LOG IS NULL AND (ANULADO=0 OR ANULADO IS NULL)";
+
+RegistroTransmision::RegistroTransmision(DB_Dll& db, std::function<void(const std::string&)> alEjecutar)
+    : db_(db), alEjecutar_(std::move(alEjecutar)) {}
+
+long RegistroTransmision::Ejecutar(const std::string& sql, const std::vector<vb::Variant>& params) {
+  if (alEjecutar_) alEjecutar_(sql);
+  long afectadas = 0;
+  db_.gCnn.Execute(db_.EsOracle() ? db_.ORACLE_Dicc(sql) : sql, &afectadas, params);
+  return afectadas;
+}
+
+long RegistroTransmision::SiguienteNumero() {
+  const std::string sql = "SELECT MAX(Transmision) AS TRANSMISION FROM MV_TRANSMISIONES";
+  if (alEjecutar_) alEjecutar_(sql);
+  ado::Recordset rs;
+  rs.Open(db_.EsOracle() ? db_.ORACLE_Dicc(sql) : sql, db_.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+  long n = 1;
+  if (!rs.Eof()) {
+    vb::Currency mayor = gFunciones().ValorMoneda(gFunciones().TextoDeCampo(rs.Fields("Transmision")));
+    n = static_cast<long>(mayor.scaled / 10000) + 1;
+  }
+  rs.Close();
+  return n;
+}
+
+void RegistroTransmision::Alta(const std::string& sql, const std::vector<vb::Variant>& valores) { Ejecutar(sql, valores); }
+
+void RegistroTransmision::AnotarTablas(const std::string& numero, const std::string& tablas,
+                                       const std::string& tabla) {
+  // The family's statement, FROM clause included.
+  const long n = Ejecutar("UPDATE MV_TRANSMISIONES SET LOG='" + db::QuoteInner(tablas) +
+                          "' FROM MV_TRANSMISIONES WHERE TRANSMISION=" + numero + " AND TIPO='M'");
+  if (n < 1)
+    throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + numero +
+                                " en MV_TRANSMISIONES para anotar la tabla " + tabla);
+}
+
+// An update that changes nothing takes the row's write lock until the transaction ends, on
+// every engine (SQLite's write lock is the database's), and counts the row only while the
+// condition holds once the lock is granted.
+bool RegistroTransmision::ReservarCierre(const std::string& numero) {
+  return Ejecutar("UPDATE MV_TRANSMISIONES SET ANULADO = ANULADO WHERE TRANSMISION = " + numero +
+                  " AND TIPO = 'M' AND (ANULADO = 0 OR ANULADO IS NULL)") > 0;
+}
+
+void RegistroTransmision::Cerrar(const std::string& numero, long registros) {
+  // The family's statement: its two blanks before "where" stay.
+  const long n = Ejecutar("UPDATE MV_Transmisiones SET Registros_Enviados = " + std::to_string(registros) +
+                          ", FECHAFIN = '" + db::SqlDate(vb::Date::now()) + "'  where transmision = " + numero +
+                          " and tipo = 'M'");
+  if (n < 1)
+    throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + numero +
+                                " en MV_TRANSMISIONES para cerrarla");
+}
+
+EstadoRegistro RegistroTransmision::ReservarAnulacion(long numero) {
+  const std::string n = std::to_string(numero);
+  if (Ejecutar("UPDATE MV_TRANSMISIONES SET ANULADO = ANULADO WHERE TRANSMISION = " + n +
+               " AND TIPO = 'M' AND FECHAFIN IS NULL AND (ANULADO = 0 OR ANULADO IS NULL)") > 0)
+    return EstadoRegistro::Abierta;
+  const std::optional<EstadoRegistro> estado = Estado(n);
+  if (!estado) throw vb::VbError(3021, "No se pudo leer el estado de la transmisión N° " + n);
+  // Neither closed nor annulled, and not taken: there is no row of that number.
+  return *estado == EstadoRegistro::Abierta ? EstadoRegistro::SinRegistro : *estado;
+}
+
+std::string RegistroTransmision::SentenciaAnulacion(long numero, const std::string& tipo) {
+  return "update MV_TRANSMISIONES set anulado = 1 where transmision = " + std::to_string(numero) + " and tipo = '" +
+         vb::UCase(tipo) + "'";
+}
+
+std::string RegistroTransmision::CarpetaDeUbicacion(const std::string& ubicacion) {
+  std::string u = vb::Trim(ubicacion);
+  if (u.size() >= 5 && vb::EqualsText(u.substr(u.size() - 5), "*.dat")) u.resize(u.size() - 5);
+  return u;
+}
+
+std::optional<EstadoRegistro> RegistroTransmision::Estado(const std::string& numero) {
+  auto contar = [&](const std::string& sql) -> std::optional<long> {
+    try {
+      if (alEjecutar_) alEjecutar_(sql);
+      ado::Recordset rs;
+      rs.Open(db_.EsOracle() ? db_.ORACLE_Dicc(sql) : sql, db_.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+      long n = rs.Eof() ? 0 : static_cast<long>(vb::Val(rs.Fields(0L).Value().text()));
+      rs.Close();
+      return n;
+    } catch (...) {
+      return std::nullopt;
+    }
+  };
+  const std::string donde = "FROM MV_TRANSMISIONES WHERE TRANSMISION = " + numero + " AND TIPO = 'M'";
+  auto cerradas = contar("SELECT COUNT(*) AS CERRADAS " + donde + " AND NOT FECHAFIN IS NULL AND COALESCE(ANULADO, 0) = 0");
+  if (!cerradas) return std::nullopt;
+  if (*cerradas > 0) return EstadoRegistro::Cerrada;
+  auto anuladas = contar("SELECT COUNT(*) AS ANULADAS " + donde + " AND COALESCE(ANULADO, 0) <> 0");
+  if (!anuladas) return std::nullopt;
+  return *anuladas > 0 ? EstadoRegistro::Anulada : EstadoRegistro::Abierta;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void CorridaEnCarpeta::Tomar(const std::string& carpeta) {
+  Soltar();
+  fd_ = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) throw vb::VbError(76, "La carpeta de exportación no existe: " + carpeta);
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    Soltar();
+    throw vb::VbError(70, "Otra transmisión está usando la carpeta de exportación: " + carpeta);
+  }
+}
+
+// A shared lock on the byte at the transmission's number of the folder: it needs no file of
+// its own, and it goes with the folder's lock, when this run ends or is killed.
+void CorridaEnCarpeta::Anunciar(long numero) {
+  if (fd_ < 0 || numero <= 0) return;
+  struct flock l {};
+  l.l_type = F_RDLCK;
+  l.l_whence = SEEK_SET;
+  l.l_start = numero;
+  l.l_len = 1;
+  ::fcntl(fd_, F_OFD_SETLK, &l);  // without it, the form only cannot tell: the run goes on
+}
+
+void CorridaEnCarpeta::Soltar() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool CorridaEnCarpeta::EnCursoAqui(const std::string& carpeta, long numero) {
+  if (vb::Trim(carpeta).empty() || numero <= 0) return false;
+  const int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock l {};
+  l.l_type = F_WRLCK;
+  l.l_whence = SEEK_SET;
+  l.l_start = numero;
+  l.l_len = 1;
+  const bool enCurso = ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+  ::close(fd);
+  return enCurso;
+}
+
+}  // namespace envio
