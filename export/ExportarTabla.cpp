@@ -796,6 +796,7 @@ bool MotorTransmision::ExportarTabla(std::string& tabla, std::string& transmisio
     std::filesystem::remove(sys::ResolvePath(fg().AgregarBarra(ex.carpeta) + tabla + ".dat"), ec);
   }
   if (!registrada && primeraCausa_.empty()) primeraCausa_ = causa;
+  if (!registrada && diferirMarcas_ && causa == "disco lleno en " + carpeta) discoLleno_ = true;
   if (registrada && diferirMarcas_) pendientes_.push_back(std::move(propia));
   else SoltarTemporal(ex);
   return registrada;

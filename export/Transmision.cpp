@@ -422,6 +422,7 @@ bool MotorTransmision::Transmitir(const Corrida& c) {
 // Nothing of the previous run's results is left.
 void MotorTransmision::EmpezarCorrida() {
   exito_ = false;
+  discoLleno_ = false;
   numero_ = 0;
   fallidas_.clear();
   zip_ = ResultadoZip{};
@@ -557,6 +558,11 @@ std::vector<std::string> MotorTransmision::ExportarTablas(EstadoCorrida& r, zip3
   r.Ventana("Exportando Tablas", "Campos");
   std::vector<std::string> exportadas;
   auto exportar = [&](const std::string& t) {
+    // Once the disk is full no other table can be written either: they are not tried.
+    if (discoLleno_) {
+      fallidas_.push_back(t);
+      return;
+    }
     r.Ventana("Exportando Tablas", t, "Campos");
     std::string tabla = t, num = r.numero, dir = c.carpeta;
     if (ExportarTabla(tabla, num, dir)) {

@@ -226,6 +226,8 @@ class MotorTransmision {
   bool mensajeMostrado_ = false;
   // The first cause of a table that failed in the run ("disco lleno en <carpeta>").
   std::string primeraCausa_;
+  // A table of the run met a full disk: the run stops exporting.
+  bool discoLleno_ = false;
   std::string pasoActual_;
   bool enCurso_ = false;
 

@@ -595,6 +595,8 @@ TEST_F(TransmisionAutomatica, AFullDiskIsNamedAsTheCauseOfTheFailure) {
   EXPECT_NE(errores.back().find("quedó incompleta: disco lleno en " + enviar), std::string::npos) << r.errores;
   EXPECT_EQ(LineasCon(errores, "quedó incompleta"), 1u) << r.errores;
   EXPECT_NE(r.errores.find("Disco lleno"), std::string::npos) << r.errores;
+  // The run stops at the first full disk: the cause is told once, not once per table.
+  EXPECT_EQ(LineasCon(errores, "Disco lleno"), 1u) << r.errores;
   EXPECT_EQ(r.errores.find("Error de acceso"), std::string::npos) << r.errores;
   const std::string log = LogErrores(temp_);
   EXPECT_NE(log.find("Disco lleno"), std::string::npos) << log;
