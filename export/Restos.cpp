@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <random>
 #include <system_error>
 
 #include "common/Errores.h"
@@ -37,18 +36,30 @@ void Anotar(std::vector<std::string>& lineas, const std::string& texto) {
   lineas.push_back(texto);
 }
 
-// Only the names a killed compression of ours leaves, spelled exactly: "Archivos.zip.nuevo",
-// written beside the archive, and the zip library's own temporary file beside that one
-// ("Archivos.zip.nuevo." and six lower-case letters or digits). The compressor's work files are
-// anonymous or unlinked as soon as they are open, so nothing else there is ours to remove.
-bool EsTemporal(const std::string& nombre) {
-  const std::string nuevo = std::string(kArchivo) + ".nuevo";
-  if (nombre == nuevo) return true;
-  if (nombre.size() != nuevo.size() + 7 || nombre.compare(0, nuevo.size() + 1, nuevo + ".") != 0) return false;
-  for (size_t i = nuevo.size() + 1; i < nombre.size(); ++i) {
-    const char c = nombre[i];
+constexpr size_t kLargoMarca = 16;
+
+bool EsMarca(const std::string& t) {
+  if (t.size() != kLargoMarca) return false;
+  for (char c : t)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
-  }
+  return true;
+}
+
+// Only the names a killed compression of ours leaves, by the mark the run drew: the archive
+// written beside ("Archivos.zip.nuevo-<mark>", see zip32::NombreTemporal) and the zip
+// library's own temporary file beside that one (a dot and six letters or digits more). The
+// compressor's work files are anonymous or unlinked as soon as they are open, so nothing else
+// there is ours to remove.
+bool EsTemporal(const std::string& nombre) {
+  const std::string nuevo = std::string(kArchivo) + ".nuevo-";
+  if (nombre.compare(0, nuevo.size(), nuevo) != 0 || nombre.size() < nuevo.size() + kLargoMarca ||
+      !EsMarca(nombre.substr(nuevo.size(), kLargoMarca)))
+    return false;
+  const std::string resto = nombre.substr(nuevo.size() + kLargoMarca);
+  if (resto.empty()) return true;
+  if (resto.size() != 7 || resto[0] != '.') return false;
+  for (size_t i = 1; i < resto.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(resto[i]))) return false;
   return true;
 }
 
@@ -100,15 +111,6 @@ std::string CarpetaDe(const std::string& ruta) {
   return c.empty() ? "." : c;
 }
 
-constexpr size_t kLargoMarca = 16;
-
-bool EsMarca(const std::string& t) {
-  if (t.size() != kLargoMarca) return false;
-  for (char c : t)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
-  return true;
-}
-
 // The transmission whose run made the second name `nombre` ("Archivos.zip.anterior-<n>.<mark>",
 // spelled exactly), or "". A name without the run's mark is the operator's.
 std::string NumeroDeAnterior(const std::string& nombre) {
@@ -138,22 +140,11 @@ bool MismoContenido(const fs::path& a, const fs::path& b) {
   return fa.eof() && fb.eof();
 }
 
-// `n` lower-case letters or digits drawn at random.
-std::string AlAzar(size_t n) {
-  static const char kSimbolos[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  static std::mt19937_64 azar{std::random_device{}()};
-  std::uniform_int_distribution<int> simbolo(0, 35);
-  std::string r;
-  for (size_t i = 0; i < n; ++i) r += kSimbolos[simbolo(azar)];
-  return r;
-}
-
-// A new, empty file "Archivos.zip.nuevo." + six lower-case letters or digits in `carpeta`: a
-// name the next start removes as ours. Returns its descriptor, or -1 with errno set.
+// A new, empty file under a name of zip32::NombreTemporal in `carpeta`: a name the next start
+// removes as ours. Returns its descriptor, or -1 with errno set.
 int CrearTemporal(const fs::path& carpeta, std::string& ruta) {
   for (int intento = 0; intento < 100; ++intento) {
-    const std::string sufijo = AlAzar(6);
-    ruta = (carpeta / (std::string(kArchivo) + ".nuevo." + sufijo)).string();
+    ruta = zip32::NombreTemporal((carpeta / kArchivo).string());
     const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -268,7 +259,7 @@ std::string NombreArchivoAnterior(const std::string& numero, const std::string& 
   return std::string(kArchivo) + ".anterior-" + numero + "." + marca;
 }
 
-std::string NuevaMarca() { return AlAzar(kLargoMarca); }
+std::string NuevaMarca() { return zip32::MarcaAlAzar(kLargoMarca); }
 
 ArchivoAnterior::ArchivoAnterior(std::string archivo, std::string numero)
     : archivo_(std::move(archivo)), numero_(std::move(numero)) {}

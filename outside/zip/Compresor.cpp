@@ -599,11 +599,16 @@ ResultadoCompresor Compresor::Terminar(const std::string& archivoZip, const std:
     elegidas.push_back(e);
   }
 
-  const std::string nuevo = archivoZip + ".nuevo";
+  std::string nuevo;
   std::error_code ec;
-  fs::remove(fs::path(nuevo), ec);
   int err = 0;
-  zip_t* za = zip_open(nuevo.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  zip_t* za = nullptr;
+  // A name of its own, drawn at random: a file that stands under it is somebody else's.
+  for (int intento = 0; intento < 10 && !za; ++intento) {
+    nuevo = NombreTemporal(archivoZip);
+    za = zip_open(nuevo.c_str(), ZIP_CREATE | ZIP_EXCL, &err);
+    if (!za && err != ZIP_ER_EXISTS) break;
+  }
   if (!za) {
     zip_error_t ze;
     zip_error_init_with_code(&ze, err);

@@ -85,7 +85,7 @@ class Compresor {
 
   // Waits for the queued work, calling `ceder` meanwhile on the calling thread, then writes
   // `archivoZip` with the entries named in `orden` (letter case ignored), in that order, under
-  // those names. The archive is written beside under "<archivoZip>.nuevo", checked, synced,
+  // those names. The archive is written beside under NombreTemporal(archivoZip), checked, synced,
   // renamed into place and its folder synced. The first error of any thread, or of these steps,
   // makes the result fail and leaves no archive of this call behind.
   ResultadoCompresor Terminar(const std::string& archivoZip, const std::vector<std::string>& orden,

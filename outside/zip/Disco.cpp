@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -54,6 +56,19 @@ std::string TextoErrorSistema(int numero) {
     default: return "error del sistema " + std::to_string(numero) + " (" + std::strerror(numero) + ")";
   }
 }
+
+std::string MarcaAlAzar(size_t n) {
+  static const char kSimbolos[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  static std::mutex m;
+  static std::mt19937_64 azar{std::random_device{}()};
+  std::uniform_int_distribution<int> simbolo(0, 35);
+  std::lock_guard<std::mutex> lk(m);
+  std::string r;
+  for (size_t i = 0; i < n; ++i) r += kSimbolos[simbolo(azar)];
+  return r;
+}
+
+std::string NombreTemporal(const std::string& archivoZip) { return archivoZip + ".nuevo-" + MarcaAlAzar(16); }
 
 int GuardarEnDisco(const std::string& ruta) {
   int e = PasoDisco("fsync " + Nombre(ruta));

@@ -24,6 +24,13 @@ void EstablecerGanchoDisco(GanchoDisco gancho);
 // The errno the seam asks for at `paso` (0 without a seam).
 int PasoDisco(const std::string& paso);
 
+// `n` lower-case letters or digits drawn at random: the mark by which the program knows a
+// file it made in a folder the operator uses too.
+std::string MarcaAlAzar(size_t n);
+// "<archivoZip>.nuevo-" and sixteen such characters: where an archive is written before it
+// takes its name.
+std::string NombreTemporal(const std::string& archivoZip);
+
 // A Spanish text for a system error number, for messages ("disco lleno", ...).
 std::string TextoErrorSistema(int numero);
 

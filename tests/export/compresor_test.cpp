@@ -136,7 +136,7 @@ TEST_F(Compresor, EntradasDeTodoTamanoVuelvenIgualesDeUnZipEstandar) {
     // Another tool accepts it, and nothing temporary is left beside it.
     const std::string orden_unzip = "unzip -tq '" + Ruta("Archivos.zip") + "' > /dev/null 2>&1";
     EXPECT_EQ(std::system(orden_unzip.c_str()), 0) << "unzip -t";
-    EXPECT_FALSE(fs::exists(Ruta("Archivos.zip.nuevo")));
+    for (const auto& n : EnCarpeta()) EXPECT_EQ(n.find(".nuevo"), std::string::npos) << n;
     EXPECT_EQ(EnCarpeta().size(), casos.size() + 1);
   }
 }
@@ -273,7 +273,7 @@ TEST_F(Compresor, ElErrorDeUnHiloLlegaAlResultadoSinDejarArchivo) {
     }
     zip32::EstablecerGanchoDisco({});
     EXPECT_FALSE(fs::exists(Ruta("Archivos.zip"))) << caso.nombre;
-    EXPECT_FALSE(fs::exists(Ruta("Archivos.zip.nuevo"))) << caso.nombre;
+    for (const auto& n : EnCarpeta()) EXPECT_EQ(n.find(".nuevo"), std::string::npos) << caso.nombre << ": " << n;
   }
 }
 

@@ -158,6 +158,12 @@ TEST_F(Concurrencia, LosArchivosDelOperadorNoSeTocan) {
        {{"Archivos.zip.anterior-15", archivo15}}},
       {"archivo más viejo guardado", [&] { std::ofstream(envio_ + "/Archivos.zip.anterior-15", std::ios::binary) << archivo10; },
        {{"Archivos.zip.anterior-15", archivo10}}},
+      {"bajo los nombres de los temporales de la compresión",
+       [&] {
+         std::ofstream(envio_ + "/Archivos.zip.nuevo") << "borrador";
+         std::ofstream(envio_ + "/Archivos.zip.nuevo.copia1") << "otro borrador";
+       },
+       {{"Archivos.zip.nuevo", "borrador"}, {"Archivos.zip.nuevo.copia1", "otro borrador"}}},
       {"con el número de la corrida que sigue",
        [&] { std::ofstream(envio_ + "/Archivos.zip.anterior-16", std::ios::binary) << archivo10; },
        {{"Archivos.zip.anterior-16", archivo10}}},

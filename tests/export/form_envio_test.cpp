@@ -408,12 +408,12 @@ TEST_F(FormEnvio, NoSeOfreceAnularLaTransmisionQueSeGeneraEnEsteEquipo) {
 // of transmission 5 (open, nothing to annul) is moved aside, a temporary archive removed.
 TEST_F(FormEnvio, AlArrancarApartaLoQueDejoUnaTransmisionInterrumpida) {
   ASSERT_TRUE(soporte::EscribirZip(Zip(), {{"CONTROLMA.DAT", "Trasmision\r\n5\r\nADMIN\r\n"}}));
-  std::ofstream(envio_ + "/Archivos.zip.nuevo") << "x";
+  std::ofstream(envio_ + "/Archivos.zip.nuevo-q1w2e3r4t5y6u7i8") << "x";
   Form().PrimeraActivacion = true;
   dialogos_->answers = {vb::vbNo};
   Form().Form_Activate();
   EXPECT_FALSE(std::filesystem::exists(Zip()));
-  EXPECT_FALSE(std::filesystem::exists(envio_ + "/Archivos.zip.nuevo"));
+  EXPECT_FALSE(std::filesystem::exists(envio_ + "/Archivos.zip.nuevo-q1w2e3r4t5y6u7i8"));
   EXPECT_TRUE(std::filesystem::exists(envio_ + "/Archivos.zip.incompleta-5"));
 }
 

@@ -74,10 +74,13 @@ TEST_F(Restos, ApartaElArchivoDeUnaTransmisionNoTerminadaYBorraSoloSusTemporales
       ASSERT_TRUE(soporte::EscribirZip(Zip(), {{"V_TA_UNIDAD.DAT", "x"}}));
     else
       ArchivoDe(c.numero);
-    // What a killed compression leaves: our temporary name and the zip library's beside it.
-    for (const char* n : {"Archivos.zip.nuevo", "Archivos.zip.nuevo.x1y2z3"}) Tocar(n);
+    // What a killed compression leaves: our temporary name, with the run's mark, and the zip
+    // library's beside it.
+    for (const char* n : {"Archivos.zip.nuevo-0a1b2c3d4e5f6g7h", "Archivos.zip.nuevo-0a1b2c3d4e5f6g7h.X1y2Z3"}) Tocar(n);
     // The operator's own files, however close their names come to those.
-    std::vector<std::string> esperado = {"Archivos.zip.backup", "Archivos.zip.viejo1", "Archivos.zip.2024ab",
+    std::vector<std::string> esperado = {"Archivos.zip.nuevo", "Archivos.zip.nuevo.x1y2z3",
+                                         "Archivos.zip.nuevo-0a1b2c3d4e5f6g7", "Archivos.zip.nuevo-0A1B2C3D4E5F6G7H",
+                                         "Archivos.zip.backup", "Archivos.zip.viejo1", "Archivos.zip.2024ab",
                                          "PRECIOS.dat.bak001", "V_MA_PRECIOS.dat.copia1", "archivos.zip.Ab12Cd",
                                          "V_TA_UNIDAD.dat.Q1w2E3", "Archivos.zip.nuevo2", "archivos.zip.nuevo",
                                          "Archivos.zip.bak", "Archivos.zip.incompleta-7"};
@@ -205,7 +208,7 @@ TEST_F(Restos, UnaTransmisionQueFallaNoDejaComoTerminadoElArchivoDeOtraAbierta) 
     fs::remove_all(envio_);
     fs::create_directories(envio_);
     ArchivoDe("4");
-    Tocar("Archivos.zip.nuevo.zz9yy8");
+    Tocar("Archivos.zip.nuevo-zz9yy8xx7ww6vv5u.zz9yy8");
     fs::create_directories(envio_ + "/V_TA_RUBROS.dat");  // this run's table fails
     if (automatica)
       EXPECT_FALSE(motor_->GeneraAutomatica());
@@ -213,7 +216,7 @@ TEST_F(Restos, UnaTransmisionQueFallaNoDejaComoTerminadoElArchivoDeOtraAbierta) 
       motor_->TransmitirMaestros();
     EXPECT_FALSE(motor_->Exito());
     EXPECT_FALSE(fs::exists(Zip())) << automatica;
-    EXPECT_FALSE(fs::exists(envio_ + "/Archivos.zip.nuevo.zz9yy8")) << automatica;
+    EXPECT_FALSE(fs::exists(envio_ + "/Archivos.zip.nuevo-zz9yy8xx7ww6vv5u.zz9yy8")) << automatica;
     EXPECT_EQ(soporte::LeerEntradaZip(envio_ + "/Archivos.zip.incompleta-4", "CONTROLMA.DAT").substr(0, 15),
               "Trasmision\r\n4\r\n")
         << automatica;

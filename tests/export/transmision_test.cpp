@@ -93,7 +93,7 @@ TEST_F(Transmision, ElArchivoLlegaAlDiscoAntesDeMarcarYCerrar) {
     const bool ok = automatica ? motor_->GeneraAutomatica() : (motor_->TransmitirMaestros(), motor_->Exito());
     ASSERT_TRUE(ok) << motor_->MensajeError();
     const long fsyncArchivo = posicion("fsync Archivos.zip.nuevo");
-    const long renombre = posicion("rename Archivos.zip.nuevo Archivos.zip");
+    const long renombre = posicion("rename Archivos.zip.nuevo-");
     const long fsyncCarpeta = posicion("fsync carpeta");
     const long cierre = posicion("UPDATE MV_Transmisiones SET Registros_Enviados");
     ASSERT_GE(fsyncArchivo, 0) << automatica;
@@ -155,7 +155,8 @@ TEST_F(Transmision, UnArchivoQueNoLlegaAlDiscoNoMarcaNadaNiCierra) {
     zip32::EstablecerGanchoDisco({});
     EXPECT_FALSE(motor_->Exito()) << fallo;
     EXPECT_FALSE(fs::exists(Zip())) << fallo;
-    EXPECT_FALSE(fs::exists(Zip() + ".nuevo")) << fallo;
+    for (const auto& e : fs::directory_iterator(envio_))
+      EXPECT_EQ(e.path().filename().string().find(".nuevo"), std::string::npos) << fallo;
     EXPECT_EQ(Marcas(), marcas) << fallo;
     EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 15 AND FECHAFIN IS NULL"),
               (std::vector<std::string>{"1"}));
