@@ -28,7 +28,8 @@ const char* const kTablas[] = {
     "SELECT IDARTICULO || '|' || IFNULL(DESCRIPCION, '') || '|' || IFNULL(COSTO, '') || '|' || IFNULL(PRECIO1, '') "
     "|| '|' || IFNULL(TASAIVA, '') || '|' || IFNULL(CUENTAPROVEEDOR, '') || '|' || IFNULL(IDRUBRO, '') FROM "
     "V_MA_ARTICULOS ORDER BY 1",
-    "SELECT IDLISTA || '|' || IDARTICULO || '|' || IFNULL(PRECIO1, '') FROM V_MA_PRECIOS ORDER BY 1, 2",
+    "SELECT IDLISTA || '|' || IDARTICULO || '|' || IFNULL(PRECIO1, '') || '|' || IFNULL(COSTO, '') FROM V_MA_PRECIOS "
+    "ORDER BY IDLISTA, IDARTICULO",
 };
 
 // Default Spanish settings, or those of VELOMAR_REGIONAL=MM/dd/yyyy;HH:mm:ss;.;,
@@ -48,6 +49,7 @@ class Importes : public BaseArticulos, public ::testing::WithParamInterface<bool
     std::vector<std::string> v;
     for (const char* sql : kTablas)
       for (const std::string& fila : Consultar(sql)) v.push_back(fila);
+    for (const std::string& fila : v) EXPECT_EQ(fila.rfind("ERROR", 0), std::string::npos) << fila;
     return v;
   }
 
