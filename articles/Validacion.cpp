@@ -61,6 +61,13 @@ void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
   std::vector<vb::Step> pasos;
   std::optional<vb::Currency> importe;
 
+  // A text that is no amount is refused before anything follows from it.
+  if (EsCajaDeImporte(nombre)) {
+    pasos.push_back([&] {
+      importe = LeerImporte(nombre, valor, mensaje);
+      if (!importe) CampoError = true;
+    });
+  }
   switch (regla->tipo) {
     case Tipo::Codigo:
       pasos.push_back([&] {
@@ -88,22 +95,6 @@ void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
       pasos.push_back([&] {
         if (!TieneImagen()) DescargarImagen();
       });
-      break;
-    case Tipo::Utilidad:
-    case Tipo::Iva:
-    case Tipo::Costo:
-    case Tipo::Precio:
-      // A text that is no amount is refused before anything follows from it.
-      pasos.push_back([&] {
-        importe = LeerImporte(nombre, valor, mensaje);
-        if (!importe) CampoError = true;
-      });
-      break;
-    default:
-      break;
-  }
-  switch (regla->tipo) {
-    case Tipo::Codigo:
       break;
     case Tipo::Utilidad:
       pasos.push_back([&] {
