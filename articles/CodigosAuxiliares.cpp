@@ -98,8 +98,10 @@ std::string NuevoCodigo(const std::string& tabla, const std::string& columna) {
   return candidato;
 }
 
+// With `altas` the statement that registers a new code is handed back there, not run.
 std::string CodigoSimple(const std::string& tabla, std::string& descripcion, const char* campo,
-                         const char* columnaMax, const char* columnasAlta, bool alinear) {
+                         const char* columnaMax, const char* columnasAlta, bool alinear,
+                         std::vector<std::string>* altas = nullptr) {
   DB_Dll& db = ConexionDB();
   ado::Recordset rs;
   if (db.ExisteEnTablaST(tabla, descripcion, "descripcion", &rs, 8, "", false))
@@ -108,11 +110,31 @@ std::string CodigoSimple(const std::string& tabla, std::string& descripcion, con
   if (alinear) codigo = Alinear(codigo, 4);
   // Every series used up: nothing is registered under an empty code.
   if (vb::Trim(codigo).empty()) return std::string();
+  const std::string alta = "insert into " + tabla + "(" + columnasAlta + ") values(" + db::Quote(codigo) + "," +
+                           db::Quote(descripcion) + ")";
+  if (altas) {
+    altas->push_back(alta);
+    return codigo;
+  }
   // A code whose row was refused names nothing.
-  if (!Ejecutar("insert into " + tabla + "(" + columnasAlta + ") values(" + db::Quote(codigo) + "," +
-                db::Quote(descripcion) + ")"))
-    return std::string();
+  if (!Ejecutar(alta)) return std::string();
   return codigo;
+}
+
+// Types, categories and units; nullopt for any other table.
+std::optional<std::string> CodigoDeTablaSimple(const std::string& tabla, std::string& descripcion,
+                                               std::vector<std::string>* altas) {
+  if (vb::EqualsText(tabla, "v_ta_tipoarticulo"))
+    return CodigoSimple(tabla, descripcion, "idTipo", "IdTipo", "idtipo,descripcion", false, altas);
+  if (vb::EqualsText(tabla, "v_ta_rubros"))
+    return CodigoSimple(tabla, descripcion, "idRubro", "IdRubro", "idrubro,descripcion", true, altas);
+  if (vb::EqualsText(tabla, "v_ta_Unidad"))
+    return CodigoSimple(tabla, descripcion, "idUnidad", "IdUnidad", "idUnidad,descripcion", true, altas);
+  return std::nullopt;
+}
+
+std::string LimpiarDescripcion(const std::string& descripcion) {
+  return TextoParaColumna(gFunciones().QuitarCaracteres(descripcion, "'", "\"", ","));
 }
 
 std::string CodigoFamilia(const std::string& tabla, std::string& descripcion) {
@@ -211,18 +233,18 @@ std::string CodigoSexo(const std::string& d) {
 }  // namespace
 
 std::string ElCodigoAuxiliar(const std::string& tabla, std::string& descripcion) {
-  descripcion = TextoParaColumna(gFunciones().QuitarCaracteres(descripcion, "'", "\"", ","));
-  if (vb::EqualsText(tabla, "v_ta_tipoarticulo"))
-    return CodigoSimple(tabla, descripcion, "idTipo", "IdTipo", "idtipo,descripcion", false);
-  if (vb::EqualsText(tabla, "v_ta_rubros"))
-    return CodigoSimple(tabla, descripcion, "idRubro", "IdRubro", "idrubro,descripcion", true);
+  descripcion = LimpiarDescripcion(descripcion);
+  if (auto c = CodigoDeTablaSimple(tabla, descripcion, nullptr)) return *c;
   if (vb::EqualsText(tabla, "v_ta_familias")) return CodigoFamilia(tabla, descripcion);
-  if (vb::EqualsText(tabla, "v_ta_Unidad"))
-    return CodigoSimple(tabla, descripcion, "idUnidad", "IdUnidad", "idUnidad,descripcion", true);
   if (vb::EqualsText(tabla, "Color")) return CodigoConfiguracion(tabla, descripcion, true);
   if (vb::EqualsText(tabla, "Talle")) return CodigoConfiguracion(tabla, descripcion, false);
   if (vb::EqualsText(tabla, "Sexo")) return CodigoSexo(descripcion);
   return std::string();
+}
+
+std::string CodigoParaGuardar(const std::string& tabla, std::string& descripcion, std::vector<std::string>& altas) {
+  descripcion = LimpiarDescripcion(descripcion);
+  return CodigoDeTablaSimple(tabla, descripcion, &altas).value_or(std::string());
 }
 
 std::string FrmArtAlta::ElCodigo(const std::string& tabla, std::string& descripcion) {
@@ -255,13 +277,21 @@ std::vector<std::string> SentenciasTablaCodigo(int tabla, const std::string& cod
   }
 }
 
-void ActualizarTablasCodigo(const std::string codigos[3], const std::string descAlta[3],
-                            const std::string descCambio[3]) {
+void SentenciasTablasCodigo(const std::string codigos[3], const std::string descAlta[3],
+                            const std::string descCambio[3], std::vector<std::string>& sentencias) {
   for (int t = 0; t < 3; ++t) {
     // An empty code would register a row under the empty code.
     if (vb::Trim(codigos[t]).empty()) continue;
-    for (const std::string& s : SentenciasTablaCodigo(t, codigos[t], descAlta[t], descCambio[t])) Ejecutar(s);
+    for (std::string& s : SentenciasTablaCodigo(t, codigos[t], descAlta[t], descCambio[t]))
+      sentencias.push_back(std::move(s));
   }
+}
+
+void ActualizarTablasCodigo(const std::string codigos[3], const std::string descAlta[3],
+                            const std::string descCambio[3]) {
+  std::vector<std::string> sentencias;
+  SentenciasTablasCodigo(codigos, descAlta, descCambio, sentencias);
+  for (const std::string& s : sentencias) Ejecutar(s);
 }
 
 }  // namespace articles

@@ -1,5 +1,6 @@
-// Saving an article: the save key, a new article with its automatic code and price row, and
-// an existing article written back as one transaction script.
+// Saving an article: a new article with its automatic code and price row, or an existing one
+// written back. Each save first gathers and checks every value (no statement is sent), then
+// runs all its statements, code tables included, as one transaction script.
 #include "articles/GuardadoArticulos.h"
 
 #include <QString>
@@ -8,6 +9,7 @@
 
 #include "articles/ImagenArticulo.h"
 #include "articles/Miniaturas.h"
+#include "common/BusquedasArticulos.h"
 #include "common/Common.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
@@ -22,14 +24,6 @@ namespace {
 
 // The currency every price row of this program is written in: id 1, aligned to 4.
 const char* const kIdMonedaPrecios = "   1";
-
-// After a write: the first error of the connection, shown with an OK button.
-bool HuboErrorDb() {
-  ado::Errors& errores = ConexionDB().gCnn.errors();
-  if (errores.Count() == 0) return false;
-  ui::dialogs().MsgBox(errores.Item(0).Description, ui::vbOKOnly, "");
-  return true;
-}
 
 std::string ClaseDe(const std::string& clave) {
   std::string c = vb::Trim(Cfg(clave));
@@ -54,15 +48,6 @@ std::string ArchivoImagen(const std::string& carpeta, const std::string& id) {
 }
 
 using ui::Q;
-
-// Codes still blank take the code of their description, found or created; the descriptions are
-// cleaned on the way as ElCodigoAuxiliar cleans them.
-void CodigosDesdeDescripcion(std::string& codRubro, std::string& codTipo, std::string& codUnidad,
-                             std::string& descRubro, std::string& descTipo, std::string& descUnidad) {
-  if (vb::Trim(codRubro).empty() && !descRubro.empty()) codRubro = ElCodigoAuxiliar("v_ta_rubros", descRubro);
-  if (vb::Trim(codTipo).empty() && !descTipo.empty()) codTipo = ElCodigoAuxiliar("V_TA_TipoArticulo", descTipo);
-  if (vb::Trim(codUnidad).empty() && !descUnidad.empty()) codUnidad = ElCodigoAuxiliar("v_ta_unidad", descUnidad);
-}
 
 }  // namespace
 
@@ -134,184 +119,286 @@ std::string GuardadoArticulos::SentenciaPrecioAlta(const std::string& id25, cons
 }
 
 // ---------------------------------------------------------------------------------------------
+// The checks a box's validation makes, made again by the save
+
+namespace {
+
+// The boxes whose text becomes a written amount, with the name the operator knows them by.
+struct CajaImporte {
+  const char* campo;
+  const char* nombre;
+};
+constexpr CajaImporte kImportes[] = {
+    {"Precio", "Precio de venta"}, {"Costo", "Costo"}, {"TasaIVA", "Alicuota de IVA"}, {"Utl_P1", "Utilidad"}};
+
+const CajaImporte* CajaDe(const std::string& dataField) {
+  for (const CajaImporte& c : kImportes)
+    if (vb::EqualsText(vb::Trim(dataField), c.campo)) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+bool EsCajaDeImporte(const std::string& dataField) { return CajaDe(dataField) != nullptr; }
+
+std::optional<vb::Currency> LeerImporte(const std::string& dataField, const std::string& texto,
+                                        std::string& mensaje) {
+  std::optional<vb::Currency> v = gFunciones().LeerMoneda(texto);
+  if (!v) {
+    const CajaImporte* c = CajaDe(dataField);
+    mensaje = "El valor ingresado en " + std::string(c ? c->nombre : dataField.c_str()) +
+              " no es un numero valido: \"" + texto + "\"";
+  }
+  return v;
+}
+
+std::string ErrorAlicuota(vb::Currency tasa, const EsAlicuotaFn& esAlicuotaIva) {
+  if (tasa.scaled == 0) return std::string();
+  if (tasa.scaled < 0 || tasa > vb::Currency::fromScaled(1000000))
+    return "Alicuota de IVA debe ser Mayor o Igual a 0 y menor o igual a 100";
+  const bool habilitada = esAlicuotaIva ? esAlicuotaIva(static_cast<float>(tasa.toDouble()))
+                                        : EsAlicuotaIva(static_cast<float>(tasa.toDouble()));
+  return habilitada ? std::string() : "Alicuota de IVA no habilitada en configuración";
+}
+
+std::string ErrorCuenta(const std::string& texto, const BuscarCuentaFn& buscarCuenta, std::string& codigo) {
+  codigo = texto;
+  if (vb::Trim(texto).empty()) return std::string();
+  std::unique_ptr<ado::Recordset> cuenta;
+  bool hallada = false;
+  if (buscarCuenta) {
+    hallada = buscarCuenta(texto, cuenta);
+  } else {
+    std::string c = texto;
+    bool porOpcional = false;
+    hallada = BuscarCuenta(c, cuenta, true, porOpcional);
+  }
+  if (!hallada || !cuenta) return "El Codigo Ingresado es inexistente!!!";
+  auto& fg = gFunciones();
+  codigo = fg.TextoDeCampo(cuenta->Fields("Codigo"));
+  const std::string tipo = cuenta->HasField("TipoVista") ? fg.TextoDeCampo(cuenta->Fields("TipoVista")) : "";
+  if (!vb::EqualsText(tipo, "PR") && !vb::EqualsText(tipo, "CL"))
+    return "El Codigo Ingresado no Corresponde a un Proveedor ";
+  return std::string();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gathering and checking: everything a save writes is read, converted and checked before its
+// first statement, so that a refused box, an overflow or a failing script writes nothing.
+
+struct GuardadoArticulos::Preparacion {
+  std::string claseProv, tipoLista, id25, archivo;
+  std::string codRubro, codTipo, codUnidad;
+  // New article
+  std::string codigo, descripcion, candidato, ruta;
+};
+
+GuardadoArticulos::Preparacion GuardadoArticulos::Preparar() {
+  Preparacion p;
+  p.claseProv = datos_.esRetail ? ClaseDe("ClasePrecioListaProv") : std::string();
+  p.tipoLista = TipoLista();
+  const std::string id = vb::Trim(datos_.Texto("idarticulo"));
+  p.id25 = Alinear(id, 25);
+  p.archivo = datos_.TieneImagen() ? ArchivoImagen(datos_.carpetaImagenes, id) : std::string();
+  ListaPrecio = datos_.idLista;
+  ClasePrecio = ClaseDe("ClasePrecioVenta");
+  return p;
+}
+
+// Every box checked as its validation checks it, in the form's order; the first refused one
+// is reported and keeps the focus. `posicion` follows the box being read, for the error
+// handler (an amount beyond the range raises error 6 there).
+bool GuardadoArticulos::VerificarCampos(int& posicion) {
+  std::vector<CampoArticulo>& campos = datos_.campos;
+  for (posicion = 0; posicion < static_cast<int>(campos.size()); ++posicion) {
+    CampoArticulo& c = campos[static_cast<size_t>(posicion)];
+    if (!c.presente) continue;
+    std::string mensaje;
+    if (EsCajaDeImporte(c.dataField)) {
+      const std::optional<vb::Currency> v = LeerImporte(c.dataField, c.texto, mensaje);
+      if (v && vb::EqualsText(vb::Trim(c.dataField), "TasaIVA") && !vb::Trim(c.texto).empty())
+        mensaje = ErrorAlicuota(*v, servicios_.esAlicuotaIva);
+    } else if (vb::EqualsText(vb::Trim(c.dataField), "CuentaProveedor")) {
+      std::string codigo;
+      mensaje = ErrorCuenta(c.texto, servicios_.buscarCuenta, codigo);
+      if (mensaje.empty() && codigo != c.texto) datos_.Poner(c.dataField, codigo);
+    }
+    if (mensaje.empty()) continue;
+    ui::dialogs().MsgBox(mensaje, ui::vbCritical, "Aviso al operador...");
+    CampoError = true;
+    CampoConFoco = posicion;
+    return false;
+  }
+  return true;
+}
+
+// The codes of category, type and unit come from their descriptions only; a code found or
+// made here is registered by the save's script, never before it.
+void GuardadoArticulos::CodigosDesdeDescripciones(Preparacion& p) {
+  std::string descs[3] = {datos_.descRubro, datos_.descTipo, datos_.descUnidad};
+  std::string* codigos[3] = {&p.codRubro, &p.codTipo, &p.codUnidad};
+  static const char* const kTablas[3] = {"v_ta_rubros", "V_TA_TipoArticulo", "v_ta_unidad"};
+  for (int t = 0; t < 3; ++t)
+    if (vb::Trim(*codigos[t]).empty() && !descs[t].empty())
+      *codigos[t] = CodigoParaGuardar(kTablas[t], descs[t], ListaSentencias);
+}
+
+// The article row from the boxes, in the form's order.
+void GuardadoArticulos::SentenciaArticulo(const Preparacion& p) {
+  for (const CampoArticulo& c : datos_.campos) {
+    if (!c.presente) continue;
+    const std::string& campo = c.dataField;
+    const std::string texto = vb::Trim(c.texto);
+    if (vb::EqualsText(campo, "IdArticulo")) {
+      Agregar(campo, Alinear(texto, 25), "'", true);
+    } else if (vb::EqualsText(campo, "Codigo")) {
+      Agregar("CodigoBarra", Alinear(texto, 25), "'");
+    } else if (vb::EqualsText(campo, "Precio")) {
+      Agregar("Precio" + ClasePrecio, texto, "@");
+    } else if (vb::EqualsText(campo, "Costo")) {
+      if (datos_.esRetail) Agregar("Precio" + p.claseProv, texto, "@");
+      Agregar("Costo", texto, "@");
+    } else if (vb::EqualsText(campo, "Utl_P1")) {
+      // The margin is derived, never stored.
+    } else if (vb::EqualsText(campo, "Descripcion") || vb::EqualsText(campo, "IdFamilia") ||
+               vb::EqualsText(campo, "CuentaProveedor") || vb::EqualsText(campo, "RutaImagen")) {
+      Agregar(campo, texto, "'");
+    } else if (vb::EqualsText(campo, "TasaIVA")) {
+      Agregar(campo, texto, "@");
+    } else if (vb::EqualsText(campo, "IdUnidad") || vb::EqualsText(campo, "IdRubro") ||
+               vb::EqualsText(campo, "IdTipo")) {
+      Agregar(campo, Alinear(texto, 4), "'");
+    } else if (vb::EqualsText(campo, "CodigoArtProveedor")) {
+      Agregar(campo, Alinear(texto, 25), "'");
+    } else {
+      std::string col = campo, valor = c.texto;
+      AgregarCampoSegunTipo(*rsArticulo_, col, valor, false);
+    }
+  }
+  Agregar("DESDETRIGGER", "0", "'");
+  std::string condicion = " Where IdArticulo = " + db::Quote(p.id25);
+  ArmarSentenciaSQL(gCamposValores(), ListaSentencias, "v_ma_articulos", Existe, condicion, false);
+}
+
+// The article's row of the price list: its price changed, or a new row.
+void GuardadoArticulos::SentenciaPrecioExistente(const Preparacion& p) {
+  DB_Dll& db = ConexionDB();
+  ado::Recordset rs;
+  db.AbrirRecordset("SELECT * FROM V_MA_PRECIOS WHERE IDLISTA=" + db::Quote(Alinear(ListaPrecio, 4)) +
+                        " AND IDARTICULO=" + db::Quote(p.id25),
+                    rs, nullptr, 0, 1, -1, true);
+  if (!rs.BOF() && !rs.Eof()) {
+    Agregar("PRECIO" + ClasePrecio, datos_.Texto("Precio"), "@", true);
+    Agregar("IDMONEDA", kIdMonedaPrecios, "'");
+    std::string condicion =
+        " Where IdArticulo = " + db::Quote(p.id25) + " AND IDLISTA=" + db::Quote(Alinear(ListaPrecio, 4));
+    ArmarSentenciaSQL(gCamposValores(), ListaSentencias, "V_MA_PRECIOS", true, condicion, false);
+  } else {
+    SentenciaPrecioAlta(p.id25, p.tipoLista);
+  }
+  db.CierraRecordset(rs);
+}
+
+// A new article takes the unit equivalences that other articles hold for all.
+void GuardadoArticulos::SentenciasEquivalencias() {
+  auto& fg = gFunciones();
+  DB_Dll& db = ConexionDB();
+  const std::string idArticulo25 = Alinear(datos_.Texto("IDARTICULO"), 25);
+  const std::string idUnidadSql = db::Quote(Alinear(datos_.Texto("IDUNIDAD"), 4));
+  const std::string idArticuloSql = db::Quote(idArticulo25);
+  ado::Recordset rs;
+  db.AbrirRecordset("SELECT IDUNIDAD,IDUNIDAD_EQUIV,COEFICIENTE FROM S_TA_EQUIV WHERE (IDARTICULO <> " +
+                        idArticuloSql + " AND IDUNIDAD=" + idUnidadSql + " AND PARATODOS=1) OR (IDARTICULO <> " +
+                        idArticuloSql + " AND IDUNIDAD_EQUIV=" + idUnidadSql +
+                        " AND PARATODOS=1) GROUP BY IDUNIDAD,IDUNIDAD_EQUIV,COEFICIENTE",
+                    rs, nullptr, 0, 1, -1, true);
+  while (!rs.BOF() && !rs.Eof()) {
+    const vb::Variant unidad = rs.Fields("idUnidad").Value();
+    const vb::Variant equiv = rs.Fields("IDUNIDAD_EQUIV").Value();
+    ListaSentencias.push_back("delete s_ta_equiv where idarticulo = " + idArticuloSql + " and idunidad = " +
+                              db.SQLValue(unidad, "'").text() + " and IDUNIDAD_EQUIV = " +
+                              db.SQLValue(equiv, "'").text());
+    Agregar("IdArticulo", idArticulo25, "'", true);
+    Agregar("IdUnidad", fg.TextoDeCampo(unidad), "'");
+    Agregar("IDUNIDAD_EQUIV", fg.TextoDeCampo(equiv), "'");
+    Agregar("Coeficiente", fg.TextoDeCampo(rs.Fields("Coeficiente")), "@");
+    Agregar("PARATODOS", "1", "'");
+    std::string sinCondicion;
+    ArmarSentenciaSQL(gCamposValores(), ListaSentencias, "S_TA_EQUIV", false, sinCondicion, false);
+    rs.MoveNext();
+  }
+  db.CierraRecordset(rs);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+// The statements gathered, as one transaction; false (CampoError set, reported by the
+// script runner) when it failed and was rolled back.
+bool GuardadoArticulos::EjecutarGuion() {
+  int32_t nro = 0;
+  std::string script, mensaje;
+  GActualizarDatoScript(ListaSentencias, CampoError, nro, false, false, script, mensaje, true);
+  return !CampoError;
+}
+
+void GuardadoArticulos::CodigoBarraAutomatico(const std::string& id25) {
+  DB_Dll& db = ConexionDB();
+  if (!rsArticulo_) rsArticulo_ = std::make_unique<ado::Recordset>();
+  db.AbrirRecordset("SELECT * FROM v_ma_articulos WHERE IDARTICULO = " + db::Quote(id25), *rsArticulo_, nullptr, 2,
+                    3, -1, true);
+  if (!rsArticulo_->BOF() && !rsArticulo_->Eof()) {
+    rsArticulo_->MoveFirst();
+    if (vb::EqualsText(Cfg("CodigoBarraAutomatico"), "SI")) {
+      rsArticulo_->Fields("CodigoBarra").SetValue(Alinear(gFunciones().TextoDeCampo(rsArticulo_->Fields("id")), 25));
+      rsArticulo_->Update();
+    }
+  }
+  db.CierraRecordset(*rsArticulo_);
+}
+
+// ---------------------------------------------------------------------------------------------
 // An existing article (also complete for a new one)
 
 void GuardadoArticulos::ActualizarDatos() {
-  auto& fg = gFunciones();
-  DB_Dll& db = ConexionDB();
-  std::vector<CampoArticulo>& campos = datos_.campos;
-  std::string claseProv, tipoLista, id, archivo, descRubro, descUnidad, descTipo;
-  std::string codRubro, codTipo, codUnidad;
-  std::string id25;
-  const std::string tabla = "v_ma_articulos";
+  CampoError = false;
+  Preparacion p;
   int posicion = 0;
   bool fin = false;
-
   std::vector<vb::Step> pasos = {
+      [&] { p = Preparar(); },
+      [&] { fin = !VerificarCampos(posicion); },
       [&] {
-        claseProv = datos_.esRetail ? ClaseDe("ClasePrecioListaProv") : std::string();
-        tipoLista = TipoLista();
-      },
-      [&] {
-        id = vb::Trim(datos_.Texto("idarticulo"));
-        id25 = Alinear(id, 25);
-        archivo = datos_.TieneImagen() ? ArchivoImagen(datos_.carpetaImagenes, id) : std::string();
-        datos_.Poner("RutaImagen", archivo);
-      },
-      [&] {
-        ListaPrecio = datos_.idLista;
-        ClasePrecio = ClaseDe("ClasePrecioVenta");
-      },
-      [&] {
-        descRubro = datos_.descRubro;
-        descUnidad = datos_.descUnidad;
-        descTipo = datos_.descTipo;
-      },
-      [&] {
-        // Twice on purpose, as the saving steps have it: a code the first pass left blank is
-        // sought once more with the description the first pass cleaned.
-        CodigosDesdeDescripcion(codRubro, codTipo, codUnidad, descRubro, descTipo, descUnidad);
-        CodigosDesdeDescripcion(codRubro, codTipo, codUnidad, descRubro, descTipo, descUnidad);
-      },
-      [&] {
-        datos_.Poner("IDRUBRO", Alinear(codRubro, 4));
-        datos_.Poner("IDTIPO", Alinear(codTipo, 4));
-        datos_.Poner("IDUNIDAD", Alinear(codUnidad, 4));
-      },
-      [&] {
-        const std::string codigos[3] = {codRubro, codTipo, codUnidad};
+        if (fin) return;
+        ListaSentencias.assign(1, std::string());
+        CodigosDesdeDescripciones(p);
+        datos_.Poner("RutaImagen", p.archivo);
+        datos_.Poner("IDRUBRO", Alinear(p.codRubro, 4));
+        datos_.Poner("IDTIPO", Alinear(p.codTipo, 4));
+        datos_.Poner("IDUNIDAD", Alinear(p.codUnidad, 4));
+        const std::string codigos[3] = {p.codRubro, p.codTipo, p.codUnidad};
         const std::string altas[3] = {datos_.etiquetaRubro, datos_.etiquetaTipo, datos_.etiquetaUnidad};
         const std::string cambios[3] = {datos_.descRubro, datos_.descTipo, datos_.descUnidad};
-        ActualizarTablasCodigo(codigos, altas, cambios);
+        SentenciasTablasCodigo(codigos, altas, cambios, ListaSentencias);
       },
       [&] {
-        ListaSentencias.assign(1, std::string());
-        for (posicion = 0; posicion < static_cast<int>(campos.size()); ++posicion) {
-          const CampoArticulo& c = campos[static_cast<size_t>(posicion)];
-          if (!c.presente) continue;
-          const std::string& campo = c.dataField;
-          const std::string texto = vb::Trim(c.texto);
-          if (vb::EqualsText(campo, "IdArticulo")) {
-            Agregar(campo, Alinear(texto, 25), "'", true);
-          } else if (vb::EqualsText(campo, "Codigo")) {
-            Agregar("CodigoBarra", Alinear(texto, 25), "'");
-          } else if (vb::EqualsText(campo, "Precio")) {
-            Agregar("Precio" + ClasePrecio, texto, "@");
-          } else if (vb::EqualsText(campo, "Costo")) {
-            if (datos_.esRetail) Agregar("Precio" + claseProv, texto, "@");
-            Agregar("Costo", texto, "@");
-          } else if (vb::EqualsText(campo, "Utl_P1")) {
-            // The margin is derived, never stored.
-          } else if (vb::EqualsText(campo, "Descripcion") || vb::EqualsText(campo, "IdFamilia") ||
-                     vb::EqualsText(campo, "CuentaProveedor") || vb::EqualsText(campo, "RutaImagen")) {
-            Agregar(campo, texto, "'");
-          } else if (vb::EqualsText(campo, "TasaIVA")) {
-            Agregar(campo, texto, "@");
-          } else if (vb::EqualsText(campo, "IdUnidad") || vb::EqualsText(campo, "IdRubro") ||
-                     vb::EqualsText(campo, "IdTipo")) {
-            Agregar(campo, Alinear(texto, 4), "'");
-          } else if (vb::EqualsText(campo, "CodigoArtProveedor")) {
-            Agregar(campo, Alinear(texto, 25), "'");
-          } else {
-            std::string col = campo, valor = c.texto;
-            AgregarCampoSegunTipo(*rsArticulo_, col, valor, false);
-          }
-        }
+        // Without either flag there is no article to write: the codes alone are.
+        if (fin || !(Existe || ArticuloNuevo.toBool())) return;
+        SentenciaArticulo(p);
+        if (Existe && !vb::Trim(ListaPrecio).empty()) SentenciaPrecioExistente(p);
+        if (ArticuloNuevo.toBool()) SentenciasEquivalencias();
+        if (ArticuloNuevo.toBool()) SentenciaPrecioAlta(p.id25, p.tipoLista);
       },
+      [&] { if (!fin) fin = !EjecutarGuion() || !(Existe || ArticuloNuevo.toBool()); },
+      [&] { if (!fin) CodigoBarraAutomatico(p.id25); },
       [&] {
-        if (!(Existe || ArticuloNuevo.toBool())) {
-          fin = true;  // nothing to write
-          return;
-        }
-        Agregar("DESDETRIGGER", "0", "'");
-        std::string condicion = " Where IdArticulo = " + db::Quote(id25);
-        ArmarSentenciaSQL(gCamposValores(), ListaSentencias, tabla, Existe, condicion, false);
-      },
-      [&] {
-        if (fin || !Existe || vb::Trim(ListaPrecio).empty()) return;
-        ado::Recordset rs;
-        db.AbrirRecordset("SELECT * FROM V_MA_PRECIOS WHERE IDLISTA=" + db::Quote(Alinear(ListaPrecio, 4)) +
-                              " AND IDARTICULO=" + db::Quote(id25),
-                          rs, nullptr, 0, 1, -1, true);
-        if (!rs.BOF() && !rs.Eof()) {
-          Agregar("PRECIO" + ClasePrecio, datos_.Texto("Precio"), "@", true);
-          Agregar("IDMONEDA", kIdMonedaPrecios, "'");
-          std::string condicion =
-              " Where IdArticulo = " + db::Quote(id25) + " AND IDLISTA=" + db::Quote(Alinear(ListaPrecio, 4));
-          ArmarSentenciaSQL(gCamposValores(), ListaSentencias, "V_MA_PRECIOS", true, condicion, false);
-        } else {
-          SentenciaPrecioAlta(id25, tipoLista);
-        }
-        db.CierraRecordset(rs);
-      },
-      [&] {
-        if (fin || !ArticuloNuevo.toBool()) return;
-        const std::string idArticulo25 = Alinear(datos_.Texto("IDARTICULO"), 25);
-        const std::string idUnidadSql = db::Quote(Alinear(datos_.Texto("IDUNIDAD"), 4));
-        const std::string idArticuloSql = db::Quote(idArticulo25);
-        ado::Recordset rs;
-        db.AbrirRecordset("SELECT IDUNIDAD,IDUNIDAD_EQUIV,COEFICIENTE FROM S_TA_EQUIV WHERE (IDARTICULO <> " +
-                              idArticuloSql + " AND IDUNIDAD=" + idUnidadSql + " AND PARATODOS=1) OR (IDARTICULO <> " +
-                              idArticuloSql + " AND IDUNIDAD_EQUIV=" + idUnidadSql +
-                              " AND PARATODOS=1) GROUP BY IDUNIDAD,IDUNIDAD_EQUIV,COEFICIENTE",
-                          rs, nullptr, 0, 1, -1, true);
-        while (!rs.BOF() && !rs.Eof()) {
-          const vb::Variant unidad = rs.Fields("idUnidad").Value();
-          const vb::Variant equiv = rs.Fields("IDUNIDAD_EQUIV").Value();
-          ListaSentencias.push_back("delete s_ta_equiv where idarticulo = " + idArticuloSql +
-                                    " and idunidad = " + db.SQLValue(unidad, "'").text() +
-                                    " and IDUNIDAD_EQUIV = " + db.SQLValue(equiv, "'").text());
-          Agregar("IdArticulo", idArticulo25, "'", true);
-          Agregar("IdUnidad", fg.TextoDeCampo(unidad), "'");
-          Agregar("IDUNIDAD_EQUIV", fg.TextoDeCampo(equiv), "'");
-          Agregar("Coeficiente", fg.TextoDeCampo(rs.Fields("Coeficiente")), "@");
-          Agregar("PARATODOS", "1", "'");
-          std::string sinCondicion;
-          ArmarSentenciaSQL(gCamposValores(), ListaSentencias, "S_TA_EQUIV", false, sinCondicion, false);
-          rs.MoveNext();
-        }
-        db.CierraRecordset(rs);
-      },
-      [&] {
-        if (fin) return;
-        int32_t nro = 0;
-        std::string script, mensaje;
-        GActualizarDatoScript(ListaSentencias, CampoError, nro, false, false, script, mensaje, true);
-        if (CampoError) fin = true;
-      },
-      [&] {
-        if (fin || !ArticuloNuevo.toBool()) return;
-        gCamposValores().clear();
-        ListaSentencias.assign(1, std::string());
-        SentenciaPrecioAlta(id25, tipoLista);
-        int32_t nro = 0;
-        std::string script, mensaje;
-        bool error = false;
-        GActualizarDatoScript(ListaSentencias, error, nro, false, false, script, mensaje, true);
-        CampoError = CampoError || error;
-      },
-      [&] {
-        if (fin) return;
-        if (!rsArticulo_) rsArticulo_ = std::make_unique<ado::Recordset>();
-        db.AbrirRecordset("SELECT * FROM " + tabla + " WHERE IDARTICULO = " + db::Quote(id25), *rsArticulo_, nullptr,
-                          2, 3, -1, true);
-        if (!rsArticulo_->BOF() && !rsArticulo_->Eof()) {
-          rsArticulo_->MoveFirst();
-          if (vb::EqualsText(Cfg("CodigoBarraAutomatico"), "SI")) {
-            rsArticulo_->Fields("CodigoBarra").SetValue(Alinear(fg.TextoDeCampo(rsArticulo_->Fields("id")), 25));
-            rsArticulo_->Update();
-          }
-        }
-        db.CierraRecordset(*rsArticulo_);
-      },
-      [&] {
-        if (fin || !datos_.TieneImagen() || archivo.empty()) return;
-        GuardarImagen(archivo, vb::Trim(datos_.Texto("IDARTICULO")));
+        if (fin || !datos_.TieneImagen() || p.archivo.empty()) return;
+        GuardarImagen(p.archivo, vb::Trim(datos_.Texto("IDARTICULO")));
       },
   };
-
+  std::vector<CampoArticulo>& campos = datos_.campos;
   vb::RunSteps(pasos, [&](const vb::VbError& e) -> int {
-    fg.RestablecerEstado(false);
+    gFunciones().RestablecerEstado(false);
     CampoError = true;
     const int indice = posicion < static_cast<int>(campos.size()) ? posicion : -1;
     const CampoArticulo* c = indice >= 0 && campos[static_cast<size_t>(indice)].presente
@@ -368,31 +455,92 @@ std::string GuardadoArticulos::CodigoAutomatico(bool& ok) {
   return candidato;
 }
 
-void GuardadoArticulos::AltaArticulos() {
-  auto& fg = gFunciones();
-  DB_Dll& db = ConexionDB();
-  std::string claseProv, codigo, descripcion, clase, candidato, ruta;
-  std::string codRubro, codTipo, codUnidad, cuenta, codProv, descRubro, descUnidad, descTipo;
-  bool fin = false;
+// The new article's values: its automatic code, picture path and codes, with the statements
+// that register the codes; false when no free code was found (reported here).
+bool GuardadoArticulos::PrepararAlta(Preparacion& p) {
+  bool ok = true;
+  p.candidato = CodigoAutomatico(ok);
+  if (!ok || servicios_.buscarArticulo(Alinear(p.candidato, 25))) {
+    ui::dialogs().MsgBox("Error al obtener el nuevo codigo " + p.candidato + "\r\n" +
+                             "No se pudo dar de alta automaticamente",
+                         ui::vbCritical | ui::vbOKOnly, "Atención");
+    return false;
+  }
+  p.ruta = datos_.TieneImagen() ? ArchivoImagen(datos_.carpetaImagenes, vb::Trim(p.candidato)) : std::string();
+  datos_.Poner("RutaImagen", p.ruta);
+  p.codRubro = Alinear(vb::Trim(datos_.Texto("idRubro")), 4);
+  p.codTipo = Alinear(vb::Trim(datos_.Texto("idTipo")), 4);
+  p.codUnidad = Alinear(vb::Trim(datos_.Texto("idUnidad")), 4);
+  ListaSentencias.assign(1, std::string());
+  CodigosDesdeDescripciones(p);
+  const std::string codigos[3] = {p.codRubro, p.codTipo, p.codUnidad};
+  const std::string descs[3] = {datos_.descRubro, datos_.descTipo, datos_.descUnidad};
+  SentenciasTablasCodigo(codigos, descs, descs, ListaSentencias);
+  return true;
+}
 
+std::string GuardadoArticulos::SentenciaArticuloAlta(const Preparacion& p) {
+  DB_Dll& db = ConexionDB();
+  const std::string clase = ClaseDe("ClasePrecioVenta");
+  const std::string fecha1 = db.SQLValue(vb::Variant(FechaOperacion()), "'").text();
+  const std::string fecha2 = db.SQLValue(vb::Variant(FechaOperacion()), "'").text();
+  std::string sql = "INSERT INTO V_MA_ARTICULOS (IdArticulo,CodigoBarra,Descripcion,IdUnidad,UsaSerie,UsaLote,"
+                    "Exento,Suspendido,idTipo,idRubro, fhultimocosto, fhalta, Costo, precio" + clase;
+  if (datos_.esRetail) sql += ", precio" + p.claseProv;
+  sql += ", CuentaProveedor, CodigoArtProveedor,RutaImagen) VALUES (";
+  sql += db::Quote(Alinear(p.candidato, 25)) + "," + db::Quote(Alinear(p.codigo, 25)) + "," +
+         db::Quote(p.descripcion) + ", " + db.SQLValue(Alinear(vb::Trim(p.codUnidad), 4), "'").text() + ",0,0,0,0," +
+         db.SQLValue(Alinear(vb::Trim(p.codTipo), 4), "'").text() + "," +
+         db.SQLValue(Alinear(vb::Trim(p.codRubro), 4), "'").text() + "," + fecha1 + "," + fecha2 + "," +
+         db.SQLValue(datos_.Texto("costo"), "@").text() + "," + db.SQLValue(datos_.Texto("precio"), "@").text();
+  if (datos_.esRetail) sql += "," + db.SQLValue(vb::Trim(datos_.Texto("costo")), "@").text();
+  sql += "," + db.SQLValue(vb::Trim(datos_.Texto("CuentaProveedor")), "'").text() + "," +
+         db.SQLValue(Alinear(vb::Trim(datos_.Texto("CodigoArtProveedor")), 25), "'").text() + "," +
+         db.SQLValue(vb::Trim(datos_.Texto("RutaImagen")), "'").text() + ")";
+  return sql;
+}
+
+namespace {
+
+// The article's row of the opener's price list, then its sale price.
+std::vector<std::string> SentenciasPrecioNuevo(const std::string& lista, const std::string& descripcion,
+                                               const std::string& id25, const std::string& tipoLista,
+                                               const std::string& clase, const std::string& precio) {
+  DB_Dll& db = ConexionDB();
+  return {"INSERT INTO V_MA_PRECIOS (IDLISTA,Nombre,IdArticulo,ConIVA,Precio1,Precio2,Precio3,Precio4,Precio5,"
+          "TipoLista) VALUES (" +
+              db::Quote(lista) + "," + db::Quote(descripcion) + "," + db::Quote(id25) + ",1,0,0,0,0,0," +
+              db::Quote(tipoLista) + ")",
+          "UPDATE V_MA_PRECIOS SET PRECIO" + vb::Trim(clase) + "=" +
+              db.SQLValue(gFunciones().ValorMoneda(precio), "@").text() + " WHERE IDARTICULO=" + db::Quote(id25) +
+              " AND IDLISTA=" + db::Quote(lista)};
+}
+
+}  // namespace
+
+void GuardadoArticulos::AltaArticulos() {
+  // The save's own checks decide; a refusal left by an earlier validation does not.
+  CampoError = false;
+  Preparacion p;
+  bool fin = false;
+  int posicion = 0;
   std::vector<vb::Step> pasos = {
-      [&] { claseProv = datos_.esRetail ? ClaseDe("ClasePrecioListaProv") : std::string(); },
       [&] {
-        codigo = datos_.Texto("Codigo");
-        descripcion = datos_.Texto("Descripcion");
-        clase = ClaseDe("ClasePrecioVenta");
+        p.claseProv = datos_.esRetail ? ClaseDe("ClasePrecioListaProv") : std::string();
+        p.codigo = datos_.Texto("Codigo");
+        p.descripcion = datos_.Texto("Descripcion");
       },
       [&] {
-        if (!codigo.empty()) {
+        if (!p.codigo.empty()) {
           if (!rsArticulo_) rsArticulo_ = std::make_unique<ado::Recordset>();
-          if (db.ExisteEnTabla("V_MA_ARTICULOS", codigo, "codigobarra", rsArticulo_.get(), 8, "", true)) {
+          if (ConexionDB().ExisteEnTabla("V_MA_ARTICULOS", p.codigo, "codigobarra", rsArticulo_.get(), 8, "", true)) {
+            // An existing bar code: the whole save is the update's, and so is its outcome.
             ArticuloNuevo = false;
             Existe = true;
             ActualizarDatos();
-            CampoError = false;
             fin = true;
           }
-        } else if (!descripcion.empty()) {
+        } else if (!p.descripcion.empty()) {
           ArticuloNuevo = true;
           Existe = false;
         }
@@ -400,93 +548,30 @@ void GuardadoArticulos::AltaArticulos() {
       [&] {
         if (fin) return;
         CodArtNuevo.clear();
-        bool ok = true;
-        candidato = CodigoAutomatico(ok);
-        if (!ok || servicios_.buscarArticulo(Alinear(candidato, 25))) {
-          ui::dialogs().MsgBox("Error al obtener el nuevo codigo " + candidato + "\r\n" +
-                                   "No se pudo dar de alta automaticamente",
-                               ui::vbCritical | ui::vbOKOnly, "Atención");
-          fin = true;
-        }
+        fin = !VerificarCampos(posicion) || !PrepararAlta(p);
       },
       [&] {
         if (fin) return;
-        ruta = datos_.TieneImagen() ? ArchivoImagen(datos_.carpetaImagenes, vb::Trim(candidato)) : std::string();
-        datos_.Poner("RutaImagen", ruta);
+        ListaSentencias.push_back(SentenciaArticuloAlta(p));
+        if (!datos_.idLista.empty())
+          for (std::string& s : SentenciasPrecioNuevo(Alinear(datos_.idLista, 4), p.descripcion,
+                                                      Alinear(p.candidato, 25), TipoLista(),
+                                                      ClaseDe("ClasePrecioVenta"), datos_.Texto("precio")))
+            ListaSentencias.push_back(std::move(s));
+        // No article row: nothing else may name the code.
+        fin = !EjecutarGuion();
+        if (!fin) CodArtNuevo = Alinear(p.candidato, 25);
       },
       [&] {
-        if (fin) return;
-        codRubro = Alinear(vb::Trim(datos_.Texto("idRubro")), 4);
-        codTipo = Alinear(vb::Trim(datos_.Texto("idTipo")), 4);
-        codUnidad = Alinear(vb::Trim(datos_.Texto("idUnidad")), 4);
-        cuenta = vb::Trim(datos_.Texto("CuentaProveedor"));
-        codProv = Alinear(vb::Trim(datos_.Texto("CodigoArtProveedor")), 25);
-        descRubro = datos_.descRubro;
-        descUnidad = datos_.descUnidad;
-        descTipo = datos_.descTipo;
-      },
-      [&] {
-        if (fin) return;
-        CodigosDesdeDescripcion(codRubro, codTipo, codUnidad, descRubro, descTipo, descUnidad);
-      },
-      [&] {
-        if (fin) return;
-        const std::string codigos[3] = {codRubro, codTipo, codUnidad};
-        const std::string descs[3] = {datos_.descRubro, datos_.descTipo, datos_.descUnidad};
-        ActualizarTablasCodigo(codigos, descs, descs);
-      },
-      [&] {
-        if (fin) return;
-        const std::string fecha1 = db.SQLValue(vb::Variant(FechaOperacion()), "'").text();
-        const std::string fecha2 = db.SQLValue(vb::Variant(FechaOperacion()), "'").text();
-        std::string sql = "INSERT INTO V_MA_ARTICULOS (IdArticulo,CodigoBarra,Descripcion,IdUnidad,UsaSerie,UsaLote,"
-                          "Exento,Suspendido,idTipo,idRubro, fhultimocosto, fhalta, Costo, precio" + clase;
-        if (datos_.esRetail) sql += ", precio" + claseProv;
-        sql += ", CuentaProveedor, CodigoArtProveedor,RutaImagen) VALUES (";
-        sql += db::Quote(Alinear(candidato, 25)) + "," + db::Quote(Alinear(codigo, 25)) + "," + db::Quote(descripcion) +
-               ", " + db.SQLValue(Alinear(vb::Trim(codUnidad), 4), "'").text() + ",0,0,0,0," +
-               db.SQLValue(Alinear(vb::Trim(codTipo), 4), "'").text() + "," +
-               db.SQLValue(Alinear(vb::Trim(codRubro), 4), "'").text() + "," + fecha1 + "," + fecha2 + "," +
-               db.SQLValue(datos_.Texto("costo"), "@").text() + "," + db.SQLValue(datos_.Texto("precio"), "@").text();
-        if (datos_.esRetail) sql += "," + db.SQLValue(vb::Trim(datos_.Texto("costo")), "@").text();
-        sql += "," + db.SQLValue(cuenta, "'").text() + "," + db.SQLValue(codProv, "'").text() + "," +
-               db.SQLValue(vb::Trim(datos_.Texto("RutaImagen")), "'").text() + ")";
-        long afectados = 0;
-        db.EjecutaConsultaSQL(sql, afectados);
-        if (HuboErrorDb()) {
-          // No article row: nothing else may name the code.
-          fin = true;
-          return;
-        }
-        CodArtNuevo = Alinear(candidato, 25);
-      },
-      [&] {
-        if (fin || !datos_.TieneImagen() || ruta.empty()) return;
-        GuardarImagen(ruta, vb::Trim(candidato));
-      },
-      [&] {
-        if (fin) return;
-        const std::string tipoLista = TipoLista();
-        if (datos_.idLista.empty()) return;
-        const std::string lista = Alinear(datos_.idLista, 4);
-        const std::string id25 = Alinear(candidato, 25);
-        long afectados = 0;
-        db.EjecutaConsultaSQL("INSERT INTO V_MA_PRECIOS (IDLISTA,Nombre,IdArticulo,ConIVA,Precio1,Precio2,Precio3,"
-                              "Precio4,Precio5,TipoLista) VALUES (" +
-                                  db::Quote(lista) + "," + db::Quote(descripcion) + "," + db::Quote(id25) +
-                                  ",1,0,0,0,0,0," + db::Quote(tipoLista) + ")",
-                              afectados);
-        if (HuboErrorDb()) return;
-        db.EjecutaConsultaSQL("UPDATE V_MA_PRECIOS SET PRECIO" + vb::Trim(clase) + "=" +
-                                  db.SQLValue(fg.ValorMoneda(datos_.Texto("precio")), "@").text() +
-                                  " WHERE IDARTICULO=" + db::Quote(id25) + " AND IDLISTA=" + db::Quote(lista),
-                              afectados);
-        HuboErrorDb();
+        if (fin || !datos_.TieneImagen() || p.ruta.empty()) return;
+        GuardarImagen(p.ruta, vb::Trim(p.candidato));
       },
   };
-  vb::RunSteps(pasos, [&](const vb::VbError& e) -> int {
-    return fg.TratarError(e, std::nullopt, std::string("AltaArticulos"));
-  });
+  // A save left by its error dialog wrote nothing and keeps the form as it is.
+  if (!vb::RunSteps(pasos, [&](const vb::VbError& e) -> int {
+        return gFunciones().TratarError(e, std::nullopt, std::string("AltaArticulos"));
+      }))
+    CampoError = true;
 }
 
 }  // namespace articles

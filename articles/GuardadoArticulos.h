@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,14 +51,38 @@ struct DatosArticulo {
   bool TieneImagen() const { return !imagen.isNull(); }
 };
 
-// What the save reaches outside itself (the form's services of the same names).
+// A supplier account by code (or optional code): leaves the row in rs (Codigo, TipoVista).
+using BuscarCuentaFn = std::function<bool(const std::string& codigo, std::unique_ptr<ado::Recordset>& rs)>;
+// True when the rate is one of the configured VAT rates.
+using EsAlicuotaFn = std::function<bool(float tasa)>;
+
+// What the save reaches outside itself (the form's services of the same names). The account
+// search and the VAT rates default to the session's own.
 struct ServiciosGuardado {
   std::function<bool(const std::string& codigo)> buscarArticulo;
   std::function<bool(const QImage& imagen, const std::string& ruta)> guardarImagen;
   std::function<bool(const std::string& carpeta, const std::string& origen, const std::string& nombre,
                      int16_t numero, std::string& destino)>
       generarMiniaturas;
+  BuscarCuentaFn buscarCuenta;
+  EsAlicuotaFn esAlicuotaIva;
 };
+
+// ---- The checks of a box's validation, made again by the save before it writes ----
+
+// True for the boxes whose text is written as an amount (sale price, cost, VAT rate) or
+// feeds one (margin).
+bool EsCajaDeImporte(const std::string& dataField);
+// The amount of such a box: nullopt, with `mensaje` naming the box and the text, when the
+// text is no amount under the regional settings. Blank is 0; error 6 beyond the range.
+std::optional<vb::Currency> LeerImporte(const std::string& dataField, const std::string& texto,
+                                        std::string& mensaje);
+// The VAT rate's rule: "" when accepted (0 always is).
+std::string ErrorAlicuota(vb::Currency tasa, const EsAlicuotaFn& esAlicuotaIva);
+// The supplier account's rule on the typed text: "" when blank or when it names a supplier or
+// a client. `codigo` receives the code of the account found (the typed text may be its
+// optional code).
+std::string ErrorCuenta(const std::string& texto, const BuscarCuentaFn& buscarCuenta, std::string& codigo);
 
 // Where the save reports while it searches a free article code.
 class AvisosGuardado {
@@ -91,8 +116,21 @@ class GuardadoArticulos {
   int CampoConFoco = -1;
 
  private:
+  struct Preparacion;
+  // Gathering and checking: no statement is sent.
+  Preparacion Preparar();
+  bool VerificarCampos(int& posicion);
+  void CodigosDesdeDescripciones(Preparacion& p);
+  void SentenciaArticulo(const Preparacion& p);
+  void SentenciaPrecioExistente(const Preparacion& p);
+  void SentenciasEquivalencias();
+  bool PrepararAlta(Preparacion& p);
   std::string CodigoAutomatico(bool& ok);
   std::string SentenciaPrecioAlta(const std::string& id25, const std::string& tipoLista);
+  std::string SentenciaArticuloAlta(const Preparacion& p);
+  // Writing: the statements gathered, run as one script.
+  bool EjecutarGuion();
+  void CodigoBarraAutomatico(const std::string& id25);
   void GuardarImagen(const std::string& archivo, const std::string& nombre);
 
   DatosArticulo& datos_;
@@ -116,9 +154,16 @@ std::string ElCodigoAuxiliar(const std::string& tabla, std::string& descripcion)
 // update the description when present); `tabla` 0 categories, 1 types, 2 units.
 std::vector<std::string> SentenciasTablaCodigo(int tabla, const std::string& codigo,
                                                const std::string& descAlta, const std::string& descCambio);
+// ElCodigoAuxiliar for a save, which writes nothing before its script: the code of a
+// category, type or unit description found, or the next free one, with the statement that
+// registers it appended to `altas`.
+std::string CodigoParaGuardar(const std::string& tabla, std::string& descripcion, std::vector<std::string>& altas);
 // Runs the statements of the code tables of the three codes, each on its own, showing the
 // first error of each; empty codes are skipped.
 void ActualizarTablasCodigo(const std::string codigos[3], const std::string descAlta[3],
                             const std::string descCambio[3]);
+// The same statements appended to `sentencias`, for a save's script.
+void SentenciasTablasCodigo(const std::string codigos[3], const std::string descAlta[3],
+                            const std::string descCambio[3], std::vector<std::string>& sentencias);
 
 }  // namespace articles

@@ -63,7 +63,8 @@ DatosArticulo FrmArtAlta::LeerDatos() const {
 void FrmArtAlta::Guardar(const std::function<void(GuardadoArticulos&)>& accion) {
   DatosArticulo datos = LeerDatos();
   AvisosFormulario avisos(LblProceso);
-  ServiciosGuardado s{servicios.buscarArticulo, servicios.guardarImagen, servicios.generarMiniaturas};
+  ServiciosGuardado s{servicios.buscarArticulo, servicios.guardarImagen, servicios.generarMiniaturas,
+                      servicios.buscarCuenta, servicios.esAlicuotaIva};
   GuardadoArticulos g(datos, RsArticulo, std::move(s), avisos);
   g.Existe = Existe;
   g.ArticuloNuevo = ArticuloNuevo;
@@ -110,7 +111,12 @@ void FrmArtAlta::CmdAlta_Click() {
   BoundLineEdit* desc = txtFields.at(1);
   if (desc && !vb::Trim(desc->Text()).empty()) {
     AltaArticulos();
-    if (!CampoError) Inicializa();
+    if (CampoError) {
+      // Refused or rolled back: the operator's values stay on screen to be mended.
+      Grabando = false;
+      return;
+    }
+    Inicializa();
   }
   if (!DesdeConsulta) hide();
 }

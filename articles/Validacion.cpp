@@ -59,7 +59,15 @@ void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
   auto& fg = gFunciones();
   DB_Dll& db = ConexionDB();
   std::vector<vb::Step> pasos;
+  std::optional<vb::Currency> importe;
 
+  // A text that is no amount is refused before anything follows from it.
+  if (EsCajaDeImporte(nombre)) {
+    pasos.push_back([&] {
+      importe = LeerImporte(nombre, valor, mensaje);
+      if (!importe) CampoError = true;
+    });
+  }
   switch (regla->tipo) {
     case Tipo::Codigo:
       pasos.push_back([&] {
@@ -90,7 +98,8 @@ void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
       break;
     case Tipo::Utilidad:
       pasos.push_back([&] {
-        valor = TextoMoneda(fg.ValorMoneda(valor));
+        if (!importe) return;
+        valor = TextoMoneda(*importe);
         if (!Grabando) {
           std::string n = nombre;
           RecalcularPrecio(n, valor, true);
@@ -99,38 +108,31 @@ void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
       break;
     case Tipo::Iva:
       pasos.push_back([&] {
-        if (vb::Trim(valor).empty()) return;
-        vb::Currency tasa = fg.ValorMoneda(valor);
-        if (tasa.scaled == 0) return;
-        if (tasa.scaled < 0 || tasa > vb::Currency::fromScaled(1000000)) {
-          CampoError = true;
-          mensaje = "Alicuota de IVA debe ser Mayor o Igual a 0 y menor o igual a 100";
-        } else if (!servicios.esAlicuotaIva(static_cast<float>(tasa.toDouble()))) {
-          CampoError = true;
-          mensaje = "Alicuota de IVA no habilitada en configuración";
-        }
+        if (!importe || vb::Trim(valor).empty()) return;
+        mensaje = ErrorAlicuota(*importe, servicios.esAlicuotaIva);
+        CampoError = !mensaje.empty();
       });
       break;
     case Tipo::Costo:
       pasos.push_back([&] {
+        if (!importe) return;
         // While saving the value is only remembered.
-        vb::Currency c = fg.ValorMoneda(valor);
-        if (!Grabando && c != CostoActual) {
+        if (!Grabando && *importe != CostoActual) {
           std::string n = nombre;
           RecalcularPrecio(n, valor, false);
         }
-        CostoActual = c;
+        CostoActual = *importe;
       });
       break;
     case Tipo::Precio:
       pasos.push_back([&] {
+        if (!importe) return;
         // While saving the value is only remembered.
-        vb::Currency p = fg.ValorMoneda(valor);
-        if (!Grabando && p != PrecioActual) {
+        if (!Grabando && *importe != PrecioActual) {
           std::string n = nombre;
           RecalcularPrecio(n, valor, false);
         }
-        PrecioActual = p;
+        PrecioActual = *importe;
       });
       break;
     case Tipo::Auxiliar:
@@ -150,18 +152,15 @@ void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
     case Tipo::Cuenta:
       pasos.push_back([&] {
         if (vb::Trim(valor).empty()) return;
-        std::unique_ptr<ado::Recordset> cuenta;
-        if (!servicios.buscarCuenta(valor, cuenta) || !cuenta) {
-          CampoError = true;
-          mensaje = "El Codigo Ingresado es inexistente!!!";
-          return;
+        std::string codigo;
+        mensaje = ErrorCuenta(valor, servicios.buscarCuenta, codigo);
+        if (codigo != valor) {
+          // Found: the box shows the account's code, also when it is refused.
+          valor = codigo;
+          campo->SetText(valor);
         }
-        valor = fg.TextoDeCampo(cuenta->Fields("Codigo"));
-        campo->SetText(valor);
-        std::string tipo = cuenta->HasField("TipoVista") ? fg.TextoDeCampo(cuenta->Fields("TipoVista")) : "";
-        if (!vb::EqualsText(tipo, "PR") && !vb::EqualsText(tipo, "CL")) {
+        if (!mensaje.empty()) {
           CampoError = true;
-          mensaje = "El Codigo Ingresado no Corresponde a un Proveedor ";
           return;
         }
         VerRelacion();
@@ -190,6 +189,8 @@ void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
 
   vb::RunSteps(pasos, [&](const vb::VbError& e) -> int {
     if (e.number() == 340) return 5;
+    // An amount beyond the range is refused like any other that cannot be stored.
+    if (EsCajaDeImporte(nombre)) CampoError = true;
     return db.TratamientoErrores(e, std::nullopt, std::string("CAMPO_VALIDA"));
   });
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -299,6 +300,56 @@ vb::Currency FuncionesGenerales::ValorMoneda(std::string_view texto) const {
     return vb::Currency::fromScaled(-static_cast<int64_t>(v));
   }
   return vb::Currency::fromScaled(static_cast<int64_t>(v));
+}
+
+namespace {
+
+// The integer part of a mantissa, split on the group separator, is grouped as people write
+// it: one to three digits first, then groups of exactly three.
+bool GruposDeTres(std::string_view entero, char mil) {
+  size_t inicio = 0;
+  bool primero = true;
+  while (true) {
+    const size_t fin = entero.find(mil, inicio);
+    const size_t largo = (fin == std::string_view::npos ? entero.size() : fin) - inicio;
+    if (primero ? (largo < 1 || largo > 3) : largo != 3) return false;
+    if (fin == std::string_view::npos) return true;
+    primero = false;
+    inicio = fin + 1;
+  }
+}
+
+// True when the separators of a readable text leave no doubt about its value.
+bool SinDuda(std::string_view texto) {
+  const auto& reg = sys::Regional::current();
+  const char dec = reg.decimal, mil = reg.thousands;
+  std::string_view s = texto;
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  const std::string_view mant = s.substr(0, s.find_first_of("eE"));
+  const size_t nMil = static_cast<size_t>(std::count(mant.begin(), mant.end(), mil));
+  if (nMil == 0) return true;
+  const size_t pDec = mant.find(dec);
+  if (pDec != std::string_view::npos) return GruposDeTres(mant.substr(0, pDec), mil);
+  if (nMil > 1) return GruposDeTres(mant, mil);
+  // One group separator and no decimal one: read as a decimal point, unless it could as well
+  // be a thousands point.
+  const std::string_view antes = mant.substr(0, mant.find(mil));
+  return !(GruposDeTres(mant, mil) && antes.front() != '0');
+}
+
+}  // namespace
+
+std::optional<vb::Currency> FuncionesGenerales::LeerMoneda(std::string_view texto) const {
+  if (!LeerNumero(texto)) {
+    const bool blanco = texto.find_first_not_of(" \t") == std::string_view::npos;
+    if (blanco) return vb::Currency{};
+    return std::nullopt;
+  }
+  if (!SinDuda(texto)) return std::nullopt;
+  return ValorMoneda(texto);
 }
 
 int16_t FuncionesGenerales::ValorEntero(std::string_view texto) const {

@@ -44,6 +44,12 @@ class FuncionesGenerales {
   // non-numeric text gives 0. ValorMoneda rounds halves to even at 4 decimals and raises
   // error 6 beyond the Currency range; ValorEntero rounds halves to even, error 6 beyond 16 bits.
   vb::Currency ValorMoneda(std::string_view texto) const;
+  // The checked reader of the forms' amount boxes: the amount ValorMoneda gives, but nullopt
+  // for a text that is no number or leaves a doubt under the regional settings: group
+  // separators only in groups of three before the decimal separator, and a lone group
+  // separator followed by exactly three digits ("1.234", which could be 1234 or 1,234).
+  // Blank gives 0; error 6 beyond the Currency range.
+  std::optional<vb::Currency> LeerMoneda(std::string_view texto) const;
   int16_t ValorEntero(std::string_view texto) const;
   double ValorNumerico(std::string_view texto) const;
 

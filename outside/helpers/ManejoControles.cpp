@@ -49,7 +49,7 @@ class FiltroTeclas : public QObject {
     if (t.size() != 1 || (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
     int codigo = t.at(0).unicode();
     const int original = codigo;
-    ManejoControles().FiltrarTecla(caja, codigo);
+    ManejoControles().FiltrarTecla(caja, codigo, ke->modifiers() & Qt::KeypadModifier);
     if (codigo == original) return false;
     if (codigo != 0) caja->insert(QString(QChar(codigo)));
     return true;
@@ -80,6 +80,29 @@ bool NombreDeTablaValido(std::string_view t) {
     bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
               c == '.' || c == '$' || c == '#' || c == '@' || c == '[' || c == ']';
     if (!ok) return false;
+  }
+  return true;
+}
+
+// The start of an amount as it is typed: a sign only first, digits, at most one decimal
+// separator, group separators only before it and never first, doubled or next to it.
+bool ComienzoDeImporte(const QString& t, char decimal, char miles) {
+  const QChar dec = QLatin1Char(decimal), mil = QLatin1Char(miles);
+  bool conDecimal = false;
+  QChar anterior;
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    const QChar c = t.at(i);
+    if (c == u'-' || c == u'+') {
+      if (i != 0) return false;
+    } else if (c == dec) {
+      if (conDecimal || anterior == mil) return false;
+      conDecimal = true;
+    } else if (c == mil && mil != dec) {
+      if (conDecimal || anterior.isNull() || !anterior.isDigit()) return false;
+    } else if (c < u'0' || c > u'9') {
+      return false;
+    }
+    anterior = c;
   }
   return true;
 }
@@ -178,18 +201,23 @@ void ManejoControles::MoverFoco(int keyCode, QWidget* desde) const {
   }
 }
 
-void ManejoControles::FiltrarTecla(BoundLineEdit* caja, int& keyAscii) const {
+void ManejoControles::FiltrarTecla(BoundLineEdit* caja, int& keyAscii, bool teclado) const {
   if (!caja || keyAscii < 32) return;
   switch (caja->kind()) {
     case BoundLineEdit::Kind::Text:
       return;
     case BoundLineEdit::Kind::Numeric: {
-      if ((keyAscii >= '0' && keyAscii <= '9') || keyAscii == '-' || keyAscii == '+') return;
-      if (keyAscii == '.' || keyAscii == ',') {
-        keyAscii = static_cast<unsigned char>(sys::Regional::current().decimal);
-        return;
+      const auto& reg = sys::Regional::current();
+      if (teclado && (keyAscii == '.' || keyAscii == ',')) keyAscii = static_cast<unsigned char>(reg.decimal);
+      // The text the key would leave: the selection replaced, or the character at the cursor.
+      QString t = caja->text();
+      int pos = caja->cursorPosition();
+      if (caja->hasSelectedText()) {
+        pos = caja->selectionStart();
+        t.remove(pos, caja->selectedText().size());
       }
-      keyAscii = 0;
+      t.insert(pos, QChar(keyAscii));
+      if (!ComienzoDeImporte(t, reg.decimal, reg.thousands)) keyAscii = 0;
       return;
     }
     case BoundLineEdit::Kind::Date:

@@ -128,10 +128,14 @@ class ManejoControles {
   // same window).
   void MoverFoco(int keyCode, QWidget* desde = nullptr) const;
 
-  // May change or drop (keyAscii = 0) a typed character. Numeric boxes: digits, sign and the
-  // regional decimal separator ("." or "," typed become it); date boxes: digits and "/";
-  // control characters (Backspace, Enter, ...) and other boxes unchanged.
-  void FiltrarTecla(BoundLineEdit* caja, int& keyAscii) const;
+  // May change or drop (keyAscii = 0) a typed character. Numeric boxes keep an amount as it
+  // is being written: a digit, the regional decimal separator, the other of "." and "," as a
+  // group separator when it is the regional one, and a sign at the start pass as typed when
+  // the text they make still reads as the start of an amount (one decimal separator, group
+  // separators only before it and never first, doubled or next to it); the keypad's decimal
+  // key (`teclado`) is the decimal separator; anything else is dropped. Date boxes: digits and
+  // "/". Control characters (Backspace, Enter, ...) and other boxes unchanged.
+  void FiltrarTecla(BoundLineEdit* caja, int& keyAscii, bool teclado = false) const;
 };
 
 }  // namespace helpers

@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "articles/GuardadoArticulos.h"
+#include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
 #include "tests/articles/form_base.h"
 
@@ -248,6 +249,48 @@ TEST_F(Guardado, ImportesEscritosComoSonODesbordamientoSinGrabar) {
       }
     }
   }
+}
+
+// A valid save sends the statements it always sent, now all in its one script: the new
+// category, the code tables, the article and its price row.
+TEST_F(Guardado, UnaGrabacionEsUnGuionConLasSentenciasDeSiempre) {
+  DatosArticulo d = Datos({{"IdArticulo", "101"}, {"Descripcion", "Yerba"}, {"Precio", "1.234,5"},
+                           {"Costo", "90"}, {"TasaIVA", "21"}, {"CuentaProveedor", "P001"}});
+  d.descRubro = "Bebidas";
+  d.descUnidad = d.etiquetaUnidad = "Unidad";
+  std::vector<std::string> enviadas;
+  dbHooks().beforeExecute = [&](DB_Dll&, const std::string& sql) {
+    if (vb::ascii::Upper(sql).rfind("SELECT", 0) != 0) enviadas.push_back(sql);
+  };
+  GuardadoArticulos g = Servicio(d);
+  g.Existe = true;
+  g.ArticuloNuevo = false;
+  g.ActualizarDatos();
+  dbHooks().beforeExecute = nullptr;
+  const std::string blancos25(25, ' ');
+  EXPECT_EQ(enviadas,
+            (std::vector<std::string>{
+                "BEGIN TRANSACTION \r\r\r"
+                "insert into v_ta_rubros(idrubro,descripcion) values(' 006','Bebidas')\r"
+                "if not exists(select idrubro from v_ta_rubros where idrubro = ' 006') \r\n"
+                " insert into v_ta_rubros (idrubro, descripcion) values (' 006','')\r"
+                "if exists(select idrubro from v_ta_rubros where idrubro = ' 006') \r\n"
+                " update v_ta_rubros set descripcion = 'Bebidas' where idrubro = ' 006' \r"
+                "if not exists(select idunidad from v_ta_unidad where idunidad = '  UN') \r\n"
+                " insert into v_ta_unidad (idunidad, descripcion) values ('  UN','Unidad')\r"
+                "if exists(select idunidad from v_ta_unidad where idunidad = '  UN') \r\n"
+                " update v_ta_unidad set descripcion = 'Unidad' where idunidad = '  UN' \r"
+                "UPDATE v_ma_articulos SET IdArticulo = '" + Id("101") + "',Descripcion = 'Yerba',Precio1 = 1234.5,"
+                "IdUnidad = '  UN',IdRubro = ' 006',IdTipo = '    ',IdFamilia = '',Costo = 90,CodigoBarra = '" +
+                    blancos25 + "',TasaIVA = 21,CodigoArtProveedor = '" + blancos25 +
+                    "',CuentaProveedor = 'P001',RutaImagen = '',DESDETRIGGER = '0'  Where IdArticulo = '" + Id("101") +
+                    "'\r"
+                    "UPDATE V_MA_PRECIOS SET PRECIO1 = 1234.5,IDMONEDA = '   1'  Where IdArticulo = '" +
+                    Id("101") + "' AND IDLISTA='   1'\r",
+                "COMMIT TRANSACTION"}));
+  EXPECT_EQ(Uno("SELECT DESCRIPCION || '|' || PRECIO1 || '|' || IDRUBRO FROM V_MA_ARTICULOS WHERE IDARTICULO = '" +
+                Id("101") + "'"),
+            "Yerba|1234.5| 006");
 }
 
 TEST_F(Guardado, LaCajaCortaLoQueRecibe) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "outside/helpers/ManejoControles.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Regional.h"
+#include "tests/support/RegionalIngles.h"
 
 using helpers::BoundLineEdit;
 using helpers::ControlArray;
@@ -173,15 +175,79 @@ TEST_F(HelpersControles, TypedCharactersAreFilteredByTheBoxKind) {
   fecha->setKind(BoundLineEdit::Kind::Date);
   for (int i : {0, 1, 2}) mc.AsociarControl(f.txtFields(i));
   mc.AsociarControl(numero);  // a second call installs nothing more
-  QTest::keyClicks(numero, "-1a2.5,x");
-  EXPECT_EQ(numero->text(), "-12,5,");
+  QTest::keyClicks(numero, "-1a2,5,x");
+  EXPECT_EQ(numero->text(), "-12,5");
   QTest::keyClicks(fecha, "12-0x1/2026");
   EXPECT_EQ(fecha->text(), "1201/2026");
   QTest::keyClicks(texto, "a.b-c");
   EXPECT_EQ(texto->text(), "a.b-c");
   // Backspace and other control characters pass.
   QTest::keyClick(numero, Qt::Key_Backspace);
-  EXPECT_EQ(numero->text(), "-12,5");
+  EXPECT_EQ(numero->text(), "-12,");
+}
+
+// An amount box keeps what its keys mean: the decimal separator of the settings, the other of
+// "." and "," as a group separator before it, a sign first; a key that would make the text no
+// amount is dropped. The keypad's decimal key is the decimal separator.
+TEST_F(HelpersControles, AmountKeysKeepTheirMeaningOrAreDropped) {
+  struct Row {
+    const char* keys;
+    const char* es;  // the box under Spanish settings
+    const char* en;  // under English ones
+  };
+  const Row rows[] = {
+      {"1.234,56", "1.234,56", "1.23456"},
+      {"1,234.56", "1,23456", "1,234.56"},
+      {"1.234.567", "1.234.567", "1.234567"},
+      {"12,5", "12,5", "12,5"},  // English: a group separator, read as the server's point
+      {"1,2,3", "1,23", "1,2,3"},
+      {"1..2", "1.2", "1.2"},
+      {".5", "5", ".5"},
+      {",5", ",5", "5"},
+      {"1.,5", "1.5", "1.5"},
+      {"7-", "7", "7"},
+      {"-7", "-7", "-7"},
+      {"+7", "+7", "+7"},
+      {"--7", "-7", "-7"},
+      {"1e3", "13", "13"},
+      {"7 ", "7", "7"},
+      {"(7)", "7", "7"},
+  };
+  for (const bool ingles : {false, true}) {
+    sys::Regional::set(ingles ? soporte::RegionalIngles() : sys::Regional{});
+    for (const Row& r : rows) {
+      BoundLineEdit caja;
+      caja.setKind(BoundLineEdit::Kind::Numeric);
+      mc.AsociarControl(&caja);
+      QTest::keyClicks(&caja, QString::fromUtf8(r.keys));
+      EXPECT_EQ(caja.text().toStdString(), ingles ? r.en : r.es) << r.keys << " ingles " << ingles;
+    }
+    // A character no amount holds is dropped (the euro sign of the keyboard).
+    BoundLineEdit caja;
+    caja.setKind(BoundLineEdit::Kind::Numeric);
+    mc.AsociarControl(&caja);
+    QKeyEvent euro(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("€"));
+    QApplication::sendEvent(&caja, &euro);
+    EXPECT_EQ(caja.text().toStdString(), "");
+    // Typed in the middle: a group separator before the decimal one, none after it.
+    QTest::keyClicks(&caja, ingles ? "1234.5" : "1234,5");
+    caja.setCursorPosition(1);
+    QTest::keyClicks(&caja, ingles ? "," : ".");
+    caja.setCursorPosition(7);
+    QTest::keyClicks(&caja, ingles ? "," : ".");
+    EXPECT_EQ(caja.text().toStdString(), ingles ? "1,234.5" : "1.234,5");
+    // The keypad's key is the decimal separator whichever it prints.
+    caja.clear();
+    QTest::keyClicks(&caja, "12");
+    QTest::keyClick(&caja, ingles ? ',' : '.', Qt::KeypadModifier);
+    QTest::keyClicks(&caja, "5");
+    EXPECT_EQ(caja.text().toStdString(), ingles ? "12.5" : "12,5");
+    // A selection is replaced: a second decimal separator over the first one is fine.
+    caja.selectAll();
+    QTest::keyClicks(&caja, ingles ? "." : ",");
+    EXPECT_EQ(caja.text().toStdString(), ingles ? "." : ",");
+  }
+  sys::Regional::set(sys::Regional{});
 }
 
 TEST_F(HelpersControles, NavigationKeysMoveTheFocus) {

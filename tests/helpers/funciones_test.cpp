@@ -9,6 +9,7 @@
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/VbError.h"
+#include "tests/support/RegionalIngles.h"
 
 using helpers::FuncionesGenerales;
 
@@ -118,6 +119,59 @@ TEST_F(HelpersFunciones, TextoDeCampoFollowsAnOverriddenRegional) {
   EXPECT_EQ(f.TextoDeCampo(vb::Variant(12.5)), "12.5");
   EXPECT_EQ(f.TextoDeCampo(vb::Variant(vb::Date::fromParts(2026, 12, 12))), "2026-12-12");
   EXPECT_EQ(f.ValorMoneda("1,234.5").scaled, 12345000);
+}
+
+// The forms' checked reader: what ValorMoneda reads when the text leaves no doubt, nothing
+// (nullopt) otherwise; blank is 0.
+TEST_F(HelpersFunciones, LeerMonedaRefusesTextsItCannotReadWithoutDoubt) {
+  struct Row {
+    const char* text;
+    std::optional<int64_t> es;  // scaled amount under Spanish settings; nullopt: refused
+    std::optional<int64_t> en;  // under English ones
+  };
+  const std::optional<int64_t> no;
+  const Row rows[] = {
+      {"", 0, 0},
+      {"  ", 0, 0},
+      {"121", 1210000, 1210000},
+      {" -7 ", -70000, -70000},
+      {"1.234,56", 12345600, no},
+      {"1,234.56", no, 12345600},
+      {"1.234.567", 12345670000, no},
+      {"1,234,567", no, 12345670000},
+      {"12,5", 125000, 125000},  // the server's point, or its comma under English settings
+      {"12.5", 125000, 125000},
+      {"0.125", 1250, 1250},
+      {"1234.567", 12345670, 12345670},
+      {"1.234", no, 12340},      // a thousands point or a decimal one: refused
+      {"1,234", 12340, no},
+      {"1.2.3", no, no},
+      {"1,2,3", no, no},
+      {"12.34,5", no, no},
+      {"1.2345,6", no, no},
+      {"1e3", 10000000, 10000000},
+      {"7-", no, no},
+      {"abc", no, no},
+      {"7 €", no, no},
+      {"€7", no, no},
+      {"(7)", no, no},
+      {"1 234,5", no, no},
+      {"-", no, no},
+  };
+  for (const bool ingles : {false, true}) {
+    sys::Regional::set(ingles ? soporte::RegionalIngles() : sys::Regional{});
+    for (const Row& r : rows) {
+      const std::optional<int64_t> esperado = ingles ? r.en : r.es;
+      const std::optional<vb::Currency> v = f.LeerMoneda(r.text);
+      EXPECT_EQ(v.has_value(), esperado.has_value()) << "'" << r.text << "' ingles " << ingles;
+      if (v && esperado) {
+        EXPECT_EQ(v->scaled, *esperado) << "'" << r.text << "' ingles " << ingles;
+        EXPECT_EQ(v->scaled, f.ValorMoneda(r.text).scaled) << "'" << r.text << "' ingles " << ingles;
+      }
+    }
+  }
+  sys::Regional::set(sys::Regional{});
+  EXPECT_EQ(ErrorDe([&] { f.LeerMoneda("922337203685477,5808"); }), 6);
 }
 
 TEST_F(HelpersFunciones, AlinearDerecha) {
