@@ -15,6 +15,7 @@
 #include "db/LiteralesSql.h"
 #include "lookup/ApoyoConsultas.h"
 #include "lookup/Lib_FrmCons3.h"
+#include "outside/helpers/ManejoControles.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/VbError.h"
@@ -396,8 +397,8 @@ bool Lib_FrmCons3Tree::eventFilter(QObject* obj, QEvent* ev) {
     for (size_t i = 0; i < CmbSearch.size(); ++i) {
       if (obj != CmbSearch[i]) continue;
       auto* ke = static_cast<QKeyEvent*>(ev);
-      int shift = 0;
-      int code = Lib_FrmCons3::CodigoTeclaVB(ke->key(), static_cast<int>(ke->modifiers()), &shift);
+      const int shift = helpers::VbShift(static_cast<int>(ke->modifiers()));
+      int code = helpers::VbKeyCode(ke->key(), static_cast<int>(ke->modifiers()));
       if (code == 116 || code == 40 || code == 38 || code == 34 || code == 33) {
         CmbSearch_KeyDown(static_cast<int>(i), code, shift);
         return true;
