@@ -552,14 +552,19 @@ void Lib_FrmCons3::ReConsulta(int Index) {
   if (vb::InStr(sqlActual_, "v_ma_articulos.") > 0) prefijo = "v_ma_articulos.";
   const std::string union_ = vb::InStr(SQL, "where") > 0 ? " and " : " where ";
   const std::string campo = CampoDeCaja(Index);
-  std::string texto = caja->currentText().toStdString();
-  // Only apostrophes are doubled: the "%" made of blanks or "*" is the search the user asks for.
+  const std::string texto = caja->currentText().toStdString();
+  // What was typed matches itself ("%", "_" and "[" too); only the "%" made of blanks or "*" is
+  // the search the user asks for. Apostrophes are doubled.
+  const std::string literal = db::EscapeLike(texto, Base().EsOracle());
+  const std::string escape = literal != texto ? db::kLikeEscapeClause : "";
   if (CfgUsaConsultaLIKE) {
-    std::string patron = vb::Replace(texto, " ", "%");
-    SQL = sqlActual_ + union_ + prefijo + campo + " like '%" + db::QuoteInner(patron) + "%' " + sqlOrden_;
+    std::string patron = vb::Replace(literal, " ", "%");
+    SQL = sqlActual_ + union_ + prefijo + campo + " like '%" + db::QuoteInner(patron) + "%'" + escape + " " +
+          sqlOrden_;
   } else {
-    texto = fg_.ReemplazarTexto(texto, "*", "%");
-    SQL = sqlActual_ + union_ + prefijo + campo + " like '" + db::QuoteInner(texto) + "%' " + sqlOrden_;
+    std::string patron = fg_.ReemplazarTexto(literal, "*", "%");
+    SQL = sqlActual_ + union_ + prefijo + campo + " like '" + db::QuoteInner(patron) + "%'" + escape + " " +
+          sqlOrden_;
   }
   caja->setEditText(QString());
   sqlActual_ = SQL;

@@ -295,11 +295,15 @@ void Lib_FrmCons3Tree::CmbSearch_KeyDown(int Index, int& KeyCode, int /*Shift*/)
           sqlBase_ = vb::Left(SQL, pb - 1);
         }
       }
-      const std::string escrito = db::QuoteInner(caja->currentText().toStdString());
+      // What was typed matches itself, "%", "_" and "[" included.
+      const std::string texto = caja->currentText().toStdString();
+      const std::string literal = db::EscapeLike(texto, ConexionDB().EsOracle());
+      const std::string escape = literal != texto ? db::kLikeEscapeClause : "";
+      const std::string condicion = campo + " like '%" + db::QuoteInner(literal) + "%'" + escape + " ";
       if (vb::InStr(SQL, "where") > 0) {
-        SQL = sqlBase_ + " and " + campo + " like '%" + escrito + "%' " + sqlOrden_;
+        SQL = sqlBase_ + " and " + condicion + sqlOrden_;
       } else {
-        SQL = sqlBase_ + " where " + campo + " like '%" + escrito + "%' " + sqlOrden_;
+        SQL = sqlBase_ + " where " + condicion + sqlOrden_;
       }
       caja->setEditText(QString());
       sqlBase_ = SQL;
