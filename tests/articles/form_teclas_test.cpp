@@ -46,6 +46,12 @@ TEST_F(TeclasArticulo, LaPuntuacionEsTextoYElFocoNoSeMueve) {
     EXPECT_EQ(QApplication::focusWidget(), caja) << c.campo << " " << c.escrito;
   }
   EXPECT_TRUE(Mensajes().empty());
+  // In an amount box the key filter decides what punctuation leaves; the focus never moves.
+  auto* costo = f.Campo("Costo");
+  costo->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(costo, "1&(%");
+  EXPECT_EQ(QApplication::focusWidget(), costo);
+  EXPECT_TRUE(Mensajes().empty());
 }
 
 // The real navigation keys still validate and move: Enter and Down to the next box, Up back.
