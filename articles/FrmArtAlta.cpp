@@ -70,25 +70,9 @@ void Paso(F&& f) {
   PasoRegistrado("FrmArtAlta", std::forward<F>(f));
 }
 
-// The VB shift mask of a key event.
-int Shift(const QKeyEvent* ke) {
-  int s = 0;
-  if (ke->modifiers() & Qt::ShiftModifier) s |= 1;
-  if (ke->modifiers() & Qt::ControlModifier) s |= 2;
-  if (ke->modifiers() & Qt::AltModifier) s |= 4;
-  return s;
-}
-
-// VB key codes of the form's function keys.
-int CodigoTecla(int qtKey) {
-  switch (qtKey) {
-    case Qt::Key_F2: return 113;
-    case Qt::Key_F5: return 116;
-    case Qt::Key_F7: return 118;
-    case Qt::Key_Escape: return 27;
-    default: return helpers::VbKeyCode(qtKey);
-  }
-}
+// The VB key code and shift mask of a key event.
+int CodigoTecla(const QKeyEvent* ke) { return helpers::VbKeyCode(ke->key(), static_cast<int>(ke->modifiers())); }
+int Shift(const QKeyEvent* ke) { return helpers::VbShift(static_cast<int>(ke->modifiers())); }
 
 // Focus that moves because a window was (de)activated or a popup opened: the field itself
 // was neither entered nor left.
@@ -456,7 +440,7 @@ bool FrmArtAlta::Form_KeyDown(int keyCode, int /*shift*/) {
 
 void FrmArtAlta::keyPressEvent(QKeyEvent* ev) {
   bool atendida = false;
-  Seguro([&] { atendida = Form_KeyDown(CodigoTecla(ev->key()), Shift(ev)); });
+  Seguro([&] { atendida = Form_KeyDown(CodigoTecla(ev), Shift(ev)); });
   if (atendida) return;
   QDialog::keyPressEvent(ev);
 }
@@ -469,10 +453,10 @@ bool FrmArtAlta::eventFilter(QObject* obj, QEvent* ev) {
     case QEvent::KeyPress: {
       auto* ke = static_cast<QKeyEvent*>(ev);
       bool atendida = false;
-      Seguro([&] { atendida = Form_KeyDown(CodigoTecla(ke->key()), Shift(ke)); });
+      Seguro([&] { atendida = Form_KeyDown(CodigoTecla(ke), Shift(ke)); });
       if (atendida) return true;
       if (indice >= 0) {
-        int codigo = helpers::VbKeyCode(ke->key());
+        int codigo = CodigoTecla(ke);
         if (gControles().EsTeclaNavegacion(codigo)) {
           Seguro([&] { txtFields_KeyDown(indice, codigo, Shift(ke)); });
           return true;

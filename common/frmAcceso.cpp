@@ -23,6 +23,7 @@
 
 #include "db/DB_Dll.h"
 #include "outside/helpers/FuncionesGenerales.h"
+#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Process.h"
@@ -65,11 +66,17 @@ std::string frmAcceso::RutaBases() {
   return sys::ResolvePath(Funciones().AgregarBarra(sys::ProgramFolder()) + "BASES.TXT");
 }
 
-void RegistrarBaseEnArchivo(const std::string& nombre, const std::string& database, const std::string& usuario,
+bool CabeEnLineaBases(const std::string& campo) {
+  return campo.find_first_of(",\r\n") == std::string::npos && sys::FromCp1252(sys::ToCp1252(campo)) == campo;
+}
+
+bool RegistrarBaseEnArchivo(const std::string& nombre, const std::string& database, const std::string& usuario,
                             const std::string& password, const std::string& servidor, const std::string& extra,
                             bool oracle) {
   std::string sufijo = extra.empty() ? "" : "/" + extra + ":";
   std::string srv = oracle ? "#" + servidor : servidor;
+  for (const std::string& campo : {nombre, database, usuario, srv, sufijo})
+    if (!CabeEnLineaBases(campo)) return false;
   std::string ruta = frmAcceso::RutaBases();
   // The file keeps encoded passwords (older lines may hold a typed one): only its owner reads it.
   if (!sys::FileExists(ruta)) {
@@ -81,6 +88,7 @@ void RegistrarBaseEnArchivo(const std::string& nombre, const std::string& databa
   f.writeLine(Trim(nombre) + "," + Trim(database) + "," + Trim(usuario) + "," +
               Trim(Funciones().Codificar(password)) + "," + Trim(srv) + sufijo);
   f.close();
+  return true;
 }
 
 frmAcceso::frmAcceso(QWidget* parent) : QDialog(parent) {
@@ -293,6 +301,19 @@ void frmAcceso::CmdRegistrar_Click() {
     std::string parteServidor = Upper(servidor);
     if (size_t c = parteServidor.find(':'); c != std::string::npos) parteServidor = parteServidor.substr(0, c);
     std::string nombre = Upper(Trim(S(TxtDbName->text()))) + " / " + parteServidor;
+
+    // What goes into the line must read back as typed.
+    for (const auto& [campo, caja] : {std::pair<const char*, QLineEdit*>{"Servidor", TxtServidor},
+                                      {"Base de Datos", TxtDbName},
+                                      {"Puerto", TxtPuerto}}) {
+      const std::string valor = Trim(S(caja->text()));
+      if (CabeEnLineaBases(valor)) continue;
+      ui::dialogs().MsgBox("No se puede registrar la conexion: " + std::string(campo) + " \"" + valor +
+                               "\" contiene una coma, un salto de linea o un caracter que la lista de conexiones "
+                               "no puede guardar.",
+                           ui::vbInformation, "AVISO AL OPERADOR");
+      return;
+    }
 
     servidorGuardado.clear();
     if (DatosBase(nombre)) {

@@ -68,10 +68,14 @@ class frmAcceso : public QDialog {
 };
 
 // Appends one line "name,database,user,Codificar(password),[#]server[suffix]" to BASES.TXT,
-// keeping it readable by its owner only.
-void RegistrarBaseEnArchivo(const std::string& nombre, const std::string& database, const std::string& usuario,
+// keeping it readable by its owner only. Writes nothing and returns false when a field is not
+// CabeEnLineaBases.
+bool RegistrarBaseEnArchivo(const std::string& nombre, const std::string& database, const std::string& usuario,
                             const std::string& password, const std::string& servidor, const std::string& extra,
                             bool oracle);
+// Whether a field reads back from a BASES.TXT line as it was written: no comma, no line break,
+// nothing outside Windows-1252.
+bool CabeEnLineaBases(const std::string& campo);
 // The five fields of a BASES.TXT line (blanks around fields dropped).
 std::vector<std::string> CamposBase(const std::string& linea);
 

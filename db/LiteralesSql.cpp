@@ -8,6 +8,16 @@ std::string Quote(std::string_view text) { return "'" + QuoteInner(text) + "'"; 
 
 std::string QuoteInner(std::string_view text) { return vb::ReplaceBytes(text, "'", "''"); }
 
+std::string EscapeLike(std::string_view text, bool oracle) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '!' || (c == '[' && !oracle)) out += '!';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace db
 
 namespace db::sql {

@@ -14,6 +14,13 @@ std::string Quote(std::string_view text);
 // caller opens and closes itself (a LIKE pattern between its wildcards).
 std::string QuoteInner(std::string_view text);
 
+// Typed text inside a LIKE pattern matches only itself: "%", "_" and the escape character "!",
+// and "[" where it opens a set (SQL Server and the embedded engine; on Oracle "[" is plain text
+// and may not follow an escape), each get "!" in front. Apostrophes are left to QuoteInner. A
+// pattern that holds an escape needs kLikeEscapeClause after its literal.
+std::string EscapeLike(std::string_view text, bool oracle);
+inline constexpr char kLikeEscapeClause[] = " ESCAPE '!'";
+
 }  // namespace db
 
 namespace db::sql {

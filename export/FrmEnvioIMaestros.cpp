@@ -104,8 +104,8 @@ void BarraComandos::Refrescar() {
 
 bool BarraComandos::KeyDown(int keyCode, int /*shift*/) {
   const char* tag = nullptr;
-  if (keyCode == Qt::Key_F2 && Estado(2)) tag = "GRABAR";
-  if (keyCode == Qt::Key_F3 && Estado(5)) tag = "CONSULTAR";
+  if (keyCode == 113 && Estado(2)) tag = "GRABAR";
+  if (keyCode == 114 && Estado(5)) tag = "CONSULTAR";
   if (!tag) return false;
   emit click(QString::fromLatin1(tag));
   return true;
@@ -292,13 +292,13 @@ bool FrmEnvioIMaestros::eventFilter(QObject* obj, QEvent* ev) {
       break;
     case QEvent::KeyPress: {
       auto* k = static_cast<QKeyEvent*>(ev);
-      const int code = helpers::VbKeyCode(k->key());
+      const int code = helpers::VbKeyCode(k->key(), static_cast<int>(k->modifiers()));
       if (mc().EsTeclaNavegacion(code)) {
         txtFields_KeyDown(index, code, 0);
         return true;
       }
       if (code == helpers::vbKeyEscape) return true;  // Esc is ignored in the fields
-      if (Parvix1->KeyDown(k->key(), 0)) return true;
+      if (Parvix1->KeyDown(code, 0)) return true;
       break;
     }
     case QEvent::MouseButtonPress: {
@@ -316,7 +316,8 @@ bool FrmEnvioIMaestros::eventFilter(QObject* obj, QEvent* ev) {
 }
 
 void FrmEnvioIMaestros::keyPressEvent(QKeyEvent* ev) {
-  if (!Parvix1->KeyDown(ev->key(), 0)) QWidget::keyPressEvent(ev);
+  if (!Parvix1->KeyDown(helpers::VbKeyCode(ev->key(), static_cast<int>(ev->modifiers())), 0))
+    QWidget::keyPressEvent(ev);
 }
 
 void FrmEnvioIMaestros::txtFields_KeyDown(int index, int keyCode, int /*shift*/) {

@@ -40,7 +40,8 @@ class BarraComandos : public QWidget {
   bool Estado(int n) const;
   // The button of a command (nullptr for an unknown tag).
   QPushButton* Boton(const std::string& tag) const;
-  // The form's keys: F2 GRABAR, F3 CONSULTAR. Returns whether the bar used the key.
+  // The form's keys by VB key code: F2 (113) GRABAR, F3 (114) CONSULTAR. Returns whether the
+  // bar used the key.
   bool KeyDown(int keyCode, int shift);
 
  signals:

@@ -24,6 +24,7 @@
 #include "db/DB_Dll.h"
 #include "db/LiteralesSql.h"
 #include "lookup/ApoyoConsultas.h"
+#include "outside/helpers/ManejoControles.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"
@@ -68,8 +69,8 @@ class VistaPreviaTeclas : public QObject {
     if (ev->type() != QEvent::KeyPress || !obj->isWidgetType()) return false;
     if (static_cast<QWidget*>(obj)->window() != &form_) return false;
     auto* ke = static_cast<QKeyEvent*>(ev);
-    int shift = 0;
-    int code = Lib_FrmCons3::CodigoTeclaVB(ke->key(), static_cast<int>(ke->modifiers()), &shift);
+    const int shift = helpers::VbShift(static_cast<int>(ke->modifiers()));
+    int code = helpers::VbKeyCode(ke->key(), static_cast<int>(ke->modifiers()));
     if (code == 0) return false;
     form_.Form_KeyDown(code, shift);
     if (code != 0) return false;
@@ -551,14 +552,19 @@ void Lib_FrmCons3::ReConsulta(int Index) {
   if (vb::InStr(sqlActual_, "v_ma_articulos.") > 0) prefijo = "v_ma_articulos.";
   const std::string union_ = vb::InStr(SQL, "where") > 0 ? " and " : " where ";
   const std::string campo = CampoDeCaja(Index);
-  std::string texto = caja->currentText().toStdString();
-  // Only apostrophes are doubled: the "%" made of blanks or "*" is the search the user asks for.
+  const std::string texto = caja->currentText().toStdString();
+  // What was typed matches itself ("%", "_" and "[" too); only the "%" made of blanks or "*" is
+  // the search the user asks for. Apostrophes are doubled.
+  const std::string literal = db::EscapeLike(texto, Base().EsOracle());
+  const std::string escape = literal != texto ? db::kLikeEscapeClause : "";
   if (CfgUsaConsultaLIKE) {
-    std::string patron = vb::Replace(texto, " ", "%");
-    SQL = sqlActual_ + union_ + prefijo + campo + " like '%" + db::QuoteInner(patron) + "%' " + sqlOrden_;
+    std::string patron = vb::Replace(literal, " ", "%");
+    SQL = sqlActual_ + union_ + prefijo + campo + " like '%" + db::QuoteInner(patron) + "%'" + escape + " " +
+          sqlOrden_;
   } else {
-    texto = fg_.ReemplazarTexto(texto, "*", "%");
-    SQL = sqlActual_ + union_ + prefijo + campo + " like '" + db::QuoteInner(texto) + "%' " + sqlOrden_;
+    std::string patron = fg_.ReemplazarTexto(literal, "*", "%");
+    SQL = sqlActual_ + union_ + prefijo + campo + " like '" + db::QuoteInner(patron) + "%'" + escape + " " +
+          sqlOrden_;
   }
   caja->setEditText(QString());
   sqlActual_ = SQL;
@@ -757,48 +763,6 @@ void Lib_FrmCons3::CmdNuevo_Click() {
   }
 }
 
-int Lib_FrmCons3::CodigoTeclaVB(int qtKey, int qtModifiers, int* shift) {
-  int s = 0;
-  if (qtModifiers & Qt::ShiftModifier) s |= 1;
-  if (qtModifiers & Qt::ControlModifier) s |= 2;
-  if (qtModifiers & Qt::AltModifier) s |= 4;
-  if (shift) *shift = s;
-  const bool teclado = (qtModifiers & Qt::KeypadModifier) != 0;
-  if (teclado && qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 96 + (qtKey - Qt::Key_0);
-  if (teclado) {
-    switch (qtKey) {
-      case Qt::Key_Asterisk: return 106;
-      case Qt::Key_Plus: return 107;
-      case Qt::Key_Minus: return 109;
-      case Qt::Key_Period: return 110;
-      case Qt::Key_Slash: return 111;
-      default: break;
-    }
-  }
-  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return qtKey;
-  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey;
-  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F16) return 112 + (qtKey - Qt::Key_F1);
-  switch (qtKey) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: return 0;
-  }
-}
-
 bool Lib_FrmCons3::eventFilter(QObject* obj, QEvent* ev) {
   int indiceCaja = -1;
   for (size_t i = 0; i < CmbSearch.size(); ++i) {
@@ -810,8 +774,8 @@ bool Lib_FrmCons3::eventFilter(QObject* obj, QEvent* ev) {
     // The line edit sees the key after its combo box: handle it once, at the box.
     if (indiceCaja >= 0 && obj != CmbSearch[static_cast<size_t>(indiceCaja)]) return false;
     auto* ke = static_cast<QKeyEvent*>(ev);
-    int shift = 0;
-    int code = CodigoTeclaVB(ke->key(), static_cast<int>(ke->modifiers()), &shift);
+    const int shift = helpers::VbShift(static_cast<int>(ke->modifiers()));
+    int code = helpers::VbKeyCode(ke->key(), static_cast<int>(ke->modifiers()));
     if (obj == ListView1 && code != 0) {
       if (code == 40 || code == 38 || code == 34 || code == 33 || code == 37 || code == 39 || code == 35 ||
           code == 36 || code == 9 || code == 27)

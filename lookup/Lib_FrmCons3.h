@@ -117,8 +117,6 @@ class Lib_FrmCons3 : public QDialog {
   std::string CampoDeCaja(int Index) const;
   // Hides the form, ending the modal show.
   void Ocultar();
-  // Converts a Qt key event to a VB key code (0: none) and shift mask.
-  static int CodigoTeclaVB(int qtKey, int qtModifiers, int* shift);
 
  protected:
   bool eventFilter(QObject* obj, QEvent* ev) override;

@@ -15,6 +15,7 @@
 #include "db/LiteralesSql.h"
 #include "lookup/ApoyoConsultas.h"
 #include "lookup/Lib_FrmCons3.h"
+#include "outside/helpers/ManejoControles.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/VbError.h"
@@ -294,11 +295,15 @@ void Lib_FrmCons3Tree::CmbSearch_KeyDown(int Index, int& KeyCode, int /*Shift*/)
           sqlBase_ = vb::Left(SQL, pb - 1);
         }
       }
-      const std::string escrito = db::QuoteInner(caja->currentText().toStdString());
+      // What was typed matches itself, "%", "_" and "[" included.
+      const std::string texto = caja->currentText().toStdString();
+      const std::string literal = db::EscapeLike(texto, ConexionDB().EsOracle());
+      const std::string escape = literal != texto ? db::kLikeEscapeClause : "";
+      const std::string condicion = campo + " like '%" + db::QuoteInner(literal) + "%'" + escape + " ";
       if (vb::InStr(SQL, "where") > 0) {
-        SQL = sqlBase_ + " and " + campo + " like '%" + escrito + "%' " + sqlOrden_;
+        SQL = sqlBase_ + " and " + condicion + sqlOrden_;
       } else {
-        SQL = sqlBase_ + " where " + campo + " like '%" + escrito + "%' " + sqlOrden_;
+        SQL = sqlBase_ + " where " + condicion + sqlOrden_;
       }
       caja->setEditText(QString());
       sqlBase_ = SQL;
@@ -396,8 +401,8 @@ bool Lib_FrmCons3Tree::eventFilter(QObject* obj, QEvent* ev) {
     for (size_t i = 0; i < CmbSearch.size(); ++i) {
       if (obj != CmbSearch[i]) continue;
       auto* ke = static_cast<QKeyEvent*>(ev);
-      int shift = 0;
-      int code = Lib_FrmCons3::CodigoTeclaVB(ke->key(), static_cast<int>(ke->modifiers()), &shift);
+      const int shift = helpers::VbShift(static_cast<int>(ke->modifiers()));
+      int code = helpers::VbKeyCode(ke->key(), static_cast<int>(ke->modifiers()));
       if (code == 116 || code == 40 || code == 38 || code == 34 || code == 33) {
         CmbSearch_KeyDown(static_cast<int>(i), code, shift);
         return true;

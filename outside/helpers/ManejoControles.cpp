@@ -18,16 +18,48 @@ BoundLineEdit::BoundLineEdit(QWidget* parent) : QLineEdit(parent) {}
 BoundLineEdit::BoundLineEdit(const QString& dataField, const QString& tag, QWidget* parent)
     : QLineEdit(parent), dataField_(dataField), tag_(tag) {}
 
-int VbKeyCode(int qtKey) {
+int VbKeyCode(int qtKey, int qtModifiers) {
+  if (qtModifiers & Qt::KeypadModifier) {
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 96 + (qtKey - Qt::Key_0);
+    switch (qtKey) {
+      case Qt::Key_Asterisk: return 106;
+      case Qt::Key_Plus: return 107;
+      case Qt::Key_Minus: return 109;
+      case Qt::Key_Period: return 110;
+      case Qt::Key_Slash: return 111;
+      default: break;
+    }
+  }
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return qtKey;
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey;
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F16) return 112 + (qtKey - Qt::Key_F1);
   switch (qtKey) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return vbKeyReturn;
-    case Qt::Key_Up: return vbKeyUp;
-    case Qt::Key_Down: return vbKeyDown;
-    case Qt::Key_Escape: return vbKeyEscape;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Backspace: return 8;
     case Qt::Key_Tab: return 9;
-    default: return qtKey;
+    case Qt::Key_Escape: return vbKeyEscape;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return vbKeyUp;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return vbKeyDown;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return 0;
   }
+}
+
+int VbShift(int qtModifiers) {
+  int s = 0;
+  if (qtModifiers & Qt::ShiftModifier) s |= 1;
+  if (qtModifiers & Qt::ControlModifier) s |= 2;
+  if (qtModifiers & Qt::AltModifier) s |= 4;
+  return s;
 }
 
 namespace {

@@ -93,9 +93,14 @@ class ControlArray {
 // VB key codes the navigation helpers understand (Qt's Key_Return, Key_Enter, Key_Up and
 // Key_Down are accepted too).
 enum VbKey : int { vbKeyReturn = 13, vbKeyEscape = 27, vbKeyUp = 38, vbKeyDown = 40 };
-// The VB key code of a Qt key (Return/Enter 13, Up 38, Down 40, Escape 27, Tab 9; other keys
-// unchanged).
-int VbKeyCode(int qtKey);
+// The VB key code of a Qt key, chosen by what the key is, never by its Qt number: letters and
+// digits keep their codes (65-90, 48-57); the numeric keypad's digits and * + - . / are 96-111;
+// F1-F16 are 112-127; Return/Enter 13, Backspace 8, Tab 9, Escape 27, Space 32, PageUp 33,
+// PageDown 34, End 35, Home 36, Left 37, Up 38, Right 39, Down 40, Insert 45, Delete 46. Any
+// other key (punctuation and every other typed character) is 0: it is text, not a command.
+int VbKeyCode(int qtKey, int qtModifiers = 0);
+// The VB Shift argument of Qt's modifiers: 1 Shift, 2 Ctrl, 4 Alt.
+int VbShift(int qtModifiers);
 
 class ManejoControles {
  public:

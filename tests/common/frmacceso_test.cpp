@@ -180,6 +180,45 @@ TEST_F(FrmAcceso, TheTypedPasswordIsNeverWritten) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A line of BASES.TXT is five comma-separated fields in Windows-1252: a box whose text holds a
+// comma, a line break or a character outside the code page would read back as other values.
+// It is refused, naming the box, before any connection is tried, and nothing is written.
+TEST_F(FrmAcceso, RegisterRefusesWhatTheLineCannotHold) {
+  const std::string conComa = dir.file("ven,tas.db");
+  const std::string conLetra = dir.file("ventasŁ.db");
+  const std::string buena = dir.file("ventas.db");
+  for (const std::string& f : {conComa, conLetra, buena}) dbtest::CreateDb(f, "CREATE TABLE T (A INT);");
+  struct Caso {
+    std::string servidor, base, puerto, campo, valor;
+  } casos[] = {
+      {"SRV,1433", "ventas", "1433", "Servidor", "SRV,1433"},
+      {"sqlite", conComa, "1433", "Base de Datos", conComa},
+      {"sqlite", conLetra, "1433", "Base de Datos", conLetra},
+      {"sqlite", buena, "1433,1", "Puerto", "1433,1"},
+      {"sqlite", buena, "14\n33", "Puerto", "14\n33"},
+  };
+  for (const Caso& c : casos) {
+    dlg->shown.clear();
+    frmAcceso f;
+    f.TxtServidor->setText(QString::fromStdString(c.servidor));
+    f.TxtDbName->setText(QString::fromStdString(c.base));
+    f.TxtPuerto->setText(QString::fromStdString(c.puerto));
+    QTest::mouseClick(f.CmdRegistrar, Qt::LeftButton);
+    ASSERT_EQ(dlg->shown.size(), 1u) << c.campo << " " << c.valor;
+    EXPECT_EQ(dlg->shown[0].prompt, "No se puede registrar la conexion: " + c.campo + " \"" + c.valor +
+                                        "\" contiene una coma, un salto de linea o un caracter que la lista de "
+                                        "conexiones no puede guardar.");
+    EXPECT_EQ(dlg->shown[0].title, "AVISO AL OPERADOR");
+    EXPECT_FALSE(sys::FileExists(Bases())) << c.campo << " " << c.valor;
+  }
+  EXPECT_TRUE(launched.empty());
+  // The routine that writes the line refuses too.
+  EXPECT_FALSE(RegistrarBaseEnArchivo("VENTAS / SRV,1", "ventas", "ventas", "ventas", "SRV,1", "", false));
+  EXPECT_FALSE(sys::FileExists(Bases()));
+  EXPECT_TRUE(RegistrarBaseEnArchivo("VENTAS / SRV", "ventas", "ventas", "ventas", "srv:1433", "", false));
+  EXPECT_EQ(sys::ReadAllLines(Bases()).size(), 1u);
+}
+
 TEST_F(FrmAcceso, RegisterRefusedWhenTheLoginFails) {
   frmAcceso f;
   f.TxtServidor->setText("sqlite");

@@ -1,6 +1,7 @@
 // The transmission form on the fixture database: the proposed number, the validation of its
 // fields, GRABAR driving a whole transmission, CANCELAR, the offer to annul an unfinished
 // transmission, the field lookup by tag and the close that ends the session.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -502,6 +503,36 @@ TEST_F(FormEnvio, LasTeclasDeLaBarraYDelCampo) {
   QTest::keyClick(Campo(3), Qt::Key_F2);
   EXPECT_TRUE(Form().Motor().Exito()) << Mensajes();
   EXPECT_EQ(Texto(0), "7");
+}
+
+// "(" and "&" share their Qt numbers with VB's Down and Up: typed, they are text, the box
+// keeps them and the focus stays; the real arrow and function keys keep their meaning.
+TEST_F(FormEnvio, LaPuntuacionEsTextoYLasFlechasMueven) {
+  Enter(0);
+  Form().show();
+  Form().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+  for (const char* escrito : {"1(2", "3&4", "!\"#$%'),-./*+"}) {
+    Campo(3)->setFocus(Qt::TabFocusReason);
+    Campo(3)->clear();
+    QTest::keyClicks(Campo(3), escrito);
+    EXPECT_EQ(Texto(3), escrito);
+    EXPECT_EQ(QApplication::focusWidget(), Campo(3)) << escrito;
+  }
+  EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
+  // Up goes back to the number (the two boxes between are locked), Down on again.
+  Campo(3)->clear();
+  Campo(3)->setTag("FECHA");
+  QTest::keyClick(Campo(3), Qt::Key_Up);
+  EXPECT_EQ(QApplication::focusWidget(), Campo(0));
+  QTest::keyClick(Campo(0), Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), Campo(3));
+  // F3 is the bar's lookup on a box with a tag.
+  dialogos_->texts = {"15/12/2026"};
+  QTest::keyClick(Campo(3), Qt::Key_F3);
+  ASSERT_EQ(dialogos_->shown.size(), 1u);
+  EXPECT_EQ(dialogos_->shown[0].kind, "ElegirFecha");
+  EXPECT_EQ(Texto(3), "15/12/2026");
 }
 
 TEST_F(FormEnvio, AlMostrarseOfreceLaTransmisionIncompleta) {

@@ -268,6 +268,37 @@ TEST_F(HelpersControles, NavigationKeysMoveTheFocus) {
   EXPECT_EQ(f.w.focusWidget(), f.txtFields(0));
 }
 
+// A key's VB code follows what the key is; a typed character whose Qt number happens to be a
+// VB code (38 "&" is Up, 40 "(" is Down) is text, code 0.
+TEST_F(HelpersControles, KeyCodesByWhatTheKeyIs) {
+  const int kp = Qt::KeypadModifier;
+  struct Caso {
+    int tecla, modificadores, esperado;
+  } casos[] = {
+      {Qt::Key_A, 0, 65}, {Qt::Key_Z, Qt::ShiftModifier, 90}, {Qt::Key_0, 0, 48}, {Qt::Key_9, 0, 57},
+      {Qt::Key_0, kp, 96}, {Qt::Key_9, kp, 105}, {Qt::Key_Asterisk, kp, 106}, {Qt::Key_Plus, kp, 107},
+      {Qt::Key_Minus, kp, 109}, {Qt::Key_Period, kp, 110}, {Qt::Key_Slash, kp, 111}, {Qt::Key_Enter, kp, 13},
+      {Qt::Key_F1, 0, 112}, {Qt::Key_F2, 0, 113}, {Qt::Key_F5, 0, 116}, {Qt::Key_F7, 0, 118},
+      {Qt::Key_F12, 0, 123}, {Qt::Key_F16, 0, 127}, {Qt::Key_Return, 0, 13}, {Qt::Key_Backspace, 0, 8},
+      {Qt::Key_Tab, 0, 9}, {Qt::Key_Escape, 0, 27}, {Qt::Key_Space, 0, 32}, {Qt::Key_PageUp, 0, 33},
+      {Qt::Key_PageDown, 0, 34}, {Qt::Key_End, 0, 35}, {Qt::Key_Home, 0, 36}, {Qt::Key_Left, 0, 37},
+      {Qt::Key_Up, 0, 38}, {Qt::Key_Right, 0, 39}, {Qt::Key_Down, 0, 40}, {Qt::Key_Insert, 0, 45},
+      {Qt::Key_Delete, 0, 46}, {Qt::Key_Home, kp, 36},
+      // Punctuation typed on the main keyboard: never a navigation or editing key.
+      {Qt::Key_Exclam, 0, 0}, {Qt::Key_QuoteDbl, 0, 0}, {Qt::Key_NumberSign, 0, 0}, {Qt::Key_Dollar, 0, 0},
+      {Qt::Key_Percent, 0, 0}, {Qt::Key_Ampersand, 0, 0}, {Qt::Key_Apostrophe, 0, 0}, {Qt::Key_ParenLeft, 0, 0},
+      {Qt::Key_ParenRight, 0, 0}, {Qt::Key_Asterisk, 0, 0}, {Qt::Key_Plus, 0, 0}, {Qt::Key_Comma, 0, 0},
+      {Qt::Key_Minus, 0, 0}, {Qt::Key_Period, 0, 0}, {Qt::Key_Slash, 0, 0}, {Qt::Key_Colon, 0, 0},
+      {Qt::Key_BracketLeft, 0, 0}, {Qt::Key_ParenLeft, Qt::ShiftModifier, 0}, {Qt::Key_Ntilde, 0, 0},
+      {Qt::Key_Shift, Qt::ShiftModifier, 0},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(helpers::VbKeyCode(c.tecla, c.modificadores), c.esperado) << std::hex << "0x" << c.tecla;
+  EXPECT_EQ(helpers::VbShift(0), 0);
+  EXPECT_EQ(helpers::VbShift(static_cast<int>(Qt::ShiftModifier | Qt::KeypadModifier)), 1);
+  EXPECT_EQ(helpers::VbShift(static_cast<int>(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)), 7);
+}
+
 // Dialogs that are neither scripted nor unattended: the real date picker is shown.
 class DialogosQt : public ui::Dialogs {
  public:

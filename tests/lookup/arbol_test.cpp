@@ -136,6 +136,21 @@ TEST_F(Arbol, F5AgregaCondicionesSobreDescripcion) {
   EXPECT_EQ(o->Nodos().size(), 1u);
 }
 
+// "%", "_" and "[" typed into the filter are text, as in the list dialog.
+TEST_F(Arbol, F5BuscaLoEscritoSinComodines) {
+  Codigos({{"1", "50% OFF"}, {"2", "5000 OFF"}, {"3", "A_B"}, {"4", "AXB"}, {"5", "[P] x"}, {"6", "P x"}});
+  int f5 = 116;
+  for (const auto& [escrito, filas] : std::vector<std::pair<std::string, size_t>>{
+           {"50%", 1}, {"A_B", 1}, {"[P]", 1}, {"0", 2}}) {
+    auto t = Abrir("SELECT CODIGO, DESCRIPCION FROM PRUEBA_COD");
+    t->CmbSearch[0]->setEditText(QString::fromStdString(escrito));
+    t->CmbSearch_KeyDown(0, f5, 0);
+    // The root node and the rows listed.
+    EXPECT_EQ(t->Nodos().size(), filas + 1) << escrito << ": " << t->SQL;
+  }
+  EXPECT_TRUE(dialogos_->shown.empty());
+}
+
 TEST_F(Arbol, AceptarCodigoDeCuentas) {
   Sql("INSERT INTO TA_CCOSTO (CODIGO, DESCRIPCION) VALUES ('CC1', 'Centro');");
   auto t = Abrir("SELECT CODIGO, RAZON_SOCIAL FROM MA_CUENTAS WHERE CODIGO='C001' UNION ALL SELECT CODIGO, DESCRIPCION FROM TA_CCOSTO",

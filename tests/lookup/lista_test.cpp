@@ -10,9 +10,12 @@
 #include <QTest>
 #include <QThread>
 #include <QTreeWidget>
+#include <algorithm>
 #include <fstream>
 
 #include "Prueba.h"
+#include "db/DB_Dll.h"
+#include "db/LiteralesSql.h"
 #include "outside/runtime/TextFile.h"
 
 namespace {
@@ -176,6 +179,84 @@ TEST_F(Lista, TecladoRealEnLasCajas) {
   QTest::keyClick(f->ListView1, Qt::Key_Escape);
   EXPECT_FALSE(f->Valores);
   EXPECT_EQ(f->ValorDevuelto.text(), "");
+}
+
+// "%", "_", "[" and the escape character typed into a filter box are text: F5 lists exactly the
+// rows that hold (or start with) what was typed, in both forms, typed key by key.
+TEST_F(Lista, F5BuscaLoEscritoSinComodines) {
+  Sql("CREATE TABLE PRUEBA_FILTRO (DESCRIPCION VARCHAR(40));"
+      "INSERT INTO PRUEBA_FILTRO VALUES ('50% OFF'),('5000 OFF'),('A_B caja'),('AXB caja'),('[PROMO] Caja'),"
+      "('PROMO Caja'),('O''Higgins'),('Mate'),('Rojo'),('100% algodon'),('x!y'),('Caja [A-Z]');");
+  using Filas = std::vector<std::string>;
+  struct Caso {
+    const char* escrito;
+    bool contiene;
+    Filas filas;
+  } casos[] = {
+      {"50%", true, {"50% OFF"}},
+      {"50%", false, {"50% OFF"}},
+      {"0%", true, {"100% algodon", "50% OFF"}},
+      {"%", false, {}},
+      {"A_B", true, {"A_B caja"}},
+      {"A_B", false, {"A_B caja"}},
+      {"_", true, {"A_B caja"}},
+      {"[PROMO]", true, {"[PROMO] Caja"}},
+      {"[PROMO]", false, {"[PROMO] Caja"}},
+      {"PROMO", false, {"PROMO Caja"}},
+      {"[A-Z]", true, {"Caja [A-Z]"}},
+      {"!", true, {"x!y"}},
+      {"x!", false, {"x!y"}},
+      {"O'H", true, {"O'Higgins"}},
+      {"O'", false, {"O'Higgins"}},
+      // The operator's own wildcards stay: a blank (contains) and "*" (starts with).
+      {"50 OFF", true, {"50% OFF", "5000 OFF"}},
+      {"*_", false, {"A_B caja"}},
+  };
+  for (const Caso& c : casos) {
+    auto f = Abrir("SELECT DESCRIPCION FROM PRUEBA_FILTRO ORDER BY DESCRIPCION",
+                   [&](Lib_FrmCons3& x) { x.CfgUsaConsultaLIKE = c.contiene; });
+    f->show();
+    QTest::keyClicks(f->CmbSearch[0], c.escrito);
+    QTest::keyClick(f->CmbSearch[0], Qt::Key_F5);
+    Filas filas = Columna(*f, 0);
+    std::sort(filas.begin(), filas.end());
+    EXPECT_EQ(filas, c.filas) << c.escrito << (c.contiene ? " contiene: " : " empieza: ") << f->SQL;
+  }
+  EXPECT_TRUE(dialogos_->shown.empty()) << dialogos_->shown[0].prompt;
+  // The statement keeps its shape; an escape brings its ESCAPE clause, plain text none.
+  auto f = Abrir("SELECT DESCRIPCION FROM PRUEBA_FILTRO ORDER BY DESCRIPCION",
+                 [](Lib_FrmCons3& x) { x.CfgUsaConsultaLIKE = true; });
+  Escribir(*f, 0, "[50%] O'H_!");
+  F5(*f, 0);
+  EXPECT_EQ(f->SQL, "SELECT DESCRIPCION FROM PRUEBA_FILTRO  where DESCRIPCION like '%![50!%]%O''H!_!!%' ESCAPE '!' "
+                    "ORDER BY DESCRIPCION  ");
+  Escribir(*f, 0, "caja");
+  F5(*f, 0);
+  EXPECT_NE(f->SQL.find("' ESCAPE '!'  and DESCRIPCION like '%caja%' ORDER BY"), std::string::npos) << f->SQL;
+}
+
+// The pattern of a typed filter on SQL Server and the embedded engine, and on Oracle, where "["
+// is plain text and may not follow the escape; the Oracle translation leaves the literal and
+// its ESCAPE clause as they are.
+TEST(FiltroLike, FormasSqlServerYOracle) {
+  struct Caso {
+    const char* escrito;
+    const char* sqlServer;
+    const char* oracle;
+  } casos[] = {
+      {"50%", "50!%", "50!%"},       {"A_B", "A!_B", "A!_B"}, {"[PROMO]", "![PROMO]", "[PROMO]"},
+      {"x!y", "x!!y", "x!!y"},       {"O'H", "O'H", "O'H"},   {"Caja 1", "Caja 1", "Caja 1"},
+      {"[a-z]%_!", "![a-z]!%!_!!", "[a-z]!%!_!!"},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(db::EscapeLike(c.escrito, false), c.sqlServer) << c.escrito;
+    EXPECT_EQ(db::EscapeLike(c.escrito, true), c.oracle) << c.escrito;
+  }
+  const std::string condicion = " where DESCRIPCION like '%" + db::QuoteInner(db::EscapeLike("[PROMO] 50%", true)) +
+                                "%'" + db::kLikeEscapeClause + " ORDER BY DESCRIPCION";
+  EXPECT_EQ(condicion, " where DESCRIPCION like '%[PROMO] 50!%%' ESCAPE '!' ORDER BY DESCRIPCION");
+  const std::string oracle = db::TranslateToOracle("SELECT DESCRIPCION FROM PRUEBA_FILTRO " + condicion);
+  EXPECT_NE(oracle.find(condicion), std::string::npos) << oracle;
 }
 
 TEST_F(Lista, F5EmpiezaConYAgrupado) {

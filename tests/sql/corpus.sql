@@ -1111,6 +1111,9 @@ SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES  where NOMBRE like '%o''b%' ORDER
 --# list dialog F5, second condition and starts-with form before GROUP BY
 SELECT NOMBRE, COUNT(*) AS N FROM V_TA_VENDEDORES  where NOMBRE like '%ía%'  and NOMBRE like 'M%' GROUP BY NOMBRE ORDER BY NOMBRE  
 --@@
+--# list dialog F5, typed pattern characters escaped, accumulated with a plain condition
+SELECT DESCRIPCION FROM V_MA_ARTICULOS  where DESCRIPCION like '%![50!%]%O''H!_!!%' ESCAPE '!'  and DESCRIPCION like 'caja%' ORDER BY DESCRIPCION  
+--@@
 --# list dialog F5 with the article prefix
 SELECT v_ma_articulos.IDARTICULO, v_ma_articulos.DESCRIPCION FROM v_ma_articulos WHERE ACTIVO = 1  and v_ma_articulos.DESCRIPCION like 'yer%'  
 --@@
@@ -1119,6 +1122,9 @@ SELECT     TOP 100 PERCENT IdFamilia, Descripcion, (SELECT     TOP 1 idfamilia F
 --@@
 --# tree dialog F5
 SELECT CODIGO, DESCRIPCION FROM TA_CCOSTO  where Descripcion like '%d''x%' order by CODIGO
+--@@
+--# tree dialog F5, typed pattern characters escaped
+SELECT CODIGO, DESCRIPCION FROM TA_CCOSTO  where Descripcion like '%10!%!_![a!]%' ESCAPE '!' order by CODIGO
 --@@
 --# tree dialog accept: family, cost centre, account
 SELECT TOP 1  * FROM V_TA_FAMILIAS with(nolock)  WHERE LTRIM(RTRIM(IDFAMILIA)) ='0101'
