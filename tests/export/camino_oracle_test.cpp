@@ -8,6 +8,7 @@
 // Oracle's rules; the texts the embedded engine and SQL Server get stay as they are.
 #include <QApplication>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <set>
@@ -397,6 +398,32 @@ TEST_F(BaseExport, UnOracleAnteriorA18cSeDiceAntesDeEscribirNada) {
       EXPECT_GT(oracle.textos.size(), static_cast<size_t>(preguntas));
     }
   }
+}
+
+// A view script run from the form on Oracle: its statements get Oracle's dialect (a date put in
+// by the script's placeholder included) and SQL Server's SET NOCOUNT is not sent.
+TEST_F(BaseExport, UnGuionDeVistasLlegaAOracleSinSetNocount) {
+  setenv("TMPDIR", carpeta_.c_str(), 1);
+  envio::FrmEnvioIMaestros form;
+  form.AlFinalizar = [] {};
+  form.AbrirArchivo = [](const std::string&) { return true; };
+  form.PrimeraActivacion = false;
+  const std::string ruta = carpeta_ + "/vistas.sql";
+  std::ofstream(ruta, std::ios::binary) << "INSERT INTO PRUEBA_B (X) VALUES ('<DATE>')\r\nGO\r\n"
+                                           "UPDATE PRUEBA_B SET X = ISNULL(X, 0) FROM PRUEBA_B WHERE Y <> ''\r\n";
+  soporte::OracleGrabado oracle;
+  auto ora = std::make_shared<DB_Dll>();
+  ora->gEsAdmin = true;
+  ora->gConnString = soporte::OracleGrabado::Cadena();
+  ora->gCnn.Open(ora->gConnString);
+  ora->gOpenFlag = true;
+  SetConexionDB(ora);
+  form.VerVistas(ruta);
+  SetConexionDB(db_);
+  unsetenv("TMPDIR");
+  ASSERT_EQ(oracle.textos.size(), 2u) << Mensajes();
+  for (const auto& t : oracle.textos) EXPECT_EQ(FaltasOracle(t), std::vector<std::string>{}) << t;
+  EXPECT_NE(oracle.textos[0].find("VALUES (TO_DATE('"), std::string::npos) << oracle.textos[0];
 }
 
 // The rules the check applies, on texts Oracle refuses and on their Oracle forms.
