@@ -15,6 +15,7 @@
 
 #include "common/Errores.h"
 #include "common/Formato.h"
+#include "db/DB_Dll.h"
 #include "db/LiteralesSql.h"
 #include "export/FrmEnvioIMaestros.h"
 #include "lookup/Lib_FrmCons3Tree.h"
@@ -217,6 +218,10 @@ TEST_F(CaminoOracle, CadaSentenciaLlegaAOracleEnSuDialecto) {
     registro = registro || (t.rfind("UPDATE MV_TRANSMISIONES SET LOG='V_TA_UNIDAD", 0) == 0 &&
                             t.find("' FROM MV_TRANSMISIONES WHERE TRANSMISION=15 AND TIPO='M'") != std::string::npos);
   EXPECT_TRUE(registro);
+  for (const auto& [camino, t] : capturados)
+    EXPECT_TRUE(t.find("ROWNUM") == std::string::npos && t.find("TO_DATE(") == std::string::npos &&
+                t.find("ORA$PTT") == std::string::npos)
+        << t;
 
   // The same texts on an Oracle connection, by the road each took.
   soporte::OracleGrabado oracle;
@@ -424,6 +429,24 @@ TEST_F(BaseExport, UnGuionDeVistasLlegaAOracleSinSetNocount) {
   ASSERT_EQ(oracle.textos.size(), 2u) << Mensajes();
   for (const auto& t : oracle.textos) EXPECT_EQ(FaltasOracle(t), std::vector<std::string>{}) << t;
   EXPECT_NE(oracle.textos[0].find("VALUES (TO_DATE('"), std::string::npos) << oracle.textos[0];
+}
+
+// On an Oracle connection a text is translated once: the connection translates what it is
+// handed, except a text marked as the engine's own (what the database class translated itself).
+TEST(ConexionOracle, TraduceUnaVezLoQueNoEsSuyo) {
+  soporte::OracleGrabado oracle;
+  ado::Connection cn;
+  cn.OracleDialect = [](const std::string& s) { return db::TranslateToOracle(s); };
+  cn.Open(soporte::OracleGrabado::Cadena());
+  cn.Execute("UPDATE T SET A = ISNULL(B, 0) FROM T WHERE C = ''");
+  cn.Execute("SELECT TOP 1 A FROM T", nullptr, {}, ado::EngineText());
+  ado::Recordset rs;
+  rs.CursorLocation = ado::adUseClient;
+  rs.Open("select getdate() as f", cn, ado::adOpenForwardOnly, ado::adLockReadOnly);
+  rs.Open("SELECT A FROM T WHERE ROWNUM <= 1", cn, ado::adOpenForwardOnly, ado::adLockReadOnly, ado::EngineText(1));
+  EXPECT_EQ(oracle.textos, (std::vector<std::string>{"UPDATE T SET A = NVL(B, 0) WHERE C  IS NULL ",
+                                                     "SELECT TOP 1 A FROM T", "select SYSDATE as f FROM DUAL",
+                                                     "SELECT A FROM T WHERE ROWNUM <= 1"}));
 }
 
 // The rules the check applies, on texts Oracle refuses and on their Oracle forms.
