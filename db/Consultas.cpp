@@ -77,18 +77,19 @@ bool DB_Dll::ExisteEnTablaImpl(bool st, const std::string& Tabla, const std::str
             if (!st) sql = SS_TSinonimos(sql);
           },
           [&] {
-            std::string x = st ? sql : ORACLE_Dicc(sql);
+            // On Oracle every member of the family reads through the translation.
+            std::string x = owner.ORACLE_Dicc(sql);
             if (dbHooks().beforeOpen) dbHooks().beforeOpen(owner, x);
             if (!Lrcs) {
               ado::Recordset rs;
-              rs.Open(x, owner.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+              rs.Open(x, owner.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, ado::EngineText());
               result = !rs.BOF();
               rs.Close();
             } else {
               if (Lrcs->State() != ado::adStateClosed) Lrcs->Close();
               int ct = SoloLectura ? ado::adOpenForwardOnly : Lrcs->CursorType;
               int lt = SoloLectura ? ado::adLockReadOnly : Lrcs->LockType;
-              Lrcs->Open(x, owner.gCnn, ct, lt, -1);
+              Lrcs->Open(x, owner.gCnn, ct, lt, ado::EngineText());
               result = !Lrcs->BOF();
             }
           },
@@ -313,4 +314,57 @@ bool DB_Dll::VerCampoDB(const std::string& tabla, const std::string& campo, bool
     }
   }
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What an Oracle server takes
+
+bool db::EsFalloDeSerializacion(const vb::VbError& e, const ado::Errors& errores) {
+  auto es = [](const std::string& texto) { return vb::ascii::Contains(texto, "ORA-08177"); };
+  if (es(e.description())) return true;
+  for (const auto& x : errores.items())
+    if (es(x.Description)) return true;
+  return false;
+}
+
+void db::ReintentarSiNoSerializa(DB_Dll& db, const std::function<void()>& transaccion, int intentos) {
+  for (int intento = 1;; ++intento) {
+    try {
+      transaccion();
+      return;
+    } catch (const vb::VbError& e) {
+      if (!EsFalloDeSerializacion(e, db.gCnn.errors())) throw;
+      if (intento >= intentos)
+        throw vb::VbError(e.number(),
+                          "Oracle no pudo serializar la transacción (ORA-08177): otro usuario modificó a la vez "
+                          "las mismas filas. Se intentó " + std::to_string(intentos) +
+                              " veces sin éxito; vuelva a intentarlo.",
+                          e.source());
+    }
+  }
+}
+
+int db::VersionOracle(DB_Dll& db) {
+  if (!db.EsOracle() || db.gCnn.State() == ado::adStateClosed) return 0;
+  try {
+    ado::Recordset rs;
+    rs.CursorLocation = ado::adUseClient;  // one statement, no count before it
+    rs.Open("SELECT VERSION FROM PRODUCT_COMPONENT_VERSION WHERE PRODUCT LIKE 'Oracle%'", db.gCnn,
+            ado::adOpenForwardOnly, ado::adLockReadOnly, ado::EngineText());
+    int v = 0;
+    if (rs.State() != ado::adStateClosed && !rs.Eof()) v = static_cast<int>(vb::Val(Texto(rs.Fields(0L).Value())));
+    if (rs.State() != ado::adStateClosed) rs.Close();
+    return v;
+  } catch (...) {
+    return 0;
+  }
+}
+
+bool db::OracleAdmiteMarcado(DB_Dll& db, std::string& mensaje) {
+  const int v = VersionOracle(db);
+  if (v == 0 || v >= 18) return true;
+  mensaje = "El servidor es Oracle " + std::to_string(v) +
+            ": marcar las filas transmitidas necesita Oracle 18c o posterior; no se generó la transmisión.";
+  ui::dialogs().MsgBox(mensaje, ui::vbCritical, "Aviso al operador");
+  return false;
 }

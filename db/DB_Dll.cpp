@@ -111,7 +111,10 @@ void OlvidarSesionDB() {
   dbHooks().exeName = DbHooks{}.exeName;
 }
 
-DB_Dll::DB_Dll() = default;
+DB_Dll::DB_Dll() {
+  // What reaches an Oracle connection without passing ORACLE_Dicc is translated there.
+  gCnn.OracleDialect = [](const std::string& sql) { return db::TranslateToOracle(sql); };
+}
 DB_Dll::~DB_Dll() {
   try {
     if (gCnn.State() != ado::adStateClosed) gCnn.Close();
@@ -443,11 +446,11 @@ class ConnectionTarget final : public db::ScriptTarget {
   void RollbackTrans() override { cn_.RollbackTrans(); }
   void Execute(const std::string& sql, long& affected) override {
     if (dbHooks().beforeExecute) dbHooks().beforeExecute(db_, sql);
-    cn_.Execute(sql, &affected);
+    cn_.Execute(sql, &affected, {}, ado::EngineText());
   }
   bool Exists(const std::string& select) override {
     ado::Recordset rs;
-    rs.Open(select, cn_, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+    rs.Open(select, cn_, ado::adOpenForwardOnly, ado::adLockReadOnly, ado::EngineText());
     bool found = !rs.Eof();
     rs.Close();
     return found;
@@ -469,7 +472,7 @@ std::unique_ptr<ado::Recordset> DB_Dll::EjecutaScriptOracle(std::string& script,
     // A lone SELECT or EXEC runs as it is, and its rows come back.
     std::string x = ORACLE_Dicc(vb::Trim(script));
     if (dbHooks().beforeExecute) dbHooks().beforeExecute(*this, x);
-    rs = gCnn.Execute(x, &affected);
+    rs = gCnn.Execute(x, &affected, {}, ado::EngineText());
     script.clear();
   }
   if (gCnn.errors().Count() == 1 && gCnn.errors().Item(0).Number == 265929) gCnn.errors().Clear();
@@ -543,6 +546,7 @@ void DB_Dll::AbrirRecordset(std::string& SentenciaSQL, ado::Recordset& Lrcs, ado
   const int maxAutoReopens = 1;
   int autoReopens = 0;
   std::string text;
+  bool propio = false;  // the text is Oracle's own: translated here, or the caller's as written
   ado::Connection* cn = Conexionactiva ? Conexionactiva : &gCnn;
 
   // After a successful reconnection the open runs again while the automatic re-executions last;
@@ -559,10 +563,14 @@ void DB_Dll::AbrirRecordset(std::string& SentenciaSQL, ado::Recordset& Lrcs, ado
       {
           [&] { CierraRecordset(Lrcs); },
           [&] { SentenciaSQL = SS_TSinonimos(SentenciaSQL); },
-          [&] { text = (ConvOracle && EsOracle()) ? ORACLE_Dicc(SentenciaSQL) : SentenciaSQL; },
+          [&] {
+            const bool traducir = ConvOracle && EsOracle();
+            text = traducir ? ORACLE_Dicc(SentenciaSQL) : SentenciaSQL;
+            propio = traducir || !ConvOracle;
+          },
           [&] {
             if (dbHooks().beforeOpen) dbHooks().beforeOpen(*this, text);
-            Lrcs.Open(text, *cn, CursorType, LockType, Options);
+            Lrcs.Open(text, *cn, CursorType, LockType, propio ? ado::EngineText(Options) : Options);
           },
       },
       [&](const vb::VbError& e) -> int {

@@ -234,6 +234,20 @@ int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
                      const std::function<std::string(const std::string&)>& translate);
 // The Oracle translation itself (the connection test left out).
 std::string TranslateToOracle(const std::string& sql);
+// Oracle refused a serializable transaction because another user committed rows it had read
+// (ORA-08177, "can't serialize access"): nothing of it was committed.
+bool EsFalloDeSerializacion(const vb::VbError& e, const ado::Errors& errores);
+// Runs `transaccion` (one transaction, committed at its end or rolled back when it throws) and,
+// while Oracle refuses it with ORA-08177, runs it again, `intentos` times in all; then raises
+// a Spanish message. Any other failure goes to the caller at once.
+void ReintentarSiNoSerializa(DB_Dll& db, const std::function<void()>& transaccion, int intentos = 3);
+// The Oracle server's major version (18 for 18c); 0 when the connection is no Oracle one or the
+// server does not tell.
+int VersionOracle(DB_Dll& db);
+// Marking what a transmission sends keeps the exported keys in a private temporary table,
+// which Oracle has from 18c on. Returns false, with `mensaje` set to one Spanish line and that
+// line shown, when the server is an older Oracle; true otherwise.
+bool OracleAdmiteMarcado(DB_Dll& db, std::string& mensaje);
 // The restricted-table rewrite itself.
 std::string SynonymRewrite(const std::string& sql, bool esAdmin, bool confidencialidad);
 // A value of an ADO-style connection string, brace-quoted when it would otherwise change the

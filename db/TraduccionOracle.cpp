@@ -97,6 +97,63 @@ std::string TopAtDepth0(const std::string& s) {
   return A + " " + R + " " + C + " " + "" + " " + "";
 }
 
+// A scalar subquery SELECT TOP 1 c FROM ... ORDER BY c DESC is the largest c: written as MAX(c)
+// the subquery keeps its correlation one level deep, where every Oracle version resolves it
+// (the ROWNUM form would nest it inside an inline view, two levels below the outer row).
+// Empty or all NULL, both give NULL. Only where the subquery stands for one value.
+std::string TopOneAsMax(const std::string& before, const std::string& inner) {
+  std::string mask = CodeMask(inner);
+  static const std::regex form(
+      R"(^\s*SELECT\s+TOP\s+1\s+([A-Za-z_][\w$#]*(?:\.[A-Za-z_][\w$#]*)?)\s+FROM\s+([\s\S]*?)\s+ORDER\s+BY\s+([A-Za-z_][\w$#]*(?:\.[A-Za-z_][\w$#]*)?)\s+DESC\s*$)",
+      std::regex::icase);
+  std::smatch m;
+  if (!std::regex_match(mask, m, form)) return "";
+  auto last = [](const std::string& c) { size_t d = c.rfind('.'); return d == std::string::npos ? c : c.substr(d + 1); };
+  const std::string c = m[1].str(), o = m[3].str();
+  bool same = vb::ascii::Equals(c, o) ||
+              ((c.find('.') == std::string::npos || o.find('.') == std::string::npos) && vb::ascii::Equals(last(c), last(o)));
+  if (!same) return "";
+  std::string body = mask.substr(static_cast<size_t>(m.position(2)), static_cast<size_t>(m.length(2)));
+  auto bdepth = Depths(body);
+  for (const char* w : {"GROUP BY", "UNION", "INTERSECT", "EXCEPT", "MINUS"})
+    if (FindWordDepth0(body, bdepth, w) != std::string::npos) return "";
+  // A derived table would lose its column name; EXISTS would always hold.
+  std::string b = vb::ascii::Upper(vb::ascii::TrimAllSpace(CodeMask(before)));
+  for (const char* w : {"FROM", "JOIN", "EXISTS", "APPLY"}) {
+    std::string_view k(w);
+    if (b.size() >= k.size() && b.compare(b.size() - k.size(), k.size(), k) == 0 &&
+        (b.size() == k.size() || !IsWordChar(b[b.size() - k.size() - 1])))
+      return "";
+  }
+  return "SELECT MAX(" + inner.substr(static_cast<size_t>(m.position(1)), static_cast<size_t>(m.length(1))) + ") FROM " +
+         inner.substr(static_cast<size_t>(m.position(2)), static_cast<size_t>(m.length(2)));
+}
+
+// UPDATE t SET ... FROM t WHERE ...: a FROM that names the updated table alone adds nothing,
+// and Oracle refuses it. Any other FROM (a join, an alias) is left as it is.
+std::string RuleUpdateFrom(const std::string& s) {
+  std::string mask = CodeMask(s);
+  static const std::regex head(R"(^\s*UPDATE\s+([A-Za-z_#@][\w$#@]*(?:\.[A-Za-z_#@][\w$#@]*)?)\s+SET\s)",
+                               std::regex::icase);
+  std::smatch m;
+  if (!std::regex_search(mask, m, head)) return s;
+  auto depth = Depths(mask);
+  size_t from = FindWordDepth0(mask, depth, "FROM", static_cast<size_t>(m.length(0)));
+  if (from == std::string::npos) return s;
+  auto blank = [&](size_t i) { return i < mask.size() && std::isspace(static_cast<unsigned char>(mask[i])); };
+  size_t p = from + 4;
+  while (blank(p)) ++p;
+  size_t q = p;
+  while (q < mask.size() && (IsWordChar(mask[q]) || mask[q] == '.' || mask[q] == '$' || mask[q] == '#' || mask[q] == '@')) ++q;
+  if (q == p || !vb::ascii::Equals(mask.substr(p, q - p), m[1].str())) return s;
+  size_t r = q;
+  while (blank(r)) ++r;
+  if (r < mask.size() && FindWordDepth0(mask, depth, "WHERE", r) != r) return s;
+  size_t b = from;
+  while (b > 0 && blank(b - 1)) --b;
+  return s.substr(0, b) + s.substr(q);
+}
+
 std::string RuleTop(std::string s) {
   size_t from = 0;
   for (int guard = 0; guard < 64; ++guard) {
@@ -129,7 +186,9 @@ std::string RuleTop(std::string s) {
         else if (mask[close] == ')') { if (d == 0) break; --d; }
         ++close;
       }
-      next = s.substr(0, open + 1) + TopAtDepth0(s.substr(open + 1, close - open - 1)) + s.substr(close);
+      std::string inner = s.substr(open + 1, close - open - 1);
+      std::string asMax = TopOneAsMax(s.substr(0, open), inner);
+      next = s.substr(0, open + 1) + (asMax.empty() ? TopAtDepth0(inner) : asMax) + s.substr(close);
     }
     if (next == s) from = t + 3;
     else { s = next; from = 0; }
@@ -261,24 +320,47 @@ std::string RuleCharindex(std::string s) {
   return s;
 }
 
-// After the first WHERE: "= ''" and "=''" become " IS NULL " (not "<=", ">=", "!=").
+// After the first WHERE, a comparison with the empty text ('' or N'', on either side) tests for
+// NULL: Oracle stores an empty text as NULL, so "= ''" would never hold and "<> ''" never either.
+// "<=", ">=" and the like are left alone.
 std::string RuleEmptyText(const std::string& s) {
   std::string mask = CodeMask(s);
   size_t w = vb::ascii::Find(mask, "WHERE ");
   if (w == std::string::npos) return s;
+  static const std::regex after(R"(^(\s*)(=|<>|!=)\s*((?:[A-Za-z_][\w$#]*|"[^"]*")(?:\.(?:[A-Za-z_][\w$#]*|"[^"]*"))*))");
   std::string out;
-  for (const auto& seg : Segments(s)) {
-    std::string part = s.substr(seg.begin, seg.end - seg.begin);
-    if (seg.literal && part == "''" && seg.begin > w) {
-      auto opOk = [&](size_t eq) { return eq == 0 || (out[eq - 1] != '<' && out[eq - 1] != '>' && out[eq - 1] != '!'); };
-      if (out.size() >= 2 && out.compare(out.size() - 2, 2, "= ") == 0 && opOk(out.size() - 2)) {
-        out.resize(out.size() - 2);
-        out += " IS NULL ";
-        continue;
-      }
-      if (!out.empty() && out.back() == '=' && opOk(out.size() - 1)) {
-        out.pop_back();
-        out += " IS NULL ";
+  const auto segs = Segments(s);
+  size_t skip = 0;  // characters of the next code segment already consumed
+  for (size_t i = 0; i < segs.size(); ++i) {
+    const auto& seg = segs[i];
+    std::string part = s.substr(seg.begin + skip, seg.end - seg.begin - skip);
+    skip = 0;
+    if (!(seg.literal && part == "''" && seg.begin > w)) {
+      out += part;
+      continue;
+    }
+    const bool national = !out.empty() && (out.back() == 'N' || out.back() == 'n') &&
+                          (out.size() == 1 || !IsWordChar(out[out.size() - 2]));
+    size_t k = out.size() - (national ? 1 : 0);
+    while (k > 0 && out[k - 1] == ' ') --k;
+    if (k >= 2 && (out.compare(k - 2, 2, "<>") == 0 || out.compare(k - 2, 2, "!=") == 0)) {
+      out.resize(k - 2);
+      out += " IS NOT NULL ";
+      continue;
+    }
+    if (k >= 1 && out[k - 1] == '=' && (k < 2 || (out[k - 2] != '<' && out[k - 2] != '>' && out[k - 2] != '!'))) {
+      out.resize(k - 1);
+      out += " IS NULL ";
+      continue;
+    }
+    // The empty text first: '' = X becomes X IS NULL.
+    std::smatch m;
+    if (i + 1 < segs.size() && !segs[i + 1].literal) {
+      const std::string next = s.substr(segs[i + 1].begin, segs[i + 1].end - segs[i + 1].begin);
+      if (std::regex_search(next, m, after)) {
+        if (national) out.pop_back();
+        out += m[3].str() + (m[2].str() == "=" ? " IS NULL " : " IS NOT NULL ");
+        skip = static_cast<size_t>(m.length(0));
         continue;
       }
     }
@@ -353,10 +435,13 @@ std::string TranslateToOracle(const std::string& valor) {
   if (unterminated) throw vb::VbError::of(5);
   std::string s = StripHints(valor);
   s = OracleNames(s);
+  s = RuleUpdateFrom(s);
   s = RuleTop(s);
   s = MapCode(s, [](std::string_view code) {
     std::string c(code);
-    for (const char* f : {" LEN(", " LEN (", " LEN  (", " LEN   (", " LEN    ("}) c = vb::ascii::Replace(c, f, " LENGTH(");
+    // LEN( as a function wherever it stands ("(Len(", ",len ("), never inside a longer name.
+    static const std::regex len(R"(\bLEN\s*\()", std::regex::icase);
+    c = std::regex_replace(c, len, "LENGTH(");
     c = vb::ReplaceBytes(c, "[", "\"");
     c = vb::ReplaceBytes(c, "]", "\"");
     return c;

@@ -174,7 +174,10 @@ void FrmEnvioIMaestros::VerVistas(const std::string& archivo, QWidget* /*frm*/) 
          }
          script.close();
        },
-       [&] { db.gCnn.Execute("SET NOCOUNT ON"); }},
+       [&] {
+         // SQL Server's own setting: Oracle has none (the statements reach it in its dialect).
+         if (!db.EsOracle()) db.gCnn.Execute("SET NOCOUNT ON");
+       }},
       [](const vb::VbError& e) { return fg().TratarError(e, {}, std::string("Ejecutar")); });
   if (!preparado) {
     if (salida.isOpen()) salida.close();

@@ -25,7 +25,7 @@ RegistroTransmision::RegistroTransmision(DB_Dll& db, std::function<void(const st
 long RegistroTransmision::Ejecutar(const std::string& sql, const std::vector<vb::Variant>& params) {
   if (alEjecutar_) alEjecutar_(sql);
   long afectadas = 0;
-  db_.gCnn.Execute(db_.EsOracle() ? db_.ORACLE_Dicc(sql) : sql, &afectadas, params);
+  db_.gCnn.Execute(sql, &afectadas, params);
   return afectadas;
 }
 
@@ -33,7 +33,7 @@ long RegistroTransmision::SiguienteNumero() {
   const std::string sql = "SELECT MAX(Transmision) AS TRANSMISION FROM MV_TRANSMISIONES";
   if (alEjecutar_) alEjecutar_(sql);
   ado::Recordset rs;
-  rs.Open(db_.EsOracle() ? db_.ORACLE_Dicc(sql) : sql, db_.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+  rs.Open(sql, db_.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
   long n = 1;
   if (!rs.Eof()) {
     vb::Currency mayor = gFunciones().ValorMoneda(gFunciones().TextoDeCampo(rs.Fields("Transmision")));
@@ -100,7 +100,7 @@ std::optional<EstadoRegistro> RegistroTransmision::Estado(const std::string& num
     try {
       if (alEjecutar_) alEjecutar_(sql);
       ado::Recordset rs;
-      rs.Open(db_.EsOracle() ? db_.ORACLE_Dicc(sql) : sql, db_.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+      rs.Open(sql, db_.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
       long n = rs.Eof() ? 0 : static_cast<long>(vb::Val(rs.Fields(0L).Value().text()));
       rs.Close();
       return n;

@@ -83,7 +83,6 @@ std::string NumeroDelArchivo(const std::string& ruta) {
 std::optional<std::vector<std::string>> Consultar(DB_Dll& db, std::string sql) {
   try {
     sql = db.SS_TSinonimos(sql);
-    if (db.EsOracle()) sql = db.ORACLE_Dicc(sql);
     ado::Recordset rs;
     rs.Open(sql, db.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
     std::vector<std::string> r;

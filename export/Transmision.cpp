@@ -96,18 +96,16 @@ long NumeroTransmisionValido(const std::string& texto) {
 
 long MotorTransmision::Ejecutar(const std::string& sql, const std::vector<vb::Variant>& params) {
   if (AlEjecutar) AlEjecutar(sql);
-  std::string texto = db().EsOracle() ? db().ORACLE_Dicc(sql) : sql;
   long afectadas = 0;
-  db().gCnn.Execute(texto, &afectadas, params);
+  db().gCnn.Execute(sql, &afectadas, params);
   return afectadas;
 }
 
-// Opens a selection with the restricted-table rules (and the Oracle dialect) applied. A
-// streamed selection reads rows as they are needed instead of all at once.
+// Opens a selection with the restricted-table rules applied (the connection applies the Oracle
+// dialect). A streamed selection reads rows as they are needed instead of all at once.
 void MotorTransmision::AbrirSeleccion(const std::string& sql, ado::Recordset& rs, bool leerEnFlujo) {
   if (AlEjecutar) AlEjecutar(sql);
   std::string texto = db().SS_TSinonimos(sql);
-  if (db().EsOracle()) texto = db().ORACLE_Dicc(texto);
   if (rs.State() != ado::adStateClosed) rs.Close();
   rs.CursorLocation = leerEnFlujo ? ado::adUseServer : ado::adUseClient;
   rs.Open(texto, db().gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
@@ -283,7 +281,8 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
   bool cerrada = false, anulada = false;
   pasoActual_ = "Cierre de la transmisión";
   vb::RunSteps({[&] {
-                 anulada = !MarcarPendientesYCerrar(numero);
+                 // Oracle may refuse the serializable closing when another user commits meanwhile.
+                 db::ReintentarSiNoSerializa(db(), [&] { anulada = !MarcarPendientesYCerrar(numero); });
                  cerrada = !anulada;
                }},
                [this](const vb::VbError& e) { return ManejarErrorTransmision(e); });
@@ -440,6 +439,11 @@ void MotorTransmision::EmpezarCorrida() {
 // checked first; the next free one is read once the folder is taken.
 bool MotorTransmision::PrepararCorrida(EstadoCorrida& r) {
   const Corrida& c = r.c;
+  // A server that cannot mark what is sent is told before anything is written.
+  if (!c.retransmitir && entradas.ChkMovimientos == 0 && !db::OracleAdmiteMarcado(db(), mensajeError_)) {
+    mensajeMostrado_ = true;
+    return r.Fallar("");
+  }
   // The form's bar starts with the run; the progress window's once the run is prepared.
   if (c.ventanaProgreso) avisos_.MostrarProgreso("Cargando", false);
   else r.ArrancarBarra();

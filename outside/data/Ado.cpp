@@ -370,6 +370,7 @@ void Recordset::Open(const std::string& source, Connection& cn, int cursorType, 
   const std::string head = vb::ascii::Upper(vb::ascii::TrimSpace(source));
   if (tableName || (guess && LooksLikeTableName(source) && !head.starts_with("SELECT") && !head.starts_with("EXEC")))
     sql = "SELECT * FROM " + vb::ascii::TrimSpace(source);
+  sql = cn.engineText(sql, options);
 
   cn.errors_.Clear();
   cn.applyIsolation();
@@ -786,6 +787,15 @@ std::vector<std::vector<vb::Variant>> Recordset::GetRows(long rows) {
 
 // ---------------------------------------------------------------- Connection
 
+namespace {
+DriverFactory& InstalledFactory() {
+  static DriverFactory factory;
+  return factory;
+}
+}  // namespace
+
+void SetDriverFactory(DriverFactory factory) { InstalledFactory() = std::move(factory); }
+
 Connection::Connection() = default;
 
 Connection::~Connection() {
@@ -848,8 +858,9 @@ void Connection::Open(const std::string& connectionString, const std::string& us
     throw;
   }
   std::shared_ptr<detail::Driver> drv;
-  if (target.provider == Provider::Sqlite) drv = detail::MakeSqliteDriver();
-  else drv = detail::MakeOdbcDriver(target.provider);
+  if (InstalledFactory()) drv = InstalledFactory()(target.provider);
+  if (!drv && target.provider == Provider::Sqlite) drv = detail::MakeSqliteDriver();
+  else if (!drv) drv = detail::MakeOdbcDriver(target.provider);
   try {
     drv->setLockWait(CommandTimeout);
     drv->open(target, password, ConnectionTimeout);
@@ -883,9 +894,16 @@ int Connection::State() const { return open_ ? adStateOpen : adStateClosed; }
 
 Provider Connection::provider() const { return open_ && driver_ ? driver_->provider() : Provider::None; }
 
-std::unique_ptr<Recordset> Connection::Execute(const std::string& sql, long* recordsAffected,
-                                               const std::vector<vb::Variant>& params) {
+std::string Connection::engineText(const std::string& sql, int options) const {
+  const bool own = options != -1 && (options & adCmdEngineText) != 0;
+  if (own || !OracleDialect || provider() != Provider::Oracle) return sql;
+  return OracleDialect(sql);
+}
+
+std::unique_ptr<Recordset> Connection::Execute(const std::string& text, long* recordsAffected,
+                                               const std::vector<vb::Variant>& params, int options) {
   if (!open_) RaiseAdo(adErrInvalidConnection, kConnectionSource);
+  const std::string sql = engineText(text, options);
   errors_.Clear();
   applyIsolation();
   auto rs = std::make_unique<Recordset>();

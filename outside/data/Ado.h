@@ -3,6 +3,7 @@
 // The program writes SQL Server SQL; the SQLite provider translates it at execution time.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,12 @@ enum NativeError : long { nativeDuplicateKey = 2627, nativeReference = 547, nati
 
 // Odbc: any other ODBC driver named in the string (MSDASQL); its SQL runs as written.
 enum class Provider { None, SqlServer, Oracle, Sqlite, Odbc };
+
+// Ours, not ADO's: an option of Execute and Recordset::Open saying that the text is already
+// written in the engine's own dialect, so an Oracle connection sends it as it is.
+constexpr int adCmdEngineText = 0x10000;
+// `options` (-1 or ADO's bits) with adCmdEngineText added.
+inline int EngineText(int options = -1) { return (options == -1 ? 0 : options) | adCmdEngineText; }
 
 // Both of SQL Server's truncation numbers (8152, and 2628 from SQL Server 2019 on).
 inline bool IsTruncationNative(long native) {
@@ -117,6 +124,11 @@ ConnectionTarget ParseConnectionString(const std::string& adoString, const std::
 // The string without its password keys, as ADO shows ConnectionString once open.
 std::string StripPassword(const std::string& adoString);
 
+// Test seam: makes the engine of every connection opened from now on (nullptr from it, or no
+// factory: the real one). Lets a test stand in for a server it cannot reach.
+using DriverFactory = std::function<std::shared_ptr<detail::Driver>(Provider)>;
+void SetDriverFactory(DriverFactory factory);
+
 class Connection {
  public:
   Connection();
@@ -131,6 +143,10 @@ class Connection {
   int CursorLocation = adUseServer;
   int IsolationLevel = adXactReadCommitted;
   std::string DefaultDatabase;  // set on an open SQL Server connection: its next statement runs there
+  // The program writes SQL Server's dialect: on an Oracle connection Execute and Recordset::Open
+  // pass every text through this translation (the database layer installs it), unless the
+  // text is marked adCmdEngineText. Empty: texts go as written.
+  std::function<std::string(const std::string&)> OracleDialect;
 
   // 3705 when already open. A SQLite file that does not exist is an error, never created.
   void Open(const std::string& connectionString = "", const std::string& user = "",
@@ -143,7 +159,7 @@ class Connection {
   // errors are in Errors() and a VbError with the first error's number is raised.
   // Returns the recordset of the first result that has columns (or a closed one).
   std::unique_ptr<Recordset> Execute(const std::string& sql, long* recordsAffected = nullptr,
-                                     const std::vector<vb::Variant>& params = {});
+                                     const std::vector<vb::Variant>& params = {}, int options = -1);
   long BeginTrans();
   void CommitTrans();
   void RollbackTrans();
@@ -172,6 +188,8 @@ class Connection {
   // Settings changed on the open connection take effect at its next statement.
   void applyIsolation();
   [[noreturn]] void raise(const std::vector<Error>& errors);
+  // The text the engine gets: translated on Oracle unless marked as the engine's own.
+  std::string engineText(const std::string& sql, int options) const;
   friend class Recordset;
 };
 

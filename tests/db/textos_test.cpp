@@ -131,13 +131,54 @@ INSTANTIATE_TEST_SUITE_P(
                 "SELECT * FROM T WHERE OBS = 'top 5 [x] ISNULL( = '''' 10-10'"},
         OraCase{"fix: texts that are no whole date", "SELECT * FROM T WHERE A = '1/2' AND B = '10-10'",
                 "SELECT * FROM T WHERE A = '1/2' AND B = '10-10'"},
-        OraCase{"fix: <= '' untouched", "SELECT * FROM T WHERE A <= '' AND B != ''",
-                "SELECT * FROM T WHERE A <= '' AND B != ''"},
+        OraCase{"fix: <= '' untouched; != '' is <> ''", "SELECT * FROM T WHERE A <= '' AND B != ''",
+                "SELECT * FROM T WHERE A <= '' AND B  IS NOT NULL "},
         OraCase{"fix: server date", "select  getDate() as fecha", "select  SYSDATE as fecha FROM DUAL"},
         OraCase{"fix: owner dbo", "SELECT * FROM dbo.V_TA_UNIDAD WHERE CODIGO = 'dbo.x'",
                 "SELECT * FROM V_TA_UNIDAD WHERE CODIGO = 'dbo.x'"},
         OraCase{"fix: ISO date", "SELECT * FROM T WHERE D >= '2026-12-12T18:30:00'",
-                "SELECT * FROM T WHERE D >= TO_DATE('2026-12-12 18:30:00','YYYY-MM-DD HH24:MI:SS')"}));
+                "SELECT * FROM T WHERE D >= TO_DATE('2026-12-12 18:30:00','YYYY-MM-DD HH24:MI:SS')"},
+        // The road to Oracle: the log update, LEN( anywhere, every comparison with ''.
+        OraCase{"fix: FROM naming the updated table",
+                "UPDATE MV_TRANSMISIONES SET LOG='V_TA_UNIDAD,V_TA_RUBROS' FROM MV_TRANSMISIONES WHERE TRANSMISION=15 AND TIPO='M'",
+                "UPDATE MV_TRANSMISIONES SET LOG='V_TA_UNIDAD,V_TA_RUBROS' WHERE TRANSMISION=15 AND TIPO='M'"},
+        OraCase{"fix: FROM naming the updated table, any case, at the end",
+                "update t set a = 'x FROM t WHERE' from T", "update t set a = 'x FROM t WHERE'"},
+        OraCase{"fix: a FROM that joins stays", "UPDATE A SET X = B.X FROM A INNER JOIN B ON A.K = B.K",
+                "UPDATE A SET X = B.X FROM A INNER JOIN B ON A.K = B.K"},
+        OraCase{"fix: a subquery's FROM stays", "UPDATE A SET X = (SELECT MAX(Y) FROM A) WHERE K = 1",
+                "UPDATE A SET X = (SELECT MAX(Y) FROM A) WHERE K = 1"},
+        OraCase{"fix: LEN( after a parenthesis", "SELECT * FROM T WHERE (Len(LTrim(A)) < 3)",
+                "SELECT * FROM T WHERE (LENGTH(LTrim(A)) < 3)"},
+        OraCase{"fix: len( first in a condition", "SELECT * FROM T WHERE len(ltrim(rtrim(idfamilia))) = 4",
+                "SELECT * FROM T WHERE LENGTH(ltrim(rtrim(idfamilia))) = 4"},
+        OraCase{"fix: LEN inside a name stays", "SELECT XLEN(A), MY_LEN (B) FROM T", "SELECT XLEN(A), MY_LEN (B) FROM T"},
+        OraCase{"fix: <> ''", "SELECT * FROM T WHERE IdFamilia<>'' AND B <> '' AND C != ''",
+                "SELECT * FROM T WHERE IdFamilia IS NOT NULL  AND B  IS NOT NULL  AND C  IS NOT NULL "},
+        OraCase{"fix: '' first", "SELECT * FROM T WHERE '' = A AND '' <> t.B",
+                "SELECT * FROM T WHERE A IS NULL  AND t.B IS NOT NULL "},
+        OraCase{"fix: N''", "SELECT * FROM T WHERE A = N'' AND N''<>B", "SELECT * FROM T WHERE A  IS NULL  AND B IS NOT NULL "},
+        OraCase{"fix: '' assigned before WHERE stays", "UPDATE T SET A = '', B = N'' WHERE C = ''",
+                "UPDATE T SET A = '', B = N'' WHERE C  IS NULL "},
+        OraCase{"fix: correlated TOP 1 keeps its correlation one level deep",
+                "SELECT A, (SELECT TOP 1 x.K FROM T x WHERE x.K < b.K ORDER BY x.K DESC) AS P FROM T b",
+                "SELECT A, (SELECT MAX(x.K) FROM T x WHERE x.K < b.K) AS P FROM T b"},
+        OraCase{"fix: TOP 1 under EXISTS keeps ROWNUM",
+                "SELECT * FROM T b WHERE EXISTS (SELECT TOP 1 K FROM T ORDER BY K DESC)",
+                "SELECT * FROM T b WHERE EXISTS (SELECT * FROM (SELECT K FROM T ORDER BY K DESC) WHERE ROWNUM <= 1)"}));
+
+// The family tree's query: every column resolves on Oracle, the parent keeps its correlation one
+// level deep, and blank codes are left out as on SQL Server.
+TEST(Oracle, FamilyTreeQuery) {
+  const std::string in =
+      "SELECT     TOP 100 PERCENT IdFamilia, Descripcion, (SELECT     TOP 1 idfamilia FROM v_ta_familias a  "
+      " Where a.IdFamilia < b.IdFamilia And (Len(LTrim(RTrim(a.IdFamilia))) < Len(LTrim(RTrim(b.IdFamilia)))) "
+      " ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b Where IdFamilia<>'' ORDER BY IdFamilia";
+  EXPECT_EQ(db::TranslateToOracle(in),
+            "SELECT     IdFamilia, Descripcion, (SELECT MAX(idfamilia) FROM v_ta_familias a  "
+            " Where a.IdFamilia < b.IdFamilia And (LENGTH(LTrim(RTrim(a.IdFamilia))) < LENGTH(LTrim(RTrim(b.IdFamilia))))) "
+            "AS \"relative\" FROM V_TA_FAMILIAS b Where IdFamilia IS NOT NULL  ORDER BY IdFamilia");
+}
 
 TEST(Oracle, ApostropheWithoutPartnerIsInvalidArgument) {
   try {
