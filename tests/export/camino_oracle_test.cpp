@@ -143,6 +143,14 @@ class MotorObservado final : public ado::detail::Driver {
 // statement on Oracle) or any other road (translated whole).
 enum class Camino { Guion, Sentencia };
 
+// The program's session, logged in to the recorded Oracle stand-in.
+void AbrirEnOracle(DB_Dll& ora) {
+  ora.gEsAdmin = true;
+  ora.gConnString = soporte::OracleGrabado::Cadena();
+  ora.gCnn.Open(ora.gConnString);
+  ora.gOpenFlag = true;
+}
+
 class CaminoOracle : public BaseExport {
  protected:
   void SetUp() override {
@@ -226,10 +234,7 @@ TEST_F(CaminoOracle, CadaSentenciaLlegaAOracleEnSuDialecto) {
   // The same texts on an Oracle connection, by the road each took.
   soporte::OracleGrabado oracle;
   auto ora = std::make_shared<DB_Dll>();
-  ora->gEsAdmin = true;
-  ora->gConnString = soporte::OracleGrabado::Cadena();
-  ora->gCnn.Open(ora->gConnString);
-  ora->gOpenFlag = true;
+  AbrirEnOracle(*ora);
   ASSERT_TRUE(ora->EsOracle());
   std::string informe;
   size_t enviados = 0;
@@ -371,10 +376,7 @@ TEST_F(BaseExport, UnOracleAnteriorA18cSeDiceAntesDeEscribirNada) {
       return std::nullopt;
     };
     DB_Dll ora;
-    ora.gEsAdmin = true;
-    ora.gConnString = soporte::OracleGrabado::Cadena();
-    ora.gCnn.Open(ora.gConnString);
-    ora.gOpenFlag = true;
+    AbrirEnOracle(ora);
     AvisosGrabados avisos;
     envio::MotorTransmision motor(avisos, ora);
     motor.entradas = motor_->entradas;
@@ -418,10 +420,7 @@ TEST_F(BaseExport, UnGuionDeVistasLlegaAOracleSinSetNocount) {
                                            "UPDATE PRUEBA_B SET X = ISNULL(X, 0) FROM PRUEBA_B WHERE Y <> ''\r\n";
   soporte::OracleGrabado oracle;
   auto ora = std::make_shared<DB_Dll>();
-  ora->gEsAdmin = true;
-  ora->gConnString = soporte::OracleGrabado::Cadena();
-  ora->gCnn.Open(ora->gConnString);
-  ora->gOpenFlag = true;
+  AbrirEnOracle(*ora);
   SetConexionDB(ora);
   form.VerVistas(ruta);
   SetConexionDB(db_);
