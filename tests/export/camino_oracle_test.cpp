@@ -22,6 +22,7 @@
 #include "outside/data/Driver.h"
 #include "tests/export/BaseExport.h"
 #include "tests/support/OracleGrabado.h"
+#include "tests/support/SupresionesLsan.h"
 
 namespace prueba_envio {
 namespace {
