@@ -287,11 +287,4 @@ void SentenciasTablasCodigo(const std::string codigos[3], const std::string desc
   }
 }
 
-void ActualizarTablasCodigo(const std::string codigos[3], const std::string descAlta[3],
-                            const std::string descCambio[3]) {
-  std::vector<std::string> sentencias;
-  SentenciasTablasCodigo(codigos, descAlta, descCambio, sentencias);
-  for (const std::string& s : sentencias) Ejecutar(s);
-}
-
 }  // namespace articles

@@ -158,11 +158,8 @@ std::vector<std::string> SentenciasTablaCodigo(int tabla, const std::string& cod
 // category, type or unit description found, or the next free one, with the statement that
 // registers it appended to `altas`.
 std::string CodigoParaGuardar(const std::string& tabla, std::string& descripcion, std::vector<std::string>& altas);
-// Runs the statements of the code tables of the three codes, each on its own, showing the
-// first error of each; empty codes are skipped.
-void ActualizarTablasCodigo(const std::string codigos[3], const std::string descAlta[3],
-                            const std::string descCambio[3]);
-// The same statements appended to `sentencias`, for a save's script.
+// The statements of the code tables of the three codes appended to `sentencias`, for a save's
+// script; empty codes are skipped.
 void SentenciasTablasCodigo(const std::string codigos[3], const std::string descAlta[3],
                             const std::string descCambio[3], std::vector<std::string>& sentencias);
 

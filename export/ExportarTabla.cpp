@@ -767,11 +767,11 @@ bool MotorTransmision::ExportarTabla(std::string& tabla, std::string& transmisio
   ex.carpeta = carpeta;
   ex.retransmitir = entradas.ChkMovimientos != 0;
   std::string causa;
+  bool lleno = false;
   auto manejador = [&](const vb::VbError& e) {
     // A full disk is the folder's, whatever table met it; anything else is the table's.
-    causa = e.number() == 61 && e.description() == vb::ErrorText(61)
-                ? "disco lleno en " + carpeta
-                : tabla + ": (" + std::to_string(e.number()) + ") " + e.description();
+    lleno = e.number() == 61 && e.description() == vb::ErrorText(61);
+    causa = lleno ? "disco lleno en " + carpeta : tabla + ": (" + std::to_string(e.number()) + ") " + e.description();
     return fg().TratarError(e, std::nullopt, std::string("ExportarTabla ") + tabla);
   };
   try {
@@ -796,7 +796,7 @@ bool MotorTransmision::ExportarTabla(std::string& tabla, std::string& transmisio
     std::filesystem::remove(sys::ResolvePath(fg().AgregarBarra(ex.carpeta) + tabla + ".dat"), ec);
   }
   if (!registrada && primeraCausa_.empty()) primeraCausa_ = causa;
-  if (!registrada && diferirMarcas_ && causa == "disco lleno en " + carpeta) discoLleno_ = true;
+  if (!registrada && diferirMarcas_ && lleno) discoLleno_ = true;
   if (registrada && diferirMarcas_) pendientes_.push_back(std::move(propia));
   else SoltarTemporal(ex);
   return registrada;

@@ -36,14 +36,8 @@ void Anotar(std::vector<std::string>& lineas, const std::string& texto) {
   lineas.push_back(texto);
 }
 
-constexpr size_t kLargoMarca = 16;
-
-bool EsMarca(const std::string& t) {
-  if (t.size() != kLargoMarca) return false;
-  for (char c : t)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
-  return true;
-}
+using zip32::EsMarca;
+using zip32::kLargoMarca;
 
 // Only the names a killed compression of ours leaves, by the mark the run drew: the archive
 // written beside ("Archivos.zip.nuevo-<mark>", see zip32::NombreTemporal) and the zip
@@ -258,8 +252,6 @@ std::string NombreArchivoAnterior(const std::string& numero, const std::string& 
   return std::string(kArchivo) + ".anterior-" + numero + "." + marca;
 }
 
-std::string NuevaMarca() { return zip32::MarcaAlAzar(kLargoMarca); }
-
 ArchivoAnterior::ArchivoAnterior(std::string archivo, std::string numero)
     : archivo_(std::move(archivo)), numero_(std::move(numero)) {}
 
@@ -276,7 +268,7 @@ std::string ArchivoAnterior::Apartar() {
   int e = EEXIST;
   // A file that stands under the name drawn is not ours: another mark is drawn.
   for (int intento = 0; intento < 10 && e == EEXIST; ++intento) {
-    const std::string nombre = NombreArchivoAnterior(numero_, NuevaMarca());
+    const std::string nombre = NombreArchivoAnterior(numero_, zip32::MarcaAlAzar());
     apartado = (fs::path(CarpetaDe(archivo_)) / nombre).string();
     e = zip32::PasoDisco("link " + fs::path(original).filename().string() + " " + nombre);
     if (e == 0 && ::link(original.c_str(), apartado.c_str()) != 0) e = errno;

@@ -1,9 +1,9 @@
 // What a killed transmission leaves in its export folder, dealt with before the folder is used
 // again: an "Archivos.zip" of a transmission that never closed, or was annulled, is moved
 // aside under a name no one takes for a finished archive, the earlier archive a run had kept
-// aside (known by the run's random mark in its name) is put back or dropped, and the temporary archives of an interrupted compression (by
-// their exact names: nothing else in the folder is ours) are removed. Each action gets a line
-// in the error log and on stderr.
+// aside is put back or dropped, and the temporary archives of an interrupted compression are
+// removed. The program's own files are known by the random mark in their names: nothing else
+// in the folder is ours. Each action gets a line in the error log and on stderr.
 #pragma once
 #include <string>
 #include <vector>
@@ -22,8 +22,6 @@ std::string NombreArchivoIncompleto(const std::string& numero);
 // draws at random. Until that run closes, it keeps the earlier archive. The mark is what tells
 // it from the operator's files: a copy, a rename or an older archive cannot carry it by accident.
 std::string NombreArchivoAnterior(const std::string& numero, const std::string& marca);
-// A new random mark for that name.
-std::string NuevaMarca();
 
 // The archive in place while a run writes its own over it: linked aside before the new one is
 // renamed into place (copied where the disk has no links), put back when the run fails, dropped

@@ -57,18 +57,25 @@ std::string TextoErrorSistema(int numero) {
   }
 }
 
-std::string MarcaAlAzar(size_t n) {
+std::string MarcaAlAzar() {
   static const char kSimbolos[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   static std::mutex m;
   static std::mt19937_64 azar{std::random_device{}()};
   std::uniform_int_distribution<int> simbolo(0, 35);
   std::lock_guard<std::mutex> lk(m);
   std::string r;
-  for (size_t i = 0; i < n; ++i) r += kSimbolos[simbolo(azar)];
+  for (size_t i = 0; i < kLargoMarca; ++i) r += kSimbolos[simbolo(azar)];
   return r;
 }
 
-std::string NombreTemporal(const std::string& archivoZip) { return archivoZip + ".nuevo-" + MarcaAlAzar(16); }
+bool EsMarca(std::string_view texto) {
+  if (texto.size() != kLargoMarca) return false;
+  for (char c : texto)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
+}
+
+std::string NombreTemporal(const std::string& archivoZip) { return archivoZip + ".nuevo-" + MarcaAlAzar(); }
 
 int GuardarEnDisco(const std::string& ruta) {
   int e = PasoDisco("fsync " + Nombre(ruta));

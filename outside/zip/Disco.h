@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace zip32 {
 
@@ -24,11 +25,12 @@ void EstablecerGanchoDisco(GanchoDisco gancho);
 // The errno the seam asks for at `paso` (0 without a seam).
 int PasoDisco(const std::string& paso);
 
-// `n` lower-case letters or digits drawn at random: the mark by which the program knows a
-// file it made in a folder the operator uses too.
-std::string MarcaAlAzar(size_t n);
-// "<archivoZip>.nuevo-" and sixteen such characters: where an archive is written before it
-// takes its name.
+// The mark by which the program knows a file it made in a folder the operator uses too:
+// kLargoMarca lower-case letters or digits drawn at random, part of the file's name.
+constexpr size_t kLargoMarca = 16;
+std::string MarcaAlAzar();
+bool EsMarca(std::string_view texto);
+// "<archivoZip>.nuevo-" and a mark: where an archive is written before it takes its name.
 std::string NombreTemporal(const std::string& archivoZip);
 
 // A Spanish text for a system error number, for messages ("disco lleno", ...).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "articles/ServicioArticulos.h"
+#include "common/ScriptSQL.h"
 #include "tests/articles/form_base.h"
 #include "tests/articles/media_comun.h"
 
@@ -143,18 +144,28 @@ TEST_F(Codigos, FamiliasPorNiveles) {
             (std::vector<std::string>{"01|Bebidas", "0101|Gaseosas", "0102|Aguas", "02|Almacen", "0201|Harinas"}));
 }
 
+// The code tables' statements, run as a save runs them: in its one script.
+void GrabarTablasCodigo(const std::string codigos[3], const std::string altas[3], const std::string cambios[3]) {
+  std::vector<std::string> sentencias;
+  articles::SentenciasTablasCodigo(codigos, altas, cambios, sentencias);
+  bool huboError = false;
+  int32_t nro = 0;
+  std::string script, mensaje;
+  GActualizarDatoScript(sentencias, huboError, nro, false, false, script, mensaje, true);
+}
+
 TEST_F(Codigos, TablasDeCodigoInsertanOActualizan) {
   const std::string codigos[3] = {"   5", "  20", "  KG"};
   const std::string altas[3] = {"Alta rubro", "Alta marca", "Alta unidad"};
   const std::string cambios[3] = {"Almacen y Bazar", "Marca de O'Neil", "Kilogramo"};
-  articles::ActualizarTablasCodigo(codigos, altas, cambios);
+  GrabarTablasCodigo(codigos, altas, cambios);
   EXPECT_TRUE(Mensajes().empty());
   EXPECT_EQ(Uno("SELECT DESCRIPCION FROM V_TA_RUBROS WHERE IDRUBRO = '   5'"), "Almacen y Bazar");
   EXPECT_EQ(Uno("SELECT DESCRIPCION FROM V_TA_TIPOARTICULO WHERE IDTIPO = '  20'"), "Marca de O'Neil");
   EXPECT_EQ(Uno("SELECT DESCRIPCION FROM V_TA_UNIDAD WHERE IDUNIDAD = '  KG'"), "Kilogramo");
   // An empty code registers nothing.
   const std::string vacios[3] = {"", "    ", ""};
-  articles::ActualizarTablasCodigo(vacios, altas, cambios);
+  GrabarTablasCodigo(vacios, altas, cambios);
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM V_TA_RUBROS")[0], "1");
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM V_TA_TIPOARTICULO")[0], "2");
 }
