@@ -9,11 +9,15 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <cctype>
+#include <cstdio>
 #include <random>
+#include <tuple>
 
 #include "Prueba.h"
 #include "db/DB_Dll.h"
 #include "db/LiteralesSql.h"
+#include "lookup/ApoyoConsultas.h"
 
 namespace {
 
@@ -245,6 +249,252 @@ TEST_F(Filtros, DialogosDeOpcionesNuncaDemasiadoAngostos) {
     MotorConsultas().MenuOpciones(c.titulo, c.opciones);
     EXPECT_GE(ancho, necesario) << c.titulo;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Property: seeded random texts typed into random boxes, F5 after each, in both LIKE forms, in
+// the list and the tree. After each F5 the statement sent is the program's statement with one
+// well-formed condition per filter (compared with blanks between words collapsed), and the rows
+// shown are exactly the table's rows that hold every filter text.
+
+unsigned Semilla() {
+  if (const char* s = std::getenv("VELOMAR_SEMILLA")) return static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  return std::random_device{}();
+}
+
+const std::vector<std::string>& Trozos() {
+  static const std::vector<std::string> t = {"'",      "x' order by", " order by ", " GROUP BY ", "where", "--", ";",
+                                             "/*",     "articulos",   "%",          "_",          "[",     "!",  "a",
+                                             "B",      " ",           "*",          "1=1",        " or ",  "x",  "P1"};
+  return t;
+}
+
+// The statement with the blanks of its code collapsed: literals stay exactly as they are.
+std::string Forma(const std::string& sql) {
+  std::string out;
+  for (const auto& seg : db::sql::Segments(sql)) {
+    std::string parte = sql.substr(seg.begin, seg.end - seg.begin);
+    if (!seg.literal) {
+      std::string c;
+      for (char ch : parte) {
+        if (ch == ' ' && (c.empty() || c.back() == ' ')) continue;
+        c += ch;
+      }
+      while (!c.empty() && c.back() == ' ') c.pop_back();
+      parte = c;
+    }
+    if (!parte.empty()) out += (out.empty() ? "" : "|") + parte;
+  }
+  return out;
+}
+
+// The literal a typed text must become: "%", "_", "!" and "[" escaped, apostrophes doubled,
+// and the form's own wildcard (a blank when containing, "*" when starting) made "%".
+std::string Literal(const std::string& t, lookup::FormaLike forma) {
+  std::string p = forma == lookup::FormaLike::EmpiezaCon ? "" : "%";
+  bool escape = false;
+  for (char c : t) {
+    if (c == '%' || c == '_' || c == '!' || c == '[') {
+      p += '!';
+      p += c;
+      escape = true;
+    } else if (c == '\'') {
+      p += "''";
+    } else if ((forma == lookup::FormaLike::Contiene && c == ' ') || (forma == lookup::FormaLike::EmpiezaCon && c == '*')) {
+      p += '%';
+    } else {
+      p += c;
+    }
+  }
+  return "'" + p + "%'" + (escape ? " ESCAPE '!'" : "");
+}
+
+// Whether the value holds the typed text as the form searches it (ASCII letters in any case).
+bool Cumple(const std::string& valor, const std::string& t, lookup::FormaLike forma) {
+  std::vector<int> patron;  // -1: any text
+  if (forma != lookup::FormaLike::EmpiezaCon) patron.push_back(-1);
+  for (char c : t) {
+    const bool comodin =
+        (forma == lookup::FormaLike::Contiene && c == ' ') || (forma == lookup::FormaLike::EmpiezaCon && c == '*');
+    patron.push_back(comodin ? -1 : static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  patron.push_back(-1);
+  // ok[j]: the pattern's first j parts match the value read so far.
+  std::vector<bool> ok(patron.size() + 1, false);
+  ok[0] = true;
+  for (size_t j = 1; j <= patron.size() && patron[j - 1] == -1; ++j) ok[j] = true;
+  for (char ch : valor) {
+    const int c = std::tolower(static_cast<unsigned char>(ch));
+    std::vector<bool> nuevo(patron.size() + 1, false);
+    for (size_t j = 1; j <= patron.size(); ++j) {
+      if (patron[j - 1] == -1) {
+        nuevo[j] = nuevo[j - 1] || ok[j];
+      } else {
+        nuevo[j] = ok[j - 1] && patron[j - 1] == c;
+      }
+    }
+    ok = nuevo;
+  }
+  return ok[patron.size()];
+}
+
+class FiltrosAzar : public Filtros {
+ protected:
+  void SetUp() override {
+    Filtros::SetUp();
+    std::mt19937 g(12345);  // the table is the same for every seed
+    std::string sql = "CREATE TABLE PRUEBA_PROP (CODIGO VARCHAR(10), DESCRIPCION VARCHAR(80));";
+    for (int i = 0; i < 40; ++i) {
+      std::string d;
+      for (int k = std::uniform_int_distribution<int>(0, 4)(g); k > 0; --k)
+        d += Trozos()[std::uniform_int_distribution<size_t>(0, Trozos().size() - 1)(g)];
+      char codigo[8];
+      std::snprintf(codigo, sizeof codigo, "P%02d", i);
+      filas_.push_back({codigo, d});
+      sql += "INSERT INTO PRUEBA_PROP VALUES (" + db::Quote(codigo) + "," + db::Quote(d) + ");";
+    }
+    Sql(sql);
+  }
+  std::string Escrito(std::mt19937& g) {
+    std::string t;
+    for (int k = std::uniform_int_distribution<int>(0, 3)(g); k > 0; --k)
+      t += Trozos()[std::uniform_int_distribution<size_t>(0, Trozos().size() - 1)(g)];
+    if (std::uniform_int_distribution<int>(0, 19)(g) == 0) t.insert(t.size() / 2, 1, '\0');
+    return t;
+  }
+  // The codes whose row holds every filter (column 0 code, 1 description).
+  std::vector<std::string> Esperadas(const std::vector<std::tuple<int, std::string, lookup::FormaLike>>& filtros) {
+    std::vector<std::string> v;
+    for (const auto& [codigo, descripcion] : filas_) {
+      bool todos = true;
+      for (const auto& [col, t, forma] : filtros) todos = todos && Cumple(col == 0 ? codigo : descripcion, t, forma);
+      if (todos) v.push_back(codigo);
+    }
+    return v;
+  }
+  std::vector<std::pair<std::string, std::string>> filas_;
+};
+
+struct Programa {
+  const char* sql;
+  const char* cuerpo;  // the part the conditions follow
+  const char* orden;   // the part that stays last
+  bool conWhere;
+};
+
+TEST_F(FiltrosAzar, ListaSoloBuscaLoEscrito) {
+  const unsigned semilla = Semilla();
+  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA la repite)");
+  std::mt19937 g(semilla);
+  const Programa programas[] = {
+      {"SELECT CODIGO, DESCRIPCION FROM PRUEBA_PROP ORDER BY CODIGO", "SELECT CODIGO, DESCRIPCION FROM PRUEBA_PROP",
+       "ORDER BY CODIGO", false},
+      {"SELECT CODIGO, DESCRIPCION FROM PRUEBA_PROP", "SELECT CODIGO, DESCRIPCION FROM PRUEBA_PROP", "", false},
+      {"SELECT CODIGO, DESCRIPCION FROM PRUEBA_PROP WHERE CODIGO <> 'order by' ORDER BY CODIGO",
+       "SELECT CODIGO, DESCRIPCION FROM PRUEBA_PROP WHERE CODIGO <> 'order by'", "ORDER BY CODIGO", true},
+      {"SELECT CODIGO, DESCRIPCION FROM PRUEBA_PROP GROUP BY CODIGO, DESCRIPCION ORDER BY CODIGO",
+       "SELECT CODIGO, DESCRIPCION FROM PRUEBA_PROP", "GROUP BY CODIGO, DESCRIPCION ORDER BY CODIGO", false},
+  };
+  const char* columnas[] = {"CODIGO", "DESCRIPCION"};
+  for (int ronda = 0; ronda < 12; ++ronda) {
+    const Programa& p = programas[std::uniform_int_distribution<size_t>(0, 3)(g)];
+    const bool contiene = std::uniform_int_distribution<int>(0, 1)(g) == 1;
+    const lookup::FormaLike forma = contiene ? lookup::FormaLike::Contiene : lookup::FormaLike::EmpiezaCon;
+    SCOPED_TRACE(std::string(p.sql) + (contiene ? " contiene" : " empieza"));
+    auto f = Lista(p.sql, contiene);
+    std::vector<std::tuple<int, std::string, lookup::FormaLike>> filtros;
+    for (int paso = 0; paso < 6; ++paso) {
+      if (std::uniform_int_distribution<int>(0, 9)(g) == 0) {
+        f->CmdNueva_Click();
+        filtros.clear();
+      }
+      const int caja = std::uniform_int_distribution<int>(0, 1)(g);
+      const std::string t = Escrito(g);
+      SCOPED_TRACE("caja " + std::to_string(caja) + " escrito [" + t + "]");
+      dialogos_->shown.clear();
+      enviadas_.clear();
+      const std::vector<std::string> antes = Columna(*f, 0);
+      F5(*f, caja, t);
+      if (t.find('\0') != std::string::npos) {
+        EXPECT_TRUE(enviadas_.empty());
+        EXPECT_EQ(dialogos_->shown.size(), 1u);
+        EXPECT_EQ(Columna(*f, 0), antes);
+        f->CmbSearch[static_cast<size_t>(caja)]->setEditText(QString());
+        continue;
+      }
+      filtros.emplace_back(caja, t, forma);
+      EXPECT_TRUE(dialogos_->shown.empty()) << dialogos_->shown[0].prompt;
+      ASSERT_EQ(enviadas_.size(), 1u);
+      std::string esperada = p.cuerpo;
+      bool conWhere = p.conWhere;
+      for (const auto& [col, texto, fm] : filtros) {
+        esperada += std::string(conWhere ? " and " : " where ") + columnas[col] + " like " + Literal(texto, fm) + " ";
+        conWhere = true;
+      }
+      esperada += std::string(" ") + p.orden;
+      EXPECT_EQ(Forma(enviadas_[0]), Forma(esperada)) << enviadas_[0];
+      EXPECT_EQ(enviadas_[0], f->SQL);
+      std::vector<std::string> filas = Columna(*f, 0);
+      std::sort(filas.begin(), filas.end());
+      EXPECT_EQ(filas, Esperadas(filtros)) << enviadas_[0];
+      EXPECT_FALSE(f->EsConsultaArticulos());
+      EXPECT_EQ(f->TablaConsulta(), "PRUEBA_PROP");
+    }
+  }
+  EXPECT_EQ(Otra(), (std::vector<std::string>{"SECRETO1", "SECRETO2"}));
+}
+
+TEST_F(FiltrosAzar, ArbolSoloBuscaLoEscrito) {
+  const unsigned semilla = Semilla();
+  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA la repite)");
+  std::mt19937 g(semilla);
+  const Programa programas[] = {
+      {"SELECT CODIGO, DESCRIPCION FROM PRUEBA_PROP", "SELECT CODIGO, DESCRIPCION FROM PRUEBA_PROP", "", false},
+      {"SELECT CODIGO, DESCRIPCION FROM PRUEBA_PROP order by CODIGO", "SELECT CODIGO, DESCRIPCION FROM PRUEBA_PROP",
+       "order by CODIGO", false},
+      {"SELECT CODIGO, DESCRIPCION FROM PRUEBA_PROP WHERE CODIGO <> 'x order by y' order by CODIGO",
+       "SELECT CODIGO, DESCRIPCION FROM PRUEBA_PROP WHERE CODIGO <> 'x order by y'", "order by CODIGO", true},
+  };
+  for (int ronda = 0; ronda < 8; ++ronda) {
+    const Programa& p = programas[std::uniform_int_distribution<size_t>(0, 2)(g)];
+    SCOPED_TRACE(p.sql);
+    auto t = Arbol(p.sql);
+    std::vector<std::tuple<int, std::string, lookup::FormaLike>> filtros;
+    for (int paso = 0; paso < 5; ++paso) {
+      std::string texto = Escrito(g);
+      if (std::uniform_int_distribution<int>(0, 5)(g) == 0) texto += "v_ta_familias";
+      SCOPED_TRACE("escrito [" + texto + "]");
+      dialogos_->shown.clear();
+      enviadas_.clear();
+      const size_t antes = t->Nodos().size();
+      F5(*t, texto);
+      if (texto.find('\0') != std::string::npos) {
+        EXPECT_TRUE(enviadas_.empty());
+        EXPECT_EQ(dialogos_->shown.size(), 1u);
+        EXPECT_EQ(t->Nodos().size(), antes);
+        t->CmbSearch[0]->setEditText(QString());
+        continue;
+      }
+      filtros.emplace_back(1, texto, lookup::FormaLike::ContieneTexto);
+      EXPECT_TRUE(dialogos_->shown.empty()) << dialogos_->shown[0].prompt;
+      ASSERT_EQ(enviadas_.size(), 1u);
+      std::string esperada = p.cuerpo;
+      bool conWhere = p.conWhere;
+      for (const auto& [col, x, fm] : filtros) {
+        esperada += std::string(conWhere ? " and " : " where ") + "Descripcion like " + Literal(x, fm) + " ";
+        conWhere = true;
+      }
+      esperada += std::string(" ") + p.orden;
+      EXPECT_EQ(Forma(enviadas_[0]), Forma(esperada)) << enviadas_[0];
+      std::vector<std::string> nodos;
+      for (QTreeWidgetItem* n : t->Nodos()) {
+        if (n != t->Nodos()[0]) nodos.push_back(Lib_FrmCons3Tree::Clave(n).substr(1));
+      }
+      std::sort(nodos.begin(), nodos.end());
+      EXPECT_EQ(nodos, Esperadas(filtros)) << enviadas_[0];
+    }
+  }
+  EXPECT_EQ(Otra(), (std::vector<std::string>{"SECRETO1", "SECRETO2"}));
 }
 
 }  // namespace
