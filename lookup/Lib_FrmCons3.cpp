@@ -729,6 +729,13 @@ void Lib_FrmCons3::InformarFaltante() {
                                               ConexionDB().gUsuario);
   long afectados = 0;
   ConexionDB().EjecutaConsultaSQL(sql, afectados);
+  // The report the operator asked for must not be lost unseen.
+  const ado::Errors& errores = ConexionDB().gCnn.errors();
+  if (errores.Count() > 0) {
+    ui::dialogs().MsgBox("No se pudo informar el faltante de stock: la base de datos rechazó el registro." +
+                             std::string("\r\n") + vb::Trim(OcultarClaves(errores.Item(0).Description)),
+                         ui::vbOKOnly + ui::vbCritical, "Aviso al operador");
+  }
 }
 
 void Lib_FrmCons3::CmdCancelar_Click() {

@@ -314,6 +314,7 @@ void Lib_FrmCons3Tree::CmdNueva_Click() { Construir(); }
 bool Lib_FrmCons3Tree::BuscarValor(const std::string& tabla, const std::string& columna, const std::string& codigo,
                                    std::string& valor) {
   ado::Recordset rs;
+  lookup::ContextoDeError contexto(ConexionDB());
   if (!ConexionDB().ExisteEnTabla(tabla, codigo, columna, &rs, 8, "", true)) return false;
   valor = fg_.TextoDeCampo(rs.Fields(CampoDevuelto).Value());
   ConexionDB().CierraRecordset(rs);

@@ -193,6 +193,31 @@ TEST_F(Filtros, ErrorDelMotorEnCastellano) {
   ASSERT_FALSE(dialogos_->shown.empty());
   EXPECT_NE(dialogos_->shown[0].prompt.find("La base de datos no pudo realizar la consulta"), std::string::npos)
       << dialogos_->shown[0].prompt;
+  // The lookup of the accepted code too.
+  Sql("DROP TABLE IF EXISTS MA_POSICIONES;");
+  auto a = Arbol("SELECT CODIGO, DESCRIPCION FROM PRUEBA_FIL");
+  a->CampoDevuelto = "IDPOSICION";
+  a->TreeV->setCurrentItem(a->Nodo("A1"));
+  dialogos_->shown.clear();
+  dialogos_->answers.push_back(vb::vbAbort);
+  a->CmdAceptar_Click();
+  ASSERT_FALSE(dialogos_->shown.empty());
+  EXPECT_NE(dialogos_->shown[0].prompt.find("La base de datos no pudo realizar la consulta"), std::string::npos)
+      << dialogos_->shown[0].prompt;
+}
+
+// A shortage report the engine refuses is told to the operator in Spanish, not lost unseen.
+TEST_F(Filtros, FaltanteRechazadoSeAvisa) {
+  Sql("DROP TABLE V_MV_FALTANTES;");
+  auto f = Lista("select IDARTICULO, DESCRIPCION from V_MA_ARTICULOS ORDER BY IDARTICULO");
+  ASSERT_TRUE(f->EsConsultaArticulos());
+  dialogos_->shown.clear();
+  dialogos_->answers.push_back(vb::vbYes);
+  int f12 = 123;
+  f->Form_KeyDown(f12, 0);
+  ASSERT_EQ(dialogos_->shown.size(), 2u);
+  EXPECT_NE(dialogos_->shown[1].prompt.find("No se pudo informar el faltante de stock"), std::string::npos)
+      << dialogos_->shown[1].prompt;
 }
 
 // With no node highlighted the tree hands back nothing.
