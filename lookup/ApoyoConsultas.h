@@ -31,7 +31,6 @@ class SentenciaFiltrada {
  public:
   SentenciaFiltrada() = default;
   SentenciaFiltrada(const std::string& programa, bool cortaEnGroupBy);
-  bool Vacia() const { return cuerpo_.empty() && orden_.empty(); }
   // The program's statement (body and tail), without the filters.
   std::string Programa() const { return cuerpo_ + orden_; }
   const std::string& Cuerpo() const { return cuerpo_; }
@@ -40,7 +39,6 @@ class SentenciaFiltrada {
   // The blank the list dialog's load appends goes at the end of the text.
   void AgregarBlanco();
   std::string Texto(bool oracle) const;
-  size_t Filtros() const { return filtros_.size(); }
 
  private:
   struct Filtro {
