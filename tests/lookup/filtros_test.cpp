@@ -111,6 +111,23 @@ TEST_F(Filtros, LoEscritoNuncaSaleDeSuLiteralEnElArbol) {
   }
 }
 
+// The texts an ordinary filter sends stay those of the family's other programs, blank for
+// blank, on a statement without ORDER BY too, across a new search.
+TEST_F(Filtros, TextosDeSiempreSinOrden) {
+  const std::string s0 = "SELECT CODIGO, DESCRIPCION FROM PRUEBA_FIL";
+  auto f = Lista(s0);
+  F5(*f, 1, "Do");
+  EXPECT_EQ(f->SQL, s0 + "  where DESCRIPCION like 'Do%'  ");
+  F5(*f, 0, "2");
+  EXPECT_EQ(f->SQL, s0 + "  where DESCRIPCION like 'Do%'   and CODIGO like '2%'  ");
+  EXPECT_EQ(Columna(*f, 0), std::vector<std::string>{"2"});
+  f->CmdNueva_Click();
+  EXPECT_EQ(f->SQL, s0 + "  ");
+  F5(*f, 1, "U");
+  EXPECT_EQ(f->SQL, s0 + "   where DESCRIPCION like 'U%'  ");
+  EXPECT_EQ(Columna(*f, 0), std::vector<std::string>{"1"});
+}
+
 // Filtering another lookup for "articulos" leaves it what it is: no shortage report, and the
 // joining word comes from the program's statement alone.
 TEST_F(Filtros, UnaPalabraBuscadaNoCambiaLaConsulta) {
