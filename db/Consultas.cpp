@@ -30,8 +30,9 @@ bool HasWhere(const std::string& cond) {
   return vb::ascii::Contains(cond, " WHERE ") || vb::ascii::Equals(vb::Trim(cond).substr(0, 6), "WHERE ");
 }
 
-int AvisoOperador(const vb::VbError& e) {
-  return ui::dialogs().MsgBox(e.description(), 18, "Aviso al Operador");
+int AvisoOperador(const DB_Dll& db, const vb::VbError& e) {
+  const std::string contexto = db.gContextoError.empty() ? "" : db.gContextoError + "\r\n";
+  return ui::dialogs().MsgBox(contexto + e.description(), 18, "Aviso al Operador");
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ bool DB_Dll::ExisteEnTablaImpl(bool st, const std::string& Tabla, const std::str
             }
           },
       },
-      AvisoOperador);
+      [this](const vb::VbError& e) { return AvisoOperador(*this, e); });
   return result;
 }
 
@@ -145,7 +146,7 @@ vb::Variant DB_Dll::DatosTabla(const std::string& Tabla, const std::string& Valo
           result = std::string();
           return 0;
         }
-        return AvisoOperador(e);
+        return AvisoOperador(*this, e);
       });
   (void)done;
   try {

@@ -643,6 +643,7 @@ int DB_Dll::TratamientoErrores(const vb::VbError& CodErr, std::optional<int> Bot
   try {
     std::string mensaje = "Ha ocurrido el Siguiente Error (" + std::to_string(CodErr.number()) + ") " +
                           vb::Trim(SinSecretos(CodErr.description()));
+    if (!gContextoError.empty()) mensaje = gContextoError + CRLF + mensaje;
     std::string rutina = Rutina ? " - " + *Rutina : "";
     std::string titulo = CodErr.source() + rutina + " Aviso al operador!!! - 5 ";
     answer = ui::dialogs().MsgBox(mensaje, Botones.value_or(18), titulo);

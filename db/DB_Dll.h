@@ -87,6 +87,9 @@ class DB_Dll {
   long gKZTimeOut = 0;             // unused
   // Added: the port typed in the connection dialog ("" = the server's default).
   std::string gPuerto;
+  // Added: a caller's own Spanish line for what failed (a lookup's query), put in front of an
+  // error shown while it is set: the engine's words alone tell the operator nothing.
+  std::string gContextoError;
 
   // ---- Public operations, in their fixed order ----
   // 1, 2

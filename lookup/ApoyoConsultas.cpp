@@ -1,11 +1,13 @@
 #include "lookup/ApoyoConsultas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include <QApplication>
 
 #include "db/DB_Dll.h"
+#include "db/LiteralesSql.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/Cp1252.h"
@@ -19,6 +21,74 @@ std::string SentenciaFaltante(const vb::Date& cuando, const std::string& idAline
          db::Quote(db::SqlDate(cuando)) + "," + db::Quote(idAlineado) + "," + db::Quote(descripcion) + "," +
          db::Quote(usuario) + ")";
 }
+
+std::string CondicionLike(const std::string& columna, const std::string& texto, FormaLike forma, bool oracle) {
+  const std::string literal = db::EscapeLike(texto, oracle);
+  const std::string escape = literal != texto ? db::kLikeEscapeClause : "";
+  std::string patron = literal;
+  std::string inicio = "%";
+  if (forma == FormaLike::EmpiezaCon) {
+    patron = vb::Replace(literal, "*", "%");
+    inicio.clear();
+  } else if (forma == FormaLike::Contiene) {
+    patron = vb::Replace(literal, " ", "%");
+  }
+  return columna + " like '" + inicio + db::QuoteInner(patron) + "%'" + escape;
+}
+
+namespace {
+// Where `palabra` first stands in the statement outside its literals, ignoring case.
+size_t BuscarFueraDeLiterales(const std::string& sql, const std::string& palabra) {
+  return vb::ascii::Lower(db::sql::CodeMask(sql)).find(palabra);
+}
+}  // namespace
+
+SentenciaFiltrada::SentenciaFiltrada(const std::string& programa, bool cortaEnGroupBy) {
+  size_t p = cortaEnGroupBy ? BuscarFueraDeLiterales(programa, "group by") : std::string::npos;
+  if (p == std::string::npos) p = BuscarFueraDeLiterales(programa, "order by");
+  cuerpo_ = programa.substr(0, std::min(p, programa.size()));
+  if (p != std::string::npos) orden_ = programa.substr(p);
+  conWhere_ = BuscarFueraDeLiterales(programa, "where") != std::string::npos;
+}
+
+void SentenciaFiltrada::Agregar(const std::string& columna, const std::string& texto, FormaLike forma) {
+  filtros_.push_back({columna, texto, forma, ""});
+}
+
+void SentenciaFiltrada::AgregarBlanco() {
+  if (!orden_.empty()) {
+    orden_ += ' ';
+  } else if (!filtros_.empty()) {
+    filtros_.back().blancos += ' ';
+  } else {
+    cuerpo_ += ' ';
+  }
+}
+
+std::string SentenciaFiltrada::Texto(bool oracle) const {
+  std::string s = cuerpo_;
+  bool conWhere = conWhere_;
+  for (const Filtro& f : filtros_) {
+    s += conWhere ? " and " : " where ";
+    conWhere = true;
+    s += CondicionLike(f.columna, f.texto, f.forma, oracle) + " " + f.blancos;
+  }
+  return s + orden_;
+}
+
+bool FiltroAdmisible(const std::string& texto) {
+  if (texto.find('\0') == std::string::npos) return true;
+  ui::dialogs().MsgBox("El texto buscado tiene un carácter nulo (pegado de otro programa), que ninguna búsqueda "
+                       "puede usar. Quítelo y vuelva a buscar.",
+                       ui::vbOKOnly + ui::vbExclamation, "Aviso al operador");
+  return false;
+}
+
+ContextoDeError::ContextoDeError(DB_Dll& db) : db_(db), antes_(db.gContextoError) {
+  db_.gContextoError = "La base de datos no pudo realizar la consulta de esta búsqueda.";
+}
+
+ContextoDeError::~ContextoDeError() { db_.gContextoError = antes_; }
 
 namespace {
 // One field as VB's Input # reads it: quoted (up to the closing quote) or bare (up to a comma).

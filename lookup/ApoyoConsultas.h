@@ -2,8 +2,11 @@
 // the lines of the column-width file, whether an operator can answer, VB's number text.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "outside/runtime/Variant.h"
+
+class DB_Dll;
 
 namespace lookup {
 
@@ -11,6 +14,60 @@ namespace lookup {
 // the date written as ISO 8601.
 std::string SentenciaFaltante(const vb::Date& cuando, const std::string& idAlineado,
                               const std::string& descripcion, const std::string& usuario);
+
+// How a filter box's text becomes a LIKE pattern: starts with the text ("*" stands for any
+// text), contains it (a blank stands for any text), or contains it exactly as typed.
+enum class FormaLike { EmpiezaCon, Contiene, ContieneTexto };
+
+// "columna like '<pattern>'": every typed character only ever inside the literal, matching
+// itself ("%", "_", "[" and "!" escaped, apostrophes doubled), an ESCAPE clause when needed.
+std::string CondicionLike(const std::string& columna, const std::string& texto, FormaLike forma, bool oracle);
+
+// A lookup's statement while the operator narrows it: the program's own statement, split once
+// into its body and its trailing ORDER BY (and, for the list, GROUP BY) part where the program
+// wrote them, and the filters applied. Its text is always rebuilt from these parts, so nothing
+// typed can move a cut or end a literal, and the program's part alone says what the lookup is.
+class SentenciaFiltrada {
+ public:
+  SentenciaFiltrada() = default;
+  SentenciaFiltrada(const std::string& programa, bool cortaEnGroupBy);
+  // The program's statement (body and tail), without the filters.
+  std::string Programa() const { return cuerpo_ + orden_; }
+  const std::string& Cuerpo() const { return cuerpo_; }
+  // One more condition, joined with " where " to a statement without one, else with " and ".
+  void Agregar(const std::string& columna, const std::string& texto, FormaLike forma);
+  // The blank the list dialog's load appends goes at the end of the text.
+  void AgregarBlanco();
+  std::string Texto(bool oracle) const;
+
+ private:
+  struct Filtro {
+    std::string columna, texto;
+    FormaLike forma;
+    std::string blancos;  // appended by loads while it was the last part
+  };
+  std::string cuerpo_, orden_;
+  bool conWhere_ = false;
+  std::vector<Filtro> filtros_;
+};
+
+// False, after telling the operator in Spanish, when the typed text holds a character no
+// statement can carry (a pasted NUL); the text is left for the operator to mend.
+bool FiltroAdmisible(const std::string& texto);
+
+// While alive, an error the engine returns on `db` is shown with the lookup's own Spanish
+// words in front.
+class ContextoDeError {
+ public:
+  explicit ContextoDeError(DB_Dll& db);
+  ~ContextoDeError();
+  ContextoDeError(const ContextoDeError&) = delete;
+  ContextoDeError& operator=(const ContextoDeError&) = delete;
+
+ private:
+  DB_Dll& db_;
+  std::string antes_;
+};
 
 // A line of "CONSULTASLEN.VQX": "table"," w1| w2|". False when the line has no two fields.
 bool PartirLineaAnchos(const std::string& linea, std::string& tabla, std::string& anchos);

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -326,6 +328,9 @@ std::string Lib_ClsCons3::MostrarOpciones(const std::string& Titulo, const std::
     if (!frm.CmbSearch.empty()) frm.CmbSearch[0]->resize(frm.ListView1->width(), frm.CmbSearch[0]->height());
   });
   long ancho = vb::Len(Titulo);
+  // The texts as the list draws them, with room for a check box and the margins.
+  const QFontMetrics letras(frm.ListView1->font());
+  int medido = letras.horizontalAdvance(QString::fromStdString(Titulo));
   Seguro([&] {
     for (const std::string& fila : filas) {
       auto* item = new QTreeWidgetItem();
@@ -338,12 +343,16 @@ std::string Lib_ClsCons3::MostrarOpciones(const std::string& Titulo, const std::
       }
       frm.ListView1->addTopLevelItem(item);
       if (vb::Len(fila) > ancho) ancho = vb::Len(fila);
+      medido = std::max(medido, letras.horizontalAdvance(item->text(0)));
     }
   });
   Seguro([&] {
     QScreen* s = QGuiApplication::primaryScreen();
     const int pantalla = s ? s->availableGeometry().width() : 1024;
-    const int px = static_cast<int>(ancho * 120 / 15);
+    // Wide enough for the title, the options and the buttons; never wider than the screen.
+    const int minimo = std::min(frm.AnchoMinimo(), pantalla);
+    const int px = std::max({static_cast<int>(ancho * 120 / 15), medido + 48, minimo});
+    frm.setMinimumWidth(minimo);
     frm.resize(px < pantalla ? px : pantalla, frm.height());
     frm.ListView1->setColumnWidth(0, std::max(frm.ListView1->columnWidth(0), frm.width() - 24));
   });

@@ -22,7 +22,6 @@
 #include "common/LineaComandos.h"
 #include "common/Sesion.h"
 #include "db/DB_Dll.h"
-#include "db/LiteralesSql.h"
 #include "lookup/ApoyoConsultas.h"
 #include "outside/helpers/ManejoControles.h"
 #include "outside/runtime/Dialogs.h"
@@ -207,7 +206,6 @@ void Lib_FrmCons3::Form_Load() {
   };
   vb::RunSteps(
       {
-          paso([this] { esConsultaArticulos_ = vb::InStr(SQL, "articulos") > 0; }),
           paso([this] {
             Valores = vb::NewCollection();
             Cantidades = vb::NewCollection();
@@ -221,27 +219,41 @@ void Lib_FrmCons3::Form_Load() {
           }),
           paso([this, &parar] {
             if (vb::Trim(SQL).empty()) {
+              sentencia_ = {};
+              textoPropio_.clear();
+              esConsultaArticulos_ = false;
               fg_.PrepararFormulario(this, false);
               parar = true;
             }
           }),
-          paso([this] { SQL += " "; }),
           paso([this] {
-            long p = vb::InStr(SQL, "from");
+            if (!textoPropio_.empty() && SQL == textoPropio_) {
+              sentencia_.AgregarBlanco();
+            } else {
+              sentencia_ = lookup::SentenciaFiltrada(SQL + " ", true);
+            }
+            SQL = sentencia_.Texto(Base().EsOracle());
+            textoPropio_ = SQL;
+          }),
+          // What the lookup is comes from the program's statement, never from a typed filter.
+          paso([this] { esConsultaArticulos_ = vb::InStr(sentencia_.Programa(), "articulos") > 0; }),
+          paso([this] {
+            const std::string programa = sentencia_.Programa();
+            long p = vb::InStr(programa, "from");
             if (p == 0) {
               tablaConsulta_.clear();
               return;
             }
-            std::string resto = vb::Mid(SQL, p + 4);
+            std::string resto = vb::Mid(programa, p + 4);
             long b = vb::InStr(2, resto, " ");
             tablaConsulta_ = vb::Trim(b > 0 ? vb::Left(resto, b - 1) : resto);
           }),
           paso([this] {
             if (sqlOriginal_.empty()) sqlOriginal_ = SQL;
-            sqlActual_ = SQL;
           }),
           paso([this] {
             rs_ = std::make_unique<ado::Recordset>();
+            lookup::ContextoDeError contexto(Base());
             Base().AbrirRecordset(SQL, *rs_, nullptr, 0, 1, -1, true);
           }),
           paso([this] {
@@ -252,9 +264,7 @@ void Lib_FrmCons3::Form_Load() {
           paso([this] {
             if (OrdenarPorLwv) ListView1->sortItems(0, Qt::AscendingOrder);
           }),
-          paso([this] {
-            if (!vb::Trim(FiltroInicial).empty()) CajaFiltro(0)->setEditText(QString::fromStdString(FiltroInicial));
-          }),
+          paso([this] { AplicarFiltroInicial(); }),
           paso([this] {
             if (rs_) Base().CierraRecordset(rs_);
             rs_.reset();
@@ -273,14 +283,28 @@ void Lib_FrmCons3::Form_Load() {
   }
 }
 
+void Lib_FrmCons3::AplicarFiltroInicial() {
+  if (vb::Trim(FiltroInicial).empty()) return;
+  QComboBox* caja = CajaFiltro(0);
+  const QString texto = QString::fromStdString(FiltroInicial);
+  // The box may still hold the text from an earlier load: the search runs all the same.
+  if (caja->currentText() == texto) {
+    CmbSearch_Change(0);
+  } else {
+    caja->setEditText(texto);
+  }
+}
+
 void Lib_FrmCons3::Encolumnar() {
-  if (!rs_) return;
+  // A statement the engine refused opened nothing: its error was told already.
+  if (!rs_ || rs_->State() != ado::adStateOpen) return;
   try {
     ListView1->clear();
     ListView1->setColumnCount(0);
     QStringList cabeceras;
     std::vector<int> anchos;
-    bool articulos = vb::InStr(SQL, "V_MA_ARTICULOS") > 0 || vb::InStr(SQL, "STK_MA_ARTICULOS") > 0;
+    const std::string programa = sentencia_.Programa();
+    bool articulos = vb::InStr(programa, "V_MA_ARTICULOS") > 0 || vb::InStr(programa, "STK_MA_ARTICULOS") > 0;
     long n = rs_->FieldCount();
     QFontMetrics fm(font());
     for (long i = 0; i < n; ++i) {
@@ -532,42 +556,21 @@ void Lib_FrmCons3::CmbSearch_KeyDown(int Index, int& KeyCode, int /*Shift*/) {
 
 void Lib_FrmCons3::ReConsulta(int Index) {
   QComboBox* caja = CajaFiltro(Index);
-  sqlOrden_.clear();
-  std::string prefijo;
-  if (vb::InStr(SQL, "order") > 0) {
-    long p = vb::InStr(SQL, "order by");
-    if (p > 0) {
-      sqlOrden_ = vb::Mid(SQL, p);
-      sqlActual_ = vb::Left(SQL, p - 1);
-    }
-  }
-  {
-    long p = vb::InStr(SQL, "group by");
-    if (p > 0) {
-      sqlOrden_ = vb::Mid(SQL, p);
-      sqlActual_ = vb::Left(SQL, p - 1);
-    }
-  }
-  if (vb::InStr(sqlActual_, "stk_ma_articulos.") > 0) prefijo = "stk_ma_articulos.";
-  if (vb::InStr(sqlActual_, "v_ma_articulos.") > 0) prefijo = "v_ma_articulos.";
-  const std::string union_ = vb::InStr(SQL, "where") > 0 ? " and " : " where ";
   const std::string campo = CampoDeCaja(Index);
+  // A list with no field behind it (the option lists) has no statement to narrow.
+  if (campo.empty() || textoPropio_.empty()) return;
   const std::string texto = caja->currentText().toStdString();
-  // What was typed matches itself ("%", "_" and "[" too); only the "%" made of blanks or "*" is
-  // the search the user asks for. Apostrophes are doubled.
-  const std::string literal = db::EscapeLike(texto, Base().EsOracle());
-  const std::string escape = literal != texto ? db::kLikeEscapeClause : "";
-  if (CfgUsaConsultaLIKE) {
-    std::string patron = vb::Replace(literal, " ", "%");
-    SQL = sqlActual_ + union_ + prefijo + campo + " like '%" + db::QuoteInner(patron) + "%'" + escape + " " +
-          sqlOrden_;
-  } else {
-    std::string patron = fg_.ReemplazarTexto(literal, "*", "%");
-    SQL = sqlActual_ + union_ + prefijo + campo + " like '" + db::QuoteInner(patron) + "%'" + escape + " " +
-          sqlOrden_;
-  }
+  if (!lookup::FiltroAdmisible(texto)) return;
+  // A statement the program set since the last load starts afresh.
+  if (SQL != textoPropio_) sentencia_ = lookup::SentenciaFiltrada(SQL, true);
+  std::string prefijo;
+  if (vb::InStr(sentencia_.Cuerpo(), "stk_ma_articulos.") > 0) prefijo = "stk_ma_articulos.";
+  if (vb::InStr(sentencia_.Cuerpo(), "v_ma_articulos.") > 0) prefijo = "v_ma_articulos.";
+  sentencia_.Agregar(prefijo + campo, texto,
+                     CfgUsaConsultaLIKE ? lookup::FormaLike::Contiene : lookup::FormaLike::EmpiezaCon);
+  SQL = sentencia_.Texto(Base().EsOracle());
   caja->setEditText(QString());
-  sqlActual_ = SQL;
+  textoPropio_ = SQL;
   Form_Load();
 }
 
@@ -603,6 +606,7 @@ void Lib_FrmCons3::CmbSearch_Click(int Index) { CmbSearch_Change(Index); }
 void Lib_FrmCons3::CmdNueva_Click() {
   try {
     SQL = sqlOriginal_;
+    textoPropio_.clear();  // the first statement, without any filter
     Form_Load();
     CajaFiltro(0)->setFocus();
   } catch (...) {
@@ -725,6 +729,13 @@ void Lib_FrmCons3::InformarFaltante() {
                                               ConexionDB().gUsuario);
   long afectados = 0;
   ConexionDB().EjecutaConsultaSQL(sql, afectados);
+  // The report the operator asked for must not be lost unseen.
+  const ado::Errors& errores = ConexionDB().gCnn.errors();
+  if (errores.Count() > 0) {
+    ui::dialogs().MsgBox("No se pudo informar el faltante de stock: la base de datos rechazó el registro." +
+                             std::string("\r\n") + vb::Trim(OcultarClaves(errores.Item(0).Description)),
+                         ui::vbOKOnly + ui::vbCritical, "Aviso al operador");
+  }
 }
 
 void Lib_FrmCons3::CmdCancelar_Click() {
@@ -883,6 +894,14 @@ void Lib_FrmCons3::Form_Resize() {
   CmdNueva->move(fw - (CmdNueva->width() + 10), CmdNueva->y());
   CmdNuevo->move(CmdNueva->x() - CmdNuevo->width() - 6, CmdNuevo->y());
   Label1->setVisible(false);
+}
+
+int Lib_FrmCons3::AnchoMinimo() const {
+  // A button shows at its natural width; a hidden one keeps its place in the layout.
+  auto ancho = [](const QPushButton* b) { return b->isHidden() ? b->width() : b->sizeHint().width(); };
+  const int izquierda = 7 + ancho(CmdAceptar) + 6 + ancho(CmdTodos);
+  const int derecha = ancho(CmdNuevo) + 6 + ancho(CmdNueva) + 10;
+  return 2 * (std::max(izquierda, derecha) + 6) + ancho(CmdCancelar);
 }
 
 void Lib_FrmCons3::resizeEvent(QResizeEvent* ev) {

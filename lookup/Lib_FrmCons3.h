@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lookup/ApoyoConsultas.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Variant.h"
@@ -69,6 +70,8 @@ class Lib_FrmCons3 : public QDialog {
   void MostrarModal();
   void Form_Unload();
   void Form_Resize();
+  // The narrowest width at which Form_Resize leaves every button whole and apart.
+  int AnchoMinimo() const;
   void LeerAnchosColumnas();
   void GrabarAnchosColumnas();
 
@@ -126,6 +129,7 @@ class Lib_FrmCons3 : public QDialog {
  private:
   QComboBox* CajaFiltro(int Index);  // loads box Index when missing
   void ReConsulta(int Index);        // F5
+  void AplicarFiltroInicial();
   void CantidadEntrada();            // Shift+Insert
   void CantidadSumar(int delta);     // Insert / Delete
   void AgregarTextoACaja(const std::string& texto, bool borrar = false);
@@ -138,9 +142,11 @@ class Lib_FrmCons3 : public QDialog {
   bool cargado_ = false;
   bool enModal_ = false;
   bool esConsultaArticulos_ = false;
-  std::string sqlActual_;
+  // The statement in use, as its parts; textoPropio_ is its text as this dialog last built it
+  // (a SQL that differs from it is a new statement of the program's).
+  lookup::SentenciaFiltrada sentencia_;
+  std::string textoPropio_;
   std::string sqlOriginal_;
-  std::string sqlOrden_;
   std::string tablaConsulta_;
   std::string marcaLlenar_;  // "-1" once the pop-up menu's fill entry was chosen; nothing reads it
   int indiceBusqueda_ = 0;

@@ -12,7 +12,6 @@
 #include "common/Errores.h"
 #include "common/Sesion.h"
 #include "db/DB_Dll.h"
-#include "db/LiteralesSql.h"
 #include "lookup/ApoyoConsultas.h"
 #include "lookup/Lib_FrmCons3.h"
 #include "outside/helpers/ManejoControles.h"
@@ -157,7 +156,12 @@ QTreeWidgetItem* Lib_FrmCons3Tree::Agregar(const std::string& clavePadre, const 
 
 std::vector<std::vector<vb::Variant>> Lib_FrmCons3Tree::Filas(const std::string& sql) {
   ado::Recordset rs;
-  ConexionDB().AbrirRecordset(sql, rs, &ConexionDB().gCnn, 0, 1, -1, true);
+  {
+    lookup::ContextoDeError contexto(ConexionDB());
+    ConexionDB().AbrirRecordset(sql, rs, &ConexionDB().gCnn, 0, 1, -1, true);
+  }
+  // A statement the engine refused opened nothing: its error was told already.
+  if (rs.State() != ado::adStateOpen) return {};
   if (rs.BOF() && rs.Eof()) return {};
   rs.MoveFirst();
   rs.MoveLast();
@@ -202,7 +206,7 @@ void Lib_FrmCons3Tree::ArmarTreeVAutomatico() {
 }
 
 void Lib_FrmCons3Tree::Construir() {
-  if (vb::InStr(SQL, "v_ta_familias") > 0) {
+  if (esFamilias_) {
     ArmarTreeVFamilias();
   } else {
     ArmarTreeVAutomatico();
@@ -219,7 +223,10 @@ void Lib_FrmCons3Tree::Form_Load() {
   const std::string rutina = "FORM_LOAD";
   if (!Paso(rutina, [this] { Valores = vb::NewCollection(); })) return;
   if (!Paso(rutina, [this] { Vaciar(); })) return;
-  if (!Paso(rutina, [this] { sqlBase_ = SQL; })) return;
+  if (!Paso(rutina, [this] {
+        if (SQL != textoPropio_) esFamilias_ = vb::InStr(SQL, "v_ta_familias") > 0;
+      }))
+    return;
   Paso(rutina, [this] { Construir(); });
 }
 
@@ -284,29 +291,15 @@ void Lib_FrmCons3Tree::CmbSearch_KeyDown(int Index, int& KeyCode, int /*Shift*/)
     if (Index < 0 || Index >= static_cast<int>(CmbSearch.size())) return;
     QComboBox* caja = CmbSearch[static_cast<size_t>(Index)];
     if (KeyCode == 116) {
-      sqlOrden_.clear();
       caja->setProperty(kPropCampo, QString("Descripcion"));
-      const std::string campo = "Descripcion";
-      long p = vb::InStr(SQL, "order");
-      if (p > 0) {
-        long pb = vb::InStr(SQL, "order by");
-        if (pb > 0) {
-          sqlOrden_ = vb::Mid(SQL, pb);
-          sqlBase_ = vb::Left(SQL, pb - 1);
-        }
-      }
-      // What was typed matches itself, "%", "_" and "[" included.
       const std::string texto = caja->currentText().toStdString();
-      const std::string literal = db::EscapeLike(texto, ConexionDB().EsOracle());
-      const std::string escape = literal != texto ? db::kLikeEscapeClause : "";
-      const std::string condicion = campo + " like '%" + db::QuoteInner(literal) + "%'" + escape + " ";
-      if (vb::InStr(SQL, "where") > 0) {
-        SQL = sqlBase_ + " and " + condicion + sqlOrden_;
-      } else {
-        SQL = sqlBase_ + " where " + condicion + sqlOrden_;
-      }
+      if (!lookup::FiltroAdmisible(texto)) return;
+      // A statement the program set (or the family tree's own query) starts afresh.
+      if (SQL != textoPropio_) sentencia_ = lookup::SentenciaFiltrada(SQL, false);
+      sentencia_.Agregar("Descripcion", texto, lookup::FormaLike::ContieneTexto);
+      SQL = sentencia_.Texto(ConexionDB().EsOracle());
       caja->setEditText(QString());
-      sqlBase_ = SQL;
+      textoPropio_ = SQL;
       Form_Load();
     } else if (KeyCode == 40 || KeyCode == 38 || KeyCode == 34 || KeyCode == 33) {
       TreeV->setFocus();
@@ -321,6 +314,7 @@ void Lib_FrmCons3Tree::CmdNueva_Click() { Construir(); }
 bool Lib_FrmCons3Tree::BuscarValor(const std::string& tabla, const std::string& columna, const std::string& codigo,
                                    std::string& valor) {
   ado::Recordset rs;
+  lookup::ContextoDeError contexto(ConexionDB());
   if (!ConexionDB().ExisteEnTabla(tabla, codigo, columna, &rs, 8, "", true)) return false;
   valor = fg_.TextoDeCampo(rs.Fields(CampoDevuelto).Value());
   ConexionDB().CierraRecordset(rs);
@@ -330,13 +324,11 @@ bool Lib_FrmCons3Tree::BuscarValor(const std::string& tabla, const std::string& 
 void Lib_FrmCons3Tree::CmdAceptar_Click() {
   const std::string rutina = "CmdAceptar_Click";
   if (!CheckBoxes) {
+    // The node handed back is the highlighted one; with none, nothing is handed back.
     QTreeWidgetItem* sel = TreeV->currentItem();
+    if (sel && !sel->isSelected()) sel = nullptr;
     std::string codigo;
-    if (!Paso(rutina, [&] {
-          if (!sel) throw vb::VbError(91, "No hay un nodo seleccionado");
-          codigo = vb::Mid(Clave(sel), 2);
-        }))
-      return;
+    if (sel && !Paso(rutina, [&] { codigo = vb::Mid(Clave(sel), 2); })) return;
     if (sel) {
       bool ok = Paso(rutina, [&] {
         std::string valor;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lookup/ApoyoConsultas.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Variant.h"
@@ -98,7 +99,10 @@ class Lib_FrmCons3Tree : public QDialog {
   MapaClaves porClaveTexto_;
   bool cargado_ = false;
   bool copiando_ = false;
-  std::string sqlBase_;
-  std::string sqlOrden_;
+  // The F5 filter's statement as its parts; textoPropio_ is its text as this dialog last built
+  // it (a SQL that differs from it is a new statement of the program's).
+  lookup::SentenciaFiltrada sentencia_;
+  std::string textoPropio_;
+  bool esFamilias_ = false;  // decided by the program's statement, never by a filter
   helpers::FuncionesGenerales fg_;
 };
