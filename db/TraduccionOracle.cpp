@@ -469,6 +469,8 @@ std::string TranslateToOracle(const std::string& valor) {
 int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
                     const std::function<std::string(const std::string&)>& translate) {
   affected = 0;
+  // The provider would refuse only the statement that holds it, after the ones before it ran.
+  if (ado::HoldsNul(script)) throw vb::VbError(ado::adErrSyntax, ado::kSentenciaConNulo, "Oracle");
   std::string s = NormaliseScript(script);
   static const char* const keywords[] = {"INSERT ", "DELETE ", "UPDATE ", "CREATE ", "DROP ", "ALTER ",
                                          "SET TRANSACTION", "COMMIT", "ROLLBACK", "IF NOT EXIST",

@@ -268,6 +268,26 @@ TEST(OracleScript, GuardIsHonoured) {
             (std::vector<std::string>{"Exists(SELECT 1 FROM T)"}));
 }
 
+// A NUL anywhere in a script (a value, a line) refuses the whole script in Spanish before any
+// statement of it runs, the transaction's start included.
+TEST(OracleScript, ANulRefusesTheWholeScriptBeforeAnythingRuns) {
+  using namespace std::string_literals;
+  for (const std::string& script :
+       {"BEGIN TRANSACTION\r\rUPDATE A SET X=1\rINSERT INTO T (C) VALUES ('a\0b')\r"s,
+        "UPDATE VIS SET txt = 'cambiado' WHERE id = 2\0 AND 1 = 0"s, "\0"s}) {
+    Recorder r;
+    std::string s = script;
+    long a = 0;
+    try {
+      db::RunOracleScript(s, a, r, [](const std::string& x) { return x; });
+      ADD_FAILURE() << "ran";
+    } catch (const vb::VbError& e) {
+      EXPECT_EQ(e.description(), ado::kSentenciaConNulo);
+    }
+    EXPECT_TRUE(r.calls.empty());
+  }
+}
+
 TEST(OracleScript, LineBreaksInsideLiteralsKeptAndGoRemoved) {
   Recorder r;
   EXPECT_EQ(RunScript("DROP VIEW V\r\nGO\r\nCREATE VIEW V AS SELECT 'a\r\nGO b' AS A\r\nGO", r),

@@ -172,14 +172,17 @@ TEST_F(ValoresSqlite, HugeAndTinyTypedNumbersAreLookedUpAsThemselves) {
 }
 
 // Numbers written with SQLValue are stored as themselves, and the lookups find each one by the
-// text an operator would type. (The embedded engine's own reading of literals is exact up to
-// 15 significant digits, which is what the values here hold.)
+// text an operator would type. The embedded engine's own reader of number literals (SQLite
+// 3.40) is not correctly rounded: now and then it lands one unit in the last place off the
+// literal's value (0.082059 among them), so random values are checked to that unit; the edge
+// values it reads exactly.
 TEST_F(ValoresSqlite, NumbersGoInWholeAndAreFoundByTheirText) {
   const unsigned seed = dbtest::Seed();
   SCOPED_TRACE(dbtest::SeedTrace(seed));
   std::mt19937_64 g(seed);
   std::vector<double> values = {1e48, 1e60, -1e300, 1.5e-16, 1e-300, 1.23456789012345e-10, 5e-324,
                                 std::numeric_limits<double>::max()};
+  const size_t kEdges = values.size();
   while (values.size() < 150) {
     const int digits = 1 + static_cast<int>(g() % 15);
     const long long mantissa = static_cast<long long>(g() % static_cast<unsigned long long>(std::pow(10, digits)));
@@ -199,9 +202,27 @@ TEST_F(ValoresSqlite, NumbersGoInWholeAndAreFoundByTheirText) {
     ASSERT_EQ(main->DatosTabla("NUMEROS", typed, "ID", "NUM", 5, "", true, false).text(), std::to_string(i + 1));
     ado::Recordset rs;
     ASSERT_TRUE(main->ExisteEnTabla("NUMEROS", typed, "NUM", &rs, 5, "", true));
-    EXPECT_EQ(rs.Fields("NUM").Value().toDouble(), values[i]);
+    const double read = rs.Fields("NUM").Value().toDouble();
+    if (i < kEdges) EXPECT_EQ(read, values[i]);
+    else EXPECT_TRUE(read == values[i] || read == std::nextafter(values[i], 0.0) || read == std::nextafter(values[i], values[i] * 2))
+        << read;
   }
   EXPECT_TRUE(dlg->shown.empty());
+}
+
+// A value holding a NUL inside a transaction script: the script is refused whole, in Spanish,
+// and no statement of it is written, not even those before the value.
+TEST_F(ValoresSqlite, AScriptWithANulInAValueWritesNothing) {
+  using namespace std::string_literals;
+  std::string script = "BEGIN TRANSACTION \r\r\rINSERT INTO NUMEROS (ID, NUM) VALUES (2, 2)\r"
+                       "UPDATE NUMEROS SET NUM = 3 WHERE ID = 1\0 AND 1 = 0\r"s;
+  long n = 0;
+  main->EjecutaConsultaSQL(script, n);
+  ASSERT_EQ(main->gCnn.errors().Count(), 1);
+  EXPECT_EQ(main->gCnn.errors().Item(0).Description, ado::kSentenciaConNulo);
+  main->gCnn.errors().Clear();
+  EXPECT_EQ(main->DatosTabla("NUMEROS", "1", "NUM", "ID", 3, "", true, false).text(), "12");
+  EXPECT_EQ(main->DatosTabla("NUMEROS", "2", "NUM", "ID", 3, "", true, false).text(), "");
 }
 
 }  // namespace
