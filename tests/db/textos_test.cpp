@@ -141,6 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "SELECT * FROM V_TA_UNIDAD WHERE CODIGO = 'dbo.x'"},
         OraCase{"fix: ISO date", "SELECT * FROM T WHERE D >= '2026-12-12T18:30:00'",
                 "SELECT * FROM T WHERE D >= TO_DATE('2026-12-12 18:30:00','YYYY-MM-DD HH24:MI:SS')"},
+        // A date's length at most: seven decimals of a second, as SQL Server reads them.
+        OraCase{"fix: ISO date with seven decimals", "SELECT * FROM T WHERE D >= '2026-12-12 18:30:00.1234567'",
+                "SELECT * FROM T WHERE D >= TO_DATE('2026-12-12 18:30:00','YYYY-MM-DD HH24:MI:SS')"},
+        OraCase{"fix: eight decimals are no date", "SELECT * FROM T WHERE D >= '2026-12-12T18:30:00.12345678'",
+                "SELECT * FROM T WHERE D >= '2026-12-12T18:30:00.12345678'"},
         // The road to Oracle: the log update, LEN( anywhere, every comparison with ''.
         OraCase{"fix: FROM naming the updated table",
                 "UPDATE MV_TRANSMISIONES SET LOG='V_TA_UNIDAD,V_TA_RUBROS' FROM MV_TRANSMISIONES WHERE TRANSMISION=15 AND TIPO='M'",
