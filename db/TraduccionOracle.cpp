@@ -336,8 +336,27 @@ size_t HintsEnd(std::string_view c, size_t i) {
   return p < c.size() && c[p] == ')' ? p + 1 : kNone;
 }
 
+// MapCode for rules that delete code: code deleted whole between two literals leaves a blank,
+// so that 'a'dbo.'b' never becomes 'a''b', one literal holding an apostrophe.
+std::string MapCodeKeepingLiteralsApart(const std::string& s, std::string (*f)(std::string_view)) {
+  const auto segs = Segments(s);
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < segs.size(); ++i) {
+    std::string_view part = std::string_view(s).substr(segs[i].begin, segs[i].end - segs[i].begin);
+    if (segs[i].literal) {
+      out += part;
+      continue;
+    }
+    std::string c = f(part);
+    if (c.empty() && i > 0 && i + 1 < segs.size()) c = " ";
+    out += c;
+  }
+  return out;
+}
+
 std::string StripHints(const std::string& s) {
-  return MapCode(s, [](std::string_view code) {
+  return MapCodeKeepingLiteralsApart(s, [](std::string_view code) {
     std::string out;
     out.reserve(code.size());
     for (size_t i = 0; i < code.size();) {
@@ -369,7 +388,7 @@ std::string ReplaceCalls(std::string_view code, std::string_view word, std::stri
 
 // The owner dbo does not exist on Oracle, and getDate() is SYSDATE there.
 std::string OracleNames(const std::string& s) {
-  return MapCode(s, [](std::string_view code) {
+  return MapCodeKeepingLiteralsApart(s, [](std::string_view code) {
     std::string c = ReplaceCalls(code, "dbo.", "", [](std::string_view, size_t e) { return e; });
     return ReplaceCalls(c, "getdate", "SYSDATE", [](std::string_view t, size_t e) {
       e = SkipBlanks(t, e);

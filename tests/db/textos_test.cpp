@@ -142,6 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
         OraCase{"fix: ISO date", "SELECT * FROM T WHERE D >= '2026-12-12T18:30:00'",
                 "SELECT * FROM T WHERE D >= TO_DATE('2026-12-12 18:30:00','YYYY-MM-DD HH24:MI:SS')"},
         // A date's length at most: seven decimals of a second, as SQL Server reads them.
+        // Code deleted between two literals never joins them into one.
+        OraCase{"fix: literals kept apart", "SELECT 'a'dbo.'b', 'c'with(nolock)'d' FROM T",
+                "SELECT 'a' 'b', 'c' 'd' FROM T"},
         OraCase{"fix: ISO date with seven decimals", "SELECT * FROM T WHERE D >= '2026-12-12 18:30:00.1234567'",
                 "SELECT * FROM T WHERE D >= TO_DATE('2026-12-12 18:30:00','YYYY-MM-DD HH24:MI:SS')"},
         OraCase{"fix: eight decimals are no date", "SELECT * FROM T WHERE D >= '2026-12-12T18:30:00.12345678'",
