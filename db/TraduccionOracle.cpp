@@ -95,8 +95,8 @@ size_t NameEnd(std::string_view s, size_t i, std::string_view first, std::string
   return i;
 }
 
-// A name with an optional owner or alias before a point ("K", "x.K"); its end, or kNone. What
-// follows must not be a point.
+// A name with an optional owner or alias before a point ("K", "x.K"); its end, or kNone (also
+// for a point that no name follows). Callers check what comes after it.
 size_t QualifiedEnd(std::string_view s, size_t i, std::string_view first, std::string_view more) {
   size_t e = NameEnd(s, i, first, more);
   if (e == kNone || e >= s.size() || s[e] != '.') return e;
