@@ -12,7 +12,7 @@ std::string Texto(const vb::Variant& v) {
 }
 
 // The number of a text, written back with "." as the decimal point.
-std::string NumberText(const std::string& v) { return db::SqlNumber(vb::Val(vb::Trim(v)), 10); }
+std::string NumberText(const std::string& v) { return db::SqlNumber(vb::Val(vb::Trim(v))); }
 
 // A date value as an ISO literal; a text that is no date is quoted as it is.
 std::string DateLiteral(const std::string& value) {

@@ -256,8 +256,10 @@ std::string SynonymRewrite(const std::string& sql, bool esAdmin, bool confidenci
 // A value of an ADO-style connection string, brace-quoted when it would otherwise change the
 // string (a ";" in a password must add no attribute).
 std::string ConnValue(const std::string& value);
-// A number as SQL text: "." as decimal point, no thousands separators, at most `digits` decimals.
-std::string SqlNumber(double v, int digits = 4);
+// A number as SQL text: the shortest digits that read back as the same double, "." as decimal
+// point, no thousands separators, an exponent ("1e+48", "1.5e-16") only beyond ordinary
+// magnitudes. Infinities and NaN are VB's overflow (error 6): no engine stores them.
+std::string SqlNumber(double v);
 // An amount as SQL text, every one of its four decimals exact (no Double on the way).
 std::string SqlCurrency(vb::Currency c);
 // A date as SQL text, always "YYYY-MM-DDTHH:MM:SS" (no quotes): SQL Server reads only this form

@@ -2,7 +2,6 @@
 // functions of their arguments; nothing here touches a connection except through ScriptTarget.
 #include <algorithm>
 #include <cctype>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -58,6 +57,52 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The patterns below are read by hand, left to right and without going back, so a statement of
+// any length costs time in proportion to it and no stack: a backtracking matcher recursed once
+// per character and ended the program on long texts. Character classes are ASCII's.
+constexpr size_t kNone = std::string_view::npos;
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+bool Letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// A letter, a digit or "_" (unlike IsWordChar, no byte beyond ASCII).
+bool Alnum(char c) { return Letter(c) || Digit(c) || c == '_'; }
+
+size_t SkipBlanks(std::string_view s, size_t i) {
+  while (i < s.size() && Blank(s[i])) ++i;
+  return i;
+}
+
+// `w` at position i, letter case ignored.
+bool WordAt(std::string_view s, size_t i, std::string_view w) {
+  if (i > s.size() || s.size() - i < w.size()) return false;
+  for (size_t k = 0; k < w.size(); ++k)
+    if (vb::ascii::Upper(s[i + k]) != vb::ascii::Upper(w[k])) return false;
+  return true;
+}
+
+// `w` at position i with no letter, digit or "_" right before it.
+bool WordStartAt(std::string_view s, size_t i, std::string_view w) {
+  return (i == 0 || !Alnum(s[i - 1])) && WordAt(s, i, w);
+}
+
+// A name: a first character that `first` accepts, then letters, digits, "_" and the characters
+// of `more`. Returns its end, or kNone.
+size_t NameEnd(std::string_view s, size_t i, std::string_view first, std::string_view more) {
+  if (i >= s.size() || !(Letter(s[i]) || first.find(s[i]) != kNone)) return kNone;
+  ++i;
+  while (i < s.size() && (Alnum(s[i]) || more.find(s[i]) != kNone)) ++i;
+  return i;
+}
+
+// A name with an optional owner or alias before a point ("K", "x.K"); its end, or kNone (also
+// for a point that no name follows). Callers check what comes after it.
+size_t QualifiedEnd(std::string_view s, size_t i, std::string_view first, std::string_view more) {
+  size_t e = NameEnd(s, i, first, more);
+  if (e == kNone || e >= s.size() || s[e] != '.') return e;
+  return NameEnd(s, e + 1, first, more);
+}
+
 // TOP n of the statement at depth 0 of `s`. Returns s unchanged when it cannot translate.
 std::string TopAtDepth0(const std::string& s) {
   std::string mask = CodeMask(s);
@@ -101,19 +146,80 @@ std::string TopAtDepth0(const std::string& s) {
 // the subquery keeps its correlation one level deep, where every Oracle version resolves it
 // (the ROWNUM form would nest it inside an inline view, two levels below the outer row).
 // Empty or all NULL, both give NULL. Only where the subquery stands for one value.
+// SELECT TOP 1 c FROM body ORDER BY c2 DESC, the whole text (trailing blanks allowed): the
+// positions of c, body and c2 in `m`.
+struct TopOneForm {
+  size_t column = 0, columnEnd = 0, body = 0, bodyEnd = 0, order = 0, orderEnd = 0;
+};
+
+bool MatchTopOne(std::string_view m, TopOneForm& f) {
+  size_t i = SkipBlanks(m, 0);
+  auto word = [&](std::string_view w) {
+    if (!WordAt(m, i, w)) return false;
+    i += w.size();
+    return true;
+  };
+  auto blanks = [&] {
+    size_t j = SkipBlanks(m, i);
+    if (j == i) return false;
+    i = j;
+    return true;
+  };
+  if (!word("SELECT") || !blanks() || !word("TOP") || !blanks() || !word("1") || !blanks()) return false;
+  f.column = i;
+  if ((f.columnEnd = QualifiedEnd(m, i, "_", "$#")) == kNone) return false;
+  i = f.columnEnd;
+  if (!blanks() || !word("FROM")) return false;
+  const size_t fromEnd = i;
+  // The tail, read from the end: blanks ORDER blanks BY blanks c2 blanks DESC blanks.
+  size_t e = m.size();
+  while (e > 0 && Blank(m[e - 1])) --e;
+  auto blanksBefore = [&](size_t& k) {
+    size_t j = k;
+    while (j > 0 && Blank(m[j - 1])) --j;
+    if (j == k) return false;
+    k = j;
+    return true;
+  };
+  if (e < 4 || !WordAt(m, e - 4, "DESC")) return false;
+  size_t k = e - 4;
+  if (!blanksBefore(k)) return false;
+  f.orderEnd = k;
+  while (k > 0 && !Blank(m[k - 1])) --k;
+  f.order = k;
+  if (QualifiedEnd(m, f.order, "_", "$#") != f.orderEnd) return false;
+  if (!blanksBefore(k) || k < 2 || !WordAt(m, k - 2, "BY")) return false;
+  k -= 2;
+  if (!blanksBefore(k) || k < 5 || !WordAt(m, k - 5, "ORDER")) return false;
+  const size_t orderWord = k - 5;
+  size_t run = orderWord;
+  if (!blanksBefore(run) || run < fromEnd) return false;
+  if (run == fromEnd) {
+    // FROM and ORDER share one run of blanks: each needs one of its own; the body is empty.
+    if (orderWord - run < 2) return false;
+    f.body = f.bodyEnd = orderWord - 1;
+    return true;
+  }
+  if (!Blank(m[fromEnd])) return false;
+  f.body = SkipBlanks(m, fromEnd);
+  f.bodyEnd = run;
+  return true;
+}
+
+// A scalar subquery SELECT TOP 1 c FROM ... ORDER BY c DESC is the largest c: written as MAX(c)
+// the subquery keeps its correlation one level deep, where every Oracle version resolves it
+// (the ROWNUM form would nest it inside an inline view, two levels below the outer row).
+// Empty or all NULL, both give NULL. Only where the subquery stands for one value.
 std::string TopOneAsMax(const std::string& before, const std::string& inner) {
   std::string mask = CodeMask(inner);
-  static const std::regex form(
-      R"(^\s*SELECT\s+TOP\s+1\s+([A-Za-z_][\w$#]*(?:\.[A-Za-z_][\w$#]*)?)\s+FROM\s+([\s\S]*?)\s+ORDER\s+BY\s+([A-Za-z_][\w$#]*(?:\.[A-Za-z_][\w$#]*)?)\s+DESC\s*$)",
-      std::regex::icase);
-  std::smatch m;
-  if (!std::regex_match(mask, m, form)) return "";
+  TopOneForm m;
+  if (!MatchTopOne(mask, m)) return "";
   auto last = [](const std::string& c) { size_t d = c.rfind('.'); return d == std::string::npos ? c : c.substr(d + 1); };
-  const std::string c = m[1].str(), o = m[3].str();
+  const std::string c = mask.substr(m.column, m.columnEnd - m.column), o = mask.substr(m.order, m.orderEnd - m.order);
   bool same = vb::ascii::Equals(c, o) ||
               ((c.find('.') == std::string::npos || o.find('.') == std::string::npos) && vb::ascii::Equals(last(c), last(o)));
   if (!same) return "";
-  std::string body = mask.substr(static_cast<size_t>(m.position(2)), static_cast<size_t>(m.length(2)));
+  std::string body = mask.substr(m.body, m.bodyEnd - m.body);
   auto bdepth = Depths(body);
   for (const char* w : {"GROUP BY", "UNION", "INTERSECT", "EXCEPT", "MINUS"})
     if (FindWordDepth0(body, bdepth, w) != std::string::npos) return "";
@@ -125,27 +231,31 @@ std::string TopOneAsMax(const std::string& before, const std::string& inner) {
         (b.size() == k.size() || !IsWordChar(b[b.size() - k.size() - 1])))
       return "";
   }
-  return "SELECT MAX(" + inner.substr(static_cast<size_t>(m.position(1)), static_cast<size_t>(m.length(1))) + ") FROM " +
-         inner.substr(static_cast<size_t>(m.position(2)), static_cast<size_t>(m.length(2)));
+  return "SELECT MAX(" + inner.substr(m.column, m.columnEnd - m.column) + ") FROM " + inner.substr(m.body, m.bodyEnd - m.body);
 }
 
 // UPDATE t SET ... FROM t WHERE ...: a FROM that names the updated table alone adds nothing,
 // and Oracle refuses it. Any other FROM (a join, an alias) is left as it is.
 std::string RuleUpdateFrom(const std::string& s) {
   std::string mask = CodeMask(s);
-  static const std::regex head(R"(^\s*UPDATE\s+([A-Za-z_#@][\w$#@]*(?:\.[A-Za-z_#@][\w$#@]*)?)\s+SET\s)",
-                               std::regex::icase);
-  std::smatch m;
-  if (!std::regex_search(mask, m, head)) return s;
+  // UPDATE name SET, and one blank after SET.
+  size_t h = SkipBlanks(mask, 0);
+  if (!WordAt(mask, h, "UPDATE") || SkipBlanks(mask, h + 6) == h + 6) return s;
+  const size_t nameStart = SkipBlanks(mask, h + 6);
+  const size_t nameEnd = QualifiedEnd(mask, nameStart, "_#@", "$#@");
+  if (nameEnd == kNone) return s;
+  const std::string updated = mask.substr(nameStart, nameEnd - nameStart);
+  h = SkipBlanks(mask, nameEnd);
+  if (h == nameEnd || !WordAt(mask, h, "SET") || h + 3 >= mask.size() || !Blank(mask[h + 3])) return s;
   auto depth = Depths(mask);
-  size_t from = FindWordDepth0(mask, depth, "FROM", static_cast<size_t>(m.length(0)));
+  size_t from = FindWordDepth0(mask, depth, "FROM", h + 4);
   if (from == std::string::npos) return s;
   auto blank = [&](size_t i) { return i < mask.size() && std::isspace(static_cast<unsigned char>(mask[i])); };
   size_t p = from + 4;
   while (blank(p)) ++p;
   size_t q = p;
   while (q < mask.size() && (IsWordChar(mask[q]) || mask[q] == '.' || mask[q] == '$' || mask[q] == '#' || mask[q] == '@')) ++q;
-  if (q == p || !vb::ascii::Equals(mask.substr(p, q - p), m[1].str())) return s;
+  if (q == p || !vb::ascii::Equals(mask.substr(p, q - p), updated)) return s;
   size_t r = q;
   while (blank(r)) ++r;
   if (r < mask.size() && FindWordDepth0(mask, depth, "WHERE", r) != r) return s;
@@ -196,20 +306,104 @@ std::string RuleTop(std::string s) {
   return s;
 }
 
+// A table hint's word, at i and followed by a blank, "," or ")": its end, or kNone.
+size_t HintEnd(std::string_view c, size_t i) {
+  static const std::string_view words[] = {"nolock",  "updlock",         "holdlock", "rowlock",
+                                           "readpast", "readuncommitted", "tablock",  "tablockx",
+                                           "xlock",   "paglock",         "nowait"};
+  for (std::string_view w : words) {
+    const size_t e = i + w.size();
+    if (WordAt(c, i, w) && e < c.size() && (Blank(c[e]) || c[e] == ',' || c[e] == ')')) return e;
+  }
+  return kNone;
+}
+
+// with ( hint [, hint]... ) from i, where "with" stands: its end, or kNone.
+size_t HintsEnd(std::string_view c, size_t i) {
+  if (!WordAt(c, i, "with")) return kNone;
+  size_t p = SkipBlanks(c, i + 4);
+  if (p >= c.size() || c[p] != '(') return kNone;
+  p = HintEnd(c, SkipBlanks(c, p + 1));
+  if (p == kNone) return kNone;
+  for (;;) {
+    const size_t comma = SkipBlanks(c, p);
+    if (comma >= c.size() || c[comma] != ',') break;
+    const size_t next = HintEnd(c, SkipBlanks(c, comma + 1));
+    if (next == kNone) break;
+    p = next;
+  }
+  p = SkipBlanks(c, p);
+  return p < c.size() && c[p] == ')' ? p + 1 : kNone;
+}
+
+// MapCode for rules that delete code: code deleted whole between two literals leaves a blank,
+// so that 'a'dbo.'b' never becomes 'a''b', one literal holding an apostrophe.
+std::string MapCodeKeepingLiteralsApart(const std::string& s, std::string (*f)(std::string_view)) {
+  const auto segs = Segments(s);
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < segs.size(); ++i) {
+    std::string_view part = std::string_view(s).substr(segs[i].begin, segs[i].end - segs[i].begin);
+    if (segs[i].literal) {
+      out += part;
+      continue;
+    }
+    std::string c = f(part);
+    if (c.empty() && i > 0 && i + 1 < segs.size()) c = " ";
+    out += c;
+  }
+  return out;
+}
+
 std::string StripHints(const std::string& s) {
-  static const std::regex hint(
-      R"(with\s*\(\s*(nolock|updlock|holdlock|rowlock|readpast|readuncommitted|tablock|tablockx|xlock|paglock|nowait)(\s*,\s*(nolock|updlock|holdlock|rowlock|readpast|readuncommitted|tablock|tablockx|xlock|paglock|nowait))*\s*\))",
-      std::regex::icase);
-  return MapCode(s, [](std::string_view code) { return std::regex_replace(std::string(code), hint, ""); });
+  return MapCodeKeepingLiteralsApart(s, [](std::string_view code) {
+    std::string out;
+    out.reserve(code.size());
+    for (size_t i = 0; i < code.size();) {
+      const size_t e = HintsEnd(code, i);
+      if (e != kNone) i = e;
+      else out += code[i++];
+    }
+    return out;
+  });
+}
+
+// Every `word` that starts a word and whose call form `call` accepts (returning its end, or
+// kNone) is replaced by `with`.
+template <class Call>
+std::string ReplaceCalls(std::string_view code, std::string_view word, std::string_view with, Call call) {
+  std::string out;
+  out.reserve(code.size());
+  for (size_t i = 0; i < code.size();) {
+    const size_t e = WordStartAt(code, i, word) ? call(code, i + word.size()) : kNone;
+    if (e != kNone) {
+      out += with;
+      i = e;
+    } else {
+      out += code[i++];
+    }
+  }
+  return out;
 }
 
 // The owner dbo does not exist on Oracle, and getDate() is SYSDATE there.
 std::string OracleNames(const std::string& s) {
-  static const std::regex owner(R"(\bdbo\.)", std::regex::icase);
-  static const std::regex now(R"(\bgetdate\s*\(\s*\))", std::regex::icase);
-  return MapCode(s, [](std::string_view code) {
-    std::string c = std::regex_replace(std::string(code), owner, "");
-    return std::regex_replace(c, now, "SYSDATE");
+  return MapCodeKeepingLiteralsApart(s, [](std::string_view code) {
+    std::string c = ReplaceCalls(code, "dbo.", "", [](std::string_view, size_t e) { return e; });
+    return ReplaceCalls(c, "getdate", "SYSDATE", [](std::string_view t, size_t e) {
+      e = SkipBlanks(t, e);
+      if (e >= t.size() || t[e] != '(') return kNone;
+      e = SkipBlanks(t, e + 1);
+      return e < t.size() && t[e] == ')' ? e + 1 : kNone;
+    });
+  });
+}
+
+// LEN( as a function wherever it stands ("(Len(", ",len ("), never inside a longer name.
+std::string LenAsLength(std::string_view code) {
+  return ReplaceCalls(code, "LEN", "LENGTH(", [](std::string_view t, size_t e) {
+    e = SkipBlanks(t, e);
+    return e < t.size() && t[e] == '(' ? e + 1 : kNone;
   });
 }
 
@@ -223,31 +417,78 @@ bool ValidDate(int y, int m, int d) {
   return d <= max;
 }
 
+// The longest literal that can hold a date: ISO 8601 with a time and seven decimals of a second,
+// the most SQL Server reads. A longer text is no date, whatever it starts with.
+constexpr size_t kLongestDate = 27;
+
+// A run of digits from i, of `min` to `max` of them and no more: its value, and i moved past it.
+bool Digits(std::string_view s, size_t& i, size_t min, size_t max, int& value) {
+  size_t e = i;
+  while (e < s.size() && Digit(s[e])) ++e;
+  if (e - i < min || e - i > max) return false;
+  value = 0;
+  for (size_t k = i; k < e; ++k) value = value * 10 + (s[k] - '0');
+  i = e;
+  return true;
+}
+
+bool CharAt(std::string_view s, size_t& i, std::string_view accepted) {
+  if (i >= s.size() || accepted.find(s[i]) == kNone) return false;
+  ++i;
+  return true;
+}
+
+struct DateParts {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  bool time = false;
+};
+
+// d/m/yyyy or d-m-yyyy, day first, with an optional " h:mm" or " h:mm:ss".
+bool ReadDayFirst(std::string_view s, DateParts& p) {
+  size_t i = 0;
+  if (!Digits(s, i, 1, 2, p.d) || !CharAt(s, i, "/-") || !Digits(s, i, 1, 2, p.mo) || !CharAt(s, i, "/-") ||
+      !Digits(s, i, 4, 4, p.y))
+    return false;
+  if (i == s.size()) return true;
+  p.time = true;
+  if (!CharAt(s, i, " ") || !Digits(s, i, 1, 2, p.h) || !CharAt(s, i, ":") || !Digits(s, i, 2, 2, p.mi)) return false;
+  if (i < s.size() && (!CharAt(s, i, ":") || !Digits(s, i, 2, 2, p.sec))) return false;
+  return i == s.size();
+}
+
+// yyyy-mm-dd, with an optional "Thh:mm", seconds and up to seven decimals ("T" or a blank).
+bool ReadIso(std::string_view s, DateParts& p) {
+  size_t i = 0;
+  if (!Digits(s, i, 4, 4, p.y) || !CharAt(s, i, "-") || !Digits(s, i, 2, 2, p.mo) || !CharAt(s, i, "-") ||
+      !Digits(s, i, 2, 2, p.d))
+    return false;
+  if (i == s.size()) return true;
+  p.time = true;
+  if (!CharAt(s, i, "T ") || !Digits(s, i, 2, 2, p.h) || !CharAt(s, i, ":") || !Digits(s, i, 2, 2, p.mi)) return false;
+  if (i < s.size() && s[i] == ':' && (++i, !Digits(s, i, 2, 2, p.sec))) return false;
+  int fraction = 0;
+  if (i < s.size() && s[i] == '.' && (++i, !Digits(s, i, 1, 7, fraction))) return false;
+  return i == s.size();
+}
+
 // A literal that holds a whole date, written as Oracle's TO_DATE; "" when it is no date.
 // Accepted: d/m/yyyy and d-m-yyyy (day first, with an optional time) and ISO 8601.
-std::string DateLiteral(const std::string& inner) {
-  static const std::regex dmy(R"((\d{1,2})[/-](\d{1,2})[/-](\d{4})(?: (\d{1,2}):(\d{2})(?::(\d{2}))?)?)");
-  static const std::regex iso(R"((\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2}))?(?:\.\d+)?)?)");
-  std::smatch m;
-  auto num = [&](int i) { return m[i].matched ? std::stoi(m[i].str()) : 0; };
-  auto timeText = [&]() {
-    return Pad2(num(4)) + ":" + Pad2(num(5)) + ":" + Pad2(num(6));
-  };
-  auto timeOk = [&]() { return num(4) < 24 && num(5) < 60 && num(6) < 60; };
-  if (std::regex_match(inner, m, dmy)) {
-    int d = num(1), mo = num(2), y = num(3);
-    if (!ValidDate(y, mo, d) || !timeOk()) return "";
-    std::string date = Pad2(d) + "/" + Pad2(mo) + "/" + std::to_string(y);
-    if (m[4].matched)
-      return "TO_DATE('" + date + " " + timeText() + "','DD/MM/YYYY HH24:MI:SS')";
+std::string DateLiteral(std::string_view inner) {
+  if (inner.size() > kLongestDate) return "";
+  DateParts p;
+  auto timeText = [&] { return Pad2(p.h) + ":" + Pad2(p.mi) + ":" + Pad2(p.sec); };
+  auto timeOk = [&] { return p.h < 24 && p.mi < 60 && p.sec < 60; };
+  if (ReadDayFirst(inner, p)) {
+    if (!ValidDate(p.y, p.mo, p.d) || !timeOk()) return "";
+    std::string date = Pad2(p.d) + "/" + Pad2(p.mo) + "/" + std::to_string(p.y);
+    if (p.time) return "TO_DATE('" + date + " " + timeText() + "','DD/MM/YYYY HH24:MI:SS')";
     return "TO_DATE('" + date + "','DD/MM/YYYY')";
   }
-  if (std::regex_match(inner, m, iso)) {
-    int y = num(1), mo = num(2), d = num(3);
-    if (!ValidDate(y, mo, d) || !timeOk()) return "";
-    std::string date = std::to_string(y) + "-" + Pad2(mo) + "-" + Pad2(d);
-    if (m[4].matched)
-      return "TO_DATE('" + date + " " + timeText() + "','YYYY-MM-DD HH24:MI:SS')";
+  p = DateParts{};
+  if (ReadIso(inner, p)) {
+    if (!ValidDate(p.y, p.mo, p.d) || !timeOk()) return "";
+    std::string date = std::to_string(p.y) + "-" + Pad2(p.mo) + "-" + Pad2(p.d);
+    if (p.time) return "TO_DATE('" + date + " " + timeText() + "','YYYY-MM-DD HH24:MI:SS')";
     return "TO_DATE('" + date + "','YYYY-MM-DD')";
   }
   return "";
@@ -256,26 +497,28 @@ std::string DateLiteral(const std::string& inner) {
 std::string RuleDates(const std::string& s) {
   std::string out;
   for (const auto& seg : Segments(s)) {
-    std::string part = s.substr(seg.begin, seg.end - seg.begin);
-    if (!seg.literal || part.size() < 2) {
+    std::string_view part = std::string_view(s).substr(seg.begin, seg.end - seg.begin);
+    if (!seg.literal || part.size() < 2 || part.size() > kLongestDate + 2) {
       out += part;
       continue;
     }
     std::string inner = vb::ReplaceBytes(part.substr(1, part.size() - 2), "''", "'");
-    std::string before = out;
-    while (!before.empty() && before.back() == ' ') before.pop_back();
-    bool wrapped = before.size() >= 8 && vb::ascii::Equals(before.substr(before.size() - 8), "TO_DATE(");
+    size_t k = out.size();
+    while (k > 0 && out[k - 1] == ' ') --k;
+    bool wrapped = k >= 8 && WordAt(out, k - 8, "TO_DATE(");
     std::string d = wrapped ? "" : DateLiteral(inner);
-    out += d.empty() ? part : d;
+    if (d.empty()) out += part;
+    else out += d;
   }
   return out;
 }
 
 // CHARINDEX(needle, haystack[, start]) -> InStr(haystack, needle[, start]).
 std::string RuleCharindex(std::string s) {
+  size_t from = 0;  // what lies before a replaced call stays as it was
   for (int guard = 0; guard < 256; ++guard) {
     std::string mask = CodeMask(s);
-    size_t p = 0, f = std::string::npos;
+    size_t p = from, f = std::string::npos;
     while ((p = vb::ascii::Find(mask, "CHARINDEX", p)) != std::string::npos) {
       if ((p == 0 || !IsWordChar(mask[p - 1])) && (p + 9 >= mask.size() || !IsWordChar(mask[p + 9]))) {
         f = p;
@@ -284,6 +527,7 @@ std::string RuleCharindex(std::string s) {
       ++p;
     }
     if (f == std::string::npos) break;
+    from = f;
     size_t q = f + 9;
     while (q < mask.size() && mask[q] == ' ') ++q;
     if (q >= mask.size() || mask[q] != '(') {
@@ -320,6 +564,39 @@ std::string RuleCharindex(std::string s) {
   return s;
 }
 
+// A part of a column's name: a name or a double-quoted identifier; its end, or kNone.
+size_t NamePartEnd(std::string_view s, size_t i) {
+  if (i < s.size() && s[i] == '"') {
+    const size_t close = s.find('"', i + 1);
+    return close == kNone ? kNone : close + 1;
+  }
+  return NameEnd(s, i, "_", "$#");
+}
+
+// What follows an empty text compared first: blanks, "=", "<>" or "!=", blanks and a column
+// (parts joined by points). Returns the end of the column (kNone when that is not what
+// follows), with whether the operator is "=" and where the column starts.
+size_t ComparedName(std::string_view s, bool& equals, size_t& name) {
+  size_t i = SkipBlanks(s, 0);
+  if (i < s.size() && s[i] == '=') {
+    equals = true;
+    ++i;
+  } else if (WordAt(s, i, "<>") || WordAt(s, i, "!=")) {
+    equals = false;
+    i += 2;
+  } else {
+    return kNone;
+  }
+  name = SkipBlanks(s, i);
+  size_t end = NamePartEnd(s, name);
+  while (end != kNone && end < s.size() && s[end] == '.') {
+    const size_t more = NamePartEnd(s, end + 1);
+    if (more == kNone) break;
+    end = more;
+  }
+  return end;
+}
+
 // After the first WHERE, a comparison with the empty text ('' or N'', on either side) tests for
 // NULL: Oracle stores an empty text as NULL, so "= ''" would never hold and "<> ''" never either.
 // "<=", ">=" and the like are left alone.
@@ -327,7 +604,6 @@ std::string RuleEmptyText(const std::string& s) {
   std::string mask = CodeMask(s);
   size_t w = vb::ascii::Find(mask, "WHERE ");
   if (w == std::string::npos) return s;
-  static const std::regex after(R"(^(\s*)(=|<>|!=)\s*((?:[A-Za-z_][\w$#]*|"[^"]*")(?:\.(?:[A-Za-z_][\w$#]*|"[^"]*"))*))");
   std::string out;
   const auto segs = Segments(s);
   size_t skip = 0;  // characters of the next code segment already consumed
@@ -354,13 +630,16 @@ std::string RuleEmptyText(const std::string& s) {
       continue;
     }
     // The empty text first: '' = X becomes X IS NULL.
-    std::smatch m;
     if (i + 1 < segs.size() && !segs[i + 1].literal) {
-      const std::string next = s.substr(segs[i + 1].begin, segs[i + 1].end - segs[i + 1].begin);
-      if (std::regex_search(next, m, after)) {
+      const std::string_view next = std::string_view(s).substr(segs[i + 1].begin, segs[i + 1].end - segs[i + 1].begin);
+      bool equals = false;
+      size_t name = 0;
+      const size_t end = ComparedName(next, equals, name);
+      if (end != kNone) {
         if (national) out.pop_back();
-        out += m[3].str() + (m[2].str() == "=" ? " IS NULL " : " IS NOT NULL ");
-        skip = static_cast<size_t>(m.length(0));
+        out.append(next.substr(name, end - name));
+        out += equals ? " IS NULL " : " IS NOT NULL ";
+        skip = end;
         continue;
       }
     }
@@ -373,13 +652,15 @@ std::string RuleEmptyText(const std::string& s) {
 std::string RuleStyle103(std::string s) {
   std::string mask = CodeMask(s);
   std::vector<size_t> hits;
-  for (size_t p = 0; (p = mask.find("103", p)) != std::string::npos; p += 3) {
-    bool digitBefore = p > 0 && std::isdigit(static_cast<unsigned char>(mask[p - 1]));
-    bool digitAfter = p + 3 < mask.size() && std::isdigit(static_cast<unsigned char>(mask[p + 3]));
-    if (digitBefore || digitAfter) continue;
-    size_t paren = mask.rfind('(', p);
-    if (paren == std::string::npos || paren < 7) continue;
-    if (vb::ascii::Equals(mask.substr(paren - 7, 8), "TO_CHAR(")) hits.push_back(p);
+  size_t paren = std::string::npos;  // the last "(" before p
+  for (size_t p = 0; p < mask.size(); ++p) {
+    if (mask[p] == '(') paren = p;
+    if (mask.compare(p, 3, "103") != 0) continue;
+    bool digitBefore = p > 0 && Digit(mask[p - 1]);
+    bool digitAfter = p + 3 < mask.size() && Digit(mask[p + 3]);
+    if (!digitBefore && !digitAfter && paren != std::string::npos && paren >= 7 && WordAt(mask, paren - 7, "TO_CHAR("))
+      hits.push_back(p);
+    p += 2;
   }
   for (auto it = hits.rbegin(); it != hits.rend(); ++it) s.replace(*it, 3, "'DD/MM/YYYY'");
   return s;
@@ -438,10 +719,7 @@ std::string TranslateToOracle(const std::string& valor) {
   s = RuleUpdateFrom(s);
   s = RuleTop(s);
   s = MapCode(s, [](std::string_view code) {
-    std::string c(code);
-    // LEN( as a function wherever it stands ("(Len(", ",len ("), never inside a longer name.
-    static const std::regex len(R"(\bLEN\s*\()", std::regex::icase);
-    c = std::regex_replace(c, len, "LENGTH(");
+    std::string c = LenAsLength(code);
     c = vb::ReplaceBytes(c, "[", "\"");
     c = vb::ReplaceBytes(c, "]", "\"");
     return c;
@@ -469,6 +747,8 @@ std::string TranslateToOracle(const std::string& valor) {
 int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
                     const std::function<std::string(const std::string&)>& translate) {
   affected = 0;
+  // The provider would refuse only the statement that holds it, after the ones before it ran.
+  if (ado::HoldsNul(script)) throw vb::VbError(ado::adErrSyntax, ado::kSentenciaConNulo, "Oracle");
   std::string s = NormaliseScript(script);
   static const char* const keywords[] = {"INSERT ", "DELETE ", "UPDATE ", "CREATE ", "DROP ", "ALTER ",
                                          "SET TRANSACTION", "COMMIT", "ROLLBACK", "IF NOT EXIST",
@@ -492,43 +772,51 @@ int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
     return 0;
   }
   bool skipNext = false;
-  for (size_t i = 0; i < starts.size(); ++i) {
-    size_t b = starts[i];
-    size_t e = i + 1 < starts.size() ? starts[i + 1] : s.size();
-    std::string stmt = vb::Trim(s.substr(b, e - b));
-    script = s.substr(b);
-    std::string u = vb::ascii::Upper(stmt);
-    if (u == "SET TRANSACTION") { skipNext = false; target.BeginTrans(); continue; }
-    if (u == "COMMIT") { skipNext = false; target.CommitTrans(); continue; }
-    if (u == "ROLLBACK") { skipNext = false; target.RollbackTrans(); continue; }
-    bool notForm = u.rfind("IF NOT EXIST", 0) == 0;
-    if (notForm || u.rfind("IF EXIST", 0) == 0) {
-      // The guard decides whether the next statement runs.
-      std::string m = CodeMask(stmt);
-      size_t open = m.find('(');
-      size_t close = std::string::npos;
-      int d = 0;
-      for (size_t k = open == std::string::npos ? m.size() : open; k < m.size(); ++k) {
-        if (m[k] == '(') ++d;
-        else if (m[k] == ')' && --d == 0) { close = k; break; }
+  size_t current = 0;
+  // A statement that fails leaves the script holding it and what follows (copied then only: a
+  // copy per statement would cost the square of a long script's length).
+  try {
+    for (size_t i = 0; i < starts.size(); ++i) {
+      size_t b = starts[i];
+      current = b;
+      size_t e = i + 1 < starts.size() ? starts[i + 1] : s.size();
+      std::string stmt = vb::Trim(s.substr(b, e - b));
+      std::string u = vb::ascii::Upper(stmt);
+      if (u == "SET TRANSACTION") { skipNext = false; target.BeginTrans(); continue; }
+      if (u == "COMMIT") { skipNext = false; target.CommitTrans(); continue; }
+      if (u == "ROLLBACK") { skipNext = false; target.RollbackTrans(); continue; }
+      bool notForm = u.rfind("IF NOT EXIST", 0) == 0;
+      if (notForm || u.rfind("IF EXIST", 0) == 0) {
+        // The guard decides whether the next statement runs.
+        std::string m = CodeMask(stmt);
+        size_t open = m.find('(');
+        size_t close = std::string::npos;
+        int d = 0;
+        for (size_t k = open == std::string::npos ? m.size() : open; k < m.size(); ++k) {
+          if (m[k] == '(') ++d;
+          else if (m[k] == ')' && --d == 0) { close = k; break; }
+        }
+        if (open == std::string::npos || close == std::string::npos) {
+          skipNext = false;
+          continue;
+        }
+        bool exists = target.Exists(translate(vb::Trim(stmt.substr(open + 1, close - open - 1))));
+        skipNext = notForm ? exists : !exists;
+        continue;
       }
-      if (open == std::string::npos || close == std::string::npos) {
+      if (skipNext) {
         skipNext = false;
         continue;
       }
-      bool exists = target.Exists(translate(vb::Trim(stmt.substr(open + 1, close - open - 1))));
-      skipNext = notForm ? exists : !exists;
-      continue;
+      std::string x = translate(stmt);
+      if (IsConditional(x) || vb::Trim(x).empty()) continue;
+      long a = 0;
+      target.Execute(x, a);
+      affected += a;
     }
-    if (skipNext) {
-      skipNext = false;
-      continue;
-    }
-    std::string x = translate(stmt);
-    if (IsConditional(x) || vb::Trim(x).empty()) continue;
-    long a = 0;
-    target.Execute(x, a);
-    affected += a;
+  } catch (...) {
+    script = s.substr(current);
+    throw;
   }
   script.clear();
   return static_cast<int>(starts.size());

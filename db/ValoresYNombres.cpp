@@ -27,18 +27,23 @@ std::string SqlDate(const vb::Date& d) {
   return buf;
 }
 
-std::string SqlNumber(double v, int digits) {
-  if (!std::isfinite(v)) return "0";
-  double r = vb::RoundHalfEven(v, digits);
+std::string SqlNumber(double v) {
+  if (!std::isfinite(v)) throw vb::VbError::of(6);
+  if (v == 0) return "0";  // a negative zero too
+  // The shortest digits that read back as this very double; the exponent decides the form.
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, digits);
-  std::string t(buf, res.ptr);
-  if (t.find('.') != std::string::npos) {
-    while (!t.empty() && t.back() == '0') t.pop_back();
-    if (!t.empty() && t.back() == '.') t.pop_back();
+  auto sci = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string text(buf, sci.ptr);
+  const size_t e = text.find('e');
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+  // Ordinary magnitudes as plain decimals, as the family always wrote them; beyond, the
+  // exponent form every engine reads, never hundreds of zeros.
+  if (exponent >= -7 && exponent < 21) {
+    auto fixed = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (fixed.ec == std::errc()) return std::string(buf, fixed.ptr);
   }
-  if (t == "-0") return "0";
-  return t;
+  return text;
 }
 
 std::string SqlCurrency(vb::Currency c) { return c.toText('.'); }
@@ -152,7 +157,7 @@ vb::Variant DB_Dll::SQLValue(const vb::Variant& Valor, const std::string& Tipo) 
   if (const auto* b = Valor.get<bool>()) return std::string(*b ? "1" : "0");
   if (const auto* c = Valor.get<vb::Currency>()) return db::SqlCurrency(*c);
   if (const auto* dec = Valor.get<vb::Decimal>()) return dec->toText('.');
-  if (IsNumberVariant(Valor)) return db::SqlNumber(Valor.toDouble(), 15);
+  if (IsNumberVariant(Valor)) return db::SqlNumber(Valor.toDouble());
   return Valor.text();
 }
 

@@ -57,6 +57,16 @@ constexpr int adCmdEngineText = 0x10000;
 // `options` (-1 or ADO's bits) with adCmdEngineText added.
 inline int EngineText(int options = -1) { return (options == -1 ? 0 : options) | adCmdEngineText; }
 
+// What a statement holding a NUL character is refused with, whole and before any of it runs:
+// an engine reads a statement only up to its first NUL and would run what comes before it.
+inline constexpr char kSentenciaConNulo[] =
+    "La sentencia contiene un carácter nulo (código 0), que la base de datos no admite: no se ejecutó";
+// The same for a text value given as a parameter, where the engine's driver cannot be trusted
+// to keep it whole (ODBC drivers that read C strings cut it).
+inline constexpr char kValorConNulo[] =
+    "Un valor contiene un carácter nulo (código 0), que la base de datos no admite: no se ejecutó";
+inline bool HoldsNul(std::string_view sql) { return sql.find('\0') != std::string_view::npos; }
+
 // Both of SQL Server's truncation numbers (8152, and 2628 from SQL Server 2019 on).
 inline bool IsTruncationNative(long native) {
   return native == nativeTruncation || native == nativeTruncation2019;

@@ -137,6 +137,9 @@ vb::Variant FromText(std::string&& text, const Column& col);
 // Converts a value assigned to a field into the column's type; false when it cannot hold it.
 bool CoerceToColumn(const vb::Variant& in, const Column& col, vb::Variant& out);
 
+// Throws kSentenciaConNulo (ADO's syntax error, no native number) when `sql` holds a NUL.
+void RefuseNul(std::string_view sql, std::string source);
+
 // ADO error records.
 Error MakeError(long number, std::string description, std::string source,
                 std::string sqlState = "", long native = 0);

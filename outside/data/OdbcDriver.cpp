@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 
@@ -233,7 +234,9 @@ class OdbcCursor final : public Cursor {
     if (!started_) {
       started_ = true;
       bind();
-      rc = SQLExecDirect(st_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql_.c_str())), SQL_NTS);
+      // The whole text by its length: a driver that stopped at a NUL would run part of it.
+      rc = SQLExecDirect(st_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql_.data())),
+                         static_cast<SQLINTEGER>(sql_.size()));
       if (rc == SQL_NO_DATA) {  // a searched UPDATE or DELETE that touched no row
         affected_ = 0;
         if (!moreAfterNoData()) finished_ = true;
@@ -585,6 +588,12 @@ class OdbcDriver final : public Driver {
 
   std::unique_ptr<Cursor> execute(const std::string& sql, const std::vector<vb::Variant>& params, int timeoutSeconds,
                                   bool) override {
+    RefuseNul(sql, "ODBC");
+    for (const auto& p : params)
+      if (const auto* t = p.get<std::string>(); t && HoldsNul(*t))
+        throw DriverError(MakeError(adErrSyntax, kValorConNulo, "ODBC", "22018", 0));
+    if (sql.size() >= static_cast<size_t>(INT32_MAX))
+      throw DriverError(MakeError(adErrProviderFailed, "La sentencia es demasiado larga", "ODBC", "54000", 0));
     SQLHSTMT st = newStatement(timeoutSeconds);
     return std::make_unique<OdbcCursor>(*this, st, dbms_, sql, params);
   }

@@ -29,6 +29,15 @@ int BusyMilliseconds(int seconds) {
 
 bool Contains(const std::string& s, const char* w) { return s.find(w) != std::string::npos; }
 
+// The byte length SQLite's prepare is given for a std::string's text: its whole length and
+// the terminator the string always has after it (so SQLite need not copy it); the engine reads
+// no further, and never stops short of it, as no statement that holds a NUL gets this far.
+int WithTerminator(size_t length) {
+  if (length >= static_cast<size_t>(INT_MAX))
+    throw DriverError(MakeError(adErrProviderFailed, "La sentencia es demasiado larga", kSource, "54000", 0));
+  return static_cast<int>(length) + 1;
+}
+
 Error ErrorFor(int ext, const std::string& msg) {
   const int primary = ext & 0xff;
   const std::string low = [&] {
@@ -339,12 +348,13 @@ class SqliteDriver final : public Driver {
                                   int timeoutSeconds, bool translate) override;
 
   long countRows(const std::string& sql, const std::vector<vb::Variant>& params, int timeoutSeconds) override {
+    RefuseNul(sql, kSource);
     setLockWait(timeoutSeconds);
     const std::vector<std::string> parts = translate(sql);
     for (const auto& part : parts) {
       std::string text = "SELECT COUNT(*) FROM (" + StripTrailing(part) + "\n)";
       sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(db_, text.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      if (sqlite3_prepare_v2(db_, text.c_str(), WithTerminator(text.size()), &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         continue;
       }
@@ -391,7 +401,7 @@ class SqliteDriver final : public Driver {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT name, pk FROM pragma_table_info(?) WHERE pk > 0", -1, &st, nullptr) ==
         SQLITE_OK) {
-      sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
       while (sqlite3_step(st) == SQLITE_ROW)
         keys.emplace_back(sqlite3_column_int(st, 1), reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     }
@@ -434,7 +444,7 @@ class SqliteDriver final : public Driver {
       int rc = sqlite3_prepare_v2(db_, "SELECT cid, name, type, \"notnull\", dflt_value FROM pragma_table_info(?)",
                                   -1, &st, nullptr);
       if (rc != SQLITE_OK) Throw(db_, rc);
-      sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
       while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         std::string col = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
         if (!column.empty() && !vb::ascii::Equals(col, column)) continue;
@@ -501,10 +511,11 @@ class SqliteCursor final : public Cursor {
     ArmedDeadline armed(db, drv_.deadline(), timeout_);
     for (;;) {
       int rc = SQLITE_OK;
-      if (!tail_ || !*tail_) {
+      if (!tail_ || tail_ >= end_) {
         if (next_ >= texts_.size()) return false;
         const std::string& text = texts_[next_++];
         tail_ = text.c_str();
+        end_ = tail_ + text.size();
         if ((st_ = drv_.takeCached(text))) {
           cacheKey_ = &text;
           tail_ = nullptr;
@@ -513,7 +524,8 @@ class SqliteCursor final : public Cursor {
       if (!st_) {
         const char* start = tail_;
         const char* rest = nullptr;
-        rc = sqlite3_prepare_v3(db, tail_, -1, SQLITE_PREPARE_PERSISTENT, &st_, &rest);
+        rc = sqlite3_prepare_v3(db, tail_, WithTerminator(static_cast<size_t>(end_ - tail_)), SQLITE_PREPARE_PERSISTENT,
+                                &st_, &rest);
         tail_ = rest;
         // A whole text that is one statement goes back to the cache when done.
         if (rc == SQLITE_OK && st_ && start == texts_[next_ - 1].c_str() && OnlyBlanks(rest)) {
@@ -616,6 +628,7 @@ class SqliteCursor final : public Cursor {
   size_t next_ = 0;
   size_t param_ = 0;
   const char* tail_ = nullptr;
+  const char* end_ = nullptr;  // the end of the text tail_ is in
   sqlite3_stmt* st_ = nullptr;
   const std::string* cacheKey_ = nullptr;  // the text st_ was prepared from, when cacheable
   bool pending_ = false;
@@ -627,6 +640,7 @@ class SqliteCursor final : public Cursor {
 std::unique_ptr<Cursor> SqliteDriver::execute(const std::string& sql, const std::vector<vb::Variant>& params,
                                               int timeoutSeconds, bool translate) {
   if (!db_) throw DriverError(MakeError(adErrInvalidConnection, "La conexión está cerrada", kSource, "08003", 0));
+  RefuseNul(sql, kSource);
   setLockWait(timeoutSeconds);
   std::vector<std::string> texts = translate ? this->translate(sql) : std::vector<std::string>{sql};
   return std::make_unique<SqliteCursor>(*this, std::move(texts), params, timeoutSeconds);

@@ -564,6 +564,10 @@ bool CoerceToColumn(const vb::Variant& in, const Column& col, vb::Variant& out) 
   (void)s;
 }
 
+void RefuseNul(std::string_view sql, std::string source) {
+  if (HoldsNul(sql)) throw DriverError(MakeError(adErrSyntax, kSentenciaConNulo, std::move(source), "42000", 0));
+}
+
 Error MakeError(long number, std::string description, std::string source, std::string sqlState,
                 long native) {
   Error e;

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "outside/data/Ado.h"
@@ -195,6 +196,86 @@ TEST_P(DataAccess, BoundParametersCarryValuesUnchanged) {
               {Variant("T"), Variant(int32_t{40}), Variant::null()});
   EXPECT_EQ(n, 1);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVIMIENTOS WHERE NUM = 40 AND TEXTO IS NULL"), 1);
+}
+
+// The rows of MOVIMIENTOS, one text, to tell that a refused statement changed nothing.
+std::string Movimientos(Connection& cn) {
+  Recordset rs;
+  rs.Open("SELECT TIPO, NUM, TEXTO FROM MOVIMIENTOS ORDER BY TIPO, NUM", cn, ado::adOpenStatic);
+  std::string out;
+  for (; !rs.Eof(); rs.MoveNext())
+    out += rs.Fields(0L).Value().text() + "|" + rs.Fields(1L).Value().text() + "|" +
+           (rs.Fields(2L).Value().isNull() ? "~" : rs.Fields(2L).Value().text()) + ";";
+  rs.Close();
+  return out;
+}
+
+// An engine reads a statement up to its first NUL: a statement holding one is refused whole,
+// in Spanish, before any of it runs, so no condition after it is ever silently dropped.
+TEST_P(DataAccess, AStatementHoldingANulIsRefusedBeforeAnythingRuns) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      "UPDATE MOVIMIENTOS SET TEXTO = 'cambiado' WHERE NUM = 2\0 AND 1 = 0"s,
+      "INSERT INTO MOVIMIENTOS (TIPO, NUM, TEXTO) VALUES ('M', 3, 'a\0b')"s,
+      "DELETE FROM MOVIMIENTOS\0 WHERE NUM = 99"s,
+      "UPDATE MOVIMIENTOS SET TEXTO = 'x' WHERE NUM = 1; DELETE FROM MOVIMIENTOS\0"s,
+      "\0"s,
+  };
+  const std::string before = Movimientos(cn_);
+  for (const auto& sql : cases) {
+    SCOPED_TRACE(testing::PrintToString(sql));
+    EXPECT_EQ(ErrorNumber([&] { cn_.Execute(sql); }), ado::adErrSyntax);
+    ASSERT_EQ(cn_.errors().Count(), 1);
+    EXPECT_THAT(cn_.errors().Item(0).Description, testing::HasSubstr("carácter nulo"));
+    EXPECT_EQ(cn_.errors().Item(0).NativeError, 0);
+    for (int cursor : {ado::adOpenForwardOnly, ado::adOpenStatic}) {
+      Recordset rs;
+      EXPECT_EQ(ErrorNumber([&] { rs.Open(sql, cn_, cursor); }), ado::adErrSyntax);
+      EXPECT_EQ(rs.State(), ado::adStateClosed);
+    }
+    EXPECT_EQ(Movimientos(cn_), before);
+  }
+}
+
+// Wherever a NUL falls in a statement, the statement is refused and nothing changes; a text
+// holding NULs that travels as a parameter is stored whole and read back whole by the embedded
+// engine, and refused by ODBC.
+TEST_P(DataAccess, NulsAnywhereRefuseTheStatementAndParametersKeepThem) {
+  const char* fixed = std::getenv("VELOMAR_SEED");
+  const unsigned seed = fixed && *fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
+  SCOPED_TRACE("seed=" + std::to_string(seed) + " (VELOMAR_SEED replays it)");
+  std::mt19937 g(seed);
+  const std::string base = "UPDATE MOVIMIENTOS SET TEXTO = 'cambiado' WHERE TIPO = 'M' AND NUM = 2";
+  const std::string before = Movimientos(cn_);
+  for (int i = 0; i < 60; ++i) {
+    std::string sql = base;
+    sql.insert(g() % (sql.size() + 1), 1, '\0');
+    SCOPED_TRACE(testing::PrintToString(sql));
+    EXPECT_EQ(ErrorNumber([&] { cn_.Execute(sql); }), ado::adErrSyntax);
+    ASSERT_EQ(Movimientos(cn_), before);
+  }
+  for (int i = 0; i < 40; ++i) {
+    std::string text(1 + g() % 40, 'x');
+    for (char& c : text) c = static_cast<char>(g() % 4 == 0 ? 0 : 'a' + g() % 26);
+    SCOPED_TRACE(testing::PrintToString(text));
+    cn_.Execute("DELETE FROM MOVIMIENTOS WHERE NUM = 50");
+    const auto insert = [&] {
+      cn_.Execute("INSERT INTO MOVIMIENTOS (TIPO, NUM, TEXTO) VALUES ('T', 50, ?)", nullptr, {Variant(text)});
+    };
+    if (GetParam() == Via::Odbc && text.find('\0') != std::string::npos) {
+      // ODBC drivers may read a parameter as a C string: there it is refused, never cut.
+      EXPECT_EQ(ErrorNumber(insert), ado::adErrSyntax);
+      EXPECT_THAT(cn_.errors().Item(0).Description, testing::HasSubstr("carácter nulo"));
+      EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVIMIENTOS WHERE NUM = 50"), 0);
+      continue;
+    }
+    insert();
+    Recordset rs;
+    rs.Open("SELECT TEXTO FROM MOVIMIENTOS WHERE NUM = 50 AND TEXTO = ?", cn_, ado::adOpenStatic, ado::adLockReadOnly,
+            -1, {Variant(text)});
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs.Fields(0L).Value().text(), text);
+  }
 }
 
 TEST_P(DataAccess, LastInsertIdIsTheNewRowsKey) {

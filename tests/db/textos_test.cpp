@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <random>
 
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
+#include "tests/db/DbTestUtil.h"
 
 namespace {
 
@@ -138,6 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "SELECT * FROM V_TA_UNIDAD WHERE CODIGO = 'dbo.x'"},
         OraCase{"fix: ISO date", "SELECT * FROM T WHERE D >= '2026-12-12T18:30:00'",
                 "SELECT * FROM T WHERE D >= TO_DATE('2026-12-12 18:30:00','YYYY-MM-DD HH24:MI:SS')"},
+        // A date's length at most: seven decimals of a second, as SQL Server reads them.
+        // Code deleted between two literals never joins them into one.
+        OraCase{"fix: literals kept apart", "SELECT 'a'dbo.'b', 'c'with(nolock)'d' FROM T",
+                "SELECT 'a' 'b', 'c' 'd' FROM T"},
+        OraCase{"fix: ISO date with seven decimals", "SELECT * FROM T WHERE D >= '2026-12-12 18:30:00.1234567'",
+                "SELECT * FROM T WHERE D >= TO_DATE('2026-12-12 18:30:00','YYYY-MM-DD HH24:MI:SS')"},
+        OraCase{"fix: eight decimals are no date", "SELECT * FROM T WHERE D >= '2026-12-12T18:30:00.12345678'",
+                "SELECT * FROM T WHERE D >= '2026-12-12T18:30:00.12345678'"},
         // The road to Oracle: the log update, LEN( anywhere, every comparison with ''.
         OraCase{"fix: FROM naming the updated table",
                 "UPDATE MV_TRANSMISIONES SET LOG='V_TA_UNIDAD,V_TA_RUBROS' FROM MV_TRANSMISIONES WHERE TRANSMISION=15 AND TIPO='M'",
@@ -186,6 +197,88 @@ TEST(Oracle, ApostropheWithoutPartnerIsInvalidArgument) {
     FAIL() << "no error";
   } catch (const vb::VbError& e) {
     EXPECT_EQ(e.number(), 5);
+  }
+}
+
+// Texts of megabytes translate in time proportional to their length and without a stack that
+// grows with them: a literal that starts like a date and goes on for megabytes is no date and
+// stays as it is; long runs of blanks, names and digits inside every rewritten form are read
+// to their end.
+TEST(Oracle, MegabyteTextsTranslateWhole) {
+  const std::string digits(4 << 20, '7');
+  const std::string blanks(1 << 20, ' ');
+  const std::string name(1 << 20, 'n');
+  for (const char* head : {"2024-01-31T10:00:00.", "2024-01-31 10:00:00.", "31/12/2020 10:00:00"}) {
+    const std::string in = "SELECT * FROM T WHERE D = '" + std::string(head) + digits + "'";
+    EXPECT_EQ(db::TranslateToOracle(in), in) << head;
+  }
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"SELECT * FROM T with(" + blanks + "nolock" + blanks + ") WHERE A = 1", "SELECT * FROM T  WHERE A = 1"},
+      {"SELECT * FROM T with(" + blanks + "nolock" + blanks, "SELECT * FROM T with(" + blanks + "nolock" + blanks},
+      {"SELECT getdate(" + blanks + ") AS F", "SELECT SYSDATE AS F FROM DUAL"},
+      {"SELECT LEN" + blanks + "(A) FROM T", "SELECT LENGTH(A) FROM T"},
+      {"SELECT A FROM T WHERE '' = \"" + name + "\"", "SELECT A FROM T WHERE \"" + name + "\" IS NULL "},
+      {"SELECT A FROM T WHERE '' = " + name + "." + name, "SELECT A FROM T WHERE " + name + "." + name + " IS NULL "},
+      {"SELECT A, (SELECT TOP 1 K FROM " + name + blanks + " ORDER BY K DESC) AS M FROM T",
+       "SELECT A, (SELECT MAX(K) FROM " + name + ") AS M FROM T"},
+      {"UPDATE " + name + " SET A = 1 FROM " + name + " WHERE B = 2", "UPDATE " + name + " SET A = 1 WHERE B = 2"},
+      {"SELECT TO_CHAR(" + digits + " 103) FROM T", "SELECT TO_CHAR(" + digits + " 'DD/MM/YYYY') FROM T"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(db::TranslateToOracle(c.in), c.out) << c.in.substr(0, 40);
+}
+
+// Many forms in one long statement: each is rewritten as it is on its own.
+TEST(Oracle, ALongStatementIsTheSumOfItsParts) {
+  const std::string unit =
+      " OR (A = '' AND dbo.F(B) with(nolock) = getdate() AND LEN(C) = ISNULL(D,0) AND E = '31/12/2020'"
+      " AND TO_CHAR(F, 103) = SUBSTRING(G,1,2) AND [H I] <> '' AND J = 'x''y')";
+  const std::string translated =
+      " OR (A  IS NULL  AND F(B)  = SYSDATE AND LENGTH(C) = NVL(D,0) AND E = TO_DATE('31/12/2020','DD/MM/YYYY')"
+      " AND TO_CHAR(F, 'DD/MM/YYYY') = SUBSTR(G,1,2) AND \"H I\"  IS NOT NULL  AND J = 'x''y')";
+  std::string in = "SELECT * FROM T WHERE 1 = 0", out = in;
+  for (int i = 0; i < 10000; ++i) {
+    in += unit;
+    out += translated;
+  }
+  EXPECT_EQ(db::TranslateToOracle(in), out);
+}
+
+// Random statements made of the forms the translation rewrites, with long runs among them: the
+// translation ends, and every literal but the empty text and the dates comes out as it went in.
+TEST(Oracle, RandomStatementsKeepEveryLiteral) {
+  const unsigned seed = dbtest::Seed();
+  SCOPED_TRACE(dbtest::SeedTrace(seed));
+  std::mt19937 g(seed);
+  const std::vector<std::string> parts = {
+      "SELECT ", "TOP 1 ", "TOP 5 ", "* ", "A ", "x.K ", "FROM ", "T ", "dbo.", "WHERE ", "AND ", "OR ", "ORDER BY ",
+      "GROUP BY ", "DESC ", "(", ")", ",", " = ", "<>", "!=", "''", "N''", "'2024-01-31T10:00:00.", "'31/12/2020",
+      "'O''Brien", "'abc", "'", "with(", "nolock", "tablockx", "getdate", "LEN", "(", "[", "]", "\"", "CHARINDEX(",
+      "CONVERT(NVARCHAR,", "103", "SUBSTRING(", "ISNULL(", "UPDATE ", "SET ", "\r\n", "\t", " ", "7", "n", "é"};
+  for (int i = 0; i < 150; ++i) {
+    std::string in;
+    const int n = 1 + static_cast<int>(g() % 40);
+    for (int k = 0; k < n; ++k) {
+      const std::string& p = parts[g() % parts.size()];
+      const size_t times = g() % 8 == 0 ? 1 + g() % 5000 : 1;
+      for (size_t t = 0; t < times; ++t) in += p;
+    }
+    if (std::count(in.begin(), in.end(), '\'') % 2) in += '\'';
+    std::multiset<std::string> kept, out;
+    auto literals = [](const std::string& s, std::multiset<std::string>& into) {
+      for (const auto& seg : db::sql::Segments(s))
+        if (seg.literal && seg.end - seg.begin > 29) into.insert(s.substr(seg.begin, seg.end - seg.begin));
+    };
+    literals(in, kept);
+    std::string x;
+    ASSERT_NO_THROW(x = db::TranslateToOracle(in)) << in.substr(0, 200);
+    literals(x, out);
+    for (const auto& l : kept) {
+      auto it = out.find(l);
+      ASSERT_NE(it, out.end()) << "lost: " << l.substr(0, 60);
+      out.erase(it);
+    }
   }
 }
 
@@ -266,6 +359,54 @@ TEST(OracleScript, GuardIsHonoured) {
   Recorder ifExists;
   EXPECT_EQ(RunScript("IF EXISTS (SELECT 1 FROM T) DROP TABLE T", ifExists),
             (std::vector<std::string>{"Exists(SELECT 1 FROM T)"}));
+}
+
+// A NUL anywhere in a script (a value, a line) refuses the whole script in Spanish before any
+// statement of it runs, the transaction's start included.
+TEST(OracleScript, ANulRefusesTheWholeScriptBeforeAnythingRuns) {
+  using namespace std::string_literals;
+  for (const std::string& script :
+       {"BEGIN TRANSACTION\r\rUPDATE A SET X=1\rINSERT INTO T (C) VALUES ('a\0b')\r"s,
+        "UPDATE VIS SET txt = 'cambiado' WHERE id = 2\0 AND 1 = 0"s, "\0"s}) {
+    Recorder r;
+    std::string s = script;
+    long a = 0;
+    try {
+      db::RunOracleScript(s, a, r, [](const std::string& x) { return x; });
+      ADD_FAILURE() << "ran";
+    } catch (const vb::VbError& e) {
+      EXPECT_EQ(e.description(), ado::kSentenciaConNulo);
+    }
+    EXPECT_TRUE(r.calls.empty());
+  }
+}
+
+// A script of megabytes runs statement by statement in time proportional to its length; a
+// statement that fails leaves the script holding it and what follows.
+TEST(OracleScript, ALongScriptRunsWholeAndAFailureKeepsTheRest) {
+  struct Failing : Recorder {
+    size_t failAt = 0;
+    void Execute(const std::string& sql, long& affected) override {
+      if (calls.size() + 1 == failAt) throw vb::VbError(-2147217900, "ORA-00942");
+      Recorder::Execute(sql, affected);
+    }
+  };
+  std::string script = "BEGIN TRANSACTION\r\n";
+  const int n = 40000;
+  for (int i = 0; i < n; ++i) script += "UPDATE T SET A = '" + std::string(40, 'x') + "' WHERE K = " + std::to_string(i) + "\r\n";
+  script += "COMMIT TRANSACTION";
+  Failing all;
+  EXPECT_EQ(RunScript(script, all).size(), static_cast<size_t>(n) + 2);
+  EXPECT_EQ(all.calls[n], "Execute(UPDATE T SET A = '" + std::string(40, 'x') + "' WHERE K = 39999)");
+  Failing failing;
+  failing.failAt = 3;  // Begin, K = 0, then K = 1 fails
+  std::string s = script;
+  long a = 0;
+  EXPECT_THROW(db::RunOracleScript(s, a, failing, [](const std::string& x) { return x; }), vb::VbError);
+  EXPECT_EQ(s.substr(0, 33), "UPDATE T SET A = 'xxxxxxxxxxxxxxx");
+  EXPECT_NE(s.find("WHERE K = 1 "), std::string::npos);
+  EXPECT_EQ(s.find("WHERE K = 0 "), std::string::npos);
+  EXPECT_EQ(s.substr(s.size() - 6), "COMMIT");
 }
 
 TEST(OracleScript, LineBreaksInsideLiteralsKeptAndGoRemoved) {
