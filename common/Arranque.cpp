@@ -1,7 +1,9 @@
 #include "common/Arranque.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <iostream>
 
 #include "common/Auditoria.h"
 #include "common/Configuracion.h"
@@ -105,6 +107,31 @@ namespace {
 
 bool SinOperador() { return dynamic_cast<ui::UnattendedDialogs*>(&ui::dialogs()) != nullptr; }
 
+constexpr size_t kLargoClaveEntrada = 1024;
+
+// One line of the standard input, at most kLargoClaveEntrada bytes; "" or the Spanish reason
+// it was refused. `sinEspera`: nobody may be waited for, so a terminal is refused unread.
+std::string LeerClaveDeEntrada(bool sinEspera, std::string& clave) {
+  clave.clear();
+  if (sinEspera && ::isatty(STDIN_FILENO))
+    return "@Password=-: la clave se lee de la entrada estándar, que es una terminal, y en la corrida "
+           "automática nadie puede escribirla. Pásela por una tubería o un archivo. El programa termina.";
+  char c = 0;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') break;
+    if (clave.size() == kLargoClaveEntrada) {
+      clave.clear();
+      return "@Password=-: la primera línea de la entrada estándar tiene más de " +
+             std::to_string(kLargoClaveEntrada) + " caracteres: no es una clave. El programa termina.";
+    }
+    clave.push_back(c);
+  }
+  if (!clave.empty() && clave.back() == '\r') clave.pop_back();
+  return "";
+}
+
 ResultadoInicio Fallo(const std::string& mensaje) {
   ResultadoInicio r;
   r.ok = false;
@@ -183,9 +210,9 @@ ResultadoInicio IniciarAplicacion(bool usarIni, const std::string& comando, std:
       std::string password = p.Password;
       // "@Password=-": the password comes on the standard input, out of sight of ps.
       if (password == "-") {
-        password.clear();
-        std::getline(std::cin, password);
-        if (!password.empty() && password.back() == '\r') password.pop_back();
+        const bool automatica = vb::EqualsText(vb::Trim(p.ParametroAdicional), "AUTO");
+        if (std::string error = LeerClaveDeEntrada(automatica || SinOperador(), password); !error.empty())
+          return Fallo(error);
       }
       std::string servidor = p.Server;
       if (!servidor.empty() && servidor[0] == '#') {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/Errores.h"
+#include "common/Formato.h"
 #include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
@@ -207,6 +208,28 @@ std::function<void(Configuracion&, const std::string&)> Campo(T Configuracion::*
 
 }  // namespace
 
+namespace {
+
+// An amount holds four decimals: a price shown with more is no more exact, and a setting of a
+// hundred million zeros would take seconds and gigabytes per price. A larger setting shows
+// four; one that is no number of decimals (a word, a negative) counts as unset.
+void AcotarCantidadDecimales(std::string& valor) {
+  const std::string t = vb::Trim(valor);
+  if (t.empty()) return;
+  const double n = vb::Val(t);
+  std::string nuevo;
+  if (n > kMaximoDecimalesMoneda) nuevo = std::to_string(kMaximoDecimalesMoneda);
+  else if (n < 0 || (n == 0 && t[0] != '0')) nuevo = " ";
+  else return;
+  RegistrarEnLog("CargarConfiguracion", "CantidadDecimales \"" + vb::Left(t, 40) +
+                                            "\" no es un número de decimales que un importe pueda tener (0 a " +
+                                            std::to_string(kMaximoDecimalesMoneda) + "): se usa " +
+                                            (nuevo == " " ? std::string("el valor por defecto") : nuevo) + ".");
+  valor = nuevo;
+}
+
+}  // namespace
+
 void CargarConfiguracion(const std::string& carpetaPrograma) {
   Sesion& s = SesionActual();
   Configuracion& c = s.cfg;
@@ -240,6 +263,7 @@ void CargarConfiguracion(const std::string& carpetaPrograma) {
              FILA("UsaConsultaLike", UsaConsultaLike, Regla::Si),
              FILA("CantidadDecimales", gCantidadDecimales, Regla::Texto),
              FILA("SS_CONFIDENCIALIDAD", gConfidencialidad, Regla::Si)});
+  AcotarCantidadDecimales(c.gCantidadDecimales);
   // The sales programs' rule on CantidadDecimalesVentas never applies to this program.
   leerFilas({FILA("UsaMultilesMonedas", UsaMultilesMonedas, Regla::Si),
              FILA("UsaFacturaProforma", UsaFacturaProforma, Regla::Si),

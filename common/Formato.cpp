@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QLabel>
 #include <QWidget>
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -132,10 +133,15 @@ bool CopiarArchivo(const std::string& origen, const std::string& destino) {
 vb::Variant FmtMoneda(const std::string& valor, const vb::Variant& decimales, bool separadorMiles) {
   int d = decimales.toInt();
   if (d == -3) return vb::Variant(valor);
-  if (d == -1) d = static_cast<int>(vb::Val(gCfg().gCantidadDecimales));
+  if (d == -1) {
+    // The setting is bounded when loaded; a value set otherwise is bounded here too.
+    const double n = vb::Val(gCfg().gCantidadDecimales);
+    d = n > kMaximoDecimalesMoneda ? kMaximoDecimalesMoneda : (n < -3 ? -1 : static_cast<int>(n));
+  }
   if (d == 0) d = sys::Regional::current().currencyDigits;
   if (d == -2) d = 0;
   if (d < 0) throw vb::VbError::of(5);
+  d = std::min(d, kMaximoDecimalesMoneda);
   std::string patron = separadorMiles ? "###,###,###,###0." : "############0.";
   patron += std::string(static_cast<size_t>(d), '0');
   double v = vb::RoundHalfEven(gFunciones().ValorMoneda(valor).toDouble(), d);

@@ -21,7 +21,9 @@ bool ExisteArchivo(const std::string& ruta);
 // Copies bytes; false when the source is missing, both paths name the same file, or on any
 // error (the old destination is then left intact: written beside, then renamed).
 bool CopiarArchivo(const std::string& origen, const std::string& destino);
-// -3 unchanged, -1 CantidadDecimales, 0 the locale's currency digits, -2 none.
+// -3 unchanged, -1 CantidadDecimales, 0 the locale's currency digits, -2 none. Never more
+// than the four decimals an amount holds.
+constexpr int kMaximoDecimalesMoneda = 4;
 vb::Variant FmtMoneda(const std::string& valor, const vb::Variant& decimales, bool separadorMiles);
 // On Oracle only: "LEN" -> "LENGTH"; "… TOP n * …" -> "… * … WHERE ROWNUM <= n".
 std::string AdaptarSQLOracle(const std::string& sql);

@@ -114,6 +114,24 @@ ResultadoLinea LeerLineaComandos(const std::string& texto) {
   return r;
 }
 
+bool PideCorridaAutomatica(const std::string& texto) {
+  const std::string clave = vb::UCase(kClaves[0]);
+  const std::string mayus = vb::UCase(texto);
+  auto blanco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  for (size_t p = mayus.find(clave); p != std::string::npos; p = mayus.find(clave, p + 1)) {
+    size_t i = p + clave.size();
+    while (i < mayus.size() && blanco(mayus[i])) ++i;
+    if (i >= mayus.size() || mayus[i] != '=') continue;
+    const size_t fin = mayus.find_first_of(";@", i + 1);
+    std::string valor = vb::Replace(mayus.substr(i + 1, fin == std::string::npos ? std::string::npos : fin - i - 1), "=",
+                                    "", false);
+    while (!valor.empty() && blanco(valor.front())) valor.erase(valor.begin());
+    while (!valor.empty() && blanco(valor.back())) valor.pop_back();
+    if (valor == "AUTO") return true;
+  }
+  return false;
+}
+
 std::string ColaLineaComandos(const std::string& parametro) {
   DB_Dll& cn = ConexionDB();
   return " ; @server=" + cn.gServidor + "; @dbname=" + cn.gDBName + "; @usuario=" + cn.gUsuario +

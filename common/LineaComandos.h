@@ -27,6 +27,11 @@ struct ResultadoLinea {
 // the value of @Password is "-", so that it need not show in the process list.)
 ResultadoLinea LeerLineaComandos(const std::string& texto);
 
+// Whether the line asks for the unattended run (@ParametroAdicional=AUTO), however else it is
+// malformed: a value ends at its ";", at the next "@" or at the end. Such a run never waits
+// for an operator, not even to say that its line is wrong.
+bool PideCorridaAutomatica(const std::string& texto);
+
 // "tcp/SRV01:1433" -> "SRV01".
 std::string NormalizarServidor(const std::string& servidor);
 

@@ -1,11 +1,16 @@
 #include "common/MascarasConsultas.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/Sesion.h"
 #include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Paths.h"
+#include "outside/runtime/Reemplazo.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/VbError.h"
 
@@ -56,22 +61,34 @@ void CrearMascarasConsultas(const std::string& ruta) {
   std::string destino = ruta.empty() ? MotorConsultasSesion().RutaMascaraConsultas() : ruta;
   if (destino.empty()) throw vb::VbError::of(75);
   destino = sys::ResolvePath(destino);
-  std::FILE* f = std::fopen(destino.c_str(), "r+b");
-  if (!f) f = std::fopen(destino.c_str(), "w+b");
-  if (!f) throw vb::VbError::of(75);
-  bool ok = true;
+  // Records follow the whole records the file holds (a trailing partial one is written over).
+  // A link under the name is not ours to read or follow: it is replaced.
+  std::string bytes;
+  const int fd = ::open(destino.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const auto enteros = ok ? (static_cast<size_t>(st.st_size) / RegistroMascaraConsulta::kLargo) *
+                                  RegistroMascaraConsulta::kLargo
+                            : 0;
+    bytes.resize(enteros);
+    size_t leidos = 0;
+    while (ok && leidos < enteros) {
+      const ssize_t n = ::read(fd, bytes.data() + leidos, enteros - leidos);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      leidos += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(leidos - leidos % RegistroMascaraConsulta::kLargo);
+  }
   for (const auto& m : MascarasPorDefecto()) {
     RegistroMascaraConsulta r{vb::Trim(m.Titulo), m.Tabla, vb::Trim(m.Campos), vb::Trim(m.Where)};
-    // Record number = length / 1202 + 1: appended after whatever the file holds.
-    if (std::fseek(f, 0, SEEK_END) != 0) ok = false;
-    long largo = std::ftell(f);
-    long pos = (largo / static_cast<long>(RegistroMascaraConsulta::kLargo)) *
-               static_cast<long>(RegistroMascaraConsulta::kLargo);
-    if (ok && std::fseek(f, pos, SEEK_SET) != 0) ok = false;
-    std::string bytes = r.aBytes();
-    if (ok && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) ok = false;
-    if (!ok) break;
+    bytes += r.aBytes();
   }
-  if (std::fclose(f) != 0) ok = false;
-  if (!ok) throw vb::VbError::of(75);
+  try {
+    sys::EscribirArchivo(destino, bytes);
+  } catch (const vb::VbError&) {
+    throw vb::VbError::of(75);
+  }
 }

@@ -79,11 +79,13 @@ bool RegistrarBaseEnArchivo(const std::string& nombre, const std::string& databa
     if (!CabeEnLineaBases(campo)) return false;
   std::string ruta = frmAcceso::RutaBases();
   // The file keeps encoded passwords (older lines may hold a typed one): only its owner reads it.
-  if (!sys::FileExists(ruta)) {
-    int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd >= 0) ::close(fd);
+  // Never through a link (its target's mode would change): TextFile then refuses the name.
+  const int fd = ::open(sys::ResolvePath(ruta).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, 0600);
+    ::close(fd);
   }
-  ::chmod(ruta.c_str(), 0600);
   sys::TextFile f(ruta, sys::TextFile::Mode::Append);
   f.writeLine(Trim(nombre) + "," + Trim(database) + "," + Trim(usuario) + "," +
               Trim(Funciones().Codificar(password)) + "," + Trim(srv) + sufijo);

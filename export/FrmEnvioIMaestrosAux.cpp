@@ -148,16 +148,19 @@ void FrmEnvioIMaestros::VerVistas(const std::string& archivo, QWidget* /*frm*/) 
   sys::TextFile salida;
   bool conErrores = false;
 
-  auto escribirError = [&](long nativo, const std::string& descripcion, const std::string& sentencia) {
+  auto anotar = [&](const std::string& texto, const std::string& sentencia) {
     const std::string asteriscos(112, '*');
     vb::Date t = vb::Date::now();
     salida.writeLine(asteriscos);
     salida.writeLine(vb::Format(vb::Variant(t), "Short Date") + " - " + vb::Format(vb::Variant(t), "Long Time"));
-    salida.writeLine("  Error " + std::to_string(nativo) + " " + descripcion);
+    salida.writeLine("  " + texto);
     salida.writeLine(asteriscos);
     salida.writeLine(sentencia);
     salida.writeLine(asteriscos);
     conErrores = true;
+  };
+  auto escribirError = [&](long nativo, const std::string& descripcion, const std::string& sentencia) {
+    anotar("Error " + std::to_string(nativo) + " " + descripcion, sentencia);
   };
 
   bool preparado = vb::RunSteps(
@@ -241,6 +244,19 @@ void FrmEnvioIMaestros::VerVistas(const std::string& archivo, QWidget* /*frm*/) 
   if (faltan)
     for (size_t i = 0; i < sentencias.size(); ++i)
       if (pendiente[i]) escribirError(208, ultimoError[i], sentencias[i]);
+  // A transaction the script opened and never closed would keep its rows uncommitted and lock
+  // every other connection out for as long as the session lives.
+  if (db.gCnn.StatementTransactionOpen()) {
+    std::string resultado = "se deshizo: sus cambios no quedaron grabados.";
+    try {
+      db.gCnn.Execute("ROLLBACK TRANSACTION");
+    } catch (...) {
+      resultado = "no se pudo deshacer (" + vb::AsVbError(std::current_exception()).description() + ").";
+    }
+    db.gCnn.errors().Clear();
+    anotar("El script dejó abierta una transacción (BEGIN TRANSACTION sin COMMIT): " + resultado,
+           "ROLLBACK TRANSACTION");
+  }
   try {
     salida.close();
   } catch (...) {

@@ -162,17 +162,12 @@ void frmMailIMaestros::CmdAceptar_Click() {
     return;
   }
 
-  // The request, written beside and renamed over the old one: a mail program still reading
-  // the previous request never sees half a file.
+  // The request is written beside and renamed over the old one (TextFile does): a mail program
+  // still reading the previous request never sees half a file.
   const std::string pedido = sys::ResolvePath(programa + "cfgMail.txt");
   try {
-    const std::string temporal = pedido + ".tmp";
-    sys::WriteAllLines(temporal, LineasPedido(direccion, txtMail1->text().toStdString(),
-                                              txtMail2->toPlainText().toStdString(), archivo));
-    if (std::rename(temporal.c_str(), pedido.c_str()) != 0) {
-      std::remove(temporal.c_str());
-      throw vb::VbError(75, "no se pudo reemplazar " + pedido);
-    }
+    sys::WriteAllLines(pedido, LineasPedido(direccion, txtMail1->text().toStdString(),
+                                            txtMail2->toPlainText().toStdString(), archivo));
   } catch (const std::exception& e) {
     ui::dialogs().MsgBox("No se pudo escribir el pedido de correo " + pedido + ": " + e.what(), ui::vbCritical,
                          kTituloAviso);

@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
     linea += argv[i];
   }
   ResultadoLinea previa = LeerLineaComandos(linea);
-  const bool automatico = previa.ok && vb::EqualsText(vb::Trim(previa.valores.ParametroAdicional), "AUTO");
+  // A malformed line that asks for the unattended run is still one: it ends at once, on stderr.
+  const bool automatico = previa.ok ? vb::EqualsText(vb::Trim(previa.valores.ParametroAdicional), "AUTO")
+                                    : PideCorridaAutomatica(linea);
 
   ElegirPlataforma(automatico);
   // A scheduled run has no session folder; Qt wants one and warns on every start without it.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include <QApplication>
 
 #include "db/DB_Dll.h"
 #include "db/LiteralesSql.h"
 #include "outside/runtime/Dialogs.h"
+#include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/Cp1252.h"
 #include "outside/runtime/TextFile.h"
@@ -126,6 +128,36 @@ bool PartirLineaAnchos(const std::string& linea, std::string& tabla, std::string
 
 std::string LineaAnchos(const std::string& tabla, const std::string& anchos) {
   return "\"" + tabla + "\",\"" + anchos + "\"";
+}
+
+void GuardarLineaAnchos(const std::string& ruta, const std::string& tabla, const std::string& anchos) {
+  const std::string propia = TablaEnArchivoDeAnchos(tabla);
+  std::vector<std::string> lineas;
+  if (sys::FileExists(ruta)) {
+    sys::TextFile f(sys::ResolvePath(ruta), sys::TextFile::Mode::Input);
+    std::string linea;
+    while (f.readLine(linea)) {
+      std::string t, a;
+      if (!PartirLineaAnchos(linea, t, a)) {
+        lineas.push_back(linea);  // kept as it is, though this dialog cannot read it
+        continue;
+      }
+      if (vb::EqualsText(t, propia)) continue;
+      lineas.push_back(LineaAnchos(t, a));
+    }
+    f.close();
+  }
+  lineas.push_back(LineaAnchos(tabla, anchos));
+  // Written under a name of this writer's own and renamed over the file: the file is never
+  // missing, so another program saving at the same time never reads it as empty.
+  sys::WriteAllLines(ruta, lineas);
+}
+
+int AnchoEnPixeles(double twips, int twipsPorPixel) {
+  const double px = twips / twipsPorPixel;
+  if (!(px > 0)) return 0;
+  if (px >= kAnchoMaximo) return kAnchoMaximo;
+  return static_cast<int>(std::lround(px));
 }
 
 std::string TablaEnArchivoDeAnchos(const std::string& tabla) { return sys::FromCp1252(sys::ToCp1252(tabla)); }

@@ -829,7 +829,7 @@ void Lib_FrmCons3::LeerAnchosColumnas() {
         long bar = vb::InStr(anchos, "|");
         if (bar == 0) break;  // fewer widths than columns: the rest stay
         vb::Currency w = fg_.ValorMoneda(vb::Left(anchos, bar - 1));
-        int px = static_cast<int>(std::lround(w.toDouble() / kTwips));
+        const int px = lookup::AnchoEnPixeles(w.toDouble(), kTwips);
         ListView1->setColumnWidth(i - 1, px);
         QComboBox* caja = CajaFiltro(i - 1);
         caja->setGeometry(ListView1->header()->sectionPosition(i - 1), caja->y(), px, caja->height());
@@ -844,38 +844,11 @@ void Lib_FrmCons3::LeerAnchosColumnas() {
 
 void Lib_FrmCons3::GrabarAnchosColumnas() {
   if (!GrabarCfg) return;
-  const std::string viejo = RutaAnchos("CONSULTASLEN.VQX");
-  const std::string aux = RutaAnchos("CONSULTASLEN.AUX");
-  const std::string propia = lookup::TablaEnArchivoDeAnchos(tablaConsulta_);
-  std::vector<std::string> lineas;
-  if (sys::FileExists(viejo)) {
-    sys::TextFile f(sys::ResolvePath(viejo), sys::TextFile::Mode::Input);
-    std::string linea;
-    while (f.readLine(linea)) {
-      std::string tabla, anchos;
-      if (!lookup::PartirLineaAnchos(linea, tabla, anchos)) {
-        lineas.push_back(linea);  // kept as it is, though this dialog cannot read it
-        continue;
-      }
-      if (vb::EqualsText(tabla, propia)) continue;
-      lineas.push_back(lookup::LineaAnchos(tabla, anchos));
-    }
-    f.close();
-  }
   std::string anchos;
   for (int i = 0; i < ListView1->columnCount(); ++i) {
     anchos += lookup::NumeroVB(static_cast<double>(ListView1->columnWidth(i) * kTwips)) + "|";
   }
-  lineas.push_back(lookup::LineaAnchos(tablaConsulta_, anchos));
-  {
-    sys::TextFile f(aux, sys::TextFile::Mode::Output);
-    for (const auto& l : lineas) f.writeLine(l);
-    f.close();
-  }
-  std::error_code ec;
-  if (sys::FileExists(viejo)) std::filesystem::remove(sys::ResolvePath(viejo), ec);
-  std::filesystem::rename(aux, viejo, ec);
-  if (ec) throw vb::VbError(75, ec.message());
+  lookup::GuardarLineaAnchos(RutaAnchos("CONSULTASLEN.VQX"), tablaConsulta_, anchos);
 }
 
 void Lib_FrmCons3::Form_Resize() {

@@ -991,6 +991,11 @@ void Connection::RollbackTrans() {
 
 int Connection::TransactionLevel() const { return transactionLevel_; }
 
+bool Connection::StatementTransactionOpen() {
+  if (!open_ || transactionLevel_ > 0) return false;
+  return driver_->statementTransactionOpen();
+}
+
 Errors& Connection::errors() { return errors_; }
 
 std::unique_ptr<Recordset> Connection::OpenSchema(int schema, const std::vector<vb::Variant>& criteria) {

@@ -174,6 +174,9 @@ class Connection {
   void CommitTrans();
   void RollbackTrans();
   int TransactionLevel() const;
+  // Whether a statement (a script's BEGIN TRANSACTION) left a transaction open outside
+  // BeginTrans; false when the engine cannot tell.
+  bool StatementTransactionOpen();
   Errors& errors();
   // adSchemaTables (TABLE_NAME, TABLE_TYPE "TABLE"/"VIEW"), adSchemaColumns (TABLE_NAME,
   // COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, ...). criteria as ADO's restrictions array.

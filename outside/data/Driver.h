@@ -87,6 +87,9 @@ class Driver {
   virtual void commit() = 0;
   virtual void rollback() = 0;
   virtual void setIsolation(int isolationLevel) = 0;
+  // Whether a transaction that a statement opened (BEGIN TRANSACTION) is still open; false
+  // when the engine cannot tell.
+  virtual bool statementTransactionOpen() { return false; }
   virtual int64_t lastInsertId() = 0;
   virtual std::string databaseName() = 0;
   virtual std::string quoteIdentifier(const std::string& name) const = 0;

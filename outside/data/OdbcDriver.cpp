@@ -636,6 +636,24 @@ class OdbcDriver final : public Driver {
     SQLSetConnectAttr(dbc_, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(v), 0);
   }
 
+  // Oracle's driver commits each statement outside the layer's own transactions: a statement
+  // cannot leave one open there.
+  bool statementTransactionOpen() override {
+    const char* q = dbms_ == Dbms::SqlServer ? "SELECT @@TRANCOUNT" : nullptr;
+    if (!q) return false;
+    try {
+      auto c = execute(q, {}, 0, false);
+      if (!c->nextResult() || !c->hasColumns()) return false;
+      vb::Variant v;
+      vb::Variant* slot = &v;
+      if (!c->fetch(&slot)) return false;
+      if (auto p = v.get<int32_t>()) return *p > 0;
+      return false;
+    } catch (const DriverError&) {
+      return false;
+    }
+  }
+
   int64_t lastInsertId() override {
     const char* q = dbms_ == Dbms::SqlServer ? "SELECT CAST(@@IDENTITY AS BIGINT)"
                     : dbms_ == Dbms::Sqlite  ? "SELECT last_insert_rowid()"

@@ -389,6 +389,7 @@ class SqliteDriver final : public Driver {
     if (!sqlite3_get_autocommit(db_)) run("ROLLBACK");
   }
   void setIsolation(int) override {}  // one writer at a time: nothing to relax
+  bool statementTransactionOpen() override { return !sqlite3_get_autocommit(db_); }
   int64_t lastInsertId() override { return sqlite3_last_insert_rowid(db_); }
   std::string databaseName() override {
     const char* f = sqlite3_db_filename(db_, "main");

@@ -2,10 +2,14 @@
 
 #include <QStringDecoder>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "outside/helpers/EnlaceExterno.h"
 #include "outside/runtime/Cp1252.h"
@@ -27,19 +31,74 @@ std::string Recortar(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-// The file's text as UTF-8: UTF-8 when it is valid UTF-8, else Windows-1252.
-std::string LeerTexto(const std::string& ruta, bool& ok) {
+// An INI file larger than this is no settings file: its keys take their defaults.
+constexpr std::uintmax_t kLimiteIni = 4u << 20;
+
+// The file's text as UTF-8: UTF-8 when it is valid UTF-8, else Windows-1252. At most
+// kLimiteIni + 1 bytes are read: `grande` tells the file holds more.
+std::string LeerTexto(const std::string& ruta, bool& ok, bool& grande) {
+  grande = false;
   std::ifstream in(ruta, std::ios::binary);
   ok = static_cast<bool>(in);
   if (!ok) return "";
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes(kLimiteIni + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ok = !in.bad();
   if (!ok) return "";
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  if (bytes.size() > kLimiteIni) {
+    grande = true;
+    return "";
+  }
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
   QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString q = dec.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
   if (!dec.hasError()) return bytes;
   return sys::FromCp1252(bytes);
+}
+
+// Each file is read and decoded once per run (again only when it changes on the disk), not
+// once per key.
+struct Leido {
+  dev_t dispositivo = 0;
+  ino_t nodo = 0;
+  off_t tamano = 0;
+  struct timespec modificado {};
+  std::shared_ptr<const std::string> texto;  // null: too large, the defaults stand
+};
+
+std::mutex mutexLeidos;
+std::map<std::string, Leido> leidos;
+
+bool MismoArchivo(const Leido& l, const struct stat& st) {
+  return l.dispositivo == st.st_dev && l.nodo == st.st_ino && l.tamano == st.st_size &&
+         l.modificado.tv_sec == st.st_mtim.tv_sec && l.modificado.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// The text of `ruta`; `ok` false when it cannot be read. Null with `ok` true: the file is too
+// large to be a settings file (said once in the error log).
+std::shared_ptr<const std::string> TextoDe(const std::string& ruta, bool& ok) {
+  struct stat st {};
+  ok = ::stat(ruta.c_str(), &st) == 0;
+  if (!ok) return nullptr;
+  std::lock_guard<std::mutex> lk(mutexLeidos);
+  if (auto it = leidos.find(ruta); it != leidos.end() && MismoArchivo(it->second, st)) return it->second.texto;
+  Leido l;
+  l.dispositivo = st.st_dev;
+  l.nodo = st.st_ino;
+  l.tamano = st.st_size;
+  l.modificado = st.st_mtim;
+  bool grande = static_cast<std::uintmax_t>(st.st_size) > kLimiteIni;
+  if (!grande) {
+    std::string texto = LeerTexto(ruta, ok, grande);
+    if (!ok) return nullptr;
+    if (!grande) l.texto = std::make_shared<const std::string>(std::move(texto));
+  }
+  if (grande)
+    sys::AppendErrorLog("LeerIni", ruta + " tiene más de " + std::to_string(kLimiteIni >> 20) +
+                                       " MB: no es un archivo de configuración; se usan los valores por defecto");
+  leidos[ruta] = l;
+  return l.texto;
 }
 
 bool EsNombreSolo(std::string_view archivo) {
@@ -98,11 +157,13 @@ std::string ArchivoIni::LeerIni(std::string_view archivo, std::string_view secci
       return def;
     }
     bool ok = false;
-    const std::string texto = LeerTexto(ruta, ok);
+    const std::shared_ptr<const std::string> leido = TextoDe(ruta, ok);
     if (!ok) {
       RegistrarIlegible(ruta);
       return def;
     }
+    if (!leido) return def;
+    const std::string& texto = *leido;
     const std::string secBuscada = Recortar(seccion);
     const std::string claveBuscada = Recortar(clave);
     bool enSeccion = false, seccionVista = false;

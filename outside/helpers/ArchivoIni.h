@@ -18,6 +18,8 @@ class ArchivoIni {
   //   a path is resolved ignoring letter case. A missing file gives the default; one that is
   //   there but cannot be read (a folder of that name, no permission) gives the default and a
   //   line in the error log.
+  // - Each file is read once per run (again only when it changes). A file of more than 4 MB is
+  //   no settings file: every key gets its default, and the error log a line.
   std::string LeerIni(std::string_view archivo, std::string_view seccion, std::string_view clave,
                       std::string_view porDefecto) const;
 

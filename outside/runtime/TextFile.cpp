@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Paths.h"
+#include "outside/runtime/Reemplazo.h"
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/Variant.h"
@@ -53,11 +55,28 @@ vb::VbError ErrorDeEscritura(int err) {
 TextFile::TextFile(const std::string& path, Mode mode) { open(path, mode); }
 
 TextFile::~TextFile() {
-  if (f_) std::fclose(f_);
+  if (!f_) return;
+  // Dropped by an error: the old file stays as it was.
+  if (reemplazo_ && std::uncaught_exceptions() > excepciones_) {
+    std::fclose(f_);
+    f_ = nullptr;
+    return;
+  }
+  try {
+    close();
+  } catch (...) {
+    // A destructor reports nothing; close() is where a caller hears of it.
+  }
 }
 
 TextFile::TextFile(TextFile&& o) noexcept
-    : f_(o.f_), path_(std::move(o.path_)), created_(o.created_), copia_(o.copia_) {
+    : f_(o.f_),
+      path_(std::move(o.path_)),
+      created_(o.created_),
+      copia_(o.copia_),
+      reemplazo_(std::move(o.reemplazo_)),
+      sincronizado_(o.sincronizado_),
+      excepciones_(o.excepciones_) {
   o.f_ = nullptr;
   o.copia_ = nullptr;
 }
@@ -69,6 +88,9 @@ TextFile& TextFile::operator=(TextFile&& o) noexcept {
     path_ = std::move(o.path_);
     created_ = o.created_;
     copia_ = o.copia_;
+    reemplazo_ = std::move(o.reemplazo_);
+    sincronizado_ = o.sincronizado_;
+    excepciones_ = o.excepciones_;
     o.f_ = nullptr;
     o.copia_ = nullptr;
   }
@@ -81,14 +103,42 @@ void TextFile::open(const std::string& path, Mode mode) {
   const std::string real = ResolvePath(path);
   struct stat st {};
   if (::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw vb::VbError::of(75);
-  const char* how = mode == Mode::Input ? "rb" : (mode == Mode::Append ? "ab" : "wb");
   const bool existed = ::stat(real.c_str(), &st) == 0;
-  errno = 0;
-  std::FILE* f = std::fopen(real.c_str(), how);
-  if (!f) throw OpenError(errno, real, mode);
+  struct stat lst {};
+  const bool hayNombre = ::lstat(real.c_str(), &lst) == 0;
+  std::FILE* f = nullptr;
+  if (mode == Mode::Input) {
+    errno = 0;
+    f = std::fopen(real.c_str(), "rb");
+    if (!f) throw OpenError(errno, real, mode);
+  } else if (mode == Mode::Output && (!hayNombre || S_ISREG(lst.st_mode) || S_ISLNK(lst.st_mode))) {
+    auto r = std::make_unique<Reemplazo>(real);
+    f = ::fdopen(r->Descriptor(), "wb");
+    if (!f) throw OpenError(errno, real, mode);
+    r->SoltarDescriptor();
+    reemplazo_ = std::move(r);
+    sincronizado_ = false;
+    excepciones_ = std::uncaught_exceptions();
+  } else {
+    // Appending, or writing to a device: never through a link, and a FIFO does not block the open.
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                      (mode == Mode::Append ? O_APPEND : O_TRUNC);
+    const int fd = ::open(real.c_str(), flags, 0666);
+    if (fd < 0 && errno == ELOOP)
+      throw vb::VbError(75, "Error de acceso a la ruta o el archivo: " + real +
+                                " es un enlace a otro archivo y no se escribe a través de él");
+    if (fd < 0) throw OpenError(errno, real, mode);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    f = ::fdopen(fd, mode == Mode::Append ? "ab" : "wb");
+    if (!f) {
+      const int err = errno;
+      ::close(fd);
+      throw OpenError(err, real, mode);
+    }
+  }
   f_ = f;
   path_ = real;
-  created_ = mode != Mode::Input && !existed;
+  created_ = mode != Mode::Input && !existed && !reemplazo_;
 }
 
 void TextFile::writeBytes(std::string_view bytes) {
@@ -147,6 +197,7 @@ void TextFile::flush() {
   if (std::fflush(f_) != 0) throw ErrorDeEscritura(errno);
   // EINVAL, EROFS: a file that cannot be synced (a device), not a failed sync.
   if (::fsync(::fileno(f_)) != 0 && errno != EINVAL && errno != EROFS) throw ErrorDeEscritura(errno);
+  sincronizado_ = true;
   if (created_) {
     // A new file's name lives in its folder: sync that too, so a crash cannot lose the file.
     const size_t slash = path_.rfind('/');
@@ -169,7 +220,9 @@ void TextFile::close() {
   errno = 0;
   int err = std::fflush(f) == 0 ? 0 : (errno != 0 ? errno : EIO);
   if (std::fclose(f) != 0 && err == 0) err = errno != 0 ? errno : EIO;
-  if (err != 0) throw ErrorDeEscritura(err);
+  std::unique_ptr<Reemplazo> r = std::move(reemplazo_);
+  if (err != 0) throw ErrorDeEscritura(err);  // the new file goes with `r`
+  if (r) r->Instalar(sincronizado_);
 }
 
 std::vector<std::string> ReadAllLines(const std::string& path) {

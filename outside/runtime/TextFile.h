@@ -1,10 +1,12 @@
 // Text files as the family's programs read them: Windows-1252 with CR LF.
 #pragma once
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "outside/runtime/Reemplazo.h"
 #include "outside/runtime/VbError.h"
 
 namespace sys {
@@ -16,6 +18,9 @@ class CopiaDeEscritura {
   virtual void Copiar(std::string_view bytes) = 0;
 };
 
+// Output writes under a fresh name beside the file and takes the name on close (or when
+// dropped, unless an exception is unwinding): readers never see half a file, and a link
+// planted under the name is replaced, never written through. Append refuses a link.
 class TextFile {
  public:
   enum class Mode { Output, Append, Input };
@@ -45,6 +50,9 @@ class TextFile {
   std::string buffer_;  // a converted line, kept to save an allocation per line
   bool created_ = false;  // Output/Append made the file: its folder entry is synced once too
   CopiaDeEscritura* copia_ = nullptr;
+  std::unique_ptr<Reemplazo> reemplazo_;  // Output: the new file until it takes the name
+  bool sincronizado_ = false;             // flushed to the disk: its new name goes there too
+  int excepciones_ = 0;                   // exceptions in flight when opened
 };
 
 // The error a failed write, flush, sync or close raises for the system's error `err`: no space

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -10,6 +11,7 @@
 #include "common/Auditoria.h"
 #include "common/BusquedasArticulos.h"
 #include "common/Configuracion.h"
+#include "common/Errores.h"
 #include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
@@ -79,6 +81,32 @@ TEST_F(SesionSqlite, CargarConfiguracionConDefectos) {
   EXPECT_TRUE(gCfg().ModuloOrdenDeTrabajo);  // missing: yes
   EXPECT_EQ(gCfg().CONDIVAEMPRESA, 3);
   EXPECT_EQ(gCfg().CLetra, 0);
+}
+
+// CantidadDecimales is kept within the four decimals of an amount; a larger or unreadable
+// setting falls back, with a line in the error log.
+TEST_F(SesionSqlite, CantidadDecimalesFueraDeLoQueTieneUnImporte) {
+  struct Caso {
+    const char* valor;
+    const char* queda;
+    bool log;
+  };
+  for (const Caso& c : {Caso{"2", "2", false}, Caso{"0", "0", false}, Caso{"4", "4", false}, Caso{"5", "4", true},
+                        Caso{"2147483647", "4", true}, Caso{"1e300", "4", true}, Caso{"dos", " ", true},
+                        Caso{"-1", " ", true}}) {
+    SCOPED_TRACE(c.valor);
+    CerrarSesion();
+    prueba::Ejecutar(base_, std::string("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'CantidadDecimales';"
+                                        "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('CantidadDecimales', '") +
+                                c.valor + "');");
+    const std::string antes = prueba::LeerArchivo(RutaLogErrores());
+    NuevaSesion();
+    ASSERT_TRUE(Iniciar(Linea()).ok);
+    EXPECT_EQ(gCfg().gCantidadDecimales, c.queda);
+    const std::string log = prueba::LeerArchivo(RutaLogErrores());
+    EXPECT_EQ(log.size() > antes.size() && log.find("CantidadDecimales", antes.size()) != std::string::npos, c.log)
+        << log.substr(std::min(antes.size(), log.size()));
+  }
 }
 
 TEST_F(SesionSqlite, GrabaCfgKZInsertaYActualiza) {

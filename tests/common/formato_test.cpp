@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QLabel>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -94,6 +96,24 @@ TEST(FmtMoneda, Tabla) {
   EXPECT_EQ(FmtMoneda("1234,5", vb::Variant(int16_t(0)), false).text(), "1234,50");  // locale digits: 2
   EXPECT_EQ(FmtMoneda("1234,5", vb::Variant(int16_t(-1)), false).text(), "1234,500");
   EXPECT_EQ(FmtMoneda("2,5", vb::Variant(int16_t(-2)), false).text(), "2");  // halves to even
+  CerrarSesion();
+}
+
+// A price is shown with at most the four decimals an amount holds, whatever the setting says:
+// a setting of a hundred million decimals costs no memory to speak of.
+TEST(FmtMoneda, LosDecimalesNoPasanDeLosDeUnImporte) {
+  sys::Regional::set(sys::Regional{});
+  NuevaSesion();
+  struct rusage antes {};
+  ::getrusage(RUSAGE_SELF, &antes);
+  for (const char* ajuste : {"100000000", "2147483647", "1e300", "5", " 4 "}) {
+    gCfg().gCantidadDecimales = ajuste;
+    EXPECT_EQ(FmtMoneda("1234,5", vb::Variant(int16_t(-1)), false).text(), "1234,5000") << ajuste;
+  }
+  EXPECT_EQ(FmtMoneda("1234,5", vb::Variant(int16_t(30000)), true).text(), "1.234,5000");
+  struct rusage despues {};
+  ::getrusage(RUSAGE_SELF, &despues);
+  EXPECT_LT(despues.ru_maxrss - antes.ru_maxrss, 32 * 1024) << "peak grew by " << despues.ru_maxrss - antes.ru_maxrss << " kB";
   CerrarSesion();
 }
 

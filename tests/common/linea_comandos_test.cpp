@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+
 #include "common/LineaComandos.h"
 #include "common/Sesion.h"
 #include "db/DB_Dll.h"
+#include "outside/runtime/Strings.h"
 
 namespace {
 
@@ -70,6 +74,57 @@ TEST(LeerLineaMalFormada, DaUnMensajeClaroSinMostrarLaClave) {
     EXPECT_NE(r.error.find("La línea de comandos no es válida"), std::string::npos) << r.error;
     EXPECT_NE(r.error.find(c.parte), std::string::npos) << r.error;
     EXPECT_EQ(r.error.find("oculta"), std::string::npos) << r.error;
+  }
+}
+
+// However malformed, a line that asks for the unattended run is known as one: nothing may wait.
+TEST(PideCorridaAutomatica, SeReconoceAunaEnUnaLineaMalFormada) {
+  struct {
+    const char* linea;
+    bool automatica;
+  } casos[] = {
+      {"@Server=S; @Usuario ADMIN; @ParametroAdicional=AUTO;", true},
+      {"@Caja=1@Menu=X; @ParametroAdicional=AUTO;", true},
+      {"@ParametroAdicional=AUTO@Menu=X;", true},
+      {"@parametroadicional = auto ;@Server", true},
+      {"@ParametroAdicional=AUTO", true},
+      {"@ParametroAdicional=A=UTO;", true},
+      {"@ParametroAdicional=AUTOMATICO; @Usuario X;", false},
+      {"@ParametroAdicional AUTO; @Usuario X;", false},
+      {"@ParametroAdicional=; @Menu=AUTO;", false},
+      {"@Usuario ADMIN;", false},
+  };
+  for (const auto& c : casos) EXPECT_EQ(PideCorridaAutomatica(c.linea), c.automatica) << c.linea;
+}
+
+// Property: on a well-formed line it agrees with the parse, and cutting or joining items
+// (dropping a ";" or a "=") never loses the request of the unattended run before it.
+TEST(PideCorridaAutomatica, PropiedadConcuerdaConLaLecturaYSobreviveALosErrores) {
+  const char* env = std::getenv("VELOMAR_SEED");
+  const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : std::random_device{}();
+  SCOPED_TRACE("seed=" + std::to_string(seed));
+  std::mt19937 azar(seed);
+  const char* claves[] = {"@Server", "@DbName", "@Usuario", "@Password", "@Menu", "@Caja", "@UsuarioLogeado"};
+  const char* adicionales[] = {"AUTO", "auto", " AUTO ", "", "0", "MANUAL", "AUTOS"};
+  for (int n = 0; n < 2000; ++n) {
+    std::vector<std::string> items;
+    for (int k = static_cast<int>(azar() % 5); k > 0; --k)
+      items.push_back(std::string(claves[azar() % 7]) + "=v" + std::to_string(azar() % 100));
+    const std::string adicional = adicionales[azar() % 7];
+    items.insert(items.begin() + static_cast<long>(azar() % (items.size() + 1)), "@ParametroAdicional=" + adicional);
+    std::string linea;
+    for (const auto& i : items) linea += i + "; ";
+    const ResultadoLinea r = LeerLineaComandos(linea);
+    ASSERT_TRUE(r.ok) << linea;
+    const bool pide = vb::EqualsText(vb::Trim(r.valores.ParametroAdicional), "AUTO");
+    EXPECT_EQ(PideCorridaAutomatica(linea), pide) << linea;
+    // Break one other item: its ";" or its "=" goes.
+    std::string rota = linea;
+    const size_t p = rota.find(claves[azar() % 7]);
+    if (p == std::string::npos) continue;
+    const size_t q = azar() % 2 ? rota.find(';', p) : rota.find('=', p);
+    rota.erase(q, 1);
+    EXPECT_EQ(PideCorridaAutomatica(rota), pide) << rota;
   }
 }
 

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "BaseDePrueba.h"
 #include "common/MascarasConsultas.h"
@@ -69,6 +71,21 @@ TEST(CrearMascarasConsultas, UnRegistroIncompletoSeCompletaConElPrimeroNuevo) {
   ASSERT_EQ(bytes.size(), 12u * 1202u);
   EXPECT_EQ(bytes.substr(0, 1202), std::string(1202, 'x'));
   EXPECT_EQ(bytes.substr(1202, 9), "ARTICULOS");
+}
+
+// The program folder may be shared: a dangling link under the masks file's name makes start-up
+// replace the link, never create the file it points to.
+TEST(CrearMascarasConsultas, UnEnlaceBajoElNombreSeReemplazaSinSeguirlo) {
+  QTemporaryDir dir, fuera;
+  const std::string ruta = dir.path().toStdString() + "/consultas.vqx";
+  const std::string destino = fuera.path().toStdString() + "/creado.vqx";
+  ASSERT_EQ(::symlink(destino.c_str(), ruta.c_str()), 0);
+  CrearMascarasConsultas(ruta);
+  struct stat st {};
+  ASSERT_EQ(::lstat(ruta.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(prueba::LeerArchivo(ruta).size(), 13222u);
+  EXPECT_NE(::access(destino.c_str(), F_OK), 0);
 }
 
 TEST(CrearMascarasConsultas, CarpetaSinPermisoDaError75) {

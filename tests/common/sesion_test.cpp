@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <regex>
 
 #include "BaseDePrueba.h"
@@ -136,6 +142,106 @@ TEST_F(SesionSqlite, LineaMalFormadaTerminaConMensaje) {
   ASSERT_FALSE(dialogos_->shown.empty());
   EXPECT_NE(dialogos_->shown.back().prompt.find("La línea de comandos no es válida"), std::string::npos);
   EXPECT_TRUE(Consultar("SELECT id FROM Control_Acceso").empty());
+}
+
+// Standard input replaced by `fd` while it lives (the process's own is put back after).
+class EntradaDe {
+ public:
+  explicit EntradaDe(int fd) : guardada_(::dup(STDIN_FILENO)) {
+    ::dup2(fd, STDIN_FILENO);
+    ::close(fd);
+  }
+  ~EntradaDe() {
+    ::dup2(guardada_, STDIN_FILENO);
+    ::close(guardada_);
+  }
+
+ private:
+  int guardada_;
+};
+
+int ArchivoCon(const std::string& ruta, const std::string& bytes) {
+  std::ofstream(ruta, std::ios::binary) << bytes;
+  return ::open(ruta.c_str(), O_RDONLY);
+}
+
+// "@Password=-" reads one line of bounded length from standard input, and an unattended run
+// never waits on a terminal for it.
+TEST_F(SesionSqlite, LaClaveDeLaEntradaEstandarEsUnaLineaAcotada) {
+  struct Caso {
+    const char* nombre;
+    std::string entrada;  // "" with `dispositivo`
+    const char* dispositivo;
+    const char* clave;  // nullptr: refused
+    const char* motivo;
+  };
+  const std::string larga(5000, 'x');
+  const Caso casos[] = {
+      {"una linea", "s3creta\r\nresto\n", nullptr, "s3creta", nullptr},
+      {"sin fin de linea", "s3creta", nullptr, "s3creta", nullptr},
+      {"vacia", "", "/dev/null", "", nullptr},
+      {"larga", larga, nullptr, nullptr, "más de 1024 caracteres"},
+      {"ceros sin fin", "", "/dev/zero", nullptr, "más de 1024 caracteres"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    CerrarSesion();
+    NuevaSesion();
+    ui::DialogsOverride sinOperador(std::make_shared<ui::UnattendedDialogs>());
+    EntradaDe entrada(c.dispositivo ? ::open(c.dispositivo, O_RDONLY) : ArchivoCon(base_ + ".entrada", c.entrada));
+    ResultadoInicio r =
+        Iniciar("@Server=sqlite; @DbName=" + base_ + "; @Usuario=juan; @Password=-; @ParametroAdicional=AUTO;");
+    if (c.clave) {
+      EXPECT_TRUE(r.ok) << r.mensaje;
+      EXPECT_EQ(ConexionDB().gUserPassWord, c.clave);
+    } else {
+      EXPECT_FALSE(r.ok);
+      EXPECT_NE(r.mensaje.find(c.motivo), std::string::npos) << r.mensaje;
+    }
+  }
+}
+
+TEST_F(SesionSqlite, LaCorridaAutomaticaNoEsperaLaClaveEnUnaTerminal) {
+  const int maestro = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (maestro < 0 || ::grantpt(maestro) != 0 || ::unlockpt(maestro) != 0) GTEST_SKIP() << "no terminal to open";
+  const int esclavo = ::open(::ptsname(maestro), O_RDONLY | O_NOCTTY);
+  ASSERT_GE(esclavo, 0);
+  ResultadoInicio r;
+  {
+    ui::DialogsOverride sinOperador(std::make_shared<ui::UnattendedDialogs>());
+    EntradaDe entrada(esclavo);
+    r = Iniciar("@Server=sqlite; @DbName=" + base_ + "; @Usuario=juan; @Password=-; @ParametroAdicional=AUTO;");
+  }
+  ::close(maestro);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.mensaje.find("es una terminal"), std::string::npos) << r.mensaje;
+  EXPECT_FALSE(ConexionDB().gOpenFlag);
+}
+
+// Property: any first line within the bound comes through whole (a CR before its LF dropped),
+// whatever follows it.
+TEST_F(SesionSqlite, PropiedadLaPrimeraLineaEsLaClave) {
+  const char* env = std::getenv("VELOMAR_SEED");
+  const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : std::random_device{}();
+  SCOPED_TRACE("seed=" + std::to_string(seed));
+  std::mt19937 azar(seed);
+  for (int i = 0; i < 40; ++i) {
+    std::string clave;
+    for (size_t n = azar() % 1025; n > 0; --n) {
+      char ch = static_cast<char>(1 + azar() % 255);
+      if (ch == '\n' || ch == '\r') ch = 'x';
+      clave.push_back(ch);
+    }
+    const std::string entrada = clave + (azar() % 2 ? "\r\n" : "\n") + std::string(azar() % 3000, 'y');
+    CerrarSesion();
+    NuevaSesion();
+    ui::DialogsOverride sinOperador(std::make_shared<ui::UnattendedDialogs>());
+    EntradaDe e(ArchivoCon(base_ + ".entrada", entrada));
+    ResultadoInicio r =
+        Iniciar("@Server=sqlite; @DbName=" + base_ + "; @Usuario=juan; @Password=-; @ParametroAdicional=AUTO;");
+    ASSERT_TRUE(r.ok) << r.mensaje << " length " << clave.size();
+    EXPECT_EQ(ConexionDB().gUserPassWord, clave) << "length " << clave.size();
+  }
 }
 
 TEST_F(SesionSqlite, BaseInexistenteTerminaSinFilaDeAuditoria) {

@@ -1,6 +1,8 @@
 // The unattended run: every row of every table (and the optional ones), nothing marked, its
 // own numbering and log row, the archive in list order, and a failure exit when anything fails.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "common/Arranque.h"
 #include "common/Sesion.h"
@@ -64,6 +66,29 @@ TEST_F(Automatica, TransmiteTodoSinMarcarYCierraLaTransmision) {
   EXPECT_EQ(ventana, orden);
   EXPECT_EQ(avisos_.ventana.front(), "Mostrar:Cargando");
   EXPECT_EQ(avisos_.ventana.back(), "Cerrar");
+}
+
+// Other programs and machines drop files into the export folder: links planted under the
+// names of the run's files are replaced by the run's files, never written through.
+TEST_F(Automatica, LosEnlacesPlantadosEnLaCarpetaNoSeSiguen) {
+  fs::create_directories(envio_);
+  const std::string fuera = base_ + ".fuera";
+  fs::create_directories(fuera);
+  {
+    std::ofstream(fuera + "/victima.txt", std::ios::binary) << "de otro";
+  }
+  fs::create_symlink(fuera + "/victima.txt", envio_ + "/V_TA_UNIDAD.dat");
+  fs::create_symlink(fuera + "/creado.txt", envio_ + "/ControlMA.dat");
+  ASSERT_TRUE(motor_->GeneraAutomatica()) << motor_->MensajeError() << "\n" << Mensajes();
+  std::ifstream in(fuera + "/victima.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "de otro");
+  EXPECT_FALSE(fs::exists(fuera + "/creado.txt"));
+  EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_UNIDAD.DAT"), "  UN\tUnidad\t\r\n  KG\tKilogramo\t\r\n  LT\tLitro\t\r\n");
+  EXPECT_EQ(LeerEntradaZip(Zip(), "CONTROLMA.DAT").substr(0, 14), "Trasmision\r\n41");
+  std::vector<std::string> enCarpeta;
+  for (const auto& e : fs::directory_iterator(envio_)) enCarpeta.push_back(e.path().filename().string());
+  EXPECT_EQ(enCarpeta, (std::vector<std::string>{"Archivos.zip"}));
+  fs::remove_all(fuera);
 }
 
 TEST_F(Automatica, SinTablasOpcionalesYConElRegistroVacioEsLaUno) {

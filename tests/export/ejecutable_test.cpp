@@ -35,6 +35,13 @@ class Ejecutable : public ::testing::Test {
 
   // `pantalla`: the DISPLAY the scheduler left behind ("" = none).
   Salida Correr(const QString& pantalla = QString(), const QString& clave = "x") {
+    return CorrerCon({"@Server=sqlite;", QString::fromStdString("@DbName=" + base_ + ";"), "@Usuario=ADMIN;",
+                      "@Password=" + clave + ";", "@ParametroAdicional=AUTO;"},
+                     pantalla);
+  }
+  // `plataforma`: the window system the program is told to use ("" = its own choice).
+  Salida CorrerCon(const QStringList& argumentos, const QString& pantalla = QString(),
+                   const QString& plataforma = QString(), int esperaMs = 240000) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
@@ -47,12 +54,12 @@ class Ejecutable : public ::testing::Test {
     env.insert("temp", QString::fromStdString(home_));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QString::fromStdString(home_));
-    p.start(QString::fromStdString(programa_),
-            {"@Server=sqlite;", QString::fromStdString("@DbName=" + base_ + ";"), "@Usuario=ADMIN;", "@Password=" + clave + ";",
-             "@ParametroAdicional=AUTO;"});
+    if (!plataforma.isEmpty()) env.insert("QT_QPA_PLATFORM", plataforma);
+    p.setProcessEnvironment(env);
+    p.start(QString::fromStdString(programa_), argumentos);
     p.closeWriteChannel();
     Salida s;
-    if (!p.waitForFinished(240000)) {
+    if (!p.waitForFinished(esperaMs)) {
       p.kill();
       p.waitForFinished();
       ADD_FAILURE() << "the program did not end";
@@ -101,6 +108,23 @@ TEST_F(Ejecutable, UnaPantallaQueNoRespondeNoDetieneLaTransmisionAutomatica) {
 
 // The database quotes the password in its message (a trigger): the run fails, and neither its
 // standard error nor the error log shows the password.
+// A line that asks for the unattended run never waits for an operator, however else it is
+// malformed, even where a display answers (a VNC display stands in for one here).
+TEST_F(Ejecutable, UnaLineaMalFormadaDeLaCorridaAutomaticaNoEsperaAunConPantalla) {
+  const QString db = QString::fromStdString("@DbName=" + base_ + ";");
+  const std::vector<QStringList> lineas = {
+      {"@Server=sqlite;", db, "@Usuario ADMIN;", "@Password=x;", "@ParametroAdicional=AUTO;"},
+      {"@Server=sqlite;", db, "@Usuario=ADMIN;", "@Caja=1@Menu=X;", "@ParametroAdicional=AUTO;"},
+      {"@ParametroAdicional = AUTO ;", "@Server=sqlite;", db, "@Usuario=ADMIN;", "@Caja=1@Menu=X;"},
+  };
+  for (const QStringList& linea : lineas) {
+    SCOPED_TRACE(linea.join(' ').toStdString());
+    Salida s = CorrerCon(linea, ":99", "vnc:size=640x480:port=0", 60000);
+    EXPECT_EQ(s.codigo, 2) << s.salida << s.errores;
+    EXPECT_NE(s.errores.find("La línea de comandos no es válida"), std::string::npos) << s.errores;
+  }
+}
+
 TEST_F(Ejecutable, UnMensajeDeLaBaseQueCitaLaClaveNoLaMuestra) {
   EjecutarSql(base_, "CREATE TRIGGER MV_CLAVE BEFORE INSERT ON MV_TRANSMISIONES "
                   "BEGIN SELECT RAISE(ABORT, 'la clave Secreto-77 no puede transmitir'); END;");

@@ -2,9 +2,11 @@
 // with its passes, its error log and the file opened at the end.
 #include <QLabel>
 #include <QTest>
+#include <filesystem>
 #include <regex>
 
 #include "export/FrmEnvioIMaestros.h"
+#include "outside/runtime/Cp1252.h"
 #include "tests/export/BaseExport.h"
 
 namespace prueba_envio {
@@ -121,6 +123,44 @@ TEST_F(FormMarcado, LosErroresQueImportanVanAlLogYSeAbre) {
   // What still misses its table after the last pass is reported too.
   EXPECT_NE(log.find("  Error 208 "), std::string::npos) << log;
   EXPECT_NE(log.find("NO_EXISTE_NUNCA"), std::string::npos) << log;
+}
+
+// A script that opens a transaction and never closes it would keep its rows uncommitted and
+// every other connection locked out for as long as the session lives: after the passes the
+// transaction is rolled back and the log says so. One that closes its own is left alone.
+TEST_F(FormMarcado, UnaTransaccionQueElScriptDejaAbiertaSeDeshaceYSeDice) {
+  struct Caso {
+    const char* nombre;
+    const char* cierre;
+    bool queda;
+  };
+  for (const Caso& c : {Caso{"abierta", "", false}, Caso{"confirmada", "GO\r\nCOMMIT TRANSACTION\r\n", true},
+                        Caso{"deshecha", "GO\r\nROLLBACK TRANSACTION\r\n", false}}) {
+    SCOPED_TRACE(c.nombre);
+    dialogos_->shown.clear();
+    abiertos_.clear();
+    for (const auto& l : Logs()) std::filesystem::remove(l);
+    EjecutarSql(base_, "DELETE FROM TA_PAISES WHERE CODIGO IN ('ZY', 'ZX')");
+    const std::string ruta = Script(std::string("BEGIN TRANSACTION\r\nGO\r\n"
+                                                "INSERT INTO TA_PAISES (CODIGO, DESCRIPCION) VALUES ('ZY', 'Prueba')\r\n") +
+                                    c.cierre);
+    form_->VerVistas(ruta);
+    EXPECT_FALSE(ConexionDB().gCnn.StatementTransactionOpen());
+    // Another program writes at once.
+    EXPECT_EQ(soporte::EjecutarSql(base_, "INSERT INTO TA_PAISES (CODIGO, DESCRIPCION) VALUES ('ZX', 'Otra')"), "");
+    EXPECT_EQ(Consultar("SELECT COUNT(*) FROM TA_PAISES WHERE CODIGO = 'ZY'"),
+              (std::vector<std::string>{c.queda ? "1" : "0"}));
+    if (std::string(c.nombre) != "abierta") {
+      EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
+      continue;
+    }
+    auto logs = Logs();
+    ASSERT_EQ(logs.size(), 1u);
+    ASSERT_EQ(dialogos_->shown.size(), 1u);
+    EXPECT_EQ(dialogos_->shown[0].prompt, "Se detectaron errores, consulte el archivo " + logs[0]);
+    const std::string log = sys::FromCp1252(LeerArchivo(logs[0]));
+    EXPECT_NE(log.find("dejó abierta una transacción"), std::string::npos) << log;
+  }
 }
 
 TEST_F(FormMarcado, SinScriptSeUsaElDialogoDeErrores) {

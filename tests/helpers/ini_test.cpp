@@ -1,10 +1,16 @@
 // The INI reader on a file that QSettings would mangle.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "outside/helpers/ArchivoIni.h"
@@ -159,6 +165,77 @@ TEST_F(HelpersIni, AFileThatCannotBeReadGivesTheDefaultAndALogLine) {
     EXPECT_EQ(nuevo.find("\r\n"), nuevo.size() - 2) << c.archivo << ": one line, " << nuevo;
   }
   fs::permissions(dir_ / "cerrado.ini", fs::perms::owner_all);
+  unsetenv("temp");
+}
+
+}  // namespace
+
+namespace {
+
+std::string Log(const fs::path& carpeta) {
+  std::ifstream in(carpeta / "KZERR.LOG", std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// An INI file of hundreds of megabytes is no settings file: every key gets its default, the
+// error log says so once, and the memory it would take is never taken.
+TEST_F(HelpersIni, AFileTooLargeForSettingsGivesTheDefaultsWithoutReadingIt) {
+  const fs::path log = dir_ / "log";
+  fs::create_directories(log);
+  setenv("temp", log.c_str(), 1);
+  const fs::path grande = dir_ / "grande.ini";
+  {
+    std::ofstream(grande, std::ios::binary) << "[S]\r\nK=grande\r\n";
+  }
+  fs::resize_file(grande, 200u << 20);  // sparse: costs no disk
+  struct rusage antes {};
+  ::getrusage(RUSAGE_SELF, &antes);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(ini_.LeerIni("grande.ini", "S", "K", "DEF"), "DEF");
+  struct rusage despues {};
+  ::getrusage(RUSAGE_SELF, &despues);
+  EXPECT_LT(despues.ru_maxrss - antes.ru_maxrss, 32 * 1024) << "peak grew by " << despues.ru_maxrss - antes.ru_maxrss
+                                                            << " kB";
+  const std::string lineas = Log(log);
+  EXPECT_NE(lineas.find("grande.ini tiene m\xE1s de 4 MB"), std::string::npos) << lineas;  // the log is Windows-1252
+  EXPECT_EQ(lineas.find("\r\n"), lineas.size() - 2) << "one line, " << lineas;
+  unsetenv("temp");
+}
+
+// Read once per run: a change that leaves the file's size and time as they were is not seen,
+// a real change (a new time) is.
+TEST_F(HelpersIni, TheFileIsReadOncePerRunAndAgainWhenItChanges) {
+  const fs::path ruta = dir_ / "una.ini";
+  std::ofstream(ruta, std::ios::binary) << "[S]\r\nK=uno\r\n";
+  EXPECT_EQ(ini_.LeerIni("una.ini", "S", "K", "DEF"), "uno");
+  struct stat st {};
+  ASSERT_EQ(::stat(ruta.c_str(), &st), 0);
+  std::ofstream(ruta, std::ios::binary) << "[S]\r\nK=dos\r\n";
+  const struct timespec tiempos[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, ruta.c_str(), tiempos, 0), 0);
+  EXPECT_EQ(ini_.LeerIni("una.ini", "S", "K", "DEF"), "uno");
+  const struct timespec despues[2] = {st.st_atim, {st.st_mtim.tv_sec + 10, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, ruta.c_str(), despues, 0), 0);
+  EXPECT_EQ(ini_.LeerIni("una.ini", "S", "K", "DEF"), "dos");
+}
+
+// Property: at any size up to the limit the value is found; past it, the default.
+TEST_F(HelpersIni, PropertyTheLimitSeparatesSettingsFromOtherFiles) {
+  const char* env = std::getenv("VELOMAR_SEED");
+  const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : std::random_device{}();
+  SCOPED_TRACE("seed=" + std::to_string(seed));
+  std::mt19937 azar(seed);
+  const fs::path log = dir_ / "log";
+  fs::create_directories(log);
+  setenv("temp", log.c_str(), 1);
+  const size_t limite = 4u << 20;
+  for (int i = 0; i < 12; ++i) {
+    const std::string cabeza = "[S]\r\nK=valor" + std::to_string(i) + "\r\n";
+    const size_t tamano = limite - 64 + azar() % 128;
+    const fs::path ruta = dir_ / ("p" + std::to_string(i) + ".ini");
+    std::ofstream(ruta, std::ios::binary) << cabeza << std::string(tamano - cabeza.size(), ';');
+    EXPECT_EQ(ini_.LeerIni(ruta.string(), "S", "K", "DEF"), tamano <= limite ? "valor" + std::to_string(i) : "DEF")
+        << tamano;
+  }
   unsetenv("temp");
 }
 

@@ -3,6 +3,10 @@
 
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <unistd.h>
 #include <functional>
 #include <fstream>
 #include <iterator>
@@ -172,4 +176,114 @@ TEST_F(TextFileTest, NamesAreFoundRegardlessOfCase) {
     f.writeLine("otra");
   }
   EXPECT_EQ(Bytes(Path("CONSULTAS.VQX")), "linea\r\notra\r\n");
+}
+
+// The export, program and images folders are shared: a link planted under one of the program's
+// names is replaced by the program's file, never written through, whether it points at a file
+// elsewhere or at one that does not exist yet.
+TEST_F(TextFileTest, OutputReplacesAPlantedLinkAndNeverWritesThroughIt) {
+  QTemporaryDir fuera;
+  const std::string victima = fuera.path().toStdString() + "/victima.txt";
+  const std::string ausente = fuera.path().toStdString() + "/nueva.txt";
+  PutBytes(victima, "de otro\r\n");
+  struct Caso {
+    const char* nombre;
+    std::string apunta;
+    std::function<void(const std::string&)> escribir;
+  };
+  const std::vector<Caso> casos = {
+      {"V_TA_UNIDAD.dat", victima, [](const std::string& p) { TextFile f(p, TextFile::Mode::Output); f.writeLine("fila"); f.close(); }},
+      {"ControlMA.dat", ausente, [](const std::string& p) { TextFile f(p, TextFile::Mode::Output); f.writeLine("fila"); }},
+      {"CONSULTASLEN.VQX", victima, [](const std::string& p) { sys::WriteAllLines(p, {"fila"}); }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const std::string ruta = Path(c.nombre);
+    ASSERT_EQ(::symlink(c.apunta.c_str(), ruta.c_str()), 0);
+    c.escribir(ruta);
+    struct stat st {};
+    ASSERT_EQ(::lstat(ruta.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link stands";
+    EXPECT_EQ(Bytes(ruta), "fila\r\n");
+    EXPECT_EQ(Bytes(victima), "de otro\r\n");
+    EXPECT_NE(::access(ausente.c_str(), F_OK), 0) << "created through a dangling link";
+  }
+  // Nothing of the writes stays beside the files.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path().toStdString()), {}), 3);
+}
+
+// A log or list the program appends to is refused when a link stands under its name.
+TEST_F(TextFileTest, AppendRefusesALinkWithASpanishMessage) {
+  QTemporaryDir fuera;
+  const std::string victima = fuera.path().toStdString() + "/victima.txt";
+  PutBytes(victima, "de otro\r\n");
+  const std::string ruta = Path("BASES.TXT");
+  ASSERT_EQ(::symlink(victima.c_str(), ruta.c_str()), 0);
+  try {
+    TextFile f(ruta, TextFile::Mode::Append);
+    f.writeLine("fila");
+    ADD_FAILURE() << "written through the link";
+  } catch (const vb::VbError& e) {
+    EXPECT_EQ(e.number(), 75);
+    EXPECT_NE(e.description().find("enlace"), std::string::npos) << e.description();
+  }
+  EXPECT_EQ(Bytes(victima), "de otro\r\n");
+}
+
+// A file being written replaces the old one only once complete: until then readers see the old
+// one whole, and a write abandoned by an error leaves it as it was.
+TEST_F(TextFileTest, OutputReplacesTheOldFileOnlyWhenComplete) {
+  const std::string ruta = Path("ControlMA.dat");
+  PutBytes(ruta, "viejo\r\n");
+  {
+    TextFile f(ruta, TextFile::Mode::Output);
+    f.writeLine("nuevo");
+    f.flush();
+    EXPECT_EQ(Bytes(ruta), "viejo\r\n");
+    f.close();
+  }
+  EXPECT_EQ(Bytes(ruta), "nuevo\r\n");
+  try {
+    TextFile f(ruta, TextFile::Mode::Output);
+    f.writeLine("a medias");
+    throw std::runtime_error("falla");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(Bytes(ruta), "nuevo\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path().toStdString()), {}), 1);
+}
+
+// Property: whatever mix of plain files, links to files elsewhere and dangling links stands
+// under the names written, every name ends a plain file with the new text and nothing outside
+// the folder changes.
+TEST_F(TextFileTest, PropertyNoWriteEverLeavesTheFolder) {
+  const char* env = std::getenv("VELOMAR_SEED");
+  const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : std::random_device{}();
+  SCOPED_TRACE("seed=" + std::to_string(seed));
+  std::mt19937 azar(seed);
+  QTemporaryDir fuera;
+  const std::string otro = fuera.path().toStdString();
+  for (int i = 0; i < 40; ++i) {
+    const std::string nombre = "T" + std::to_string(i) + ".dat";
+    const std::string ruta = Path(nombre);
+    const std::string afuera = otro + "/" + nombre;
+    switch (azar() % 4) {
+      case 0: break;
+      case 1: PutBytes(ruta, "viejo"); break;
+      case 2: PutBytes(afuera, "ajeno"); ::symlink(afuera.c_str(), ruta.c_str()); break;
+      default: ::symlink(afuera.c_str(), ruta.c_str()); break;
+    }
+    const std::string texto = "fila " + std::to_string(azar());
+    switch (azar() % 3) {
+      case 0: sys::WriteAllLines(ruta, {texto}); break;
+      case 1: { TextFile f(ruta, TextFile::Mode::Output); f.writeLine(texto); f.close(); } break;
+      default: { TextFile f(ruta, TextFile::Mode::Output); f.writeLine(texto); } break;
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(ruta.c_str(), &st), 0) << nombre;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << nombre;
+    EXPECT_EQ(Bytes(ruta), texto + "\r\n") << nombre;
+  }
+  for (const auto& e : std::filesystem::directory_iterator(otro)) EXPECT_EQ(Bytes(e.path().string()), "ajeno") << e.path();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path().toStdString()), {}), 40);
 }
