@@ -363,10 +363,10 @@ std::vector<std::string> ApartarRestosDeArchivo(DB_Dll& db, const std::string& c
   return lineas;
 }
 
-std::vector<std::string> ApartarRestosDeAnulada(DB_Dll& db, long numero) {
+std::vector<std::string> ApartarRestosDeAnulada(DB_Dll& db, long numero, long id) {
   std::vector<std::string> carpetas{sys::EnviarFolder()}, enUso;
-  auto ubicaciones =
-      Consultar(db, "SELECT ubicacion_archivo FROM MV_TRANSMISIONES WHERE TRANSMISION = " + std::to_string(numero));
+  auto ubicaciones = Consultar(db, "SELECT ubicacion_archivo FROM MV_TRANSMISIONES WHERE TRANSMISION = " +
+                                       std::to_string(numero) + (id > 0 ? " AND ID = " + std::to_string(id) : ""));
   for (const std::string& u : ubicaciones.value_or(std::vector<std::string>{}))
     if (const std::string c = RegistroTransmision::CarpetaDeUbicacion(u); !c.empty()) carpetas.push_back(c);
   std::vector<fs::path> vistas;
