@@ -407,14 +407,17 @@ bool MotorTransmision::Transmitir(const Corrida& c) {
   MarcasDiferidas diferidas(diferirMarcas_, [this] { DescartarPendientes(); });
   EmpezarCorrida();
   EstadoCorrida r{*this, c, {}, {}};
-  if (!PrepararCorrida(r)) return false;
-  if (!GenerarArchivoControl(r)) {
-    // Nothing of it was sent: its number is free again.
+  // A run that stops before anything of it was sent gives its number back.
+  auto devolver = [this] {
+    if (idRegistro_ <= 0) return;
     try {
       Registro().Devolver(numero_, idRegistro_);
     } catch (...) {
       // Left open without tables, it is never offered for annulment.
     }
+  };
+  if (!PrepararCorrida(r) || !GenerarArchivoControl(r)) {
+    devolver();
     return false;
   }
   // Compressed while the tables export.
