@@ -397,6 +397,34 @@ TEST_F(DosEquipos, FilasQueCompartenNumeroQuedanAparte) {
             sentencias_.end());
 }
 
+// A program that does not take its number (an older one on the other workstation) writes a
+// row under the number of a running transmission. The run's log line and closing leave that
+// row alone; annulling that row by itself leaves the delivered one and its marks.
+TEST_F(DosEquipos, UnaFilaAjenaConElMismoNumeroNoSeToca) {
+  Equipo& uno = equipos_[0];
+  bool hecha = false;
+  uno.avisos.alEstado = [&](const std::string& t) {
+    if (hecha || t.rfind("Log:", 0) != 0) return;
+    hecha = true;
+    EjecutarSql(base_, "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION, FECHA, Responsable_Envio, registros_enviados, "
+                       "ubicacion_archivo, ANULADO, LOG) VALUES ('M', 16, '2026-12-01', 'LUIS', 0, '" +
+                           equipos_[1].carpeta + "/*.dat', 0, 'V_TA_UNIDAD')");
+  };
+  ASSERT_TRUE(Correr(uno, false, 16)) << uno.motor->MensajeError();
+  ASSERT_TRUE(hecha);
+  const auto ids = Consultar("SELECT ID FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = 16 ORDER BY ID");
+  ASSERT_EQ(ids.size(), 2u);
+  const long propia = std::stol(ids[0]), ajena = std::stol(ids[1]);
+  EXPECT_EQ(Fila(propia), "M16|0|0|" + std::to_string(uno.motor->RegistrosEnviados) + "|" + uno.motor->TablasTransmitidas);
+  EXPECT_EQ(Fila(ajena), "M16|0|1|0|V_TA_UNIDAD");
+  const auto marcas = Marcas();
+  EXPECT_TRUE(motor_->AnularTransmision(16, "M", ajena)) << Mensajes();
+  EXPECT_EQ(Fila(ajena), "M16|1|1|0|V_TA_UNIDAD");
+  EXPECT_EQ(Fila(propia), "M16|0|0|" + std::to_string(uno.motor->RegistrosEnviados) + "|" + uno.motor->TablasTransmitidas);
+  EXPECT_EQ(Marcas(), marcas);
+  EXPECT_EQ(NumeroDelArchivo(uno.carpeta), "16");
+}
+
 // The statements of a run on its row name the row, on the road to Oracle too: the number is
 // held by a table lock there (Oracle's reads never wait), the row's ID read back, and the
 // per-table log line and the closing carry it.
