@@ -373,7 +373,8 @@ TEST_F(DosEquipos, UnaAnulacionSinRegistroLoDiceYNoTocaNada) {
 
 // An older database holds two rows under one number: one delivered, one that never finished.
 // Annulling the unfinished one (the form's offer names its row) leaves the delivered one, its
-// marks and its archive as they are.
+// marks and its archive as they are; the unfinished one's archive, in its own folder, is set
+// aside.
 TEST_F(DosEquipos, FilasQueCompartenNumeroQuedanAparte) {
   Equipo& uno = equipos_[0];
   ASSERT_TRUE(Correr(uno, false, 16)) << uno.motor->MensajeError();
@@ -395,6 +396,19 @@ TEST_F(DosEquipos, FilasQueCompartenNumeroQuedanAparte) {
                       "update MV_TRANSMISIONES set anulado = 1 where transmision = 16 and tipo = 'M' AND ID = " +
                           std::to_string(abierta)),
             sentencias_.end());
+
+  // A third row of the number, killed in the other workstation's folder after its archive took
+  // its place.
+  const std::string otra = equipos_[1].carpeta;
+  fs::copy_file(uno.carpeta + "/Archivos.zip", otra + "/Archivos.zip");
+  EjecutarSql(base_, "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION, FECHA, Responsable_Envio, ubicacion_archivo, "
+                     "ANULADO, LOG) VALUES ('M', 16, '2026-12-02', 'LUIS', '" + otra + "/*.dat', 0, 'V_TA_UNIDAD')");
+  const long tercera = IdDe(16);
+  EXPECT_TRUE(motor_->AnularTransmision(16, "M", tercera)) << Mensajes();
+  EXPECT_EQ(Fila(entregada), filaEntregada);
+  EXPECT_EQ(Marcas(), marcas);
+  EXPECT_TRUE(LeerArchivo(uno.carpeta + "/Archivos.zip") == archivo);
+  EXPECT_EQ(Contenido(otra), std::vector<std::string>{"Archivos.zip.incompleta-16"});
 }
 
 // A program that does not take its number (an older one on the other workstation) writes a
