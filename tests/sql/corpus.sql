@@ -1293,3 +1293,12 @@ SELECT COUNT(*) AS FILAS FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND TIPO =
 --@@
 --# the annulment of a row whose number another row delivered
 SELECT COUNT(*) AS ENTREGADAS FROM MV_TRANSMISIONES WHERE TRANSMISION = 16 AND TIPO = 'M' AND ID <> 7 AND NOT FECHAFIN IS NULL AND COALESCE(ANULADO, 0) = 0
+--@@
+--# leftover archive of a number rows share: the rows
+SELECT ID FROM MV_TRANSMISIONES WHERE TRANSMISION = 16 AND TIPO = 'M' ORDER BY ID
+--@@
+--# leftover archive of a number rows share: the folders they name
+SELECT ubicacion_archivo FROM MV_TRANSMISIONES WHERE TRANSMISION = 16 AND TIPO = 'M' ORDER BY ID
+--@@
+--# leftover archive of a number rows share: the state of one row
+SELECT COUNT(*) AS CERRADAS FROM MV_TRANSMISIONES WHERE TRANSMISION = 16 AND TIPO = 'M' AND ID = 7 AND NOT FECHAFIN IS NULL AND COALESCE(ANULADO, 0) = 0
