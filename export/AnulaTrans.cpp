@@ -24,16 +24,16 @@ const std::array<const char*, 33> kTablasAnulacionT = {
     "V_MV_CPTETAREAS",   "V_MV_CPTETERCEROS", "V_MV_CPTE_OBSERV",  "C_MV_CPTE",        "C_MV_CPTEINSUMOS",
     "C_MV_CPTETAREAS",   "C_MV_CPTE_OBSERV",  "V_MV_STOCK"};
 
-bool MotorTransmision::AnularTransmision(long numero, const std::string& tipo) {
+bool MotorTransmision::AnularTransmision(long numero, const std::string& tipo, long id) {
   MarcaEnCurso enCurso(enCurso_);
   if (!enCurso.Tomado()) return false;
   bool r = false;
   if (vb::EqualsText(tipo, "T")) r = AnularT(numero);
-  else if (vb::EqualsText(tipo, "M")) r = AnularM(numero);
+  else if (vb::EqualsText(tipo, "M")) r = AnularM(numero, id);
   // Its archive, if a killed run left one in place, must not travel as finished. A folder a run
   // holds now is settled by that run, or by whoever holds it next: the operator is told.
   if (r)
-    for (const auto& carpeta : ApartarRestosDeAnulada(db(), numero))
+    for (const auto& carpeta : ApartarRestosDeAnulada(db(), numero, vb::EqualsText(tipo, "M") ? id : 0))
       ui::dialogs().MsgBox("La carpeta " + carpeta +
                                " está en uso por una transmisión en curso: su archivo comprimido se revisará "
                                "cuando quede libre.",
@@ -91,7 +91,12 @@ static bool EjecutarAnulacion(DB_Dll& db, AvisosTransmision& avisos, const std::
   return true;
 }
 
-bool MotorTransmision::AnularM(long numero) {
+// What an annulment of a number without a row says.
+static std::string SinTransmision(const std::string& n, const char* tipo) {
+  return "No existe la transmisión N° " + n + " de tipo " + tipo + " en MV_TRANSMISIONES: no se anuló nada.";
+}
+
+bool MotorTransmision::AnularM(long numero, long id) {
   const std::string n = std::to_string(numero);
   std::vector<PasoAnulacion> pasos;
   auto agregar = [&](const std::string& t) {
@@ -107,14 +112,19 @@ bool MotorTransmision::AnularM(long numero) {
   // Only a transmission still unfinished when this commits: one that closed meanwhile stays.
   RegistroTransmision registro = Registro();
   auto reservar = [&]() -> std::string {
-    switch (registro.ReservarAnulacion(numero)) {
+    switch (registro.ReservarAnulacion(numero, id)) {
       case EstadoRegistro::Cerrada:
         return "La transmisión N° " + n + " terminó antes de que se anulara: queda como está, sin anular.";
       case EstadoRegistro::Anulada: return "La transmisión N° " + n + " ya estaba anulada.";
-      default: return "";
+      case EstadoRegistro::SinRegistro: return SinTransmision(n, "M");
+      default: break;
     }
+    // The rows marked with the number were sent by the delivered one: they stay marked.
+    if (registro.OtraEntregada(numero, id))
+      for (auto& p : pasos) p.sentencia.clear();
+    return "";
   };
-  return EjecutarAnulacion(db(), avisos_, pasos, RegistroTransmision::SentenciaAnulacion(numero, "M"),
+  return EjecutarAnulacion(db(), avisos_, pasos, RegistroTransmision::SentenciaAnulacion(numero, "M", id),
                            [this](const std::string& s) { return Ejecutar(s); }, reservar);
 }
 
@@ -134,8 +144,10 @@ bool MotorTransmision::AnularT(long numero) {
     }
     pasos.push_back(std::move(p));
   }
+  RegistroTransmision registro = Registro();
+  auto reservar = [&]() -> std::string { return registro.ExisteTipoT(numero) ? "" : SinTransmision(n, "T"); };
   return EjecutarAnulacion(db(), avisos_, pasos, RegistroTransmision::SentenciaAnulacion(numero, "T"),
-                           [this](const std::string& s) { return Ejecutar(s); });
+                           [this](const std::string& s) { return Ejecutar(s); }, reservar);
 }
 
 }  // namespace envio

@@ -714,7 +714,7 @@ void MotorTransmision::Registrar(Exportacion& ex, bool marcarAhora) {
     ado::Connection& cn = db().gCnn;
     ado::Transaction tx(cn, marcarAhora ? ado::adXactSerializable : cn.IsolationLevel);
     if (marcarAhora) Marcar(ex);
-    Registro().AnotarTablas(ex.numero, lista, ex.tabla);
+    Registro().AnotarTablas(ex.numero, lista, ex.tabla, IdDeLaCorrida());
     tx.commit();
   }
   TablasTransmitidas = lista;
@@ -732,12 +732,13 @@ bool MotorTransmision::MarcarPendientesYCerrar(const std::string& numero) {
   {
     ado::Transaction tx(db().gCnn, ado::adXactSerializable);
     // A missing row is not an annulment: the closing update below says it is missing.
-    if (!registro.ReservarCierre(numero) && registro.Estado(numero) == EstadoRegistro::Anulada) return false;
+    const long id = IdDeLaCorrida();
+    if (!registro.ReservarCierre(numero, id) && registro.Estado(numero, id) == EstadoRegistro::Anulada) return false;
     for (auto& ex : pendientes_) {
       avisos_.Ceder();
       Marcar(*ex);
     }
-    registro.Cerrar(numero, RegistrosEnviados);
+    registro.Cerrar(numero, RegistrosEnviados, id);
     tx.commit();
   }
   DescartarPendientes();

@@ -370,6 +370,7 @@ void FrmEnvioIMaestros::Form_Activate() {
   if (rs.State() == 0) return;
   struct Pendiente {
     long numero;
+    long id;  // its row: another row of the number stays as it is
     std::string texto;
     bool enCurso;
   };
@@ -379,6 +380,7 @@ void FrmEnvioIMaestros::Form_Activate() {
     for (; !rs.Eof(); rs.MoveNext()) {
       Pendiente p;
       p.numero = rs["Transmision"].toLong();
+      p.id = rs["ID"].toLong();
       p.texto = "Se ha detectado una transmision incompleta!\n Numero: " + Texto(rs["Transmision"]) +
                 " Fecha: " + Texto(rs["fecha"]) + " " + Texto(rs["Hora"]) + " Usuario:" + Texto(rs["Responsable_Envio"]) +
                 "\n-Desea anular los registros incompletos?";
@@ -397,7 +399,7 @@ void FrmEnvioIMaestros::Form_Activate() {
         continue;
       }
       if (ui::dialogs().MsgBox(p.texto, ui::vbYesNo | ui::vbCritical, "Atencion!") == vb::vbYes) {
-        if (motor_->AnularTransmision(p.numero, "M"))
+        if (motor_->AnularTransmision(p.numero, "M", p.id))
           lblActualizando->setText(QString::fromStdString("Transmisión N° " + std::to_string(p.numero) + " anulada."));
       }
     }
@@ -493,8 +495,7 @@ void FrmEnvioIMaestros::CampoValida(helpers::BoundLineEdit* control) {
             MostrarTransmision();
           } else {
             // A second run under the number of a recorded one would log it twice.
-            mensaje = "La Transmisión N° " + numero +
-                      " ya fue registrada. Use CANCELAR para obtener el próximo número.";
+            mensaje = RegistroTransmision::MensajeYaRegistrada(numero);
             HuboError = true;
           }
         } else {

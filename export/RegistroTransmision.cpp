@@ -8,6 +8,7 @@
 #include "db/DB_Dll.h"
 #include "db/LiteralesSql.h"
 #include "outside/data/Ado.h"
+#include "outside/data/Transaction.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/VbError.h"
@@ -43,13 +44,57 @@ long RegistroTransmision::SiguienteNumero() {
   return n;
 }
 
-void RegistroTransmision::Alta(const std::string& sql, const std::vector<vb::Variant>& valores) { Ejecutar(sql, valores); }
+std::string RegistroTransmision::DeLaFila(long id) { return id > 0 ? " AND ID = " + std::to_string(id) : ""; }
 
-void RegistroTransmision::AnotarTablas(const std::string& numero, const std::string& tablas,
-                                       const std::string& tabla) {
+// The first column of the first row as a number; nullopt when the database cannot tell.
+std::optional<long> RegistroTransmision::Contar(const std::string& sql) {
+  try {
+    if (alEjecutar_) alEjecutar_(sql);
+    ado::Recordset rs;
+    rs.Open(sql, db_.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+    long n = rs.Eof() ? 0 : static_cast<long>(vb::Val(rs.Fields(0L).Value().text()));
+    rs.Close();
+    return n;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+// The update that changes nothing holds the number until the transaction ends: SQLite's write
+// lock is the database's, SQL Server's serializable update holds the key range of the number
+// even when no row is in it, and Oracle, whose reads never wait, is made to wait on the table
+// (read committed, so the check sees what the run that held it committed).
+long RegistroTransmision::Alta(long numero, const std::string& sql, const std::vector<vb::Variant>& valores) {
+  const std::string n = std::to_string(numero);
+  const bool oracle = db_.EsOracle();
+  ado::Transaction tx(db_.gCnn, oracle ? ado::adXactReadCommitted : ado::adXactSerializable);
+  if (oracle) {
+    const std::string bloqueo = "LOCK TABLE MV_TRANSMISIONES IN EXCLUSIVE MODE";
+    if (alEjecutar_) alEjecutar_(bloqueo);
+    db_.gCnn.Execute(bloqueo, nullptr, {}, ado::EngineText());
+  }
+  if (Ejecutar("UPDATE MV_TRANSMISIONES SET ANULADO = ANULADO WHERE TIPO = 'M' AND TRANSMISION = " + n) > 0) {
+    tx.rollback();
+    return 0;
+  }
+  Ejecutar(sql, valores);
+  const std::optional<long> id = Contar("SELECT MAX(ID) AS ID FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = " + n);
+  if (!id || *id <= 0)
+    throw vb::VbError(3021, "No se pudo leer el ID de la transmisión N° " + n + " en MV_TRANSMISIONES");
+  tx.commit();
+  return *id;
+}
+
+void RegistroTransmision::Devolver(long numero, long id) {
+  Ejecutar("DELETE FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = " + std::to_string(numero) + DeLaFila(id) +
+           " AND FECHAFIN IS NULL AND LOG IS NULL");
+}
+
+void RegistroTransmision::AnotarTablas(const std::string& numero, const std::string& tablas, const std::string& tabla,
+                                       long id) {
   // The family's statement, FROM clause included.
   const long n = Ejecutar("UPDATE MV_TRANSMISIONES SET LOG='" + db::QuoteInner(tablas) +
-                          "' FROM MV_TRANSMISIONES WHERE TRANSMISION=" + numero + " AND TIPO='M'");
+                          "' FROM MV_TRANSMISIONES WHERE TRANSMISION=" + numero + " AND TIPO='M'" + DeLaFila(id));
   if (n < 1)
     throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + numero +
                                 " en MV_TRANSMISIONES para anotar la tabla " + tabla);
@@ -58,35 +103,55 @@ void RegistroTransmision::AnotarTablas(const std::string& numero, const std::str
 // An update that changes nothing takes the row's write lock until the transaction ends, on
 // every engine (SQLite's write lock is the database's), and counts the row only while the
 // condition holds once the lock is granted.
-bool RegistroTransmision::ReservarCierre(const std::string& numero) {
-  return Ejecutar("UPDATE MV_TRANSMISIONES SET ANULADO = ANULADO WHERE TRANSMISION = " + numero +
-                  " AND TIPO = 'M' AND (ANULADO = 0 OR ANULADO IS NULL)") > 0;
+bool RegistroTransmision::ReservarCierre(const std::string& numero, long id) {
+  return Ejecutar("UPDATE MV_TRANSMISIONES SET ANULADO = ANULADO WHERE TRANSMISION = " + numero + " AND TIPO = 'M'" +
+                  DeLaFila(id) + " AND (ANULADO = 0 OR ANULADO IS NULL)") > 0;
 }
 
-void RegistroTransmision::Cerrar(const std::string& numero, long registros) {
+void RegistroTransmision::Cerrar(const std::string& numero, long registros, long id) {
   // The family's statement: its two blanks before "where" stay.
   const long n = Ejecutar("UPDATE MV_Transmisiones SET Registros_Enviados = " + std::to_string(registros) +
                           ", FECHAFIN = '" + db::SqlDate(vb::Date::now()) + "'  where transmision = " + numero +
-                          " and tipo = 'M'");
+                          " and tipo = 'M'" + DeLaFila(id));
   if (n < 1)
     throw vb::VbError(3021, "No se encontró el registro de la transmisión N° " + numero +
                                 " en MV_TRANSMISIONES para cerrarla");
 }
 
-EstadoRegistro RegistroTransmision::ReservarAnulacion(long numero) {
+EstadoRegistro RegistroTransmision::ReservarAnulacion(long numero, long id) {
   const std::string n = std::to_string(numero);
-  if (Ejecutar("UPDATE MV_TRANSMISIONES SET ANULADO = ANULADO WHERE TRANSMISION = " + n +
-               " AND TIPO = 'M' AND FECHAFIN IS NULL AND (ANULADO = 0 OR ANULADO IS NULL)") > 0)
+  if (Ejecutar("UPDATE MV_TRANSMISIONES SET ANULADO = ANULADO WHERE TRANSMISION = " + n + " AND TIPO = 'M'" +
+               DeLaFila(id) + " AND FECHAFIN IS NULL AND (ANULADO = 0 OR ANULADO IS NULL)") > 0)
     return EstadoRegistro::Abierta;
-  const std::optional<EstadoRegistro> estado = Estado(n);
+  const std::optional<EstadoRegistro> estado = Estado(n, id);
   if (!estado) throw vb::VbError(3021, "No se pudo leer el estado de la transmisión N° " + n);
   // Neither closed nor annulled, and not taken: there is no row of that number.
   return *estado == EstadoRegistro::Abierta ? EstadoRegistro::SinRegistro : *estado;
 }
 
-std::string RegistroTransmision::SentenciaAnulacion(long numero, const std::string& tipo) {
+bool RegistroTransmision::ExisteTipoT(long numero) {
+  const std::optional<long> n = Contar("SELECT COUNT(*) AS FILAS FROM MV_TRANSMISIONES WHERE TRANSMISION = " +
+                                       std::to_string(numero) + " AND TIPO = 'T'");
+  if (!n) throw vb::VbError(3021, "No se pudo leer la transmisión N° " + std::to_string(numero));
+  return *n > 0;
+}
+
+bool RegistroTransmision::OtraEntregada(long numero, long id) {
+  if (id <= 0) return false;
+  const std::optional<long> n =
+      Contar("SELECT COUNT(*) AS ENTREGADAS FROM MV_TRANSMISIONES WHERE TRANSMISION = " + std::to_string(numero) +
+             " AND TIPO = 'M' AND ID <> " + std::to_string(id) + " AND NOT FECHAFIN IS NULL AND COALESCE(ANULADO, 0) = 0");
+  if (!n) throw vb::VbError(3021, "No se pudo leer la transmisión N° " + std::to_string(numero));
+  return *n > 0;
+}
+
+std::string RegistroTransmision::SentenciaAnulacion(long numero, const std::string& tipo, long id) {
   return "update MV_TRANSMISIONES set anulado = 1 where transmision = " + std::to_string(numero) + " and tipo = '" +
-         vb::UCase(tipo) + "'";
+         vb::UCase(tipo) + "'" + DeLaFila(id);
+}
+
+std::string RegistroTransmision::MensajeYaRegistrada(const std::string& numero) {
+  return "La Transmisión N° " + numero + " ya fue registrada. Use CANCELAR para obtener el próximo número.";
 }
 
 std::string RegistroTransmision::CarpetaDeUbicacion(const std::string& ubicacion) {
@@ -95,24 +160,12 @@ std::string RegistroTransmision::CarpetaDeUbicacion(const std::string& ubicacion
   return u;
 }
 
-std::optional<EstadoRegistro> RegistroTransmision::Estado(const std::string& numero) {
-  auto contar = [&](const std::string& sql) -> std::optional<long> {
-    try {
-      if (alEjecutar_) alEjecutar_(sql);
-      ado::Recordset rs;
-      rs.Open(sql, db_.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
-      long n = rs.Eof() ? 0 : static_cast<long>(vb::Val(rs.Fields(0L).Value().text()));
-      rs.Close();
-      return n;
-    } catch (...) {
-      return std::nullopt;
-    }
-  };
-  const std::string donde = "FROM MV_TRANSMISIONES WHERE TRANSMISION = " + numero + " AND TIPO = 'M'";
-  auto cerradas = contar("SELECT COUNT(*) AS CERRADAS " + donde + " AND NOT FECHAFIN IS NULL AND COALESCE(ANULADO, 0) = 0");
+std::optional<EstadoRegistro> RegistroTransmision::Estado(const std::string& numero, long id) {
+  const std::string donde = "FROM MV_TRANSMISIONES WHERE TRANSMISION = " + numero + " AND TIPO = 'M'" + DeLaFila(id);
+  auto cerradas = Contar("SELECT COUNT(*) AS CERRADAS " + donde + " AND NOT FECHAFIN IS NULL AND COALESCE(ANULADO, 0) = 0");
   if (!cerradas) return std::nullopt;
   if (*cerradas > 0) return EstadoRegistro::Cerrada;
-  auto anuladas = contar("SELECT COUNT(*) AS ANULADAS " + donde + " AND COALESCE(ANULADO, 0) <> 0");
+  auto anuladas = Contar("SELECT COUNT(*) AS ANULADAS " + donde + " AND COALESCE(ANULADO, 0) <> 0");
   if (!anuladas) return std::nullopt;
   return *anuladas > 0 ? EstadoRegistro::Anulada : EstadoRegistro::Abierta;
 }

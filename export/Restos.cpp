@@ -88,9 +88,36 @@ std::optional<std::vector<std::string>> Consultar(DB_Dll& db, std::string sql) {
   }
 }
 
-// What became of the transmission; nullopt when the database cannot tell. Only a closed one
-// that was not annulled stands as a finished archive; no row reads as unfinished.
-std::optional<EstadoRegistro> EstadoDe(DB_Dll& db, const std::string& numero) { return RegistroTransmision(db).Estado(numero); }
+// What became of the transmission whose archive lies in `carpeta`; nullopt when the database
+// cannot tell. Only a closed one that was not annulled stands as a finished archive; no row
+// reads as unfinished. Where rows share the number (an older database), the rows that name
+// this folder speak for its archive: one of them delivered keeps it; when none names it, all
+// rows of the number do.
+std::optional<EstadoRegistro> EstadoDe(DB_Dll& db, const std::string& numero, const fs::path& carpeta) {
+  RegistroTransmision registro(db);
+  const std::string donde = " FROM MV_TRANSMISIONES WHERE TRANSMISION = " + numero + " AND TIPO = 'M' ORDER BY ID";
+  const auto ids = Consultar(db, "SELECT ID" + donde);
+  if (!ids) return std::nullopt;
+  if (ids->size() < 2) return registro.Estado(numero);
+  const auto ubicaciones = Consultar(db, "SELECT ubicacion_archivo" + donde);
+  if (!ubicaciones) return std::nullopt;
+  std::error_code ec;
+  const fs::path esta = fs::weakly_canonical(carpeta, ec);
+  std::vector<long> suyas;
+  for (size_t i = 0; i < ids->size() && i < ubicaciones->size(); ++i) {
+    const std::string c = RegistroTransmision::CarpetaDeUbicacion((*ubicaciones)[i]);
+    if (!c.empty() && !ec && fs::weakly_canonical(fs::path(c), ec) == esta && !ec) suyas.push_back(std::stol((*ids)[i]));
+    ec.clear();
+  }
+  if (suyas.empty()) return registro.Estado(numero);
+  std::optional<EstadoRegistro> estado = EstadoRegistro::Abierta;
+  for (long id : suyas) {
+    const std::optional<EstadoRegistro> e = registro.Estado(numero, id);
+    if (!e) return std::nullopt;
+    if (*e == EstadoRegistro::Cerrada || (*e == EstadoRegistro::Anulada && *estado == EstadoRegistro::Abierta)) estado = e;
+  }
+  return estado;
+}
 
 void SincronizarCarpeta(const std::string& carpeta) {
   const int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -171,7 +198,7 @@ void RevisarArchivo(DB_Dll& db, const fs::path& ruta, std::vector<std::string>& 
   const std::string numero = NumeroDelArchivo(ruta.string());
   std::optional<EstadoRegistro> estado = EstadoRegistro::Abierta;
   if (!numero.empty()) {
-    estado = EstadoDe(db, numero);
+    estado = EstadoDe(db, numero, ruta.parent_path());
     if (!estado) {
       Anotar(lineas, "No se pudo comprobar si terminó la transmisión N° " + numero + " de " + ruta.string() +
                          ": se deja como está.");
@@ -211,7 +238,7 @@ void RevisarAnterior(DB_Dll& db, const fs::path& aparte, const std::string& nume
     if (MismoContenido(enLugar, aparte)) {
       motivo = ", otro nombre de " + enLugar.string() + " que dejó una transmisión interrumpida.";
     } else if (archivo && NumeroDelArchivo(enLugar.string()) == numero) {
-      if (EstadoDe(db, numero) == EstadoRegistro::Cerrada) motivo = ": la transmisión N° " + numero + " terminó y lo reemplazó.";
+      if (EstadoDe(db, numero, aparte.parent_path()) == EstadoRegistro::Cerrada) motivo = ": la transmisión N° " + numero + " terminó y lo reemplazó.";
     }
     if (!motivo.empty() && fs::remove(aparte, ec)) {
       cambios = true;
@@ -221,7 +248,7 @@ void RevisarAnterior(DB_Dll& db, const fs::path& aparte, const std::string& nume
   }
   // The same archive under another spelling stands: it is not this one's place.
   if (!archivo || zip32::ResolverSinMayusculas(enLugar.string()) != enLugar.string()) return;
-  const std::optional<EstadoRegistro> estado = EstadoDe(db, numero);
+  const std::optional<EstadoRegistro> estado = EstadoDe(db, numero, aparte.parent_path());
   if (!estado) {
     Anotar(lineas, "No se pudo comprobar si terminó la transmisión N° " + numero + " que apartó " + aparte.string() +
                        ": se deja como está.");
@@ -363,10 +390,10 @@ std::vector<std::string> ApartarRestosDeArchivo(DB_Dll& db, const std::string& c
   return lineas;
 }
 
-std::vector<std::string> ApartarRestosDeAnulada(DB_Dll& db, long numero) {
+std::vector<std::string> ApartarRestosDeAnulada(DB_Dll& db, long numero, long id) {
   std::vector<std::string> carpetas{sys::EnviarFolder()}, enUso;
-  auto ubicaciones =
-      Consultar(db, "SELECT ubicacion_archivo FROM MV_TRANSMISIONES WHERE TRANSMISION = " + std::to_string(numero));
+  auto ubicaciones = Consultar(db, "SELECT ubicacion_archivo FROM MV_TRANSMISIONES WHERE TRANSMISION = " +
+                                       std::to_string(numero) + (id > 0 ? " AND ID = " + std::to_string(id) : ""));
   for (const std::string& u : ubicaciones.value_or(std::vector<std::string>{}))
     if (const std::string c = RegistroTransmision::CarpetaDeUbicacion(u); !c.empty()) carpetas.push_back(c);
   std::vector<fs::path> vistas;

@@ -55,7 +55,8 @@ std::vector<std::string> ApartarRestosDeArchivo(DB_Dll& db, const std::string& c
                                                 bool* enUso = nullptr);
 
 // After the annulment of transmission `numero`: the same for the folder its MV_TRANSMISIONES
-// rows name and for the default export folder. Returns the folders a run holds, left for it.
-std::vector<std::string> ApartarRestosDeAnulada(DB_Dll& db, long numero);
+// rows name (row `id` only, when given) and for the default export folder. Returns the folders
+// a run holds, left for it.
+std::vector<std::string> ApartarRestosDeAnulada(DB_Dll& db, long numero, long id = 0);
 
 }  // namespace envio

@@ -407,13 +407,23 @@ bool MotorTransmision::Transmitir(const Corrida& c) {
   MarcasDiferidas diferidas(diferirMarcas_, [this] { DescartarPendientes(); });
   EmpezarCorrida();
   EstadoCorrida r{*this, c, {}, {}};
-  if (!PrepararCorrida(r)) return false;
-  if (!GenerarArchivoControl(r)) return false;
+  // A run that stops before anything of it was sent gives its number back.
+  auto devolver = [this] {
+    if (idRegistro_ <= 0) return;
+    try {
+      Registro().Devolver(numero_, idRegistro_);
+    } catch (...) {
+      // Left open without tables, it is never offered for annulment.
+    }
+  };
+  if (!PrepararCorrida(r) || !GenerarArchivoControl(r)) {
+    devolver();
+    return false;
+  }
   // Compressed while the tables export.
   zip32::Compresor compresor;
   compresor.Agregar("CONTROLMA.DAT", ArchivoControl);
   CompresorDeLaEjecucion enUso(*this, compresor);
-  if (!RegistrarTransmision(r)) return false;
   const std::vector<std::string> exportadas = ExportarTablas(r, compresor);
   return CerrarCorrida(r, exportadas, compresor);
 }
@@ -423,6 +433,8 @@ void MotorTransmision::EmpezarCorrida() {
   exito_ = false;
   discoLleno_ = false;
   numero_ = 0;
+  idRegistro_ = 0;
+  esperasAlEmpezar_ = db().gCnn.TimeOuts();
   fallidas_.clear();
   zip_ = ResultadoZip{};
   mensajeError_.clear();
@@ -436,7 +448,8 @@ void MotorTransmision::EmpezarCorrida() {
 }
 
 // The number and the folder are checked before anything is written. The inputs' number is
-// checked first; the next free one is read once the folder is taken.
+// checked first; once the folder is taken, the number is taken in the log, and only then is
+// anything written in the folder.
 bool MotorTransmision::PrepararCorrida(EstadoCorrida& r) {
   const Corrida& c = r.c;
   // A server that cannot mark what is sent is told before anything is written.
@@ -449,34 +462,51 @@ bool MotorTransmision::PrepararCorrida(EstadoCorrida& r) {
   else r.ArrancarBarra();
 
   const std::string& carpeta = c.carpeta;
-  const vb::Step tomarNumero = r.Paso("Número de transmisión", [&] {
-    if (!c.numeroSiguiente) {
-      numero_ = NumeroTransmisionValido(entradas.Transmision);
-      return;
-    }
-    numero_ = Registro().SiguienteNumero();
-  });
+  bool tomado = false;  // the number was another run's
   std::vector<vb::Step> preparacion;
-  if (!c.numeroSiguiente) preparacion.push_back(tomarNumero);
+  if (!c.numeroSiguiente)
+    preparacion.push_back(
+        r.Paso("Número de transmisión", [&] { numero_ = NumeroTransmisionValido(entradas.Transmision); }));
   if (c.crearCarpeta) {
     preparacion.push_back(r.Paso("Carpeta de envío", [&] {
       std::error_code ec;
       fs::create_directories(fs::path(carpeta), ec);
       ComprobarCarpeta(carpeta);
       r.bloqueo.Tomar(carpeta);
-      ApartarRestosDeArchivo(db(), carpeta, false);
     }));
   } else {
     preparacion.push_back(r.Paso("Carpeta de exportación", [&] { ComprobarCarpeta(carpeta); }));
-    preparacion.push_back(r.Paso("Carpeta de exportación", [&] {
-      r.bloqueo.Tomar(carpeta);
-      ApartarRestosDeArchivo(db(), carpeta, false);
-    }));
+    preparacion.push_back(r.Paso("Carpeta de exportación", [&] { r.bloqueo.Tomar(carpeta); }));
   }
-  if (c.numeroSiguiente) preparacion.push_back(tomarNumero);
+  preparacion.push_back(r.Paso("MV_TRANSMISIONES", [&] {
+    if (!r.bloqueo.Tomada()) return;  // the folder's failure is already told
+    idRegistro_ = 0;
+    if (!c.numeroSiguiente) {
+      if (numero_ <= 0) return;
+      idRegistro_ = Registro().Alta(numero_, c.alta.sql, ValoresAlta(c, numero_));
+      tomado = idRegistro_ == 0;
+      return;
+    }
+    // The next free number: one another run took between the reading and the taking is
+    // passed over.
+    for (int intento = 0; intento < 100 && idRegistro_ == 0; ++intento) {
+      numero_ = Registro().SiguienteNumero();
+      idRegistro_ = Registro().Alta(numero_, c.alta.sql, ValoresAlta(c, numero_));
+    }
+  }));
+  preparacion.push_back(r.Paso("Carpeta de exportación", [&] {
+    if (idRegistro_ > 0) ApartarRestosDeArchivo(db(), carpeta, false);
+  }));
   vb::RunSteps(preparacion, r.Manejador());
   r.numero = numero_ > 0 ? std::to_string(numero_) : std::string();
-  if (r.numero.empty() || !mensajeError_.empty()) return r.Fallar(c.sinPreparar);
+  if (tomado && mensajeError_.empty()) {
+    mensajeError_ = RegistroTransmision::MensajeYaRegistrada(r.numero);
+    ui::dialogs().MsgBox(mensajeError_, ui::vbInformation, kTituloAviso);
+    mensajeMostrado_ = true;
+  }
+  if (idRegistro_ == 0 && mensajeError_.empty() && !r.numero.empty())
+    mensajeError_ = "No se pudo registrar la transmisión N° " + r.numero + " en MV_TRANSMISIONES";
+  if (r.numero.empty() || idRegistro_ == 0 || !mensajeError_.empty()) return r.Fallar(c.sinPreparar);
   // The form of this machine does not offer to annul what is being generated here.
   r.bloqueo.Anunciar(numero_);
 
@@ -531,28 +561,20 @@ bool MotorTransmision::GenerarArchivoControl(EstadoCorrida& r) {
   return true;
 }
 
-// The log row, open until the closing update.
-bool MotorTransmision::RegistrarTransmision(EstadoCorrida& r) {
-  const Corrida& c = r.c;
-  bool registrada = false;
-  vb::RunSteps({r.Paso("MV_TRANSMISIONES", [&] {
-                 vb::Date ahora = vb::Date::now();
-                 int y, m, d, hh, mi, ss;
-                 ahora.toParts(y, m, d, hh, mi, ss);
-                 std::vector<vb::Variant> valores;
-                 if (c.alta.tipoYAnulado) valores.emplace_back("M");
-                 valores.insert(valores.end(),
-                                {vb::Variant(fg().AlinearDerecha(r.numero, 4)), vb::Variant(vb::Date::fromParts(y, m, d)),
-                                 vb::Variant(vb::Variant(vb::Date::fromParts(1899, 12, 30, hh, mi, ss)).toString()),
-                                 vb::Variant(vb::Trim(*c.responsable)),
-                                 vb::Variant(static_cast<int32_t>(RegistrosEnviados)), vb::Variant(c.ubicacion)});
-                 if (c.alta.tipoYAnulado) valores.emplace_back(static_cast<int32_t>(0));
-                 Registro().Alta(c.alta.sql, valores);
-                 registrada = true;
-               })},
-               r.Manejador());
-  if (!registrada) return r.Fallar("No se pudo registrar la transmisión N° " + r.numero + " en MV_TRANSMISIONES");
-  return true;
+// The values of the log row's statement for `numero`.
+std::vector<vb::Variant> MotorTransmision::ValoresAlta(const Corrida& c, long numero) const {
+  vb::Date ahora = vb::Date::now();
+  int y, m, d, hh, mi, ss;
+  ahora.toParts(y, m, d, hh, mi, ss);
+  std::vector<vb::Variant> valores;
+  if (c.alta.tipoYAnulado) valores.emplace_back("M");
+  valores.insert(valores.end(),
+                 {vb::Variant(fg().AlinearDerecha(std::to_string(numero), 4)), vb::Variant(vb::Date::fromParts(y, m, d)),
+                  vb::Variant(vb::Variant(vb::Date::fromParts(1899, 12, 30, hh, mi, ss)).toString()),
+                  vb::Variant(vb::Trim(*c.responsable)), vb::Variant(static_cast<int32_t>(RegistrosEnviados)),
+                  vb::Variant(c.ubicacion)});
+  if (c.alta.tipoYAnulado) valores.emplace_back(static_cast<int32_t>(0));
+  return valores;
 }
 
 // Every table to its file, each file to the compressor as soon as it is written; a table that
@@ -603,8 +625,14 @@ bool MotorTransmision::CerrarCorrida(EstadoCorrida& r, const std::vector<std::st
   if (c.ventanaProgreso) avisos_.CerrarProgreso();
   if (!exito_) {
     // The archive put back may be one an annulment could not set aside while this run held
-    // the folder: it is settled before the folder is let go.
-    ApartarRestosDeArchivo(db(), c.carpeta, false);
+    // the folder: it is settled before the folder is let go. Not when a statement of this run
+    // waited out the time-out on a lock: the lock is likely still held, the database could not
+    // tell anyway, and the next start settles the folder.
+    if (db().gCnn.TimeOuts() == esperasAlEmpezar_)
+      ApartarRestosDeArchivo(db(), c.carpeta, false);
+    else
+      RegistrarEnLog("Archivos.zip", "No se revisó " + c.carpeta +
+                                         ": la base de datos está bloqueada; se revisará al usarla de nuevo.");
     HuboError = true;
     ui::dialogs().MsgBox(mensajeError_, ui::vbCritical, kTituloAviso);
     mensajeMostrado_ = true;

@@ -164,9 +164,12 @@ class MotorTransmision {
   bool GeneraAutomatica();
   // Annulment. Kind "M": every row of the master tables (and the optional ones) that carries
   // the number gets TRANSMISION 0, then its MV_TRANSMISIONES row is annulled, in one
-  // transaction. Kind "T": the 33 tables and the auxiliary application rows, set-based, then
-  // ANULADO. Any other kind does nothing. Errors are shown; returns whether it was annulled.
-  bool AnularTransmision(long numero, const std::string& tipo);
+  // transaction; `id`, when given, names that row (another row of the number stays as it is,
+  // and when that one was delivered, the marks are its own and stay too). Kind "T": the 33
+  // tables and the auxiliary application rows, set-based, then ANULADO. A number without a
+  // row of the kind is told and nothing changes. Any other kind does nothing. Errors are
+  // shown; returns whether it was annulled.
+  bool AnularTransmision(long numero, const std::string& tipo, long id = 0);
 
   // A transmission or annulment is running (a call made meanwhile does nothing).
   bool EnCurso() const { return enCurso_; }
@@ -241,7 +244,7 @@ class MotorTransmision {
   void EmpezarCorrida();
   bool PrepararCorrida(EstadoCorrida& r);
   bool GenerarArchivoControl(EstadoCorrida& r);
-  bool RegistrarTransmision(EstadoCorrida& r);
+  std::vector<vb::Variant> ValoresAlta(const Corrida& c, long numero) const;
   std::vector<std::string> ExportarTablas(EstadoCorrida& r, zip32::Compresor& compresor);
   bool CerrarCorrida(EstadoCorrida& r, const std::vector<std::string>& exportadas, zip32::Compresor& compresor);
   void EscribirEncabezadoControl(sys::TextFile& control, const std::string& numero,
@@ -259,6 +262,12 @@ class MotorTransmision {
   bool MarcarPendientesYCerrar(const std::string& numero);
   // The owner of the transmission's log row, on this engine's connection.
   RegistroTransmision Registro() const { return RegistroTransmision(db(), AlEjecutar); }
+  // The ID of the running transmission's log row (0 outside a run): every statement of the
+  // run on its row names it.
+  long idRegistro_ = 0;
+  // The connection's time-outs when the run began.
+  long esperasAlEmpezar_ = 0;
+  long IdDeLaCorrida() const { return diferirMarcas_ ? idRegistro_ : 0; }
   void DescartarPendientes();
   // Within a run the tables' marks wait for the archive: then all of them and the closing
   // update are written in one transaction, so a run that fails leaves no row marked.
@@ -267,7 +276,7 @@ class MotorTransmision {
   // The run's compressor: each table's file is compressed as it is written.
   zip32::Compresor* compresor_ = nullptr;
   friend class CompresorDeLaEjecucion;
-  bool AnularM(long numero);
+  bool AnularM(long numero, long id);
   bool AnularT(long numero);
 };
 

@@ -812,6 +812,7 @@ void Connection::raise(const std::vector<Error>& errors) {
     errors_.Add(e);
     if (e.Number == adErrTimeout) timedOut_ = true;
   }
+  if (std::any_of(errors.begin(), errors.end(), [](const Error& e) { return e.Number == adErrTimeout; })) ++timeOuts_;
   if (errors.empty()) RaiseAdo(adErrProviderFailed, kConnectionSource);
   throw vb::VbError(errors.front().Number, errors.front().Description, errors.front().Source);
 }

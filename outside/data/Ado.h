@@ -186,6 +186,9 @@ class Connection {
   // Whether anything on this connection ended on its time-out (a lock another process held past
   // CommandTimeout) since it was opened.
   bool TimedOut() const { return timedOut_; }
+  // How many statements on this connection ended on their time-out, ever (a run compares it
+  // with what it was when the run began).
+  long TimeOuts() const { return timeOuts_; }
 
   detail::Driver* driver() const { return driver_.get(); }
 
@@ -198,6 +201,7 @@ class Connection {
   int appliedIsolation_ = 0;
   std::string appliedDatabase_;
   bool timedOut_ = false;
+  long timeOuts_ = 0;
   // Settings changed on the open connection take effect at its next statement.
   void applyIsolation();
   [[noreturn]] void raise(const std::vector<Error>& errors);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "db/DB_Dll.h"
+#include "outside/runtime/Dialogs.h"
 #include "tests/export/BaseExport.h"
 
 namespace fs = std::filesystem;
@@ -35,29 +37,17 @@ class Ejecutable : public ::testing::Test {
 
   // `pantalla`: the DISPLAY the scheduler left behind ("" = none).
   Salida Correr(const QString& pantalla = QString(), const QString& clave = "x") {
-    return CorrerCon({"@Server=sqlite;", QString::fromStdString("@DbName=" + base_ + ";"), "@Usuario=ADMIN;",
-                      "@Password=" + clave + ";", "@ParametroAdicional=AUTO;"},
-                     pantalla);
+    return CorrerCon(Argumentos(clave), pantalla);
+  }
+  QStringList Argumentos(const QString& clave = "x") const {
+    return {"@Server=sqlite;", QString::fromStdString("@DbName=" + base_ + ";"), "@Usuario=ADMIN;",
+            "@Password=" + clave + ";", "@ParametroAdicional=AUTO;"};
   }
   // `plataforma`: the window system the program is told to use ("" = its own choice).
   Salida CorrerCon(const QStringList& argumentos, const QString& pantalla = QString(),
                    const QString& plataforma = QString(), int esperaMs = 240000) {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    if (!pantalla.isEmpty()) env.insert("DISPLAY", pantalla);
-    env.remove("VELOMAR_ENVIAR");
-    env.insert("VELOMAR_HOME", QString::fromStdString(home_));
-    env.insert("TMPDIR", QString::fromStdString(home_));
-    env.insert("temp", QString::fromStdString(home_));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(QString::fromStdString(home_));
-    if (!plataforma.isEmpty()) env.insert("QT_QPA_PLATFORM", plataforma);
-    p.setProcessEnvironment(env);
-    p.start(QString::fromStdString(programa_), argumentos);
-    p.closeWriteChannel();
+    Arrancar(p, argumentos, pantalla, plataforma);
     Salida s;
     if (!p.waitForFinished(esperaMs)) {
       p.kill();
@@ -69,6 +59,23 @@ class Ejecutable : public ::testing::Test {
     s.salida = p.readAllStandardOutput().toStdString();
     s.errores = p.readAllStandardError().toStdString();
     return s;
+  }
+  void Arrancar(QProcess& p, const QStringList& argumentos, const QString& pantalla = QString(),
+                const QString& plataforma = QString()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    if (!pantalla.isEmpty()) env.insert("DISPLAY", pantalla);
+    if (!plataforma.isEmpty()) env.insert("QT_QPA_PLATFORM", plataforma);
+    env.remove("VELOMAR_ENVIAR");
+    env.insert("VELOMAR_HOME", QString::fromStdString(home_));
+    env.insert("TMPDIR", QString::fromStdString(home_));
+    env.insert("temp", QString::fromStdString(home_));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(QString::fromStdString(home_));
+    p.start(QString::fromStdString(programa_), argumentos);
+    p.closeWriteChannel();
   }
   bool Conectado(const Salida& s) const {
     // Until the program starts the transmission, there is nothing to check here.
@@ -149,6 +156,56 @@ TEST_F(Ejecutable, UnaTablaQueFallaTerminaDistintoDeCeroYDejaLaTransmisionAbiert
   EXPECT_FALSE(fs::exists(home_ + "/ENVIAR/Archivos.zip"));
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND FECHAFIN IS NULL"),
             (std::vector<std::string>{"1"}));
+}
+
+// A run killed right after it took its number (its row written, nothing closed): the next run
+// takes the next free number and delivers it; the killed one's number stays its own, open,
+// and annulling it by its row leaves the delivered one and its archive as they are.
+TEST_F(Ejecutable, UnaCorridaMatadaTrasTomarSuNumeroNoLoComparte) {
+  QProcess p;
+  Arrancar(p, Argumentos());
+  bool vista = false;
+  while (!vista && p.state() != QProcess::NotRunning) {
+    vista = Filas(base_, "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41", soporte::SiFalla::Nada) ==
+            std::vector<std::string>{"1"};
+    if (!vista) p.waitForFinished(2);
+  }
+  if (!vista) GTEST_SKIP() << "the run ended before its row could be seen";
+  p.kill();
+  p.waitForFinished();
+  ASSERT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND FECHAFIN IS NULL"),
+            (std::vector<std::string>{"1"}));
+  Salida s = Correr();
+  if (!Conectado(s)) GTEST_SKIP() << "the program does not start the unattended run yet";
+  EXPECT_EQ(s.codigo, 0) << s.salida << s.errores;
+  EXPECT_NE(s.salida.find("Transmisión N° 42"), std::string::npos) << s.salida;
+  EXPECT_EQ(Consultar("SELECT TRANSMISION || '|' || (FECHAFIN IS NULL) || '|' || ANULADO FROM MV_TRANSMISIONES WHERE "
+                      "TRANSMISION > 40 AND TIPO = 'M' ORDER BY ID"),
+            (std::vector<std::string>{"41|1|0", "42|0|0"}));
+  const std::string zip = home_ + "/ENVIAR/Archivos.zip";
+  EXPECT_EQ(LeerEntradaZip(zip, "CONTROLMA.DAT").substr(0, 16), "Trasmision\r\n42\r\n");
+  const std::string archivo = LeerArchivo(zip);
+
+  // Another workstation's form offers the killed run, and the operator annuls it.
+  ui::DialogsOverride desatendido(std::make_shared<ui::UnattendedDialogs>());
+  setenv("VELOMAR_ENVIAR", (home_ + "/ENVIAR").c_str(), 1);
+  auto db = std::make_shared<DB_Dll>();
+  db->gDBName = base_;
+  db->gEsAdmin = true;
+  db->gCnn.Open("Provider=SQLite;Data Source=" + base_);
+  db->gOpenFlag = true;
+  {
+    envio::AvisosTransmision avisos;
+    envio::MotorTransmision motor(avisos, *db);
+    const long id = std::stol(Consultar("SELECT ID FROM MV_TRANSMISIONES WHERE TRANSMISION = 41").at(0));
+    EXPECT_TRUE(motor.AnularTransmision(41, "M", id));
+  }
+  db->gCnn.Close();
+  unsetenv("VELOMAR_ENVIAR");
+  EXPECT_EQ(Consultar("SELECT TRANSMISION || '|' || (FECHAFIN IS NULL) || '|' || ANULADO FROM MV_TRANSMISIONES WHERE "
+                      "TRANSMISION > 40 AND TIPO = 'M' ORDER BY ID"),
+            (std::vector<std::string>{"41|1|1", "42|0|0"}));
+  EXPECT_TRUE(LeerArchivo(zip) == archivo);
 }
 
 }  // namespace

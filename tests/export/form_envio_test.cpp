@@ -379,6 +379,21 @@ TEST_F(FormEnvio, LaTransmisionIncompletaSeOfreceUnaVezYSeAnulaConSi) {
   EXPECT_EQ(dialogos_->shown.size(), 1u);
 }
 
+// An older database holds a delivered transmission under the number of the unfinished one
+// offered: Yes annuls the row offered, and the delivered one stays as it was.
+TEST_F(FormEnvio, LaOfertaAnulaSuFilaYNoOtraDelMismoNumero) {
+  EjecutarSql(base_, "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION, FECHA, Responsable_Envio, registros_enviados, "
+                     "ANULADO, FECHAFIN, LOG) VALUES ('M', 4, '2026-12-03', 'LUIS', 200, 0, '2026-12-03T10:00:00', "
+                     "'V_TA_UNIDAD')");
+  Form().PrimeraActivacion = true;
+  dialogos_->answers = {vb::vbYes};
+  Form().Form_Activate();
+  ASSERT_EQ(dialogos_->shown.size(), 1u) << Mensajes();
+  EXPECT_EQ(Consultar("SELECT Responsable_Envio || '|' || IFNULL(ANULADO, '') || '|' || (FECHAFIN IS NULL) FROM "
+                      "MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = 4 ORDER BY ID"),
+            (std::vector<std::string>{"ADMIN|1|1", "LUIS|0|0"}));
+}
+
 // While a run of this workstation generates a transmission, the offer does not propose to
 // annul it: it says that one is running.
 TEST_F(FormEnvio, NoSeOfreceAnularLaTransmisionQueSeGeneraEnEsteEquipo) {

@@ -135,6 +135,8 @@ TEST_F(Transmision, SoloLaTablaExportadaSolaSeGuardaEnDiscoAntesDeSusMarcas) {
   EXPECT_FALSE(fs::exists(envio_ + "/V_TA_UNIDAD.dat"));
   disco.Observar();
 
+  // 15 is the row of the exports standing alone: a run takes a number of its own.
+  motor_->entradas.Transmision = "16";
   for (bool automatica : {false, true}) {
     pasos.clear();
     const bool ok = automatica ? motor_->GeneraAutomatica() : (motor_->TransmitirMaestros(), motor_->Exito());

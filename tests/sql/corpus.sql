@@ -1266,3 +1266,39 @@ UPDATE MV_TRANSMISIONES SET ANULADO = ANULADO WHERE TRANSMISION = 15 AND TIPO = 
 --@@
 --# the annulment takes the log row first, only while it is unfinished
 UPDATE MV_TRANSMISIONES SET ANULADO = ANULADO WHERE TRANSMISION = 15 AND TIPO = 'M' AND FECHAFIN IS NULL AND (ANULADO = 0 OR ANULADO IS NULL)
+--@@
+--# a run takes its number: the number's rows held, only while none carries it
+UPDATE MV_TRANSMISIONES SET ANULADO = ANULADO WHERE TIPO = 'M' AND TRANSMISION = 16
+--@@
+--# a run takes its number: the new row's ID read back
+SELECT MAX(ID) AS ID FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = 16
+--@@
+--# a run that stopped before its control file gives its row back
+DELETE FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = 16 AND ID = 7 AND FECHAFIN IS NULL AND LOG IS NULL
+--@@
+--# log of tables done, on the run's own row
+UPDATE MV_TRANSMISIONES SET LOG='V_TA_UNIDAD' FROM MV_TRANSMISIONES WHERE TRANSMISION=16 AND TIPO='M' AND ID = 7
+--@@
+--# closing update, on the run's own row
+UPDATE MV_Transmisiones SET Registros_Enviados = 120, FECHAFIN = '2026-12-12T18:30:00'  where transmision = 16 and tipo = 'M' AND ID = 7
+--@@
+--# the annulment of the form's offer takes its row first
+UPDATE MV_TRANSMISIONES SET ANULADO = ANULADO WHERE TRANSMISION = 16 AND TIPO = 'M' AND ID = 7 AND FECHAFIN IS NULL AND (ANULADO = 0 OR ANULADO IS NULL)
+--@@
+--# the annulment of the form's offer flags its row
+update MV_TRANSMISIONES set anulado = 1 where transmision = 16 and tipo = 'M' AND ID = 7
+--@@
+--# the annulment of kind T: a row of the number exists
+SELECT COUNT(*) AS FILAS FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND TIPO = 'T'
+--@@
+--# the annulment of a row whose number another row delivered
+SELECT COUNT(*) AS ENTREGADAS FROM MV_TRANSMISIONES WHERE TRANSMISION = 16 AND TIPO = 'M' AND ID <> 7 AND NOT FECHAFIN IS NULL AND COALESCE(ANULADO, 0) = 0
+--@@
+--# leftover archive of a number rows share: the rows
+SELECT ID FROM MV_TRANSMISIONES WHERE TRANSMISION = 16 AND TIPO = 'M' ORDER BY ID
+--@@
+--# leftover archive of a number rows share: the folders they name
+SELECT ubicacion_archivo FROM MV_TRANSMISIONES WHERE TRANSMISION = 16 AND TIPO = 'M' ORDER BY ID
+--@@
+--# leftover archive of a number rows share: the state of one row
+SELECT COUNT(*) AS CERRADAS FROM MV_TRANSMISIONES WHERE TRANSMISION = 16 AND TIPO = 'M' AND ID = 7 AND NOT FECHAFIN IS NULL AND COALESCE(ANULADO, 0) = 0
