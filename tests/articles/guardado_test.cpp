@@ -26,7 +26,8 @@ class AvisosAnotados : public articles::AvisosGuardado {
 
 class Guardado : public formart::BaseArticulos {
  protected:
-  // The form's boxes in their order, with the texts given (the others empty).
+  // The form's boxes in their order, with the texts given (the others empty); the article
+  // named in the id box is the one the form loaded.
   static DatosArticulo Datos(const std::vector<std::pair<std::string, std::string>>& textos) {
     static const char* const kCampos[] = {"IdArticulo", "Descripcion", "Precio",      "IdUnidad",
                                           "IdRubro",    "IdTipo",      "IdFamilia",   "Costo",
@@ -41,6 +42,7 @@ class Guardado : public formart::BaseArticulos {
       d.campos.push_back(c);
     }
     d.idLista = "   1";
+    d.idCargado = d.Texto("IdArticulo");
     return d;
   }
   GuardadoArticulos Servicio(DatosArticulo& d) {

@@ -139,8 +139,12 @@ TEST_F(HelpersFunciones, LeerMonedaRefusesTextsItCannotReadWithoutDoubt) {
       {"1,234.56", no, 12345600},
       {"1.234.567", 12345670000, no},
       {"1,234,567", no, 12345670000},
-      {"12,5", 125000, 125000},  // the server's point, or its comma under English settings
-      {"12.5", 125000, 125000},
+      {"12,5", 125000, no},      // English: a comma stands only in groups of three
+      {"12.5", 125000, 125000},  // the server's point under Spanish settings
+      {"1,1", 11000, no},
+      {"5857756,0", 58577560000, no},
+      {"5857756.0", 58577560000, 58577560000},
+      {"0,125", 1250, no},
       {"0.125", 1250, 1250},
       {"1234.567", 12345670, 12345670},
       {"1.234", no, 12340},      // a thousands point or a decimal one: refused
