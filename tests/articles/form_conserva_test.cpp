@@ -323,10 +323,6 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
           case 7: {
             const Qt::Key teclas[] = {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Backspace, Qt::Key_End, Qt::Key_Home};
             const Qt::Key k = teclas[al(5)];
-            // Enter in a description box presses no button of the form: only the bound boxes.
-            if (k == Qt::Key_Return && Form().TxtDesc.UBound() >= 0 &&
-                (w == Form().TxtDesc(0) || w == Form().TxtDesc(1) || w == Form().TxtDesc(2)))
-              break;
             QTest::keyClick(w, k);
             registro += " tecla " + std::to_string(static_cast<int>(k));
             break;

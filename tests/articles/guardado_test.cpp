@@ -145,6 +145,60 @@ TEST_F(Guardado, BarraExistentePasaALaActualizacion) {
   EXPECT_EQ(Uno("SELECT COUNT(*) FROM V_MA_ARTICULOS"), "2");
 }
 
+// An update writes the article the form loaded and only it: an id box naming another
+// article, a bar code of another article or a loaded article deleted meanwhile is refused
+// with its message before anything is written, through either way of saving.
+TEST_F(Guardado, SoloSeActualizaElArticuloCargado) {
+  const struct {
+    const char* caso;
+    const char* id;         // the id box
+    const char* cargado;    // the article the form loaded
+    const char* barra;
+    bool borrado;           // the loaded article deleted by another program
+    const char* mensaje;
+    const char* foco;
+  } casos[] = {
+      {"id de otro", "101", "102", "7790001000029", false, "no es el del articulo mostrado", "Codigo"},
+      {"nada cargado", "102", "", "", false, "no es el del articulo mostrado", "Codigo"},
+      {"barra de otro", "102", "102", "7790001000012", false, "pertenece al articulo 101", "Codigo"},
+      {"borrado", "102", "102", "7790001000029", true, "El articulo 102 ya no existe", nullptr},
+  };
+  const char* const tablas[] = {
+      "SELECT IDARTICULO || '|' || IFNULL(CODIGOBARRA, '') || '|' || IFNULL(DESCRIPCION, '') || '|' || "
+      "IFNULL(PRECIO1, '') FROM V_MA_ARTICULOS ORDER BY 1",
+      "SELECT IDLISTA || '|' || IDARTICULO || '|' || IFNULL(PRECIO1, '') FROM V_MA_PRECIOS ORDER BY 1",
+      "SELECT IDRUBRO || '|' || DESCRIPCION FROM V_TA_RUBROS ORDER BY 1"};
+  for (const auto& c : casos) {
+    for (const bool alta : {false, true}) {
+      // Without a bar code the save key registers a new article.
+      if (alta && !*c.barra) continue;
+      SCOPED_TRACE(std::string(c.caso) + (alta ? " por AltaArticulos" : " por ActualizarDatos"));
+      if (c.borrado) formart::Ejecutar(base_, "DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("102") + "'");
+      std::vector<std::string> antes;
+      for (const char* sql : tablas)
+        for (const std::string& fila : Consultar(sql)) antes.push_back(fila);
+      DatosArticulo d = Datos({{"IdArticulo", c.id}, {"Descripcion", "Otra"}, {"Precio", "99"}, {"Codigo", c.barra}});
+      d.idCargado = c.cargado;
+      d.descRubro = "Bebidas";
+      dialogos_->shown.clear();
+      GuardadoArticulos g = Servicio(d);
+      g.Existe = true;
+      g.ArticuloNuevo = false;
+      if (alta) g.AltaArticulos();
+      else g.ActualizarDatos();
+      EXPECT_TRUE(g.CampoError);
+      ASSERT_EQ(Mensajes().size(), 1u);
+      EXPECT_NE(Mensajes()[0].find(c.mensaje), std::string::npos) << Mensajes()[0];
+      EXPECT_EQ(g.CampoConFoco, c.foco ? d.Indice(c.foco) : -1);
+      EXPECT_TRUE(Puestos(d).empty());
+      std::vector<std::string> despues;
+      for (const char* sql : tablas)
+        for (const std::string& fila : Consultar(sql)) despues.push_back(fila);
+      EXPECT_EQ(despues, antes);
+    }
+  }
+}
+
 TEST_F(Guardado, CodigoQueNoAvanzaNoSeUsa) {
   // The highest code plus one is taken and the next highest does not pass it: the search
   // reports once and gives up.
