@@ -212,12 +212,15 @@ TEST_P(Conserva, CodigoNuevoSobreElMostradoDaDeAlta) {
             fila102);
 }
 
-// Under English settings a comma stands only in groups of three: "1,1" or "5857756,0" is no
-// amount there, refused on leaving the box and at F2.
-TEST_P(Conserva, ComaSinGruposDeTresNoEsUnImporte) {
-  if (!Ingles()) GTEST_SKIP() << "the Spanish point is the server's decimal point";
-  for (const auto& [campo, texto, nombre] : std::vector<std::tuple<const char*, std::string, std::string>>{
-           {"Precio", "1,1", "Precio de venta"}, {"Costo", "5857756,0", "Costo"}, {"Precio", "0,125", "Precio de venta"}}) {
+// A group separator stands only in groups of three, in both settings: "1,1" or "5857756,0"
+// under English settings (where a comma is no decimal point) is no amount, as "58.57756,0" is
+// none under Spanish ones; refused on leaving the box and at F2.
+TEST_P(Conserva, SeparadorFueraDeGruposDeTresNoEsUnImporte) {
+  using Caso = std::tuple<const char*, std::string, std::string>;
+  const std::vector<Caso> ingles = {
+      {"Precio", "1,1", "Precio de venta"}, {"Costo", "5857756,0", "Costo"}, {"Precio", "0,125", "Precio de venta"}};
+  const std::vector<Caso> espanol = {{"Precio", "1.23.456", "Precio de venta"}, {"Costo", "58.57756,0", "Costo"}};
+  for (const auto& [campo, texto, nombre] : Ingles() ? ingles : espanol) {
     SCOPED_TRACE(texto);
     form_.reset();
     Abrir(kBarra101);
