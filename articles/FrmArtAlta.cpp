@@ -126,6 +126,9 @@ void FrmArtAlta::ConstruirControles() {
     if (d.numerico) caja->setKind(BoundLineEdit::Kind::Numeric);
     txtFields.set(i, caja);
   }
+  // The id box shows the article loaded: the save writes that article, so the box takes no
+  // typing, paste or lookup that could name another.
+  txtFields(0)->setReadOnly(true);
   txtFields(11)->setToolTip(QString::fromLatin1(kAvisoProveedor));
   txtFields(13)->setToolTip(QString::fromLatin1(kAvisoProveedor));
 
@@ -384,6 +387,7 @@ void FrmArtAlta::Form_Load() {
 }
 
 void FrmArtAlta::Inicializa() {
+  idCargado_.clear();
   Paso([&] { EsRetail = vb::EqualsText(Cfg("RETAIL"), "SI"); });
   Paso([&] {
     // TxtDesc(3) keeps its text across a reset.
@@ -502,6 +506,18 @@ void FrmArtAlta::txtFields_LostFocus(int index) {
   });
 }
 
+void FrmArtAlta::SinValidarAlSalir(const std::function<void()>& accion) {
+  const bool antes = sinValidar_;
+  sinValidar_ = true;
+  try {
+    accion();
+  } catch (...) {
+    sinValidar_ = antes;
+    throw;
+  }
+  sinValidar_ = antes;
+}
+
 void FrmArtAlta::txtFields_KeyDown(int index, int keyCode, int /*shift*/) {
   if (!gControles().EsTeclaNavegacion(keyCode)) return;
   BoundLineEdit* c = txtFields(index);
@@ -516,7 +532,7 @@ void FrmArtAlta::txtFields_KeyDown(int index, int keyCode, int /*shift*/) {
 
 void FrmArtAlta::txtFields_Validate(int index) {
   BoundLineEdit* c = txtFields.at(index);
-  if (!c || !c->property(kPendiente).toBool() || index == 1) return;
+  if (sinValidar_ || !c || !c->property(kPendiente).toBool() || index == 1) return;
   c->setProperty(kPendiente, false);
   CampoValida(c);
 }
@@ -531,7 +547,8 @@ void FrmArtAlta::ConsultarCampo() {
       {
           [&] { tag = txtFields(CampoActual)->Tag(); },
           [&] {
-            if (tag.empty()) {
+            // A box that takes no typing takes no looked-up value either.
+            if (tag.empty() || txtFields(CampoActual)->isReadOnly()) {
               parar = true;
               return;
             }
@@ -592,6 +609,8 @@ void FrmArtAlta::AsignarDatos() {
     if (ClasePrecio.empty()) ClasePrecio = "1";
   });
   Existe = true;
+  idCargado_.clear();
+  Paso([&] { idCargado_ = vb::Trim(gFunciones().TextoDeCampo(RsArticulo->Fields("IdArticulo"))); });
   Paso([&] { gControles().CargarControles(txtFields, *RsArticulo); });
   Paso([&] {
     LblProceso->setText(QStringLiteral("EL PRODUCTO YA EXISTE EN LA BASE DE DATOS"));

@@ -208,7 +208,14 @@ class FrmArtAlta : public QDialog {
   void Guardar(const std::function<void(GuardadoArticulos&)>& accion);
   // TxtDesc(0) to (2) take the descriptions of the labels with the same index.
   void CopiarDescripciones();
+  // Runs an action whose focus moves are the form's own (the save giving the focus to a
+  // refused box, the reset): the box the focus leaves is not validated then.
+  void SinValidarAlSalir(const std::function<void()>& accion);
   bool cargado_ = false;
+  bool sinValidar_ = false;
+  // The id of the article shown (AsignarDatos); "" while the form shows none. Only this
+  // article is ever updated by a save.
+  std::string idCargado_;
 };
 
 }  // namespace articles

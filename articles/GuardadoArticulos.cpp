@@ -232,6 +232,46 @@ bool GuardadoArticulos::VerificarCampos(int& posicion) {
   return true;
 }
 
+// An update writes the article the form loaded and nothing else: the id box must still name
+// it, its bar code may belong to no other article, and its row must still be there (another
+// program may have deleted it). The first failure is reported; false refuses the save.
+bool GuardadoArticulos::VerificarArticulo() {
+  DB_Dll& db = ConexionDB();
+  auto rechazar = [&](const std::string& mensaje, const char* campo) {
+    ui::dialogs().MsgBox(mensaje, ui::vbCritical, "Aviso al operador...");
+    CampoError = true;
+    if (campo) CampoConFoco = datos_.Indice(campo);
+    return false;
+  };
+  const std::string cargado = vb::Trim(datos_.idCargado);
+  const std::string barra = vb::Trim(datos_.Texto("Codigo"));
+  if (!barra.empty()) {
+    ado::Recordset rs;
+    if (db.ExisteEnTabla("V_MA_ARTICULOS", barra, "codigobarra", &rs, 8, "", true)) {
+      const std::string dueno = vb::Trim(gFunciones().TextoDeCampo(rs.Fields("IdArticulo")));
+      if (!vb::EqualsText(dueno, cargado))
+        return rechazar("El Codigo de Barras " + barra + " pertenece al articulo " + dueno +
+                            "!!!\r\nPulse Enter en el Codigo de Barras para mostrarlo antes de grabar.",
+                        "Codigo");
+    }
+  }
+  if (cargado.empty() || !vb::EqualsText(vb::Trim(datos_.Texto("IdArticulo")), cargado))
+    return rechazar("El Codigo de Articulo no es el del articulo mostrado!!!\r\nNo se grabo ningun dato.",
+                    "Codigo");
+  return CargadoPresente();
+}
+
+// The article the form loaded, when it shows one, is still stored; reported here otherwise.
+bool GuardadoArticulos::CargadoPresente() {
+  const std::string cargado = vb::Trim(datos_.idCargado);
+  if (cargado.empty() || ConexionDB().ExisteEnTabla("V_MA_ARTICULOS", cargado, "IdArticulo", nullptr, 8, "", true))
+    return true;
+  ui::dialogs().MsgBox("El articulo " + cargado + " ya no existe en la base de datos!!!\r\nNo se grabo ningun dato.",
+                       ui::vbCritical, "Aviso al operador...");
+  CampoError = true;
+  return false;
+}
+
 // The codes of category, type and unit come from their descriptions only; a code found or
 // made here is registered by the save's script, never before it.
 void GuardadoArticulos::CodigosDesdeDescripciones(Preparacion& p) {
@@ -368,6 +408,9 @@ void GuardadoArticulos::ActualizarDatos() {
   std::vector<vb::Step> pasos = {
       [&] { p = Preparar(); },
       [&] { fin = !VerificarCampos(posicion); },
+      [&] {
+        if (!fin && Existe) fin = !VerificarArticulo();
+      },
       [&] {
         if (fin) return;
         ListaSentencias.assign(1, std::string());
@@ -531,6 +574,11 @@ void GuardadoArticulos::AltaArticulos() {
         p.descripcion = datos_.Texto("Descripcion");
       },
       [&] {
+        // The article shown, deleted meanwhile, is neither updated nor copied into a new one.
+        fin = !CargadoPresente();
+      },
+      [&] {
+        if (fin) return;
         if (!p.codigo.empty()) {
           if (!rsArticulo_) rsArticulo_ = std::make_unique<ado::Recordset>();
           if (ConexionDB().ExisteEnTabla("V_MA_ARTICULOS", p.codigo, "codigobarra", rsArticulo_.get(), 8, "", true)) {

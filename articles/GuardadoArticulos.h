@@ -40,6 +40,8 @@ struct DatosArticulo {
   QImage imagen;                // the article's picture; null when the picture box is empty
   std::string carpetaImagenes;  // setting RutaImagenes as the form read it
   std::string idLista;          // the price list of the save (pIdLista)
+  // The article the form loaded ("" none): the only one an update may write.
+  std::string idCargado;
   bool esRetail = false;
 
   // Index of the box bound to a DataField (blanks and letter case ignored); -1 when none.
@@ -120,6 +122,8 @@ class GuardadoArticulos {
   // Gathering and checking: no statement is sent.
   Preparacion Preparar();
   bool VerificarCampos(int& posicion);
+  bool VerificarArticulo();
+  bool CargadoPresente();
   void CodigosDesdeDescripciones(Preparacion& p);
   void SentenciaArticulo(const Preparacion& p);
   void SentenciaPrecioExistente(const Preparacion& p);

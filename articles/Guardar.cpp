@@ -56,6 +56,7 @@ DatosArticulo FrmArtAlta::LeerDatos() const {
   if (TieneImagen()) d.imagen = PicLogo->Picture();
   d.carpetaImagenes = CarpetaImagenes;
   d.idLista = pIdLista;
+  d.idCargado = idCargado_;
   d.esRetail = EsRetail;
   return d;
 }
@@ -75,17 +76,21 @@ void FrmArtAlta::Guardar(const std::function<void(GuardadoArticulos&)>& accion) 
   g.ListaSentencias = std::move(ListaSentencias);
 
   auto mostrar = [&] {
-    for (size_t i = 0; i < datos.campos.size(); ++i)
-      if (datos.campos[i].puesto)
-        if (BoundLineEdit* c = txtFields.at(static_cast<int>(i))) c->SetText(datos.campos[i].texto);
-    Existe = g.Existe;
-    ArticuloNuevo = g.ArticuloNuevo;
+    // A refused or rolled-back save leaves the boxes and the form's mode as the operator had
+    // them: what it filled in was never stored.
+    if (!g.CampoError) {
+      for (size_t i = 0; i < datos.campos.size(); ++i)
+        if (datos.campos[i].puesto)
+          if (BoundLineEdit* c = txtFields.at(static_cast<int>(i))) c->SetText(datos.campos[i].texto);
+      Existe = g.Existe;
+      ArticuloNuevo = g.ArticuloNuevo;
+    }
     CampoError = g.CampoError;
     CodArtNuevo = g.CodArtNuevo;
     ClasePrecio = g.ClasePrecio;
     ListaPrecio = g.ListaPrecio;
     ListaSentencias = std::move(g.ListaSentencias);
-    if (BoundLineEdit* c = txtFields.at(g.CampoConFoco)) c->setFocus();
+    if (BoundLineEdit* c = txtFields.at(g.CampoConFoco)) SinValidarAlSalir([&] { c->setFocus(); });
   };
   try {
     accion(g);
@@ -110,13 +115,19 @@ void FrmArtAlta::CmdAlta_Click() {
   Grabando = true;
   BoundLineEdit* desc = txtFields.at(1);
   if (desc && !vb::Trim(desc->Text()).empty()) {
-    AltaArticulos();
-    if (CampoError) {
+    // The save's outcome decides: the focus it moves and the reset validate no box, so nothing
+    // clears a refusal once it was said.
+    bool guardado = false;
+    SinValidarAlSalir([&] {
+      AltaArticulos();
+      guardado = !CampoError;
+      if (guardado) Inicializa();
+    });
+    if (!guardado) {
       // Refused or rolled back: the operator's values stay on screen to be mended.
       Grabando = false;
       return;
     }
-    Inicializa();
   }
   if (!DesdeConsulta) hide();
 }

@@ -74,6 +74,7 @@ void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
         if (vb::Trim(valor).empty()) {
           ArticuloNuevo = true;
           Existe = false;
+          idCargado_.clear();
           return;
         }
         std::string codigo = fg.AlinearDerecha(vb::Trim(valor), 25);
@@ -90,6 +91,7 @@ void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
           CopiarDescripciones();
           ArticuloNuevo = true;
           Existe = false;
+          idCargado_.clear();
         }
       });
       pasos.push_back([&] {

@@ -334,8 +334,10 @@ bool SinDuda(std::string_view texto) {
   const size_t pDec = mant.find(dec);
   if (pDec != std::string_view::npos) return GruposDeTres(mant.substr(0, pDec), mil);
   if (nMil > 1) return GruposDeTres(mant, mil);
-  // One group separator and no decimal one: read as a decimal point, unless it could as well
-  // be a thousands point.
+  // One group separator and no decimal one. Only a point is read as a decimal point there (the
+  // server writes "12.5"), unless it could as well be a thousands point. Any other group
+  // separator stands only in groups of three, where alone it leaves that same doubt ("1,234").
+  if (mil != '.') return false;
   const std::string_view antes = mant.substr(0, mant.find(mil));
   return !(GruposDeTres(mant, mil) && antes.front() != '0');
 }

@@ -47,7 +47,9 @@ class FuncionesGenerales {
   // The checked reader of the forms' amount boxes: the amount ValorMoneda gives, but nullopt
   // for a text that is no number or leaves a doubt under the regional settings: group
   // separators only in groups of three before the decimal separator, and a lone group
-  // separator followed by exactly three digits ("1.234", which could be 1234 or 1,234).
+  // separator followed by exactly three digits ("1.234", which could be 1234 or 1,234). A lone
+  // point is the server's decimal point ("12.5"); a lone group separator of any other kind is
+  // refused ("1,1" under English settings).
   // Blank gives 0; error 6 beyond the Currency range.
   std::optional<vb::Currency> LeerMoneda(std::string_view texto) const;
   int16_t ValorEntero(std::string_view texto) const;

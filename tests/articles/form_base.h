@@ -10,6 +10,7 @@
 #include "articles/FrmArtAlta.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Strings.h"
+#include "tests/support/RegionalIngles.h"
 #include "tests/support/Sesion.h"
 
 namespace formart {
@@ -107,6 +108,31 @@ class BaseArticulos : public soporte::SesionDePrueba {
   std::string valorConsulta;
   std::vector<std::string> tablasConsultadas;
   std::vector<std::string> miniaturas;
+};
+
+// The article session under the default Spanish settings, or (parameter true) under those of
+// VELOMAR_REGIONAL=MM/dd/yyyy;HH:mm:ss;.;,
+class BaseRegional : public BaseArticulos, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    BaseArticulos::SetUp();
+    if (Ingles()) sys::Regional::set(soporte::RegionalIngles());
+  }
+  void TearDown() override {
+    BaseArticulos::TearDown();
+    sys::Regional::set(sys::Regional{});
+  }
+  static bool Ingles() { return GetParam(); }
+
+  // The rows of every query, as text; a query that fails fails the test.
+  template <size_t N>
+  std::vector<std::string> Filas(const char* const (&consultas)[N]) const {
+    std::vector<std::string> v;
+    for (const char* sql : consultas)
+      for (const std::string& fila : Consultar(sql)) v.push_back(fila);
+    for (const std::string& fila : v) EXPECT_EQ(fila.rfind("ERROR", 0), std::string::npos) << fila;
+    return v;
+  }
 };
 
 }  // namespace formart

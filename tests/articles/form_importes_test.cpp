@@ -10,11 +10,8 @@
 #include <QTest>
 
 #include "tests/articles/form_base.h"
-#include "tests/support/RegionalIngles.h"
 
 namespace {
-
-using formart::BaseArticulos;
 
 std::string Id(const std::string& id) { return std::string(25 - id.size(), ' ') + id; }
 
@@ -33,25 +30,9 @@ const char* const kTablas[] = {
 };
 
 // Default Spanish settings, or those of VELOMAR_REGIONAL=MM/dd/yyyy;HH:mm:ss;.;,
-class Importes : public BaseArticulos, public ::testing::WithParamInterface<bool> {
+class Importes : public formart::BaseRegional {
  protected:
-  void SetUp() override {
-    BaseArticulos::SetUp();
-    if (Ingles()) sys::Regional::set(soporte::RegionalIngles());
-  }
-  void TearDown() override {
-    BaseArticulos::TearDown();
-    sys::Regional::set(sys::Regional{});
-  }
-  static bool Ingles() { return GetParam(); }
-
-  std::vector<std::string> Tablas() const {
-    std::vector<std::string> v;
-    for (const char* sql : kTablas)
-      for (const std::string& fila : Consultar(sql)) v.push_back(fila);
-    for (const std::string& fila : v) EXPECT_EQ(fila.rfind("ERROR", 0), std::string::npos) << fila;
-    return v;
-  }
+  std::vector<std::string> Tablas() const { return Filas(kTablas); }
 
   helpers::BoundLineEdit* Caja(const char* campo) { return Form().Campo(campo); }
 

@@ -26,7 +26,8 @@ class AvisosAnotados : public articles::AvisosGuardado {
 
 class Guardado : public formart::BaseArticulos {
  protected:
-  // The form's boxes in their order, with the texts given (the others empty).
+  // The form's boxes in their order, with the texts given (the others empty); the article
+  // named in the id box is the one the form loaded.
   static DatosArticulo Datos(const std::vector<std::pair<std::string, std::string>>& textos) {
     static const char* const kCampos[] = {"IdArticulo", "Descripcion", "Precio",      "IdUnidad",
                                           "IdRubro",    "IdTipo",      "IdFamilia",   "Costo",
@@ -41,6 +42,7 @@ class Guardado : public formart::BaseArticulos {
       d.campos.push_back(c);
     }
     d.idLista = "   1";
+    d.idCargado = d.Texto("IdArticulo");
     return d;
   }
   GuardadoArticulos Servicio(DatosArticulo& d) {
@@ -141,6 +143,60 @@ TEST_F(Guardado, BarraExistentePasaALaActualizacion) {
   EXPECT_TRUE(buscados.empty());  // no automatic code
   EXPECT_EQ(Uno("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("102") + "'"), "Azucar Fina");
   EXPECT_EQ(Uno("SELECT COUNT(*) FROM V_MA_ARTICULOS"), "2");
+}
+
+// An update writes the article the form loaded and only it: an id box naming another
+// article, a bar code of another article or a loaded article deleted meanwhile is refused
+// with its message before anything is written, through either way of saving.
+TEST_F(Guardado, SoloSeActualizaElArticuloCargado) {
+  const struct {
+    const char* caso;
+    const char* id;         // the id box
+    const char* cargado;    // the article the form loaded
+    const char* barra;
+    bool borrado;           // the loaded article deleted by another program
+    const char* mensaje;
+    const char* foco;
+  } casos[] = {
+      {"id de otro", "101", "102", "7790001000029", false, "no es el del articulo mostrado", "Codigo"},
+      {"nada cargado", "102", "", "", false, "no es el del articulo mostrado", "Codigo"},
+      {"barra de otro", "102", "102", "7790001000012", false, "pertenece al articulo 101", "Codigo"},
+      {"borrado", "102", "102", "7790001000029", true, "El articulo 102 ya no existe", nullptr},
+  };
+  const char* const tablas[] = {
+      "SELECT IDARTICULO || '|' || IFNULL(CODIGOBARRA, '') || '|' || IFNULL(DESCRIPCION, '') || '|' || "
+      "IFNULL(PRECIO1, '') FROM V_MA_ARTICULOS ORDER BY 1",
+      "SELECT IDLISTA || '|' || IDARTICULO || '|' || IFNULL(PRECIO1, '') FROM V_MA_PRECIOS ORDER BY 1",
+      "SELECT IDRUBRO || '|' || DESCRIPCION FROM V_TA_RUBROS ORDER BY 1"};
+  for (const auto& c : casos) {
+    for (const bool alta : {false, true}) {
+      // Without a bar code the save key registers a new article.
+      if (alta && !*c.barra) continue;
+      SCOPED_TRACE(std::string(c.caso) + (alta ? " por AltaArticulos" : " por ActualizarDatos"));
+      if (c.borrado) formart::Ejecutar(base_, "DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("102") + "'");
+      std::vector<std::string> antes;
+      for (const char* sql : tablas)
+        for (const std::string& fila : Consultar(sql)) antes.push_back(fila);
+      DatosArticulo d = Datos({{"IdArticulo", c.id}, {"Descripcion", "Otra"}, {"Precio", "99"}, {"Codigo", c.barra}});
+      d.idCargado = c.cargado;
+      d.descRubro = "Bebidas";
+      dialogos_->shown.clear();
+      GuardadoArticulos g = Servicio(d);
+      g.Existe = true;
+      g.ArticuloNuevo = false;
+      if (alta) g.AltaArticulos();
+      else g.ActualizarDatos();
+      EXPECT_TRUE(g.CampoError);
+      ASSERT_EQ(Mensajes().size(), 1u);
+      EXPECT_NE(Mensajes()[0].find(c.mensaje), std::string::npos) << Mensajes()[0];
+      EXPECT_EQ(g.CampoConFoco, c.foco ? d.Indice(c.foco) : -1);
+      EXPECT_TRUE(Puestos(d).empty());
+      std::vector<std::string> despues;
+      for (const char* sql : tablas)
+        for (const std::string& fila : Consultar(sql)) despues.push_back(fila);
+      EXPECT_EQ(despues, antes);
+    }
+  }
 }
 
 TEST_F(Guardado, CodigoQueNoAvanzaNoSeUsa) {

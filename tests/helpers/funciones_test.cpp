@@ -1,8 +1,10 @@
 // Text and number functions of FuncionesGenerales, under the family's Spanish settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "outside/helpers/FuncionesGenerales.h"
@@ -139,8 +141,12 @@ TEST_F(HelpersFunciones, LeerMonedaRefusesTextsItCannotReadWithoutDoubt) {
       {"1,234.56", no, 12345600},
       {"1.234.567", 12345670000, no},
       {"1,234,567", no, 12345670000},
-      {"12,5", 125000, 125000},  // the server's point, or its comma under English settings
-      {"12.5", 125000, 125000},
+      {"12,5", 125000, no},      // English: a comma stands only in groups of three
+      {"12.5", 125000, 125000},  // the server's point under Spanish settings
+      {"1,1", 11000, no},
+      {"5857756,0", 58577560000, no},
+      {"5857756.0", 58577560000, 58577560000},
+      {"0,125", 1250, no},
       {"0.125", 1250, 1250},
       {"1234.567", 12345670, 12345670},
       {"1.234", no, 12340},      // a thousands point or a decimal one: refused
@@ -172,6 +178,55 @@ TEST_F(HelpersFunciones, LeerMonedaRefusesTextsItCannotReadWithoutDoubt) {
   }
   sys::Regional::set(sys::Regional{});
   EXPECT_EQ(ErrorDe([&] { f.LeerMoneda("922337203685477,5808"); }), 6);
+}
+
+// Any text the checked reader accepts reads the same to a person under the regional settings:
+// group separators only in groups of three before the decimal separator, the amount then
+// that of its digits and decimal separator; the one exception is a lone point under Spanish
+// settings, the server's decimal point. VELOMAR_SEMILLA replays a failure.
+TEST_F(HelpersFunciones, LeerMonedaAceptaSoloLoQueSeLeeSinDuda) {
+  const char* dada = std::getenv("VELOMAR_SEMILLA");
+  const unsigned semilla = dada && *dada ? static_cast<unsigned>(std::strtoul(dada, nullptr, 10)) : std::random_device{}();
+  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA repite la corrida)");
+  std::mt19937 rng(semilla);
+  static const char kLetras[] = "0123456789.,.,-  ";
+  for (const bool ingles : {false, true}) {
+    sys::Regional::set(ingles ? soporte::RegionalIngles() : sys::Regional{});
+    const char dec = ingles ? '.' : ',', mil = ingles ? ',' : '.';
+    for (int i = 0; i < 20000; ++i) {
+      std::string t;
+      for (int n = 1 + static_cast<int>(rng() % 10); n > 0; --n) t += kLetras[rng() % (sizeof kLetras - 1)];
+      const std::optional<vb::Currency> v = f.LeerMoneda(t);
+      if (!v) continue;
+      SCOPED_TRACE("'" + t + "' ingles " + std::to_string(ingles));
+      // The mantissa as a person reads it: sign aside, digits and the decimal separator.
+      const size_t b = t.find_first_not_of(" -+");
+      if (b == std::string::npos) continue;  // blank: 0
+      std::string m = t.substr(b);
+      m = m.substr(0, m.find_last_not_of(' ') + 1);
+      const size_t pDec = m.find(dec);
+      const std::string entero = m.substr(0, pDec);
+      const bool punto = !ingles && std::count(m.begin(), m.end(), '.') == 1 && pDec == std::string::npos;
+      if (punto) continue;  // the server's decimal point
+      bool grupos = true;
+      size_t inicio = 0;
+      for (bool primero = true;; primero = false) {
+        const size_t fin = entero.find(mil, inicio);
+        const size_t largo = (fin == std::string::npos ? entero.size() : fin) - inicio;
+        if (primero ? (largo < 1 || largo > 3) : largo != 3) grupos = false;
+        if (fin == std::string::npos) break;
+        inicio = fin + 1;
+      }
+      if (entero.find(mil) != std::string::npos) {
+        EXPECT_TRUE(grupos);
+      }
+      std::string limpio;
+      for (char c : t)
+        if (c != mil) limpio += c;
+      EXPECT_EQ(v->scaled, f.ValorMoneda(limpio).scaled) << "'" << limpio << "'";
+    }
+  }
+  sys::Regional::set(sys::Regional{});
 }
 
 TEST_F(HelpersFunciones, AlinearDerecha) {
