@@ -1,18 +1,20 @@
 #include "articles/ImagenArticulo.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
-#include <QSaveFile>
 #include <QUrl>
 
 #include "articles/Miniaturas.h"
@@ -63,14 +65,14 @@ struct CursorEspera {
 };
 
 // Writes a whole file through a temporary name beside it, renamed when complete.
-bool EscribirArchivo(const std::string& ruta, const std::string& bytes) {
-  QSaveFile f(Q(ruta));
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+bool EscribirArchivo(const std::string& ruta, std::string_view bytes) { return sys::ReplaceFile(ruta, bytes) == 0; }
+
+// The picture encoded in `formato`, in memory.
+QByteArray Codificada(const QImage& imagen, const char* formato) {
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  if (!b.open(QIODevice::WriteOnly) || !imagen.save(&b, formato)) return {};
+  return bytes;
 }
 
 }  // namespace
@@ -150,6 +152,17 @@ std::string ArchivoTemporalImagen(std::string_view carpetaImagenes, std::string_
   if (!id.empty() && !NombreArchivoSeguro(id))
     throw vb::VbError(52, "Nombre de archivo no valido para la imagen: " + id);
   return CarpetaImagenesEnDisco(vb::Trim(carpetaImagenes)) + "TMP_" + id + ".jpg";
+}
+
+void GuardarImagenArticulo(const QImage& imagen, const std::string& ruta) {
+  const std::string carpeta = QFileInfo(Q(ruta)).absolutePath().toStdString();
+  std::error_code ec;
+  std::filesystem::create_directories(carpeta, ec);
+  const QByteArray jpg = Codificada(imagen, "JPG");
+  int e = ec ? ec.value() : jpg.isEmpty() ? EINVAL : 0;
+  if (e == 0) e = sys::ReplaceFile(ruta, std::string_view(jpg.constData(), static_cast<size_t>(jpg.size())));
+  if (e != 0)
+    throw vb::VbError(75, "No se pudo guardar la imagen en la carpeta " + carpeta + ": " + sys::SystemErrorText(e));
 }
 
 QImage LeerImagen(const std::string& ruta, QSize* original) {
@@ -268,8 +281,8 @@ void ImagenArticulo::CmdPegarClick() {
           [&] { archivo = ArchivoTemporalImagen(vista.carpetaImagenes, CajaPorIndice(vista.txtFields, 0)->Text()); },
           [&] {
             if (!vista.imgLogo || !vista.imgLogo->TienePicture()) throw vb::VbError::of(380);
-            QSaveFile f(Q(archivo));
-            if (!f.open(QIODevice::WriteOnly) || !vista.imgLogo->Picture().save(&f, "BMP") || !f.commit())
+            const QByteArray bmp = Codificada(vista.imgLogo->Picture(), "BMP");
+            if (bmp.isEmpty() || !EscribirArchivo(archivo, std::string_view(bmp.constData(), static_cast<size_t>(bmp.size()))))
               throw vb::VbError(75, "No se pudo grabar la imagen en " + archivo);
           },
           [&] { Caja(vista.txtFields, "RutaImagen")->SetText(archivo); },

@@ -62,6 +62,12 @@ bool NombreArchivoSeguro(std::string_view nombre);
 // when the id is not a safe file name (an empty id gives "TMP_.jpg").
 std::string ArchivoTemporalImagen(std::string_view carpetaImagenes, std::string_view idArticulo);
 
+// Writes the article's picture as a JPEG file at `ruta` (its folder made when missing), under
+// a new name beside it renamed into place: the earlier picture stays whole until the new one
+// is, and a link at `ruta` is replaced, not followed. Error 75 naming the folder and the cause
+// when it cannot be written.
+void GuardarImagenArticulo(const QImage& imagen, const std::string& ruta);
+
 // Pictures larger than this are refused: a sane bound on what a picture box may decode.
 inline constexpr int64_t kMaxPixelesImagen = 120'000'000;
 // Pictures whose whole decode passes this many pixels (Qt's default budget of 128 MB at four
