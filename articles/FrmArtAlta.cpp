@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -287,10 +285,8 @@ void FrmArtAlta::DefaultServicios() {
   };
   servicios.esAlicuotaIva = EsAlicuotaIva;
   servicios.guardarImagen = [](const QImage& imagen, const std::string& ruta) {
-    // A missing images folder is created rather than losing the picture.
-    QFileInfo destino(Q(ruta));
-    QDir().mkpath(destino.absolutePath());
-    return imagen.save(destino.absoluteFilePath(), "JPG");
+    GuardarImagenArticulo(imagen, ruta);
+    return true;
   };
 }
 

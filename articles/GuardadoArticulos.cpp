@@ -3,6 +3,8 @@
 // runs all its statements, code tables included, as one transaction script.
 #include "articles/GuardadoArticulos.h"
 
+#include <filesystem>
+
 #include <QString>
 
 #include <cstdlib>
@@ -89,10 +91,13 @@ GuardadoArticulos::GuardadoArticulos(DatosArticulo& datos, std::unique_ptr<ado::
                                      ServiciosGuardado servicios, AvisosGuardado& avisos)
     : datos_(datos), rsArticulo_(rsArticulo), servicios_(std::move(servicios)), avisos_(avisos) {}
 
-// The picture written to its file, then filed with its thumbnails under the article's name
-// (neither result is looked at).
+// The picture written to its file, then filed with its thumbnails under the article's name.
+// A picture that cannot be written is a run-time error of the save, said by its handler; the
+// thumbnails are made only from a picture written whole.
 void GuardadoArticulos::GuardarImagen(const std::string& archivo, const std::string& nombre) {
-  if (servicios_.guardarImagen) servicios_.guardarImagen(datos_.imagen, archivo);
+  if (servicios_.guardarImagen && !servicios_.guardarImagen(datos_.imagen, archivo))
+    throw vb::VbError(75, "No se pudo guardar la imagen en la carpeta " +
+                              std::filesystem::path(archivo).parent_path().string());
   std::string copia;
   if (servicios_.generarMiniaturas)
     servicios_.generarMiniaturas(datos_.carpetaImagenes, vb::Trim(datos_.Texto("RutaImagen")), nombre, 0, copia);

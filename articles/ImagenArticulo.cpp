@@ -1,18 +1,22 @@
 #include "articles/ImagenArticulo.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
-#include <QSaveFile>
 #include <QUrl>
 
 #include "articles/Miniaturas.h"
@@ -63,14 +67,14 @@ struct CursorEspera {
 };
 
 // Writes a whole file through a temporary name beside it, renamed when complete.
-bool EscribirArchivo(const std::string& ruta, const std::string& bytes) {
-  QSaveFile f(Q(ruta));
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+bool EscribirArchivo(const std::string& ruta, std::string_view bytes) { return sys::ReplaceFile(ruta, bytes) == 0; }
+
+// The picture encoded in `formato`, in memory.
+QByteArray Codificada(const QImage& imagen, const char* formato) {
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  if (!b.open(QIODevice::WriteOnly) || !imagen.save(&b, formato)) return {};
+  return bytes;
 }
 
 }  // namespace
@@ -152,21 +156,129 @@ std::string ArchivoTemporalImagen(std::string_view carpetaImagenes, std::string_
   return CarpetaImagenesEnDisco(vb::Trim(carpetaImagenes)) + "TMP_" + id + ".jpg";
 }
 
+void GuardarImagenArticulo(const QImage& imagen, const std::string& ruta) {
+  const std::string carpeta = QFileInfo(Q(ruta)).absolutePath().toStdString();
+  std::error_code ec;
+  std::filesystem::create_directories(carpeta, ec);
+  const QByteArray jpg = Codificada(imagen, "JPG");
+  int e = ec ? ec.value() : jpg.isEmpty() ? EINVAL : 0;
+  if (e == 0) e = sys::ReplaceFile(ruta, std::string_view(jpg.constData(), static_cast<size_t>(jpg.size())));
+  if (e != 0)
+    throw vb::VbError(75, "No se pudo guardar la imagen en la carpeta " + carpeta + ": " + sys::SystemErrorText(e));
+}
+
+namespace {
+
+// What the first bytes of a file tell of how it decodes, before anything is decoded.
+struct Cabecera {
+  QSize tamano;                   // from the header itself (invalid when not read)
+  bool soloEntera = false;        // the decoder cannot read it reduced
+  int bytesPorPixel = 4;          // of its whole decode
+  int64_t coeficientesJpeg = 0;   // bytes a progressive JPEG keeps while decoding
+};
+
+uint32_t Be(const QByteArray& b, qsizetype i, int n) {
+  uint32_t v = 0;
+  for (int k = 0; k < n; ++k) v = (v << 8) | static_cast<uint8_t>(b[i + k]);
+  return v;
+}
+
+// PNG: its IHDR says the bit depth and the interlace (Qt reads 16-bit and interlaced ones
+// whole, whatever size is asked for).
+void CabeceraPng(QFile& f, Cabecera& c) {
+  const QByteArray b = f.read(29);
+  if (b.size() < 29 || b.mid(12, 4) != "IHDR") return;
+  c.tamano = QSize(static_cast<int>(std::min<uint32_t>(Be(b, 16, 4), INT32_MAX)),
+                   static_cast<int>(std::min<uint32_t>(Be(b, 20, 4), INT32_MAX)));
+  const int bits = static_cast<uint8_t>(b[24]);
+  const bool entrelazada = b[28] != 0;
+  c.soloEntera = bits > 8 || entrelazada;
+  c.bytesPorPixel = bits > 8 ? 8 : 4;
+}
+
+// JPEG: the frame header; a progressive frame keeps two bytes per coefficient of every block.
+void CabeceraJpeg(QFile& f, Cabecera& c) {
+  if (f.read(2) != QByteArray("\xFF\xD8", 2)) return;
+  for (int segmento = 0; segmento < 256; ++segmento) {
+    QByteArray m = f.read(2);
+    while (m.size() == 2 && static_cast<uint8_t>(m[1]) == 0xFF) m = m.mid(1) + f.read(1);  // fill bytes
+    if (m.size() < 2 || static_cast<uint8_t>(m[0]) != 0xFF) return;
+    const uint8_t tipo = static_cast<uint8_t>(m[1]);
+    if (tipo == 0xD8 || (tipo >= 0xD0 && tipo <= 0xD7) || tipo == 0x01) continue;
+    const QByteArray largo = f.read(2);
+    if (largo.size() < 2 || tipo == 0xDA || tipo == 0xD9) return;
+    const int n = static_cast<int>(Be(largo, 0, 2)) - 2;
+    if (n < 0) return;
+    const bool trama = tipo >= 0xC0 && tipo <= 0xCF && tipo != 0xC4 && tipo != 0xC8 && tipo != 0xCC;
+    if (!trama) {
+      if (!f.seek(f.pos() + n)) return;
+      continue;
+    }
+    const QByteArray d = f.read(n);
+    if (d.size() < 6) return;
+    const int alto = static_cast<int>(Be(d, 1, 2)), ancho = static_cast<int>(Be(d, 3, 2));
+    const int componentes = static_cast<uint8_t>(d[5]);
+    c.tamano = QSize(ancho, alto);
+    const bool progresiva = tipo == 0xC2 || tipo == 0xC6 || tipo == 0xCA || tipo == 0xCE;
+    if (!progresiva || d.size() < 6 + 3 * componentes) return;
+    int hMax = 1, vMax = 1;
+    for (int i = 0; i < componentes; ++i) {
+      const uint8_t hv = static_cast<uint8_t>(d[7 + 3 * i]);
+      hMax = std::max(hMax, hv >> 4);
+      vMax = std::max(vMax, hv & 15);
+    }
+    for (int i = 0; i < componentes; ++i) {
+      const uint8_t hv = static_cast<uint8_t>(d[7 + 3 * i]);
+      const int64_t bloquesAncho = (int64_t{ancho} * std::max(1, hv >> 4) + 8 * hMax - 1) / (8 * hMax);
+      const int64_t bloquesAlto = (int64_t{alto} * std::max(1, hv & 15) + 8 * vMax - 1) / (8 * vMax);
+      c.coeficientesJpeg += bloquesAncho * bloquesAlto * 64 * 2;
+    }
+    return;
+  }
+}
+
+Cabecera LeerCabecera(const std::string& ruta, const QByteArray& formato) {
+  Cabecera c;
+  QFile f(Q(ruta));
+  if (!f.open(QIODevice::ReadOnly)) return c;
+  if (formato == "png") CabeceraPng(f, c);
+  else if (formato == "jpeg") CabeceraJpeg(f, c);
+  else c.soloEntera = true;  // Qt reads the other formats whole, then scales
+  return c;
+}
+
+[[noreturn]] void DemasiadoGrande(QSize t, const std::string& motivo) {
+  throw vb::VbError(481, "La imagen es demasiado grande: " + std::to_string(t.width()) + " x " +
+                             std::to_string(t.height()) + " pixeles (" + motivo + ")");
+}
+
+}  // namespace
+
 QImage LeerImagen(const std::string& ruta, QSize* original) {
-  QImageReader lector(Q(sys::ResolvePath(ruta)));
+  const std::string archivo = sys::ResolvePath(ruta);
+  QImageReader lector(Q(archivo));
   lector.setDecideFormatFromContent(true);
   lector.setAutoTransform(true);
-  const QSize tamano = lector.size();  // from the file's header, nothing decoded yet
+  const Cabecera cabecera = LeerCabecera(archivo, lector.format());
+  // From the file's header, nothing decoded yet; a header the reader cannot take still counts.
+  QSize tamano = lector.size();
+  if (!tamano.isValid()) tamano = cabecera.tamano;
   bool reducida = false;
   if (tamano.isValid()) {
     const int64_t pixeles = int64_t{tamano.width()} * tamano.height();
     if (pixeles > kMaxPixelesImagen)
-      throw vb::VbError(481, "La imagen es demasiado grande: " + std::to_string(tamano.width()) + " x " +
-                                 std::to_string(tamano.height()) + " pixeles (el maximo es " +
-                                 std::to_string(kMaxPixelesImagen / 1'000'000) + " megapixeles)");
-    // Some formats decode whole before scaling, and deep colour takes eight bytes a pixel:
-    // room for that, within the bound above.
-    lector.setAllocationLimit(std::max(lector.allocationLimit(), static_cast<int>((pixeles * 8) >> 20) + 1));
+      DemasiadoGrande(tamano, "el maximo es " + std::to_string(kMaxPixelesImagen / 1'000'000) + " megapixeles");
+    if (pixeles > kPixelesLecturaEntera && cabecera.soloEntera)
+      DemasiadoGrande(tamano, "en este formato se abre entera; el maximo es " +
+                                  std::to_string(kPixelesLecturaEntera / 1'000'000) + " megapixeles");
+    if (cabecera.coeficientesJpeg > kBytesCoeficientesJpeg)
+      DemasiadoGrande(tamano, "un JPEG progresivo de este tamaño necesita " +
+                                  std::to_string(cabecera.coeficientesJpeg >> 20) + " MB para abrirse; el maximo es " +
+                                  std::to_string(kBytesCoeficientesJpeg >> 20) + " MB");
+    // A whole decode within the bounds above may pass Qt's default budget (deep colour takes
+    // eight bytes a pixel): room for it.
+    const int64_t entera = pixeles * cabecera.bytesPorPixel;
+    lector.setAllocationLimit(std::max(lector.allocationLimit(), static_cast<int>(entera >> 20) + 1));
     if (pixeles > kPixelesLecturaEntera) {
       lector.setScaledSize(tamano.scaled(kLadoTrabajoImagen, kLadoTrabajoImagen, Qt::KeepAspectRatio));
       reducida = true;
@@ -268,8 +380,8 @@ void ImagenArticulo::CmdPegarClick() {
           [&] { archivo = ArchivoTemporalImagen(vista.carpetaImagenes, CajaPorIndice(vista.txtFields, 0)->Text()); },
           [&] {
             if (!vista.imgLogo || !vista.imgLogo->TienePicture()) throw vb::VbError::of(380);
-            QSaveFile f(Q(archivo));
-            if (!f.open(QIODevice::WriteOnly) || !vista.imgLogo->Picture().save(&f, "BMP") || !f.commit())
+            const QByteArray bmp = Codificada(vista.imgLogo->Picture(), "BMP");
+            if (bmp.isEmpty() || !EscribirArchivo(archivo, std::string_view(bmp.constData(), static_cast<size_t>(bmp.size()))))
               throw vb::VbError(75, "No se pudo grabar la imagen en " + archivo);
           },
           [&] { Caja(vista.txtFields, "RutaImagen")->SetText(archivo); },

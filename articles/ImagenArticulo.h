@@ -62,18 +62,28 @@ bool NombreArchivoSeguro(std::string_view nombre);
 // when the id is not a safe file name (an empty id gives "TMP_.jpg").
 std::string ArchivoTemporalImagen(std::string_view carpetaImagenes, std::string_view idArticulo);
 
+// Writes the article's picture as a JPEG file at `ruta` (its folder made when missing), under
+// a new name beside it renamed into place: the earlier picture stays whole until the new one
+// is, and a link at `ruta` is replaced, not followed. Error 75 naming the folder and the cause
+// when it cannot be written.
+void GuardarImagenArticulo(const QImage& imagen, const std::string& ruta);
+
 // Pictures larger than this are refused: a sane bound on what a picture box may decode.
 inline constexpr int64_t kMaxPixelesImagen = 120'000'000;
 // Pictures whose whole decode passes this many pixels (Qt's default budget of 128 MB at four
-// bytes a pixel) are read scaled down to fit kTamanoTrabajoImagen: enough for the picture box,
-// the saved picture and its thumbnails.
+// bytes a pixel) are read scaled down to fit kLadoTrabajoImagen while decoding: enough for the
+// picture box, the saved picture and its thumbnails. Pictures that cannot be read reduced
+// (16-bit or interlaced PNGs, bitmaps and the other formats decoded whole) are refused above it.
 inline constexpr int64_t kPixelesLecturaEntera = 32'000'000;
 inline constexpr int kLadoTrabajoImagen = 2048;
+// A progressive JPEG keeps every coefficient of the picture while it decodes: refused when
+// they need more than this.
+inline constexpr int64_t kBytesCoeficientesJpeg = 256LL << 20;
 
 // Reads a picture by its content (whatever the file's extension), large ones scaled down while
-// decoding. `original` receives the picture's own size, as shown (after its orientation).
-// Error 481: "Imagen no válida" when the file is not a picture, a plain text when it is larger
-// than kMaxPixelesImagen.
+// decoding, so that no file costs more than a few hundred MB to open. `original` receives the
+// picture's own size, as shown (after its orientation). Error 481: "Imagen no válida" when the
+// file is not a picture, a plain text saying it is too large when it passes the bounds above.
 QImage LeerImagen(const std::string& ruta, QSize* original = nullptr);
 
 // What the picture operations touch on the article form.

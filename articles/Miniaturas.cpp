@@ -4,8 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include <QBuffer>
 #include <QImage>
-#include <QSaveFile>
 #include <QString>
 
 #include "articles/ImagenArticulo.h"
@@ -48,9 +48,12 @@ void EscribirMiniatura(const QImage& fuente, QSize original, const TamanoMiniatu
   const int h = std::max<int>(1, AEntero16(nh));
   QImage chica = fuente.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                      .convertToFormat(QImage::Format_RGB888);
-  QSaveFile archivo(QString::fromStdString(ruta));
-  if (!archivo.open(QIODevice::WriteOnly) || !chica.save(&archivo, "BMP") || !archivo.commit())
-    throw vb::VbError::of(75);
+  QByteArray bmp;
+  QBuffer b(&bmp);
+  if (!b.open(QIODevice::WriteOnly) || !chica.save(&b, "BMP")) throw vb::VbError::of(75);
+  // Under a new name, renamed into place: the earlier thumbnail stays until this one is whole.
+  if (const int e = sys::ReplaceFile(ruta, std::string_view(bmp.constData(), static_cast<size_t>(bmp.size()))))
+    throw vb::VbError(75, "No se pudo escribir la miniatura " + ruta + ": " + sys::SystemErrorText(e));
 }
 
 }  // namespace

@@ -32,10 +32,11 @@
 #include "outside/runtime/TextFile.h"
 
 using vb::Trim;
-using vb::ascii::Upper;
+using vb::UCase;
 
 std::function<bool(const std::string&, const std::vector<std::string>&)> frmAcceso::lanzador;
 std::string frmAcceso::carpetaEscritorio;
+std::function<void(frmAcceso&)> frmAcceso::AlMostrar;
 
 namespace {
 
@@ -67,7 +68,8 @@ std::string frmAcceso::RutaBases() {
 }
 
 bool CabeEnLineaBases(const std::string& campo) {
-  return campo.find_first_of(",\r\n") == std::string::npos && sys::FromCp1252(sys::ToCp1252(campo)) == campo;
+  return campo.find_first_of(std::string_view(",\r\n\0", 4)) == std::string::npos &&
+         sys::FromCp1252(sys::ToCp1252(campo)) == campo;
 }
 
 bool RegistrarBaseEnArchivo(const std::string& nombre, const std::string& database, const std::string& usuario,
@@ -250,7 +252,7 @@ void frmAcceso::AsignarDatosBase() {
   size_t colon = servidor.find(':');
   if (colon != std::string::npos) {
     puertoGuardado = servidor.substr(colon + 1);
-    servidor = Trim(Upper(servidor.substr(0, colon)));
+    servidor = Trim(UCase(servidor.substr(0, colon)));
   }
   TxtServidor->setText(Q(servidor));
   TxtDbName->setText(Q(dbGuardada));
@@ -278,7 +280,25 @@ bool frmAcceso::EjecutarCmdRegDB(const std::string& Archivo, std::string& ErrDev
   return true;
 }
 
+bool frmAcceso::RechazaNulos() {
+  // The driver reads its connection string as a C string: a NUL would end it there.
+  for (const auto& [caja, nombre] : {std::pair<QLineEdit*, const char*>{TxtServidor, "Servidor"},
+                                     {TxtDbName, "Base de Datos"},
+                                     {TxtUserId, "Usuario"},
+                                     {TxtUserPassword, "Contraseña"},
+                                     {TxtPuerto, "Puerto"}}) {
+    if (!caja->text().contains(QChar(0))) continue;
+    ui::dialogs().MsgBox("El dato ingresado en " + std::string(nombre) +
+                             " contiene un caracter nulo, que la conexion no admite. Corrijalo e intente nuevamente.",
+                         ui::vbInformation, "AVISO AL OPERADOR");
+    caja->setFocus();
+    return true;
+  }
+  return false;
+}
+
 void frmAcceso::bcAceptar_Click() {
+  if (RechazaNulos()) return;
   Aceptar = true;
   hide();
   done(QDialog::Accepted);
@@ -298,11 +318,12 @@ void frmAcceso::lstBases_DblClick() {
 }
 
 void frmAcceso::CmdRegistrar_Click() {
+  if (RechazaNulos()) return;
   try {
     std::string servidor = Trim(S(TxtServidor->text()));
-    std::string parteServidor = Upper(servidor);
+    std::string parteServidor = UCase(servidor);
     if (size_t c = parteServidor.find(':'); c != std::string::npos) parteServidor = parteServidor.substr(0, c);
-    std::string nombre = Upper(Trim(S(TxtDbName->text()))) + " / " + parteServidor;
+    std::string nombre = UCase(Trim(S(TxtDbName->text()))) + " / " + parteServidor;
 
     // What goes into the line must read back as typed.
     for (const auto& [campo, caja] : {std::pair<const char*, QLineEdit*>{"Servidor", TxtServidor},
@@ -338,7 +359,7 @@ void frmAcceso::CmdRegistrar_Click() {
     std::string srvPrueba = oracle && servidor.find('#') == std::string::npos ? "#" + servidor : servidor;
     const std::string proveedor = oracle ? "OraOLEDB.Oracle.1" : "SQLOLEDB";
     const std::string puertoPrueba = puerto == "1433" ? "" : puerto;
-    const std::string propio = Upper(db);
+    const std::string propio = UCase(db);
     if (!ExisteBaseDeDatos(srvPrueba, propio, propio, propio, proveedor, puertoPrueba) &&
         !ExisteBaseDeDatos(srvPrueba, db, usuario, password, proveedor, puertoPrueba)) {
       ui::dialogs().MsgBox("NO SE PUDO CONECTAR AL SERVIDOR " + servidor +
@@ -349,7 +370,9 @@ void frmAcceso::CmdRegistrar_Click() {
     std::string guardado = servidor;
     if (!oracle && servidor.find(':') == std::string::npos && !puerto.empty() && puerto != "1433")
       guardado += ":" + puerto;
-    RegistrarBaseEnArchivo(nombre, db, db, db, oracle ? Trim(srvPrueba.substr(1)) : guardado, "", oracle);
+    // The line gets the server as typed; for Oracle the routine puts the "#" in front.
+    if (!RegistrarBaseEnArchivo(nombre, db, db, db, oracle ? servidor : guardado, "", oracle))
+      throw vb::VbError(75, "No se pudo escribir la conexion en " + RutaBases());
 
     std::string odbc = sys::JoinPath(sys::ProgramFolder(), "ODBC.exe");
     if (sys::FileExists(odbc)) {
@@ -390,7 +413,8 @@ void frmAcceso::CmdLineaComando_Click() {
 bool MostrarFrmAcceso(ConnectionRequest& req) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
   ui::Dialogs& d = ui::dialogs();
-  if (dynamic_cast<ui::UnattendedDialogs*>(&d) || dynamic_cast<ui::ScriptedDialogs*>(&d)) return false;
+  if (!frmAcceso::AlMostrar && (dynamic_cast<ui::UnattendedDialogs*>(&d) || dynamic_cast<ui::ScriptedDialogs*>(&d)))
+    return false;
   frmAcceso f;
   f.TxtDbName->setText(Q(req.DBName));
   f.TxtServidor->setText(Q(req.Servidor));
@@ -398,7 +422,8 @@ bool MostrarFrmAcceso(ConnectionRequest& req) {
   f.TxtUserPassword->setText(Q(req.PassWord));
   if (!req.Puerto.empty()) f.TxtPuerto->setText(Q(req.Puerto));
   f.CboPlataformaDB->setCurrentIndex(0);
-  f.exec();
+  if (frmAcceso::AlMostrar) frmAcceso::AlMostrar(f);
+  else f.exec();
   if (!f.Aceptar) return false;
   req.DBName = S(f.TxtDbName->text());
   req.Servidor = S(f.TxtServidor->text());

@@ -59,11 +59,15 @@ class frmAcceso : public QDialog {
   // Tests: where "ODBC.exe" is started (default sys::StartDetached) and the desktop folder.
   static std::function<bool(const std::string& program, const std::vector<std::string>& args)> lanzador;
   static std::string carpetaEscritorio;  // "" = the desktop of the user
+  // Tests: MostrarFrmAcceso hands the filled dialog to this instead of running it modally.
+  static std::function<void(frmAcceso&)> AlMostrar;
 
   // Fields of the line last found by DatosBase.
   std::string servidorGuardado, dbGuardada, usuarioGuardado, passwordGuardado, puertoGuardado;
 
  private:
+  // Says which box holds a NUL and puts the focus there; false when none does.
+  bool RechazaNulos();
   std::string rutaLista_;
 };
 

@@ -63,18 +63,7 @@ std::string OneLine(std::string s) {
   return s;
 }
 
-// A value of an ADO-style connection string, quoted when it would otherwise change the string.
-std::string CsValue(const std::string& v) {
-  bool needs = v.find_first_of(";{}\"'") != std::string::npos ||
-               (!v.empty() && (v.front() == ' ' || v.back() == ' '));
-  if (!needs) return v;
-  std::string out = "{";
-  for (char c : v) {
-    out += c;
-    if (c == '}') out += '}';
-  }
-  return out + "}";
-}
+std::string CsValue(const std::string& v) { return ado::QuoteConnectionValue(v); }
 
 bool IsAccessFile(const std::string& path) {
   std::string u = vb::ascii::Upper(vb::Trim(path));

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <tuple>
+
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,12 +12,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "common/Configuracion.h"
 #include "common/Formato.h"
 #include "common/Sesion.h"
 #include "outside/helpers/Helpers.h"
+#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Process.h"
@@ -33,6 +38,22 @@ std::string UnaLinea(std::string s) {
   for (char& c : s)
     if (c == '\r' || c == '\n') c = ' ';
   return s;
+}
+
+// Why the box's text cannot reach the request as shown ("" when it can): a NUL ends the text
+// for a reader of C strings, the file is Windows-1252, and a one-line box has one line.
+std::string NoCabeEnPedido(const QString& texto, bool unaLinea) {
+  for (char32_t c : texto.toUcs4()) {
+    if (c == 0) return "un caracter nulo";
+    if (unaLinea && (c == '\r' || c == '\n')) return "un salto de linea";
+    const std::string letra = QString::fromUcs4(&c, 1).toStdString();
+    if (sys::FromCp1252(sys::ToCp1252(letra)) != letra) {
+      char codigo[16];
+      std::snprintf(codigo, sizeof codigo, "U+%04X", static_cast<unsigned>(c));
+      return "el caracter \"" + letra + "\" (" + codigo + "), que el programa de correo no puede recibir";
+    }
+  }
+  return "";
 }
 
 // Creates one level of the filed-copy path unless a folder of that name (any letter case)
@@ -146,6 +167,19 @@ void frmMailIMaestros::CmdAceptar_Click() {
     ui::dialogs().MsgBox("Debe informar una cuenta de E-Mail!!!", ui::vbInformation, kTituloAviso);
     return;
   }
+  // The message as the box shows it: its lines, whether ended by Enter or Shift+Enter.
+  QString mensaje = txtMail2->document()->toRawText();
+  mensaje.replace(QChar::ParagraphSeparator, '\n').replace(QChar::LineSeparator, '\n');
+  for (const auto& [caja, texto, unaLinea] :
+       {std::tuple<const char*, QString, bool>{"Dirección de E-Mail", txtMail0->text(), true},
+        {"Asunto", txtMail1->text(), true},
+        {"Mensaje", mensaje, false}}) {
+    const std::string motivo = NoCabeEnPedido(texto, unaLinea);
+    if (motivo.empty()) continue;
+    ui::dialogs().MsgBox("El campo " + std::string(caja) + " contiene " + motivo + ". Corríjalo antes de enviar.",
+                         ui::vbInformation, kTituloAviso);
+    return;
+  }
   const std::string programa = CarpetaPrograma();
   // The archive as it is on disk (the request used to name it "Archivos.ZIP").
   const std::string archivo = sys::ResolvePath(fg.AgregarBarra(carpetaExportacion_) + "Archivos.zip");
@@ -167,7 +201,7 @@ void frmMailIMaestros::CmdAceptar_Click() {
   const std::string pedido = sys::ResolvePath(programa + "cfgMail.txt");
   try {
     sys::WriteAllLines(pedido, LineasPedido(direccion, txtMail1->text().toStdString(),
-                                            txtMail2->toPlainText().toStdString(), archivo));
+                                            mensaje.toStdString(), archivo));
   } catch (const std::exception& e) {
     ui::dialogs().MsgBox("No se pudo escribir el pedido de correo " + pedido + ": " + e.what(), ui::vbCritical,
                          kTituloAviso);

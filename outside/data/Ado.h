@@ -131,6 +131,9 @@ struct ConnectionTarget {
 // Raises VbError 3709 with a Spanish description when the string names no known provider.
 ConnectionTarget ParseConnectionString(const std::string& adoString, const std::string& user = "",
                                        const std::string& password = "");
+// A value for an ADO-style connection string, brace-quoted when the reader would otherwise
+// change it (";", braces, quotes, white space it trims at the ends); read back, it is `value`.
+std::string QuoteConnectionValue(const std::string& value);
 // The string without its password keys, as ADO shows ConnectionString once open.
 std::string StripPassword(const std::string& adoString);
 

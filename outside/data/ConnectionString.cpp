@@ -75,6 +75,18 @@ std::string Brace(const std::string& v) {
   return out;
 }
 
+}  // namespace
+
+std::string QuoteConnectionValue(const std::string& v) {
+  // Quoted when the reader would otherwise change it: separators, quotes, and any white space
+  // that it trims at the value's ends.
+  auto trimmed = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  bool needs = v.find_first_of(";{}\"'") != std::string::npos || (!v.empty() && (trimmed(v.front()) || trimmed(v.back())));
+  return needs ? Brace(v) : v;
+}
+
+namespace {
+
 // Some drivers take braces literally; values that need none go without them.
 std::string BraceIfNeeded(const std::string& v) {
   bool needs = v.find_first_of(";{}=") != std::string::npos ||
@@ -94,6 +106,9 @@ bool StartsNoCase(const std::string& s, const char* prefix) {
 
 ConnectionTarget ParseConnectionString(const std::string& adoString, const std::string& user,
                                        const std::string& password) {
+  // A driver reads its string up to the first NUL: the login tried would not be the one given.
+  for (const std::string* s : {&adoString, &user, &password})
+    if (s->find('\0') != std::string::npos) Fail("La cadena de conexión contiene un carácter nulo");
   auto pairs = Split(adoString);
   ConnectionTarget t;
   std::string provider = Find(pairs, {"Provider"});
@@ -190,9 +205,7 @@ std::string StripPassword(const std::string& adoString) {
     if (vb::ascii::Equals(p.key, "Pwd") || vb::ascii::Equals(p.key, "Password") ||
         vb::ascii::Equals(p.key, "Jet OLEDB:Database Password"))
       continue;
-    bool needsBraces = p.value.find_first_of(";{}") != std::string::npos ||
-                       (!p.value.empty() && (p.value.front() == ' ' || p.value.back() == ' '));
-    out += p.key + "=" + (needsBraces ? Brace(p.value) : p.value) + ";";
+    out += p.key + "=" + QuoteConnectionValue(p.value) + ";";
   }
   return out;
 }

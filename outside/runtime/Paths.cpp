@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -219,6 +221,54 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   n.erase(0, b);
   if (n.empty()) return f;
   return f == "/" ? "/" + n : f + "/" + n;
+}
+
+int ReplaceFile(const std::string& path, std::string_view bytes, unsigned mode) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string plantilla = JoinPath(folder, ".~" + name + ".XXXXXX");
+  const int fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  int e = 0;
+  for (size_t hecho = 0; e == 0 && hecho < bytes.size();) {
+    const ssize_t w = ::write(fd, bytes.data() + hecho, bytes.size() - hecho);
+    if (w > 0) hecho += static_cast<size_t>(w);
+    else if (w < 0 && errno != EINTR) e = errno;
+    else if (w == 0) e = EIO;
+  }
+  if (e == 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) e = errno;
+  if (e == 0 && ::fsync(fd) != 0) e = errno;
+  if (::close(fd) != 0 && e == 0) e = errno;
+  // rename() replaces the name itself: a link standing there is not followed.
+  if (e == 0 && ::rename(plantilla.c_str(), path.c_str()) != 0) e = errno;
+  if (e != 0) {
+    ::unlink(plantilla.c_str());
+    return e;
+  }
+  // The new name lives in the folder: flushed too, where the file system can.
+  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
+}
+
+std::string SystemErrorText(int errnum) {
+  switch (errnum) {
+    case ENOSPC: return "disco lleno";
+    case EDQUOT: return "cuota de disco agotada";
+    case EFBIG: return "el archivo supera el tamaño permitido";
+    case EACCES:
+    case EPERM: return "permiso denegado";
+    case ENOENT: return "no existe";
+    case ENOTDIR: return "no es una carpeta";
+    case EIO: return "error de entrada/salida";
+    case ENOMEM: return "memoria insuficiente";
+    case EROFS: return "disco de solo lectura";
+    default: return "error del sistema " + std::to_string(errnum) + " (" + std::strerror(errnum) + ")";
+  }
 }
 
 }  // namespace sys

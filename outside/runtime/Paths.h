@@ -27,4 +27,12 @@ bool FolderExists(std::string_view path);
 // Joins a folder and a name with one "/".
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// Writes `bytes` as the whole of the file `path`: into a new file of its own beside it (made
+// with O_EXCL, so never through a link), flushed to the disk, then renamed over `path`. A link
+// standing at `path` is replaced, not followed; when any step fails `path` is as it was and
+// the new file is gone. Returns 0, or the errno of the step that failed.
+int ReplaceFile(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+// A Spanish text for a system error number, for messages ("disco lleno", ...).
+std::string SystemErrorText(int errnum);
+
 }  // namespace sys

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <random>
 
+#include "outside/runtime/Paths.h"
+
 namespace fs = std::filesystem;
 
 namespace zip32 {
@@ -43,19 +45,7 @@ void EstablecerGanchoDisco(GanchoDisco g) { gancho() = std::move(g); }
 
 int PasoDisco(const std::string& paso) { return gancho() ? gancho()(paso) : 0; }
 
-std::string TextoErrorSistema(int numero) {
-  switch (numero) {
-    case ENOSPC: return "disco lleno";
-    case EDQUOT: return "cuota de disco agotada";
-    case EACCES:
-    case EPERM: return "permiso denegado";
-    case ENOENT: return "no existe";
-    case EIO: return "error de entrada/salida";
-    case ENOMEM: return "memoria insuficiente";
-    case EROFS: return "disco de solo lectura";
-    default: return "error del sistema " + std::to_string(numero) + " (" + std::strerror(numero) + ")";
-  }
-}
+std::string TextoErrorSistema(int numero) { return sys::SystemErrorText(numero); }
 
 std::string MarcaAlAzar() {
   static const char kSimbolos[] = "0123456789abcdefghijklmnopqrstuvwxyz";

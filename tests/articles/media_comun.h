@@ -26,8 +26,10 @@ inline bool GuardarFotoGrande(const std::string& ruta, int w, int h) {
   return img.save(QString::fromStdString(ruta), "PNG");
 }
 
-// A PNG whose header claims w by h pixels, with almost no pixels behind it.
-inline bool GuardarCabeceraPng(const std::string& ruta, uint32_t w, uint32_t h) {
+// A PNG whose header claims w by h pixels (of `bits` bits, interlaced or not), with almost no
+// pixels behind it.
+inline bool GuardarCabeceraPng(const std::string& ruta, uint32_t w, uint32_t h, int bits = 8,
+                               bool entrelazada = false) {
   auto crc32 = [](const QByteArray& datos) {
     uint32_t c = 0xFFFFFFFFu;
     for (char ch : datos) {
@@ -49,7 +51,9 @@ inline bool GuardarCabeceraPng(const std::string& ruta, uint32_t w, uint32_t h) 
   QByteArray cabecera;
   be(cabecera, w);
   be(cabecera, h);
-  cabecera.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, no interlace
+  cabecera.append(static_cast<char>(bits));
+  cabecera.append("\x02\x00\x00", 3);  // RGB
+  cabecera.append(static_cast<char>(entrelazada ? 1 : 0));
   trozo("IHDR", cabecera);
   trozo("IDAT", qCompress(QByteArray(64, '\0')).mid(4));  // a zlib stream: qCompress's without its length
   trozo("IEND", QByteArray());

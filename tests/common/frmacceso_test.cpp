@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <random>
+
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,9 +18,12 @@
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
+#include "outside/runtime/Strings.h"
 #include "outside/runtime/TextFile.h"
 #include "tests/db/DbTestUtil.h"
 #include "tests/support/Aplicacion.h"
+#include "tests/support/OracleGrabado.h"
+#include "tests/support/Semilla.h"
 
 namespace {
 
@@ -40,6 +46,8 @@ class FrmAcceso : public ::testing::Test {
     frmAcceso::carpetaEscritorio = dir.path();
   }
   void TearDown() override {
+    frmAcceso::AlMostrar = nullptr;
+    dbHooks().connectionDialog = nullptr;
     frmAcceso::lanzador = nullptr;
     frmAcceso::carpetaEscritorio.clear();
     SetConexionDB(nullptr);
@@ -305,6 +313,253 @@ TEST_F(FrmAcceso, ElProgramaLoRegistraComoDialogoDeConexion) {
   EXPECT_EQ(db.gServidor, "sqlite");
   EXPECT_EQ(db.gDBName, base);
   EXPECT_EQ(db.gUsuario, "juan");
+}
+
+
+// With ORACLE chosen the fifth field is the server as typed (trimmed) with "#" in front,
+// wherever the typed server holds a "#" of its own.
+TEST_F(FrmAcceso, RegistrarOracleGuardaElServidorComoSeTecleo) {
+  soporte::OracleGrabado oracle;
+  sys::WriteAllLines(dir.file("ODBC.exe"), {"#!/bin/sh"});
+  const struct {
+    const char* servidor;
+    const char* nombre;
+    const char* guardado;
+  } casos[] = {{"orcl#1", "ORCL / ORCL#1", "#orcl#1"}, {"srv#", "ORCL / SRV#", "#srv#"},
+               {"Ñorcl#1", "ORCL / ÑORCL#1", "#Ñorcl#1"}, {" ñorcl ", "ORCL / ÑORCL", "#ñorcl"},
+               {"#orcl", "ORCL / #ORCL", "##orcl"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.servidor);
+    std::remove(Bases().c_str());
+    dlg->shown.clear();
+    launched.clear();
+    frmAcceso f;
+    f.CboPlataformaDB->setCurrentIndex(1);
+    f.TxtServidor->setText(QString::fromUtf8(c.servidor));
+    f.TxtDbName->setText("orcl");
+    QTest::mouseClick(f.CmdRegistrar, Qt::LeftButton);
+    ASSERT_TRUE(dlg->shown.empty()) << dlg->shown[0].prompt;
+    auto lines = sys::ReadAllLines(Bases());
+    ASSERT_EQ(lines.size(), 1u);
+    auto campos = CamposBase(lines[0]);
+    EXPECT_EQ(campos[0], c.nombre);
+    EXPECT_EQ(campos[4], c.guardado);
+    EXPECT_EQ(launched.size(), 1u);
+    // Picked later, it connects to that server, on Oracle.
+    ASSERT_TRUE(f.DatosBase(c.nombre));
+    EXPECT_EQ(f.servidorGuardado, c.guardado);
+  }
+}
+
+// Names are upper case in full: the same connection in any letter case, accents included, is
+// one connection, and the database's own login is its name in upper case.
+TEST_F(FrmAcceso, RegistrarPoneEnMayusculasTodasLasLetras) {
+  sys::WriteAllLines(Bases(), {"JOSÉ / SRV,josé,josé," + fg.Codificar("josé") + ",srv"});
+  soporte::OracleGrabado servidor;
+  servidor.tambienSqlServer = true;
+  frmAcceso f;
+  f.TxtServidor->setText("srv");
+  f.TxtDbName->setText("josé");
+  QTest::mouseClick(f.CmdRegistrar, Qt::LeftButton);
+  ASSERT_EQ(dlg->shown.size(), 1u);
+  EXPECT_EQ(dlg->shown[0].prompt, "La conexion que intenta registrar ya existe ");
+  EXPECT_EQ(sys::ReadAllLines(Bases()).size(), 1u);
+  EXPECT_TRUE(servidor.aperturas.empty());
+
+  dlg->shown.clear();
+  f.TxtServidor->setText("sèrv2");
+  f.TxtDbName->setText("ñandú");
+  QTest::mouseClick(f.CmdRegistrar, Qt::LeftButton);
+  ASSERT_TRUE(dlg->shown.empty()) << dlg->shown[0].prompt;
+  auto lines = sys::ReadAllLines(Bases());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(CamposBase(lines[1])[0], "ÑANDÚ / SÈRV2");
+  ASSERT_FALSE(servidor.aperturas.empty());
+  EXPECT_EQ(servidor.aperturas[0].destino.database, "ÑANDÚ");
+  EXPECT_EQ(servidor.aperturas[0].destino.user, "ÑANDÚ");
+}
+
+// A line that cannot be written is said with the routine's error box, and nothing follows:
+// no mail of the system's ODBC tool, no list refreshed from a file that did not change.
+TEST_F(FrmAcceso, UnaEscrituraQueFallaSeDiceYNadaMas) {
+  soporte::OracleGrabado servidor;
+  servidor.tambienSqlServer = true;
+  sys::WriteAllLines(dir.file("ODBC.exe"), {"#!/bin/sh"});
+  ASSERT_EQ(::mkdir(Bases().c_str(), 0700), 0);  // BASES.TXT cannot be opened for writing
+  frmAcceso f;
+  f.TxtServidor->setText("srv");
+  f.TxtDbName->setText("ventas");
+  QTest::mouseClick(f.CmdRegistrar, Qt::LeftButton);
+  ASSERT_EQ(dlg->shown.size(), 1u);
+  EXPECT_EQ(dlg->shown[0].prompt.rfind("SQL Server start failed.  \rSQL-DMO error:  ", 0), 0u) << dlg->shown[0].prompt;
+  EXPECT_TRUE(launched.empty());
+}
+
+// A NUL in a box would cut the string the driver reads: Aceptar and Registrar refuse it,
+// naming the box, and the dialog stays as it was.
+TEST_F(FrmAcceso, UnNuloEnUnaCajaSeRechaza) {
+  using namespace std::string_literals;
+  soporte::OracleGrabado servidor;
+  servidor.tambienSqlServer = true;
+  const QString conNulo = QString::fromStdString("ven\0tas"s);
+  const struct {
+    const char* caja;
+    QLineEdit* frmAcceso::*campo;
+  } cajas[] = {{"Servidor", &frmAcceso::TxtServidor},
+               {"Base de Datos", &frmAcceso::TxtDbName},
+               {"Usuario", &frmAcceso::TxtUserId},
+               {"Contraseña", &frmAcceso::TxtUserPassword},
+               {"Puerto", &frmAcceso::TxtPuerto}};
+  for (const auto& c : cajas) {
+    SCOPED_TRACE(c.caja);
+    for (QPushButton* frmAcceso::*boton : {&frmAcceso::bcAceptar, &frmAcceso::CmdRegistrar}) {
+      dlg->shown.clear();
+      frmAcceso f;
+      f.TxtServidor->setText("srv");
+      f.TxtDbName->setText("ventas");
+      (f.*c.campo)->setText(conNulo);
+      QTest::mouseClick(f.*boton, Qt::LeftButton);
+      ASSERT_EQ(dlg->shown.size(), 1u);
+      EXPECT_EQ(dlg->shown[0].prompt, "El dato ingresado en " + std::string(c.caja) +
+                                          " contiene un caracter nulo, que la conexion no admite. Corrijalo e "
+                                          "intente nuevamente.");
+      EXPECT_EQ(dlg->shown[0].title, "AVISO AL OPERADOR");
+      EXPECT_FALSE(f.Aceptar);
+      EXPECT_NE(f.result(), QDialog::Accepted);
+      EXPECT_EQ((f.*c.campo)->text(), conNulo);
+    }
+  }
+  EXPECT_TRUE(servidor.aperturas.empty());
+  EXPECT_FALSE(sys::FileExists(Bases()));
+}
+
+// Random sequences of an operator on the dialog (typing, pasting, picking and registering
+// connections, choosing the platform, Return, Esc, the buttons): after each, the registered
+// line is exactly the boxes' texts and, when accepted, the driver gets exactly the boxes'
+// values; what cannot be kept so is refused with a message.
+TEST_F(FrmAcceso, PropiedadLoQueSeTecleaEsLoQueSeUsa) {
+  const unsigned semilla = soporte::Semilla();
+  SCOPED_TRACE(soporte::TextoSemilla(semilla));
+  std::mt19937 g(semilla);
+  soporte::OracleGrabado servidor;
+  servidor.tambienSqlServer = true;
+  RegistrarDialogoConexion();
+  const std::vector<QString> letras = {"a", "Z", "ñ", "É", "é", "ß", " ", ";", "=", "{", "}", "\"", "'",
+                                       "#", ",", ":", "Ł", "€", "0", "x"};
+  const std::vector<QString> bordes = {"\t", "\r", "\n", QString(QChar(0)), " ", "\r\n", ""};
+  auto texto = [&](size_t max) {
+    QString s;
+    for (size_t n = g() % (max + 1); n > 0; --n) s += letras[g() % letras.size()];
+    return s;
+  };
+  auto pegado = [&] { return bordes[g() % bordes.size()] + texto(6) + bordes[g() % bordes.size()]; };
+  auto conNulo = [](const frmAcceso& f) {
+    for (QLineEdit* t : {f.TxtServidor, f.TxtDbName, f.TxtUserId, f.TxtUserPassword, f.TxtPuerto})
+      if (t->text().contains(QChar(0))) return true;
+    return false;
+  };
+  auto S = [](QLineEdit* t) { return t->text().toStdString(); };
+
+  bool aceptado = false;
+  ConnectionRequest visto;
+  int registrados = 0, abiertos = 0;
+  frmAcceso::AlMostrar = [&](frmAcceso& f) {
+    f.show();
+    QLineEdit* cajas[] = {f.TxtServidor, f.TxtDbName, f.TxtUserId, f.TxtUserPassword};
+    for (int paso = static_cast<int>(g() % 8); paso >= 0; --paso) {
+      QLineEdit* caja = cajas[g() % 4];
+      switch (g() % 7) {
+        case 0:
+        case 1:
+          caja->setFocus();
+          // Key by key, as typed (keyClicks takes ASCII only).
+          for (QChar c : texto(5)) QTest::sendKeyEvent(QTest::Click, caja, Qt::Key_unknown, QString(c), Qt::NoModifier);
+          break;
+        case 2:
+        case 3:
+          QApplication::clipboard()->setText(pegado());
+          if (g() % 2) caja->selectAll();
+          QTest::keyClick(caja, Qt::Key_V, Qt::ControlModifier);
+          break;
+        case 4:
+          if (f.lstBases->count() > 0) f.lstBases->setCurrentRow(static_cast<int>(g() % f.lstBases->count()));
+          break;
+        case 5:
+          f.CboPlataformaDB->setCurrentIndex(static_cast<int>(g() % 2));
+          break;
+        default: {
+          const size_t mensajes = dlg->shown.size();
+          const size_t antes = sys::FileExists(Bases()) ? sys::ReadAllLines(Bases()).size() : 0;
+          const std::string srv = vb::Trim(S(f.TxtServidor)), db = vb::Trim(S(f.TxtDbName));
+          const std::string puerto = vb::Trim(S(f.TxtPuerto));
+          const bool oracle = f.CboPlataformaDB->currentIndex() > 0;
+          QTest::mouseClick(f.CmdRegistrar, Qt::LeftButton);
+          const size_t despues = sys::FileExists(Bases()) ? sys::ReadAllLines(Bases()).size() : 0;
+          if (dlg->shown.size() > mensajes) {
+            EXPECT_EQ(despues, antes) << dlg->shown.back().prompt;
+            break;
+          }
+          ASSERT_EQ(despues, antes + 1);
+          ++registrados;
+          std::string parte = vb::UCase(srv);
+          if (size_t c = parte.find(':'); c != std::string::npos) parte = parte.substr(0, c);
+          std::string guardado = oracle ? "#" + srv : srv;
+          if (!oracle && srv.find(':') == std::string::npos && !puerto.empty() && puerto != "1433")
+            guardado += ":" + puerto;
+          EXPECT_EQ(sys::ReadAllLines(Bases()).back(), vb::UCase(db) + " / " + parte + "," + db + "," + db + "," +
+                                                           vb::Trim(fg.Codificar(db)) + "," + guardado);
+        }
+      }
+    }
+    // The operator ends it: Return, Aceptar, Esc or Cancelar.
+    visto = {S(f.TxtServidor), S(f.TxtDbName), S(f.TxtUserId), S(f.TxtUserPassword), "", f.CboPlataformaDB->currentIndex()};
+    const size_t mensajes = dlg->shown.size();
+    const int fin = static_cast<int>(g() % 4);
+    if (fin == 0) QTest::keyClick(f.TxtDbName, Qt::Key_Return);
+    else if (fin == 1) QTest::mouseClick(f.bcAceptar, Qt::LeftButton);
+    else if (fin == 2) QTest::keyClick(&f, Qt::Key_Escape);
+    else QTest::mouseClick(f.bcCancelar, Qt::LeftButton);
+    if (fin < 2 && conNulo(f)) {
+      EXPECT_EQ(dlg->shown.size(), mensajes + 1);
+      EXPECT_FALSE(f.Aceptar);
+      QTest::mouseClick(f.bcCancelar, Qt::LeftButton);
+    }
+    aceptado = f.Aceptar;
+    servidor.aperturas.clear();
+  };
+
+  for (int i = 0; i < 300 && !HasFailure(); ++i) {
+    SCOPED_TRACE("secuencia " + std::to_string(i));
+    DB_Dll d;
+    d.gServidor = "srv";
+    d.gDBName = "ventas";
+    d.OpenServerADODB(true, ado::adUseClient, "", false, false);
+    if (!aceptado) {
+      EXPECT_FALSE(d.gOpenFlag);
+      EXPECT_TRUE(servidor.aperturas.empty());
+      continue;
+    }
+    const bool oracle = visto.Plataforma > 0 || visto.Servidor.find('#') != std::string::npos;
+    if (servidor.aperturas.empty()) {
+      // Only a server the SQL Server mapping cannot read (blank, or a port that is no number).
+      EXPECT_FALSE(oracle);
+      EXPECT_TRUE(vb::ascii::TrimSpace(visto.Servidor).empty() || visto.Servidor.find_first_of(",:") != std::string::npos)
+          << visto.Servidor;
+      continue;
+    }
+    ++abiertos;
+    const ado::ConnectionTarget& t = servidor.aperturas.back().destino;
+    EXPECT_EQ(t.provider, oracle ? ado::Provider::Oracle : ado::Provider::SqlServer);
+    EXPECT_EQ(t.database, visto.DBName);
+    EXPECT_EQ(t.user, visto.Usuario);
+    if (!visto.PassWord.empty()) {
+      std::string llaves = "{";
+      for (char c : visto.PassWord) llaves += c == '}' ? std::string("}}") : std::string(1, c);
+      EXPECT_NE(t.odbcString.find("PWD=" + llaves + "};"), std::string::npos);
+    }
+  }
+  EXPECT_GT(abiertos, 0);
+  EXPECT_GT(registrados, 0);
 }
 
 }  // namespace

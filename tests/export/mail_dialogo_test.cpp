@@ -1,16 +1,22 @@
 // The mail dialog: the request file cfgMail.txt byte for byte, the mail program started from
 // the program folder with an argument list, the filed copy of the archive, and the checks that
 // keep the dialog open.
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "export/frmMailIMaestros.h"
+#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Strings.h"
 #include "tests/export/BaseExport.h"
+#include "tests/support/Semilla.h"
 #include "tests/support/SupresionesLsan.h"
 
 namespace prueba_envio {
@@ -174,6 +180,112 @@ TEST_F(MailDialogo, ElProgramaDeCorreoArrancaConSusArgumentos) {
   for (int i = 0; i < 600 && LeerArchivo(salida).find("qira") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(LeerArchivo(salida), carpeta_ + "/cfgMail.txt\n;qira@\n");
+}
+
+
+// What the request cannot carry as the dialog shows it (a NUL, a letter outside Windows-1252,
+// a line break in a one-line box) is refused at Aceptar with a message naming the box; no
+// request is written and the mail program is not started.
+TEST_F(MailDialogo, LoQueElPedidoNoPuedeLlevarSeRechazaNombrandoLaCaja) {
+  using namespace std::string_literals;
+  struct Caso {
+    int caja;
+    std::string texto;
+    std::string mensaje;
+  } casos[] = {
+      {0, "ead\0cola@x.test"s, "El campo Dirección de E-Mail contiene un caracter nulo. Corríjalo antes de enviar."},
+      {1, "Env\0io"s, "El campo Asunto contiene un caracter nulo. Corríjalo antes de enviar."},
+      {2, "uno\ndo\0s"s, "El campo Mensaje contiene un caracter nulo. Corríjalo antes de enviar."},
+      {0, "αβ@x.test", "El campo Dirección de E-Mail contiene el caracter \"α\" (U+03B1), que el programa de "
+                       "correo no puede recibir. Corríjalo antes de enviar."},
+      {1, "Łódź", "El campo Asunto contiene el caracter \"Ł\" (U+0141), que el programa de correo no puede "
+                  "recibir. Corríjalo antes de enviar."},
+      {1, "a\u2028b", "El campo Asunto contiene el caracter \"\u2028\" (U+2028), que el programa de correo no "
+                      "puede recibir. Corríjalo antes de enviar."},
+      {2, "Ωmega", "El campo Mensaje contiene el caracter \"Ω\" (U+03A9), que el programa de correo no puede "
+                   "recibir. Corríjalo antes de enviar."},
+      {0, "a@x.test\nb@y.test", "El campo Dirección de E-Mail contiene un salto de linea. Corríjalo antes de enviar."},
+      {1, "uno\rdos", "El campo Asunto contiene un salto de linea. Corríjalo antes de enviar."},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.mensaje);
+    dialogos_->shown.clear();
+    auto d = Dialogo();
+    const QString texto = QString::fromStdString(c.texto);
+    if (c.caja == 0) d->txtMail0->setText(texto);
+    if (c.caja == 1) d->txtMail1->setText(texto);
+    if (c.caja == 2) d->txtMail2->setPlainText(texto);
+    d->CmdAceptar_Click();
+    ASSERT_EQ(dialogos_->shown.size(), 1u);
+    EXPECT_EQ(dialogos_->shown[0].prompt, c.mensaje);
+    EXPECT_EQ(dialogos_->shown[0].title, "Aviso al Usuario");
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_FALSE(std::filesystem::exists(carpeta_ + "/cfgMail.txt"));
+    EXPECT_TRUE(programa_.empty());
+  }
+}
+
+// Random operators on the dialog: typed and pasted texts with NUL, tabs and line breaks at the
+// ends, accents in either case, letters outside Windows-1252. After Aceptar the request holds
+// exactly what the dialog showed, or a message was shown and nothing was written.
+TEST_F(MailDialogo, PropiedadElPedidoEsLoQueMuestraElDialogo) {
+  const unsigned semilla = soporte::Semilla();
+  SCOPED_TRACE(soporte::TextoSemilla(semilla));
+  std::mt19937 g(semilla);
+  const std::vector<QString> letras = {"a", "Z", "ñ", "Ñ", "é", "É", "ü", "@", ".", " ", "€", "ß", "x",
+                                       "\t", "Ł", "α", QString(QChar(0x2028)), "ÿ", "Ÿ", "="};
+  const std::vector<QString> bordes = {"\t", "\r", "\n", QString(QChar(0)), " ", "\r\n", "", ""};
+  auto texto = [&](size_t max) {
+    QString s;
+    for (size_t n = g() % (max + 1); n > 0; --n) s += letras[g() % letras.size()];
+    return s;
+  };
+  int enviados = 0;
+  for (int i = 0; i < 200 && !HasFailure(); ++i) {
+    SCOPED_TRACE("secuencia " + std::to_string(i));
+    std::filesystem::remove(carpeta_ + "/cfgMail.txt");
+    dialogos_->shown.clear();
+    programa_.clear();
+    auto d = Dialogo();
+    d->show();
+    QWidget* cajas[] = {d->txtMail0, d->txtMail1, d->txtMail2};
+    for (int paso = static_cast<int>(g() % 6); paso >= 0; --paso) {
+      QWidget* caja = cajas[g() % 3];
+      caja->setFocus();
+      if (g() % 2) {
+        for (QChar c : texto(6))
+          if (c != '\t') QTest::sendKeyEvent(QTest::Click, caja, Qt::Key_unknown, QString(c), Qt::NoModifier);
+      } else {
+        QApplication::clipboard()->setText(bordes[g() % bordes.size()] + texto(6) + bordes[g() % bordes.size()]);
+        if (g() % 2) QTest::keyClick(caja, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(caja, Qt::Key_V, Qt::ControlModifier);
+      }
+    }
+    // What the dialog shows: the boxes' texts, the message's lines as its document holds them.
+    const std::string direccion = d->txtMail0->text().toStdString();
+    const std::string asunto = d->txtMail1->text().toStdString();
+    QString bruto = d->txtMail2->document()->toRawText();
+    bruto.replace(QChar::ParagraphSeparator, '\n').replace(QChar::LineSeparator, '\n');
+    const std::string mensaje = bruto.toStdString();
+    QTest::mouseClick(d->CmdAceptar, Qt::LeftButton);
+    const std::string archivo = carpeta_ + "/cfgMail.txt";
+    if (!dialogos_->shown.empty()) {
+      EXPECT_EQ(dialogos_->shown.size(), 1u);
+      EXPECT_FALSE(std::filesystem::exists(archivo));
+      EXPECT_TRUE(programa_.empty());
+      EXPECT_NE(d->result(), QDialog::Accepted);
+      continue;
+    }
+    ++enviados;
+    std::string esperado;
+    for (const std::string& l : envio::frmMailIMaestros::LineasPedido(direccion, asunto, mensaje, envio_ + "/Archivos.zip"))
+      esperado += l + "\r\n";
+    const std::string bytes = LeerArchivo(archivo);
+    EXPECT_EQ(bytes.find('\0'), std::string::npos);
+    EXPECT_EQ(sys::FromCp1252(bytes), esperado);
+    EXPECT_EQ(LeerArchivo(archivo).rfind("DESTINATARIO=" + sys::ToCp1252(vb::Trim(direccion)) + "\r\n", 0), 0u);
+  }
+  EXPECT_GT(enviados, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,35 @@ class PathsTest : public ::testing::Test {
     sys::SetProgramFolder("");
   }
 };
+
+// The whole file under a new name, renamed into place: a link standing at the name is
+// replaced and its target left alone; a failure leaves the file as it was and nothing beside it.
+TEST_F(PathsTest, ReplaceFileReplacesALinkAndKeepsTheFileOnFailure) {
+  const std::string dir = root + "/Datos";
+  std::ofstream(dir + "/ajeno.txt") << "del operador";
+  fs::create_symlink(dir + "/ajeno.txt", dir + "/foto.jpg");
+  ASSERT_EQ(sys::ReplaceFile(dir + "/foto.jpg", "nueva"), 0);
+  EXPECT_FALSE(fs::is_symlink(dir + "/foto.jpg"));
+  auto leer = [](const std::string& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(leer(dir + "/foto.jpg"), "nueva");
+  EXPECT_EQ(leer(dir + "/ajeno.txt"), "del operador");
+  EXPECT_EQ(fs::status(dir + "/foto.jpg").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+
+  // A name that cannot take a file (a folder there): the error, and nothing left behind.
+  fs::create_directories(dir + "/ocupado");
+  std::ofstream(dir + "/ocupado/x") << "x";
+  EXPECT_NE(sys::ReplaceFile(dir + "/ocupado", "y"), 0);
+  EXPECT_TRUE(fs::is_directory(dir + "/ocupado"));
+  EXPECT_EQ(sys::ReplaceFile(dir + "/no-existe/foto.jpg", "y"), ENOENT);
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << e.path();
+  EXPECT_EQ(sys::SystemErrorText(ENOSPC), "disco lleno");
+  EXPECT_EQ(sys::SystemErrorText(EFBIG), "el archivo supera el tamaño permitido");
+}
 
 }  // namespace
 

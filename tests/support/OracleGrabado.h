@@ -2,7 +2,8 @@
 // on the Oracle provider gets an engine that records each text it is handed (and the count the
 // ODBC provider sends before a streamed selection) and answers without rows, or with the one
 // value the test gives. What a test then
-// reads is exactly what an Oracle server would have been sent.
+// reads is exactly what an Oracle server would have been sent. It also keeps what each open was
+// handed (the mapped connection target and the password), and can stand in for SQL Server too.
 #pragma once
 #include <functional>
 #include <memory>
@@ -15,13 +16,22 @@
 
 namespace soporte {
 
+// What one open was handed.
+struct Apertura {
+  ado::ConnectionTarget destino;
+  std::string password;
+};
+
 class MotorOracleGrabador final : public ado::detail::Driver {
  public:
   using Respuesta = std::function<std::optional<std::string>(const std::string& sql)>;
-  MotorOracleGrabador(std::vector<std::string>& textos, const Respuesta& respuesta)
-      : textos_(textos), respuesta_(respuesta) {}
-  ado::Provider provider() const override { return ado::Provider::Oracle; }
-  void open(const ado::ConnectionTarget&, const std::string&, int) override {}
+  MotorOracleGrabador(std::vector<std::string>& textos, const Respuesta& respuesta,
+                      std::vector<Apertura>* aperturas = nullptr, ado::Provider proveedor = ado::Provider::Oracle)
+      : textos_(textos), respuesta_(respuesta), aperturas_(aperturas), proveedor_(proveedor) {}
+  ado::Provider provider() const override { return proveedor_; }
+  void open(const ado::ConnectionTarget& destino, const std::string& password, int) override {
+    if (aperturas_) aperturas_->push_back({destino, password});
+  }
   void close() override { ++generation_; }
   std::unique_ptr<ado::detail::Cursor> execute(const std::string& sql, const std::vector<vb::Variant>&, int,
                                                bool) override {
@@ -77,14 +87,16 @@ class MotorOracleGrabador final : public ado::detail::Driver {
   };
   std::vector<std::string>& textos_;
   Respuesta respuesta_;
+  std::vector<Apertura>* aperturas_;
+  ado::Provider proveedor_;
 };
 
 class OracleGrabado {
  public:
   OracleGrabado() {
     ado::SetDriverFactory([this](ado::Provider p) -> std::shared_ptr<ado::detail::Driver> {
-      if (p != ado::Provider::Oracle) return nullptr;
-      return std::make_shared<MotorOracleGrabador>(textos, respuesta);
+      if (p != ado::Provider::Oracle && !(tambienSqlServer && p == ado::Provider::SqlServer)) return nullptr;
+      return std::make_shared<MotorOracleGrabador>(textos, respuesta, &aperturas, p);
     });
   }
   ~OracleGrabado() { ado::SetDriverFactory(nullptr); }
@@ -95,6 +107,10 @@ class OracleGrabado {
   std::vector<std::string> textos;
   // The answer to a statement (one row, one text column); nullopt: no rows.
   MotorOracleGrabador::Respuesta respuesta;
+  // Every open, in order.
+  std::vector<Apertura> aperturas;
+  // SQL Server connections get the same stand-in (they open whatever their login).
+  bool tambienSqlServer = false;
 };
 
 }  // namespace soporte
