@@ -1695,4 +1695,23 @@ std::vector<std::string> TranslateBatch(std::string_view sqlServerText) {
   return out;
 }
 
+std::vector<std::string> RealLiterals(std::string_view text) {
+  std::vector<std::string> out;
+  // Most statements hold no such number: no token list for them.
+  if (text.find_first_of(".eE") == std::string_view::npos) {
+    size_t run = 0;
+    bool largo = false;
+    for (char c : text) {
+      run = IsDigit(c) ? run + 1 : 0;
+      if (run > 18) largo = true;
+    }
+    if (!largo) return out;
+  }
+  for (const Token& t : Tokenize(text)) {
+    if (t.kind != Tk::Number || t.text.size() < 2 || t.text[1] == 'x' || t.text[1] == 'X') continue;
+    if (t.text.find_first_of(".eE") != std::string::npos || t.text.size() > 18) out.push_back(t.text);
+  }
+  return out;
+}
+
 }  // namespace ado::sqlite
