@@ -455,6 +455,14 @@ double RoundToInteger(double d) { return std::nearbyint(d); }  // default mode: 
 // ---------------------------------------------------------------------------------------
 // Currency
 
+double Currency::toDouble() const {
+  // Below 2^53 the integer is exact and one division rounds once; above, the integer itself
+  // would be rounded first: the exact text is read instead.
+  constexpr int64_t kExacto = int64_t{1} << 53;
+  if (scaled > -kExacto && scaled < kExacto) return static_cast<double>(scaled) / 10000.0;
+  return ToDouble(CurrencyNum(*this));
+}
+
 Currency Currency::fromDouble(double d) {
   if (!std::isfinite(d)) throw VbError::of(6);
   // Below 10^10 fifteen significant digits still reach the fifth decimal: an amount is read

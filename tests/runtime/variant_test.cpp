@@ -198,6 +198,19 @@ TEST_F(VariantTest, CurrencyFromDoubleMatchesTheRuleOnRandomDoubles) {
   }
 }
 
+// A currency value becomes the double nearest to it, at every magnitude.
+TEST_F(VariantTest, CurrencyToDoubleIsTheNearestDouble) {
+  EXPECT_EQ(Currency::fromScaled(INT64_MAX).toDouble(), 922337203685477.5807);
+  EXPECT_EQ(Currency::fromScaled(-9007199254740993).toDouble(), -900719925474.0993);
+  const unsigned semilla = soporte::Semilla(3207);
+  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA la cambia)");
+  std::mt19937_64 g(semilla);
+  for (int i = 0; i < 20000; ++i) {
+    const int64_t v = soporte::ImporteAleatorio(g);
+    ASSERT_EQ(Currency::fromScaled(v).toDouble(), std::strtod(soporte::TextoExacto(v).c_str(), nullptr)) << v;
+  }
+}
+
 TEST_F(VariantTest, DecimalRangeScaleAndOverflow) {
   struct Case { const char* in; const char* text; int scale; };
   const Case cases[] = {
