@@ -157,6 +157,21 @@ std::optional<vb::Currency> LeerImporte(const std::string& dataField, const std:
   return v;
 }
 
+std::string ErrorImporteGuardable(const std::string& dataField, const std::string& texto, vb::Currency importe,
+                                  int cifras) {
+  if (cifras <= 0 || importe.scaled % 10000 == 0 || vb::EqualsText(vb::Trim(dataField), "Utl_P1")) return {};
+  int64_t m = importe.scaled;
+  while (m % 10 == 0) m /= 10;
+  int significativas = 0;
+  for (; m != 0; m /= 10) ++significativas;
+  if (significativas <= cifras) return {};
+  const CajaImporte* c = CajaDe(dataField);
+  return "El importe ingresado en " + std::string(c ? c->nombre : dataField.c_str()) + " (\"" + texto +
+         "\") tiene más de " + std::to_string(cifras) +
+         " cifras significativas: la base de datos no lo guarda exacto. Ingrese a lo sumo " +
+         std::to_string(cifras) + " cifras (las enteras son siempre exactas)";
+}
+
 std::string ErrorAlicuota(vb::Currency tasa, const EsAlicuotaFn& esAlicuotaIva) {
   if (tasa.scaled == 0) return std::string();
   if (tasa.scaled < 0 || tasa > vb::Currency::fromScaled(1000000))
@@ -221,6 +236,7 @@ bool GuardadoArticulos::VerificarCampos(int& posicion) {
     std::string mensaje;
     if (EsCajaDeImporte(c.dataField)) {
       const std::optional<vb::Currency> v = LeerImporte(c.dataField, c.texto, mensaje);
+      if (v) mensaje = ErrorImporteGuardable(c.dataField, c.texto, *v, ado::ExactDigits(ConexionDB().gCnn.provider()));
       if (v && vb::EqualsText(vb::Trim(c.dataField), "TasaIVA") && !vb::Trim(c.texto).empty())
         mensaje = ErrorAlicuota(*v, servicios_.esAlicuotaIva);
     } else if (vb::EqualsText(vb::Trim(c.dataField), "CuentaProveedor")) {

@@ -79,6 +79,11 @@ bool EsCajaDeImporte(const std::string& dataField);
 // text is no amount under the regional settings. Blank is 0; error 6 beyond the range.
 std::optional<vb::Currency> LeerImporte(const std::string& dataField, const std::string& texto,
                                         std::string& mensaje);
+// An amount written by a save that the engine would not keep exactly (more than `cifras`
+// significant digits in a number that is not whole; 0: every amount is kept): the refusal
+// naming the box and the limit, "" when it is kept. The margin is never written.
+std::string ErrorImporteGuardable(const std::string& dataField, const std::string& texto, vb::Currency importe,
+                                  int cifras);
 // The VAT rate's rule: "" when accepted (0 always is).
 std::string ErrorAlicuota(vb::Currency tasa, const EsAlicuotaFn& esAlicuotaIva);
 // The supplier account's rule on the typed text: "" when blank or when it names a supplier or

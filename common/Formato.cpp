@@ -11,6 +11,7 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <system_error>
 #include <unistd.h>
 
@@ -130,6 +131,20 @@ bool CopiarArchivo(const std::string& origen, const std::string& destino) {
   }
 }
 
+namespace {
+// n rounded half to even to a multiple of paso; error 6 when that leaves the currency range.
+int64_t RedondearPar(int64_t n, int64_t paso) {
+  const __int128 q0 = n / paso, r = n % paso;
+  __int128 q = q0;
+  const __int128 doble = 2 * (r < 0 ? -r : r);
+  if (doble > paso || (doble == paso && (q0 & 1))) q += n < 0 ? -1 : 1;
+  const __int128 res = q * paso;
+  if (res > std::numeric_limits<int64_t>::max() || res < std::numeric_limits<int64_t>::min())
+    throw vb::VbError::of(6);
+  return static_cast<int64_t>(res);
+}
+}  // namespace
+
 vb::Variant FmtMoneda(const std::string& valor, const vb::Variant& decimales, bool separadorMiles) {
   int d = decimales.toInt();
   if (d == -3) return vb::Variant(valor);
@@ -144,7 +159,13 @@ vb::Variant FmtMoneda(const std::string& valor, const vb::Variant& decimales, bo
   d = std::min(d, kMaximoDecimalesMoneda);
   std::string patron = separadorMiles ? "###,###,###,###0." : "############0.";
   patron += std::string(static_cast<size_t>(d), '0');
-  double v = vb::RoundHalfEven(gFunciones().ValorMoneda(valor).toDouble(), d);
+  // Rounded on the currency value itself: a double would lose digits above 2^53.
+  vb::Currency v = gFunciones().ValorMoneda(valor);
+  if (d < 4) {
+    int64_t paso = 1;
+    for (int i = d; i < 4; ++i) paso *= 10;
+    v = vb::Currency::fromScaled(RedondearPar(v.scaled, paso));
+  }
   std::string r = vb::FormatNumber(v, patron);
   if (d == 0 && !r.empty() && (r.back() == '.' || r.back() == ',')) r.pop_back();
   return vb::Variant(r);

@@ -893,6 +893,8 @@ void Connection::Close() {
 
 int Connection::State() const { return open_ ? adStateOpen : adStateClosed; }
 
+int ExactDigits(Provider p) { return p == Provider::Sqlite ? 15 : 0; }
+
 Provider Connection::provider() const { return open_ && driver_ ? driver_->provider() : Provider::None; }
 
 std::string Connection::engineText(const std::string& sql, int options) const {

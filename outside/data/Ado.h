@@ -50,6 +50,10 @@ enum NativeError : long { nativeDuplicateKey = 2627, nativeReference = 547, nati
 
 // Odbc: any other ODBC driver named in the string (MSDASQL); its SQL runs as written.
 enum class Provider { None, SqlServer, Oracle, Sqlite, Odbc };
+// Significant digits an engine keeps of a number that is not whole: the embedded engine stores
+// such a number as a double (15 digits, and refuses a statement that needs more); 0 for the
+// servers, which keep every digit of a currency value.
+int ExactDigits(Provider p);
 
 // Ours, not ADO's: an option of Execute and Recordset::Open saying that the text is already
 // written in the engine's own dialect, so an Oracle connection sends it as it is.

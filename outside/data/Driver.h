@@ -132,6 +132,13 @@ bool ParseDouble(std::string_view text, double& out);
 std::string DoubleText(double d);
 vb::Variant IntegerVariant(int64_t v);  // Long when it fits, else Double
 
+// Whether the embedded engine gives a number literal back as written when it stores it in a
+// numeric column: it keeps integers that fit 64 bits, and of anything else a double, read back
+// by its fifteen-digit text. `d` receives the double.
+bool SqliteKeepsNumber(std::string_view literal, double& d);
+// The Spanish refusal of such a number, for the errors collection.
+Error NumberNotKeptError(std::string_view literal);
+
 // Value read from the engine (integer, real, text) converted to what the column's ADO type holds.
 vb::Variant FromInteger(int64_t v, const Column& col);
 vb::Variant FromReal(double v, const Column& col);

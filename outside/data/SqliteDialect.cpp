@@ -1695,4 +1695,24 @@ std::vector<std::string> TranslateBatch(std::string_view sqlServerText) {
   return out;
 }
 
+std::vector<std::string> RealLiterals(std::string_view text) {
+  std::vector<std::string> out;
+  // Most statements hold no such number (a digit next to a point or an exponent, or a run of
+  // more than 18 digits): no token list for them.
+  bool quizas = false;
+  size_t run = 0;
+  for (size_t i = 0; i < text.size() && !quizas; ++i) {
+    const char c = text[i];
+    run = IsDigit(c) ? run + 1 : 0;
+    const char sig = i + 1 < text.size() ? text[i + 1] : '\0';
+    quizas = run > 18 || (run > 0 && (sig == '.' || sig == 'e' || sig == 'E')) || (c == '.' && IsDigit(sig));
+  }
+  if (!quizas) return out;
+  for (const Token& t : Tokenize(text)) {
+    if (t.kind != Tk::Number || t.text.size() < 2 || t.text[1] == 'x' || t.text[1] == 'X') continue;
+    if (t.text.find_first_of(".eE") != std::string::npos || t.text.size() > 18) out.push_back(t.text);
+  }
+  return out;
+}
+
 }  // namespace ado::sqlite

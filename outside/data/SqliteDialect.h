@@ -18,6 +18,10 @@ inline constexpr const char* kCollation = "SQLSERVER_CI";
 // SET NOCOUNT, IF NOT EXISTS guards, ...) into the SQLite statements to run, in order.
 std::vector<std::string> TranslateBatch(std::string_view sqlServerText);
 
+// The number literals of a text (outside quotes, comments and names) the engine would read
+// as a double: those with a point or an exponent, and integers too long for 64 bits.
+std::vector<std::string> RealLiterals(std::string_view text);
+
 // Registers the collation and the SQL Server functions (getdate, len, charindex, left,
 // right, space, replicate, ...) on a connection.
 void RegisterSqlServerCompat(sqlite3* db);

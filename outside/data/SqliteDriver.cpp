@@ -149,6 +149,13 @@ class ArmedDeadline {
   bool armed_ = false;
 };
 
+// Refuses a number the engine would not give back as written; `d` receives its double.
+void CheckKept(const std::string& literal, double* d = nullptr) {
+  double v = 0;
+  if (!SqliteKeepsNumber(literal, v)) throw DriverError(NumberNotKeptError(literal));
+  if (d) *d = v;
+}
+
 void Bind(sqlite3* db, sqlite3_stmt* st, int index, const vb::Variant& v) {
   int rc = SQLITE_OK;
   const auto& s = v.storage();
@@ -160,13 +167,34 @@ void Bind(sqlite3* db, sqlite3_stmt* st, int index, const vb::Variant& v) {
     case 5: rc = sqlite3_bind_double(st, index, *v.get<double>()); break;
     case 6: {
       auto c = *v.get<vb::Currency>();
-      if (c.scaled % 10000 == 0) rc = sqlite3_bind_int64(st, index, c.scaled / 10000);
-      else rc = sqlite3_bind_double(st, index, c.toDouble());
+      if (c.scaled % 10000 == 0) {
+        rc = sqlite3_bind_int64(st, index, c.scaled / 10000);
+      } else {
+        // The nearest double of the exact text, bound as such: the engine reads no text.
+        double d = 0;
+        CheckKept(CurrencyText(c), &d);
+        rc = sqlite3_bind_double(st, index, d);
+      }
       break;
     }
     case 7: {
-      std::string t = DecimalText(*v.get<vb::Decimal>());
-      rc = sqlite3_bind_text(st, index, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+      const vb::Decimal& dec = *v.get<vb::Decimal>();
+      std::string t = DecimalText(dec);
+      double d = 0;
+      int64_t entero = 0;
+      vb::Decimal sinCeros = dec;
+      while (sinCeros.scale > 0 && sinCeros.magnitude % 10 == 0) {
+        sinCeros.magnitude /= 10;
+        --sinCeros.scale;
+      }
+      if (sinCeros.scale == 0 && ParseInt64(DecimalText(sinCeros), entero)) {
+        // A whole number the text's zeros would turn into a double.
+        if (sinCeros.magnitude >= 1000000000000000ull) rc = sqlite3_bind_int64(st, index, entero);
+        else rc = sqlite3_bind_text(st, index, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+      } else {
+        CheckKept(t, &d);
+        rc = sqlite3_bind_text(st, index, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+      }
       break;
     }
     case 8: {
@@ -337,6 +365,8 @@ class SqliteDriver final : public Driver {
   const std::vector<std::string>& translate(const std::string& sql) {
     auto it = translations_.find(sql);
     if (it != translations_.end()) return it->second;
+    // Before anything runs (and never cached): a number the engine would store as another.
+    for (const std::string& literal : ado::sqlite::RealLiterals(sql)) CheckKept(literal);
     if (translations_.size() >= kTranslationCache) translations_.clear();
     return translations_.emplace(sql, ado::sqlite::TranslateBatch(sql)).first->second;
   }

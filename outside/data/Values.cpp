@@ -53,6 +53,151 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 
 const int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
 
+int DaysInMonth(int y, int m) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
+  return kDays[m - 1];
+}
+
+// A plain number text ("-12.50e3") as its significant digits and the place of the point
+// (value = 0.digits * 10^point); false when the text is no such number.
+struct Digits {
+  bool negative = false;
+  bool integerSyntax = false;  // no point, no exponent
+  std::string digits;          // no leading or trailing zeros; empty for zero
+  long point = 0;
+};
+
+bool SignificantDigits(std::string_view text, Digits& out) {
+  const std::string_view t = TrimView(text);
+  out = Digits{};
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) out.negative = t[i++] == '-';
+  long intLen = 0;
+  bool dot = false, any = false, hasExp = false;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      out.digits += c;
+      if (!dot) ++intLen;
+      any = true;
+    } else if (c == '.' && !dot) {
+      dot = true;
+    } else {
+      break;
+    }
+  }
+  if (!any) return false;
+  long exponent = 0;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    hasExp = true;
+    ++i;
+    bool eneg = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) eneg = t[i++] == '-';
+    const size_t start = i;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+      if (exponent < 100000) exponent = exponent * 10 + (t[i] - '0');
+    if (i == start) return false;
+    if (eneg) exponent = -exponent;
+  }
+  if (i != t.size()) return false;
+  out.integerSyntax = !dot && !hasExp;
+  const size_t lead = out.digits.find_first_not_of('0');
+  if (lead == std::string::npos) {
+    out.digits.clear();
+    return true;
+  }
+  out.digits.erase(0, lead);
+  intLen -= static_cast<long>(lead);
+  while (out.digits.back() == '0') out.digits.pop_back();
+  out.point = intLen + exponent;
+  return true;
+}
+
+bool SameNumber(const Digits& a, const Digits& b) {
+  if (a.digits.empty() || b.digits.empty()) return a.digits.empty() && b.digits.empty();
+  return a.negative == b.negative && a.digits == b.digits && a.point == b.point;
+}
+
+// The shortest text that reads back as the same double.
+std::string ShortestText(double d) {
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d);
+  return std::string(buf, r.ptr);
+}
+
+// True when the fifteen-digit text of `v` reads back as `v` or as a next double: the engine's
+// own reading of a decimal text may be one unit off in its last binary digit.
+bool FifteenDigitsHold(double v, const std::string& t15) {
+  double p = 0;
+  if (!ParseDouble(t15, p)) return false;
+  return p == v || p == std::nextafter(v, HUGE_VAL) || p == std::nextafter(v, -HUGE_VAL);
+}
+
+// True when v has at most `scale` decimals exactly (its binary fraction ends within them).
+bool ExactAtScale(double v, int scale) {
+  if (scale < 0 || scale > 28) return false;
+  int e = 0;
+  const double f = std::frexp(std::fabs(v), &e);
+  const auto m = static_cast<uint64_t>(std::ldexp(f, 53));
+  const int shift = 53 - e;  // v = m / 2^shift
+  if (shift <= 0) return true;
+  const int zeros = m == 0 ? 64 : __builtin_ctzll(m);
+  // m / 2^shift has at most `scale` decimals when 2^(shift - zeros) divides 10^scale.
+  return shift - zeros <= scale;
+}
+
+// The exact decimal text of a double (at most 1074 decimals; amounts have a few).
+std::string ExactText(double v) {
+  char buf[1100];
+  std::snprintf(buf, sizeof buf, "%.60f", v);
+  std::string t(buf);
+  while (!t.empty() && t.back() == '0') t.pop_back();
+  if (!t.empty() && t.back() == '.') t.pop_back();
+  return t;
+}
+
+// Rounds a decimal half to even to at most `scale` decimals.
+vb::Decimal RoundToScale(vb::Decimal d, int scale) {
+  if (scale < 0 || d.scale <= scale) return d;
+  unsigned __int128 div = 1;
+  for (int s = d.scale; s > scale; --s) div *= 10;
+  unsigned __int128 q = d.magnitude / div;
+  const unsigned __int128 r = d.magnitude % div;
+  if (r * 2 > div || (r * 2 == div && (q & 1))) ++q;
+  d.magnitude = q;
+  d.scale = scale;
+  if (d.magnitude == 0) d.negative = false;
+  return d;
+}
+
+// Below this the fifteen-digit text of a real still reaches a column's decimals.
+double EverydayLimit(int scale) {
+  static constexpr double kPow10[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  return kPow10[15 - std::clamp(scale, 0, 15)];
+}
+
+// The decimal a stored real stands for, in a column of `scale` decimals, from where its
+// fifteen-digit text no longer carries that many decimals. A number written with up to fifteen
+// significant digits is read back by its fifteen-digit text; one written with more (the
+// embedded engine keeps only those that are their double's shortest text) by its shortest
+// text, rounded to the column's decimals.
+bool LargeRealToDecimal(double v, int scale, vb::Decimal& out) {
+  const std::string t15 = DoubleText(v);
+  if (FifteenDigitsHold(v, t15)) {
+    if (!ParseDecimalText(t15, out)) return false;
+  } else if (ExactAtScale(v, scale)) {
+    // A real that is itself an amount of the column (arithmetic of halves and quarters).
+    if (!ParseDecimalText(ExactText(v), out)) return false;
+  } else {
+    if (!ParseDecimalText(ShortestText(v), out)) return false;
+    out = RoundToScale(out, scale);
+  }
+  out = DecimalWithScale(out, scale);
+  return true;
+}
+
 }  // namespace
 
 bool ClassifyDeclaredType(const std::string& declType, Column& col) {
@@ -327,7 +472,8 @@ bool ParseIsoDate(std::string_view text, vb::Date& out) {
   } else {
     return false;
   }
-  if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+  // A day the month does not have is no date: it would roll over into the next month.
+  if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
   if (p < t.size()) {
     if (t[p] != ' ' && t[p] != 'T') return false;
     ++p;
@@ -377,11 +523,24 @@ vb::Variant FromInteger(int64_t v, const Column& col) {
 vb::Variant FromReal(double v, const Column& col) {
   switch (col.type) {
     case adBoolean: return vb::Variant(v != 0.0);
-    case adCurrency:
-      if (std::fabs(v) >= 9.2e14) return vb::Variant(v);
-      return vb::Variant(vb::Currency{std::llround(v * 10000.0)});
+    case adCurrency: {
+      if (std::fabs(v) < EverydayLimit(4)) return vb::Variant(vb::Currency{std::llround(v * 10000.0)});
+      // Beyond, v * 10^4 is no longer exact in a double.
+      vb::Decimal d;
+      if (!std::isfinite(v) || !LargeRealToDecimal(v, 4, d) || d.scale != 4 ||
+          d.magnitude > static_cast<unsigned __int128>(INT64_MAX))
+        return vb::Variant(v);
+      const auto m = static_cast<int64_t>(d.magnitude);
+      return vb::Variant(vb::Currency{d.negative ? -m : m});
+    }
     case adNumeric:
     case adDecimal: {
+      if (std::isfinite(v) && std::fabs(v) >= EverydayLimit(col.scale)) {
+        // v * 10^scale would no longer be exact in a double.
+        vb::Decimal d;
+        if (LargeRealToDecimal(v, col.scale, d)) return vb::Variant(d);
+        return vb::Variant(v);
+      }
       // Most stored amounts are exact at the column's scale: no text round trip then.
       static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
       if (col.scale >= 0 && col.scale <= 10 && std::fabs(v) < 1e15) {
@@ -511,7 +670,16 @@ bool CoerceToColumn(const vb::Variant& in, const Column& col, vb::Variant& out) 
       if (auto p = in.get<vb::Currency>()) { out = *p; return true; }
       if (auto p = in.get<double>()) {
         if (!(std::fabs(*p) < 9.2e14)) return false;
-        out = vb::Variant(vb::Currency{std::llround(*p * 10000.0)});
+        if (std::fabs(*p) < EverydayLimit(4)) {
+          out = vb::Variant(vb::Currency{std::llround(*p * 10000.0)});
+          return true;
+        }
+        // *p * 10^4 would not be exact: the conversion that keeps every decimal.
+        try {
+          out = vb::Variant(vb::Currency::fromDouble(*p));
+        } catch (...) {
+          return false;
+        }
         return true;
       }
       auto t = asText();
@@ -566,6 +734,30 @@ bool CoerceToColumn(const vb::Variant& in, const Column& col, vb::Variant& out) 
 
 void RefuseNul(std::string_view sql, std::string source) {
   if (HoldsNul(sql)) throw DriverError(MakeError(adErrSyntax, kSentenciaConNulo, std::move(source), "42000", 0));
+}
+
+bool SqliteKeepsNumber(std::string_view literal, double& d) {
+  Digits n;
+  d = 0;
+  if (!SignificantDigits(literal, n)) return true;  // no number: not ours to judge
+  if (n.integerSyntax) {
+    int64_t i;
+    if (ParseInt64(literal, i)) return true;
+  }
+  if (n.digits.empty()) return true;
+  if (n.digits.size() > 15 || !ParseDouble(literal, d)) return false;
+  // Fifteen digits or fewer, unless the double lies outside its normal range (an overflow, an
+  // underflow, a subnormal that lost digits).
+  Digits shortest;
+  return SignificantDigits(ShortestText(d), shortest) && SameNumber(n, shortest);
+}
+
+Error NumberNotKeptError(std::string_view literal) {
+  return MakeError(adErrSyntax,
+                   "El número " + std::string(literal) +
+                       " tiene más cifras de las que la base de datos guarda exactas (hasta 15 cifras "
+                       "significativas): la sentencia no se ejecutó",
+                   "SQLite", "22003", 8115);
 }
 
 Error MakeError(long number, std::string description, std::string source, std::string sqlState,

@@ -327,7 +327,12 @@ std::string Group(const std::string& digits, char sep) {
 
 }  // namespace
 
-std::string FormatNumber(double v, std::string_view pattern) {
+namespace {
+
+// A number laid out with a pattern. `digits` gives the integer and fraction digits of the
+// magnitude (times 100 for a percent) at `maxFrac` decimals; false when it is not finite.
+template <class Digits, class General>
+std::string FormatWith(bool negative, bool zero, std::string_view pattern, Digits&& digits, General&& general) {
   const sys::Regional& reg = sys::Regional::current();
   if (EqualsText(pattern, "Fixed")) pattern = "0.00";
   else if (EqualsText(pattern, "Standard")) pattern = "#,##0.00";
@@ -345,29 +350,23 @@ std::string FormatNumber(double v, std::string_view pattern) {
       }
     }
   }
-  if (!std::isfinite(v)) return v != v ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
-  bool negative = v < 0;
   std::string chosen = sections[0];
   bool signInSection = false;
   if (negative && sections.size() >= 2 && !sections[1].empty()) {
     chosen = sections[1];
     signInSection = true;
   }
-  if (v == 0 && sections.size() >= 3 && !sections[2].empty()) chosen = sections[2];
-  if (chosen.empty() && pattern.empty()) {
-    // No pattern: the general number text.
-    return Variant(v).toString();
-  }
+  if (zero && sections.size() >= 3 && !sections[2].empty()) chosen = sections[2];
+  // No pattern: the general number text.
+  if (chosen.empty() && pattern.empty()) return general();
   const NumberSection s = ParseSection(chosen);
-  double x = s.percent ? v * 100.0 : v;
   std::string ip, fp;
-  DecimalDigits(x, s.maxFrac, ip, fp);
+  if (!digits(s.percent, s.maxFrac, ip, fp)) return std::string();
   while (static_cast<int>(fp.size()) > s.minFrac && !fp.empty() && fp.back() == '0') fp.pop_back();
   if (static_cast<int>(ip.size()) < s.minInt) ip.insert(0, static_cast<size_t>(s.minInt) - ip.size(), '0');
   const bool allZero = ip.find_first_not_of('0') == std::string::npos &&
                        fp.find_first_not_of('0') == std::string::npos;
   if (s.grouping) ip = Group(ip, reg.thousands);
-  if (!std::isfinite(x)) return v != v ? "NaN" : (x > 0 ? "Infinity" : "-Infinity");
   std::string out = s.prefix;
   if (negative && !signInSection && !allZero) out.insert(0, "-");
   out += ip;
@@ -378,6 +377,56 @@ std::string FormatNumber(double v, std::string_view pattern) {
   }
   out += s.suffix;
   return out;
+}
+
+}  // namespace
+
+std::string FormatNumber(double v, std::string_view pattern) {
+  if (!std::isfinite(v)) return v != v ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
+  std::string infinito;
+  std::string out = FormatWith(
+      v < 0, v == 0, pattern,
+      [&](bool percent, int maxFrac, std::string& ip, std::string& fp) {
+        const double x = percent ? v * 100.0 : v;
+        if (!std::isfinite(x)) {
+          infinito = x > 0 ? "Infinity" : "-Infinity";
+          return false;
+        }
+        DecimalDigits(x, maxFrac, ip, fp);
+        return true;
+      },
+      [&] { return Variant(v).toString(); });
+  return infinito.empty() ? out : infinito;
+}
+
+std::string FormatNumber(Currency c, std::string_view pattern) {
+  const bool negative = c.scaled < 0;
+  using u128 = unsigned __int128;
+  const u128 mag = negative ? static_cast<u128>(-(c.scaled + 1)) + 1 : static_cast<u128>(c.scaled);
+  return FormatWith(
+      negative, c.scaled == 0, pattern,
+      [&](bool percent, int maxFrac, std::string& ip, std::string& fp) {
+        // The exact digits at four decimals (two for a percent), rounded half away from zero
+        // when the pattern shows fewer, as the double's text is.
+        const int scale = percent ? 2 : 4;
+        u128 m = mag;
+        int have = scale;
+        if (have > maxFrac) {
+          u128 div = 1;
+          for (; have > maxFrac; --have) div *= 10;
+          m = m / div + (m % div * 2 >= div ? 1 : 0);
+        }
+        std::string all;
+        for (u128 w = m; w; w /= 10) all.insert(all.begin(), static_cast<char>('0' + static_cast<int>(w % 10)));
+        if (static_cast<int>(all.size()) < have + 1) all.insert(0, static_cast<size_t>(have + 1) - all.size(), '0');
+        ip = all.substr(0, all.size() - static_cast<size_t>(have));
+        fp = all.substr(all.size() - static_cast<size_t>(have));
+        fp.append(static_cast<size_t>(maxFrac - have), '0');
+        const size_t nz = ip.find_first_not_of('0');
+        ip = nz == std::string::npos ? "" : ip.substr(nz);
+        return true;
+      },
+      [&] { return Variant(c).toString(); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -538,8 +587,13 @@ void AppendFormatDate(std::string& out, const Date& d, std::string_view pattern)
         else out += kMonthNames[mo - 1];
         break;
       case 'y':
-        if (t.count <= 2) AppendTwo(out, y % 100);
-        else AppendNumber(out, y);
+        if (t.count <= 2) {
+          AppendTwo(out, y % 100);
+        } else {
+          // Always four digits: 0026 read as 26 would pass for 1926 or 2026.
+          if (y >= 0 && y < 1000) out.append(y < 10 ? 3 : y < 100 ? 2 : 1, '0');
+          AppendNumber(out, y);
+        }
         break;
       case 'h': {
         int h = hh;

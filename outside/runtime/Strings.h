@@ -49,6 +49,9 @@ void RegisterSecret(std::string_view value);
 void ForgetSecrets();
 // Format of a number with a VB pattern ("0", "0.00", "#,##0.00", "00000") under Regional.
 std::string FormatNumber(double v, std::string_view pattern);
+// The same for a currency value, from its exact digits (a double would lose them above 2^53).
+struct Currency;
+std::string FormatNumber(Currency c, std::string_view pattern);
 // VB Format of a date with a VB pattern ("dd/mm/yyyy", "hh:mm:ss", "dd/mm/yy hh:mm", "yyyymmdd").
 struct Date;
 std::string FormatDate(const Date& d, std::string_view pattern);

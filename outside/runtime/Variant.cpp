@@ -455,10 +455,33 @@ double RoundToInteger(double d) { return std::nearbyint(d); }  // default mode: 
 // ---------------------------------------------------------------------------------------
 // Currency
 
+double Currency::toDouble() const {
+  // Below 2^53 the integer is exact and one division rounds once; above, the integer itself
+  // would be rounded first: the exact text is read instead.
+  constexpr int64_t kExacto = int64_t{1} << 53;
+  if (scaled > -kExacto && scaled < kExacto) return static_cast<double>(scaled) / 10000.0;
+  return ToDouble(CurrencyNum(*this));
+}
+
 Currency Currency::fromDouble(double d) {
-  // Through the 15-digit decimal text, so 1.00015 is a true half and goes to 1.0002.
   if (!std::isfinite(d)) throw VbError::of(6);
-  return CurrencyFromNum(FromDoubleText(d));
+  // Below 10^10 fifteen significant digits still reach the fifth decimal: an amount is read
+  // from that text, so a typed tie stays a tie (1.00015 goes to 1.0002, as it always did).
+  if (std::fabs(d) < 1e10) return CurrencyFromNum(FromDoubleText(d));
+  // Above, fifteen digits would drop decimals: the double's own value, rounded half to even at
+  // the fourth decimal, exactly (d = m * 2^e, with m below 2^53).
+  int e = 0;
+  const double frac = std::frexp(std::fabs(d), &e);
+  const u128 m = static_cast<u128>(static_cast<uint64_t>(std::ldexp(frac, 53)));
+  e -= 53;
+  if (e >= 0) throw VbError::of(6);  // 2^53 and more: far beyond the range
+  const u128 n = m * 10000;
+  const int shift = -e;
+  u128 q = n >> shift;
+  const u128 r = n - (q << shift);
+  const u128 half = static_cast<u128>(1) << (shift - 1);
+  if (r > half || (r == half && (q & 1))) ++q;
+  return Currency{CheckedInt64(q, d < 0)};
 }
 
 Currency operator+(Currency a, Currency b) {

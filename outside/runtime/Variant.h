@@ -25,7 +25,7 @@ struct Currency {
   int64_t scaled = 0;
   static Currency fromScaled(int64_t s) { return Currency{s}; }
   static Currency fromDouble(double d);   // halves to even at 4 decimals; error 6 on overflow
-  double toDouble() const { return static_cast<double>(scaled) / 10000.0; }
+  double toDouble() const;  // the nearest double
   std::string toText(char decimalSep = '.') const;  // shortest exact text, no thousands separator
   friend bool operator==(Currency a, Currency b) { return a.scaled == b.scaled; }
   friend auto operator<=>(Currency a, Currency b) { return a.scaled <=> b.scaled; }

@@ -9,7 +9,12 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <algorithm>
+#include <random>
+
+#include "db/DB_Dll.h"
 #include "tests/articles/form_base.h"
+#include "tests/support/Importes.h"
 
 namespace {
 
@@ -94,6 +99,18 @@ class Importes : public formart::BaseRegional {
     EXPECT_TRUE(Form().isVisible());
     EXPECT_EQ(Tablas(), antes);
   }
+  // Article 101 shown in a new form; with its margin set to 0 a cost derives nothing.
+  void AbrirConMargenCero(bool margenCero = true) {
+    form_.reset();
+    Abrir(false);
+    if (margenCero) Validar("Utl_P1", "0");
+    dialogos_->shown.clear();
+  }
+  void Validar(const char* campo, const std::string& teclas) {
+    Escribir(campo, teclas);
+    QTest::keyClick(Caja(campo), Qt::Key_Return);
+  }
+  static char Dec() { return Ingles() ? '.' : ','; }
   static std::string NoEsNumero(const std::string& caja, const std::string& texto) {
     return "El valor ingresado en " + caja + " no es un numero valido: \"" + texto + "\"";
   }
@@ -218,6 +235,143 @@ TEST_P(Importes, GrabacionFallidaNoEscribeNada) {
       EXPECT_EQ(Tablas(), antes);
       EXPECT_EQ(Form().Descripcion("IdRubro")->Text(), kBebidas);  // the operator's values stay
     }
+  }
+}
+
+// ---- Amounts of any size: what F2 stores is what the box showed, read back the same when
+// the article is shown again, or F2 refuses it naming the box and the engine's limit.
+
+// Article 101 back to its cost and price.
+void ReponerArticulo(const std::string& base) {
+  formart::Ejecutar(base, "UPDATE V_MA_ARTICULOS SET COSTO = 80, PRECIO1 = 121 WHERE IDARTICULO = '" + Id("101") +
+                              "'; UPDATE V_MA_PRECIOS SET PRECIO1 = 121 WHERE IDLISTA = '   1'");
+}
+
+// The stored amounts as the program reads them: cost, article price, list price.
+std::string GuardadoExacto() {
+  auto t = [](const std::string& sql) { return ConexionDB().gCnn.Execute(sql)->Fields(0L).Value().text(); };
+  return t("SELECT COSTO FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("101") + "'") + "|" +
+         t("SELECT PRECIO1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("101") + "'") + "|" +
+         t("SELECT PRECIO1 FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND IDARTICULO = '" + Id("101") + "'");
+}
+
+// More than fifteen significant digits in an amount that is not whole: the embedded engine
+// would keep a double of it.
+bool Largo(int64_t v) {
+  if (v % 10000 == 0) return false;
+  while (v % 10 == 0) v /= 10;
+  return std::to_string(v < 0 ? -(v + 1) : v).size() > 15;
+}
+
+// The refusal F2 shows for such an amount in a box.
+std::string Rechazo(const std::string& caja, const std::string& texto) {
+  return "El importe ingresado en " + caja + " (\"" + texto +
+         "\") tiene más de 15 cifras significativas: la base de datos no lo guarda exacto. Ingrese a lo sumo 15 "
+         "cifras (las enteras son siempre exactas)";
+}
+
+TEST_P(Importes, ImportesLargosSeRechazanNombrandoLaCajaYElLimite) {
+  const std::string enteros = "92233720368276", texto = enteros + Dec() + "1254";
+  for (const char* campo : {"Precio", "Costo"}) {
+    SCOPED_TRACE(campo);
+    ReponerArticulo(base_);
+    AbrirConMargenCero();
+    const std::string antes = GuardadoExacto();
+    Validar(campo, texto);
+    Grabar();
+    EXPECT_EQ(Mensajes(),
+              (std::vector<std::string>{Rechazo(std::string(campo) == "Precio" ? "Precio de venta" : "Costo", texto)}));
+    EXPECT_EQ(GuardadoExacto(), antes);
+  }
+  // Fifteen digits, and a whole amount of any size, are kept.
+  ReponerArticulo(base_);
+  AbrirConMargenCero();
+  Validar("Costo", "9223372036827" + std::string(1, Dec()) + "12");
+  Validar("Precio", "922337203685477");
+  Grabar();
+  EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+  EXPECT_EQ(GuardadoExacto(), "9223372036827" + std::string(1, Dec()) + "12|922337203685477|922337203685477");
+}
+
+// Random costs and prices over the whole currency range, typed, saved with F2 and shown again.
+TEST_P(Importes, LoTecleadoSeGuardaYSeVuelveAVerIgual) {
+  const unsigned semilla = soporte::Semilla(Ingles() ? 3212 : 3211);
+  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA la cambia)");
+  std::mt19937_64 g(semilla);
+  for (int i = 0; i < 24; ++i) {
+    const int64_t costo = soporte::ImporteAleatorio(g), precio = soporte::ImporteAleatorio(g);
+    const std::string tCosto = soporte::TextoCorto(costo, Dec()), tPrecio = soporte::TextoCorto(precio, Dec());
+    SCOPED_TRACE(tCosto + " / " + tPrecio);
+    ReponerArticulo(base_);
+    AbrirConMargenCero();
+    const std::string antes = GuardadoExacto();
+    Validar("Costo", tCosto);
+    Validar("Precio", tPrecio);
+    ASSERT_EQ(Caja("Costo")->Text(), tCosto);
+    ASSERT_EQ(Caja("Precio")->Text(), tPrecio);
+    dialogos_->shown.clear();
+    Grabar();
+    if (Largo(costo) || Largo(precio)) {
+      ASSERT_EQ(Mensajes().size(), 1u);
+      EXPECT_NE(Mensajes()[0].find("15 cifras significativas"), std::string::npos) << Mensajes()[0];
+      EXPECT_EQ(GuardadoExacto(), antes);
+      continue;
+    }
+    ASSERT_TRUE(Mensajes().empty()) << Mensajes()[0];
+    ASSERT_EQ(GuardadoExacto(), tCosto + "|" + tPrecio + "|" + tPrecio);
+    AbrirConMargenCero(false);
+    EXPECT_EQ(Caja("Costo")->Text(), tCosto);
+    EXPECT_EQ(Caja("Precio")->Text(), tPrecio);
+  }
+}
+
+// A price derived from cost and margin (VAT added: the master prices carry it), against the
+// rules: margin times cost exact at four decimals, as a double divided by 100, back to currency
+// (ties to even at the fourth decimal); the rate applied in doubles; shown rounded half to even
+// at the configured two decimals.
+TEST_P(Importes, ElPrecioDerivadoSigueLaReglaEnTodoElRango) {
+  const unsigned semilla = soporte::Semilla(Ingles() ? 3214 : 3213);
+  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA la cambia)");
+  std::mt19937_64 g(semilla);
+  auto doble = [](__int128 v) { return std::strtod(soporte::TextoExacto(static_cast<int64_t>(v)).c_str(), nullptr); };
+  ReponerArticulo(base_);
+  AbrirConMargenCero();
+  // Twelve integer digits keep their fourth decimal (fifteen digits would have dropped it).
+  Validar("Costo", "67605069142" + std::string(1, Dec()) + "9");
+  Validar("Utl_P1", "57");
+  EXPECT_EQ(Caja("Precio")->Text(), "128429349850" + std::string(1, Dec()) + "77");
+  EXPECT_EQ(Form().PrecioActual.scaled, 1284293498507671);
+  for (int i = 0; i < 60; ++i) {
+    // A margin up to 500% and a cost for which margin times cost and the price stay in the
+    // currency range (beyond it the form derives nothing: error 6).
+    const int64_t margen = 1 + static_cast<int64_t>(g() % 5000000);
+    const double tope = std::min(9e22 / static_cast<double>(margen),
+                                 7e18 / ((1.0 + static_cast<double>(margen) / 1e6) * 1.21));
+    int64_t costo = soporte::ImporteAleatorio(g) % 1000000000000000000;
+    if (costo < 0) costo = -costo;
+    costo %= static_cast<int64_t>(tope);
+    const std::string tCosto = soporte::TextoCorto(costo, Dec()), tMargen = soporte::TextoCorto(margen, Dec());
+    SCOPED_TRACE(tCosto + " / " + tMargen);
+    // The rules, on exact integers and decimal texts.
+    // Margin times cost: scaled by 10^8, exact, then rounded to four decimals.
+    const __int128 p8 = static_cast<__int128>(costo) * margen;
+    std::string d8;
+    for (unsigned __int128 m = static_cast<unsigned __int128>(p8); m; m /= 10)
+      d8.insert(d8.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+    while (d8.size() < 9) d8.insert(d8.begin(), '0');
+    const __int128 producto = *soporte::RedondeoPar(d8.substr(0, d8.size() - 8) + "." + d8.substr(d8.size() - 8), 4);
+    const __int128 recargo = *soporte::MonedaDeDouble(doble(producto) / 100.0);
+    const __int128 neto = costo + recargo;
+    const __int128 precio = *soporte::MonedaDeDouble((21.0 / 100.0 + 1.0) * doble(neto));
+    const auto centavos = *soporte::RedondeoPar(soporte::TextoExacto(static_cast<int64_t>(precio)), 2);
+    std::string esperado = soporte::TextoExacto(static_cast<int64_t>(centavos * 100), Dec());
+    esperado.resize(esperado.size() - 2);
+    if (esperado.rfind("-0", 0) == 0 && centavos == 0) esperado.erase(0, 1);
+    Validar("Utl_P1", "0");
+    Validar("Costo", tCosto);
+    Validar("Utl_P1", tMargen);
+    ASSERT_EQ(Caja("Precio")->Text(), esperado);
+    ASSERT_TRUE(Mensajes().empty()) << Mensajes()[0];
   }
 }
 

@@ -6,11 +6,15 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "BaseDePrueba.h"
 #include "common/Formato.h"
 #include "common/Sesion.h"
 #include "outside/runtime/Regional.h"
+#include "outside/runtime/Strings.h"
+#include "tests/support/Importes.h"
+#include "tests/support/RegionalIngles.h"
 #include "tests/support/SupresionesLsan.h"
 
 namespace {
@@ -114,6 +118,62 @@ TEST(FmtMoneda, LosDecimalesNoPasanDeLosDeUnImporte) {
   struct rusage despues {};
   ::getrusage(RUSAGE_SELF, &despues);
   EXPECT_LT(despues.ru_maxrss - antes.ru_maxrss, 32 * 1024) << "peak grew by " << despues.ru_maxrss - antes.ru_maxrss << " kB";
+  CerrarSesion();
+}
+
+// The rounding is made on the currency value itself: exact at every magnitude, and the same
+// text as always for amounts of up to fifteen digits, in both regional settings.
+TEST(FmtMoneda, ExactoEnTodoElRango) {
+  NuevaSesion();
+  gCfg().gCantidadDecimales = "2";
+  sys::Regional::set(sys::Regional{});
+  EXPECT_EQ(FmtMoneda("464304548335269,1234", vb::Variant(int16_t(-1)), false).text(), "464304548335269,12");
+  EXPECT_EQ(FmtMoneda("922337203685477,5807", vb::Variant(int16_t(4)), true).text(), "922.337.203.685.477,5807");
+  EXPECT_EQ(FmtMoneda("-922337203685476,5", vb::Variant(int16_t(-2)), false).text(), "-922337203685476");
+  EXPECT_EQ(FmtMoneda("92233720368,12345", vb::Variant(int16_t(-1)), false).text(), "92233720368,12");
+  const unsigned semilla = soporte::Semilla(3205);
+  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA la cambia)");
+  std::mt19937_64 g(semilla);
+  for (const bool ingles : {false, true}) {
+    sys::Regional::set(ingles ? soporte::RegionalIngles() : sys::Regional{});
+    const char dec = ingles ? '.' : ',';
+    for (int i = 0; i < 4000; ++i) {
+      const int64_t v = soporte::ImporteAleatorio(g);
+      const int d = static_cast<int>(g() % 8) - 2;  // -2 none, -1 the setting, 0 the locale (2), 1 .. 5
+      const std::string texto = soporte::TextoCorto(v, dec);
+      SCOPED_TRACE(texto + " d=" + std::to_string(d));
+      std::string r;
+      try {
+        r = FmtMoneda(texto, vb::Variant(int16_t(d)), false).text();
+      } catch (const vb::VbError& e) {
+        r = "error " + std::to_string(e.number());
+      }
+      // The reference: the exact text rounded half to even at the decimals shown.
+      // -1: CantidadDecimales; never more than the four decimals an amount holds
+      const int n = std::min(d == -2 ? 0 : (d == 0 || d == -1) ? 2 : d, 4);
+      const auto q = soporte::RedondeoPar(soporte::TextoExacto(v), n);
+      __int128 escalado = *q;
+      const bool neg = escalado < 0;
+      unsigned __int128 m = neg ? static_cast<unsigned __int128>(-escalado) : static_cast<unsigned __int128>(escalado);
+      std::string dig;
+      for (; m; m /= 10) dig.insert(dig.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+      while (dig.size() < static_cast<size_t>(n) + 1) dig.insert(dig.begin(), '0');
+      std::string esperado = (neg ? "-" : "") + dig.substr(0, dig.size() - static_cast<size_t>(n));
+      if (n > 0) esperado += dec + dig.substr(dig.size() - static_cast<size_t>(n));
+      __int128 a4 = *q;
+      for (int k = n; k < 4; ++k) a4 *= 10;
+      if (a4 > INT64_MAX || a4 < INT64_MIN) esperado = "error 6";  // rounded past the currency's end
+      ASSERT_EQ(r, esperado);
+      // Up to fifteen digits, the text the double gave.
+      if (v > -1000000000000000 && v < 1000000000000000 && d != 0) {
+        std::string patron = "############0." + std::string(static_cast<size_t>(n), '0');
+        std::string antes = vb::FormatNumber(vb::RoundHalfEven(static_cast<double>(v) / 10000.0, n), patron);
+        if (n == 0 && !antes.empty() && (antes.back() == '.' || antes.back() == ',')) antes.pop_back();
+        ASSERT_EQ(r, antes);
+      }
+    }
+  }
+  sys::Regional::set(sys::Regional{});
   CerrarSesion();
 }
 

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 
 #include "outside/data/Ado.h"
 #include "outside/data/SqliteDialect.h"
+#include "tests/support/Importes.h"
 
 namespace {
 
@@ -29,21 +31,24 @@ long ErrorNumber(const std::function<void()>& f) {
   return 0;
 }
 
+// SQL run on the file through the engine itself, as another program would write it.
+void Crudo(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  sqlite3_close(db);
+}
+
 class SqliteProvider : public testing::Test {
  protected:
   void SetUp() override {
     path_ = (std::filesystem::temp_directory_path() / ("velomar_sqlite_" + std::to_string(::getpid()) + ".db")).string();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE T (ID INTEGER PRIMARY KEY, CODIGO VARCHAR(10) NOT NULL UNIQUE, N INTEGER);"
-                           "INSERT INTO T VALUES (1, 'a', 10), (2, 'b', 20), (3, 'c', 30);"
-                           "CREATE TABLE MIL (X INTEGER);"
-                           "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 1000) "
-                           "INSERT INTO MIL SELECT X FROM C;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    Crudo(path_,
+          "CREATE TABLE T (ID INTEGER PRIMARY KEY, CODIGO VARCHAR(10) NOT NULL UNIQUE, N INTEGER);"
+          "INSERT INTO T VALUES (1, 'a', 10), (2, 'b', 20), (3, 'c', 30);"
+          "CREATE TABLE MIL (X INTEGER);"
+          "WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C WHERE X < 1000) "
+          "INSERT INTO MIL SELECT X FROM C;");
     cn_.Open("PROVIDER=SQLITE;Data Source=" + path_);
   }
   void TearDown() override {
@@ -213,6 +218,142 @@ TEST_F(SqliteProvider, RowChangedSinceReadIsNotFound) {
   rs.Fields("N").SetValue(Variant(int32_t{1}));
   EXPECT_EQ(ErrorNumber([&] { rs.Update(); }), ado::adErrRowNotFound);
   rs.CancelUpdate();
+}
+
+// ------------------------------------------------------------------ amounts and dates kept whole
+
+class Exactos : public SqliteProvider {
+ protected:
+  void SetUp() override {
+    SqliteProvider::SetUp();
+    // No refusal on this road.
+    Crudo(path_,
+          "CREATE TABLE IMP (ID INTEGER PRIMARY KEY, D DECIMAL(18,4), M MONEY, F FLOAT, FE DATETIME);"
+          "INSERT INTO IMP VALUES (1, 9223372036854.5, 9223372036854.5, NULL, '2026-02-30T10:00:00');"
+          "INSERT INTO IMP VALUES (2, 51384046136113.2, 51384046136113.2, NULL, '2025-02-29');"
+          "INSERT INTO IMP VALUES (3, 4503599627370.0625, 4503599627370.0625, NULL, '2026-04-31');"
+          "INSERT INTO IMP VALUES (4, 12.5, 12.5, NULL, '2024-02-29');"
+          "INSERT INTO IMP VALUES (5, 0.4690370549, 0.4690370549, NULL, '0026-01-15');"
+          "INSERT INTO IMP VALUES (6, 549755813888.123, 549755813888.123, NULL,'0999-06-15T08:00:00');");
+  }
+  // The row's column as the program reads it: the exact text of a Decimal or a Currency, or
+  // the text of anything else.
+  std::string Leido(int id, const char* columna) {
+    auto rs = cn_.Execute(std::string("SELECT ") + columna + " FROM IMP WHERE ID = " + std::to_string(id));
+    const Variant v = rs->Fields(0L).Value();
+    if (auto d = v.get<vb::Decimal>()) return d->toText();
+    if (auto c = v.get<vb::Currency>()) return c->toText();
+    if (v.isNull()) return "NULL";
+    return "(" + std::to_string(v.varType()) + ") " + v.toString();
+  }
+  // The Spanish refusal of a number the engine would change, and nothing run.
+  void EsperarRechazo(const std::string& sql, const std::string& numero,
+                      const std::vector<Variant>& params = {}) {
+    const std::string antes = Leido(1, "D") + "|" + Leido(1, "M") + "|" + std::to_string(scalar("SELECT COUNT(*) FROM IMP"));
+    EXPECT_EQ(ErrorNumber([&] { cn_.Execute(sql, nullptr, params); }), ado::adErrSyntax) << sql;
+    ASSERT_EQ(cn_.errors().Count(), 1);
+    EXPECT_EQ(cn_.errors().Item(0).Description,
+              "El número " + numero +
+                  " tiene más cifras de las que la base de datos guarda exactas (hasta 15 cifras significativas): "
+                  "la sentencia no se ejecutó");
+    EXPECT_EQ(cn_.errors().Item(0).NativeError, 8115);
+    if (cn_.TransactionLevel() > 0) cn_.RollbackTrans();
+    EXPECT_EQ(Leido(1, "D") + "|" + Leido(1, "M") + "|" + std::to_string(scalar("SELECT COUNT(*) FROM IMP")), antes);
+  }
+};
+
+// A real is read as the amount it was written as, at any magnitude: v * 10^4 is no longer
+// exact in a double above 2^53.
+TEST_F(Exactos, StoredRealsReadBackAsTheAmountsWritten) {
+  const std::pair<int, const char*> casos[] = {
+      {1, "9223372036854.5"}, {2, "51384046136113.2"}, {3, "4503599627370.0625"}, {4, "12.5"},
+      {5, "0.4690370549"},  // the engine reads this one a unit off in its last binary digit
+      {6, "549755813888.123"},
+  };
+  for (const auto& [id, texto] : casos) {
+    EXPECT_EQ(Leido(id, "D"), texto) << id;
+    if (id != 5) {
+      EXPECT_EQ(Leido(id, "M"), texto) << id;
+    }
+  }
+  EXPECT_EQ(Leido(5, "M"), "0.469");  // a currency value holds four decimals
+}
+
+// A day the month does not have is no date: the text comes back as it stands, never as the
+// next month's date; years below 1000 are dates like any other.
+TEST_F(Exactos, ImpossibleDaysStayTextAndSmallYearsAreDates) {
+  EXPECT_EQ(Leido(1, "FE"), "(8) 2026-02-30T10:00:00");
+  EXPECT_EQ(Leido(2, "FE"), "(8) 2025-02-29");
+  EXPECT_EQ(Leido(3, "FE"), "(8) 2026-04-31");
+  EXPECT_EQ(Leido(4, "FE"), "(7) 29/02/2024");
+  EXPECT_EQ(Leido(5, "FE"), "(7) 15/01/0026");
+  EXPECT_EQ(Leido(6, "FE"), "(7) 15/06/0999 08:00:00");
+}
+
+// The engine keeps a double of a number that is not whole: a statement that would store
+// another number than its text says is refused before any of it runs.
+TEST_F(Exactos, NumbersTheEngineWouldChangeAreRefusedBeforeAnythingRuns) {
+  EsperarRechazo("BEGIN TRAN\nUPDATE IMP SET D = 1 WHERE ID = 1\nINSERT INTO IMP (ID, D) VALUES (9, 92233720368276.1254)"
+                 "\nCOMMIT TRAN",
+                 "92233720368276.1254");
+  EsperarRechazo("UPDATE IMP SET D = 99999999999999.9999, M = 0 WHERE ID = 1", "99999999999999.9999");
+  EsperarRechazo("UPDATE IMP SET M = -922337203685477.5807 WHERE ID = 1", "922337203685477.5807");
+  EsperarRechazo("UPDATE IMP SET F = 1e400 WHERE ID = 1", "1e400");
+  // Bound values: a currency value and a decimal.
+  EsperarRechazo("UPDATE IMP SET M = ? WHERE ID = 1", "922337203685477.5807",
+                 {Variant(vb::Currency::fromScaled(INT64_MAX))});
+  EsperarRechazo("UPDATE IMP SET D = ? WHERE ID = 1", "51384046136113.2032",
+                 {Variant(vb::Decimal::fromText("51384046136113.2032"))});
+  EsperarRechazo("UPDATE IMP SET F = 0.30000000000000004 WHERE ID = 1", "0.30000000000000004");
+  // What the engine keeps goes in: fifteen significant digits, whole numbers of 64 bits.
+  cn_.Execute("UPDATE IMP SET D = 99999999999.9999, M = 922337203685477, F = 123456789012345e-20 WHERE ID = 1");
+  EXPECT_EQ(Leido(1, "D"), "99999999999.9999");
+  EXPECT_EQ(Leido(1, "M"), "922337203685477");
+  EXPECT_EQ(cn_.Execute("SELECT F FROM IMP WHERE ID = 1")->Fields(0L).Value().toDouble(), 123456789012345e-20);
+  cn_.Execute("UPDATE IMP SET D = 9223372036854775807 WHERE ID = 2");
+  EXPECT_EQ(cn_.Execute("SELECT D FROM IMP WHERE ID = 2")->Fields(0L).Value().toDecimal().toText(), "9223372036854775807");
+}
+
+// Random amounts over the whole currency range, written as literals and as bound values into a
+// DECIMAL(18,4) and a MONEY column: each is read back exactly, or refused before anything
+// changed; an amount of up to fifteen significant digits is never refused.
+TEST_F(Exactos, AmountsGoInWholeOrAreRefused) {
+  const unsigned semilla = soporte::Semilla(3202);
+  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA la cambia)");
+  std::mt19937_64 g(semilla);
+  cn_.Execute("PRAGMA synchronous = OFF");
+  int rechazados = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const int64_t v = soporte::ImporteAleatorio(g);
+    const std::string texto = vb::Currency::fromScaled(v).toText();
+    SCOPED_TRACE(texto);
+    int64_t m = v;
+    while (m != 0 && m % 10 == 0) m /= 10;
+    const std::string sinSigno = std::to_string(m < 0 ? -(m + 1) : m);
+    const bool largo = v % 10000 != 0 && sinSigno.size() > 15;
+    const bool ligado = i % 2 == 1;
+    cn_.Execute("UPDATE IMP SET D = 7, M = 7 WHERE ID = 1");
+    long error = 0;
+    try {
+      if (ligado)
+        cn_.Execute("UPDATE IMP SET D = ?, M = ? WHERE ID = 1", nullptr,
+                    {Variant(vb::Decimal::fromText(texto)), Variant(vb::Currency::fromScaled(v))});
+      else
+        cn_.Execute("UPDATE IMP SET D = " + texto + ", M = " + texto + " WHERE ID = 1");
+    } catch (const vb::VbError& e) {
+      error = e.number();
+    }
+    if (error != 0) {
+      ASSERT_TRUE(largo) << "refused: " << cn_.errors().Item(0).Description;
+      ASSERT_NE(cn_.errors().Item(0).Description.find("hasta 15 cifras significativas"), std::string::npos);
+      ASSERT_EQ(Leido(1, "D") + "|" + Leido(1, "M"), "7|7");
+      ++rechazados;
+      continue;
+    }
+    ASSERT_EQ(Leido(1, "D"), texto);
+    ASSERT_EQ(Leido(1, "M"), texto);
+  }
+  EXPECT_GT(rechazados, 0);
 }
 
 // ------------------------------------------------------------------ on the shared fixture schema

@@ -9,11 +9,13 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <regex>
 
 #include "export/Restos.h"
 #include "outside/zip/Disco.h"
 #include "tests/export/BaseExport.h"
+#include "tests/support/Importes.h"
 
 namespace fs = std::filesystem;
 
@@ -802,6 +804,64 @@ TEST_F(Transmision, SaltosDeLineaYNulosNoPartenLasLineas) {
   EXPECT_EQ(precios.substr(0, precios.find("\r\n") + 2),
             "DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA='V' AND IDLISTA=' 1  ' AND "
             "IDARTICULO='                  10 2''x '\r\n");
+}
+
+// Random account rows (balances of up to fifteen digits over DECIMAL(18,2), registration dates
+// of any year from 1 to 9999, days the month does not have, a thirteenth month) travel as they
+// are stored: a date as dd/MM/yyyy with its time when it has one, a text that is no date as it
+// stands, never turned into another date; a balance with all its digits.
+TEST_F(Transmision, FechasEImportesDeTodoElRangoViajanComoEstan) {
+  const unsigned semilla = soporte::Semilla(3203);
+  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA la cambia)");
+  std::mt19937_64 g(semilla);
+  static const int kDias[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::map<std::string, std::pair<std::string, std::string>> esperado;  // code -> balance, date
+  std::string sql;
+  for (int i = 0; i < 300; ++i) {
+    char codigo[16], fecha[32], texto[40];
+    std::snprintf(codigo, sizeof codigo, "Z%04d", i);
+    // The balance: cents of up to fifteen digits.
+    uint64_t tope = 10;
+    for (int k = static_cast<int>(g() % 15); k > 0; --k) tope *= 10;
+    const int64_t centavos = static_cast<int64_t>(g() % tope) * ((g() & 1) ? -1 : 1);
+    const std::string saldo = soporte::TextoExacto(centavos * 100);
+    // The date: of any year, or a day or month that does not exist.
+    const int y = 1 + static_cast<int>(g() % 9999), m = 1 + static_cast<int>(g() % 12);
+    const bool bisiesto = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    const int dias = m == 2 && bisiesto ? 29 : kDias[m - 1];
+    const int clase = static_cast<int>(g() % 4);
+    int d = 1 + static_cast<int>(g() % static_cast<unsigned>(dias)), mes = m;
+    if (clase == 1 && dias < 31) d = dias + 1 + static_cast<int>(g() % static_cast<unsigned>(31 - dias));
+    if (clase == 2) mes = 13;
+    const int hh = clase == 3 ? static_cast<int>(g() % 24) : 0, mi = clase == 3 ? static_cast<int>(g() % 60) : 0;
+    std::snprintf(fecha, sizeof fecha, "%04d-%02d-%02dT%02d:%02d:00", y, mes, d, hh, mi);
+    const bool valida = mes <= 12 && d <= dias;
+    if (!valida) std::snprintf(texto, sizeof texto, "%s", fecha);
+    else if (hh == 0 && mi == 0) std::snprintf(texto, sizeof texto, "%02d/%02d/%04d", d, mes, y);
+    else std::snprintf(texto, sizeof texto, "%02d/%02d/%04d %02d:%02d:00", d, mes, y, hh, mi);
+    esperado[codigo] = {soporte::TextoCorto(centavos * 100), texto};
+    sql += std::string("INSERT INTO MA_CUENTAS (CODIGO, SALDO, FECHAALTA) VALUES ('") + codigo + "', " + saldo +
+           ", '" + fecha + "');";
+  }
+  EjecutarSql(base_, sql);
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  const std::string dat = LeerEntradaZip(Zip(), "MA_CUENTAS.DAT");
+  size_t vistos = 0;
+  for (size_t i = 0; i < dat.size();) {
+    const size_t fin = dat.find("\r\n", i);
+    const std::string linea = dat.substr(i, fin - i);
+    i = fin + 2;
+    std::vector<std::string> campos;
+    for (size_t a = 0, b; (b = linea.find('\t', a)) != std::string::npos; a = b + 1) campos.push_back(linea.substr(a, b - a));
+    ASSERT_EQ(campos.size(), 11u) << linea;
+    const auto e = esperado.find(campos[0]);
+    if (e == esperado.end()) continue;
+    ++vistos;
+    EXPECT_EQ(campos[8], e->second.first) << linea;
+    EXPECT_EQ(campos[10], e->second.second) << linea;
+  }
+  EXPECT_EQ(vistos, esperado.size());
 }
 
 }  // namespace

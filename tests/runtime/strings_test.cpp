@@ -4,12 +4,15 @@
 #include "tests/runtime/regional_fixture.h"
 
 #include <clocale>
+#include <cstdio>
+#include <random>
 
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/Utf8.h"
 #include "outside/runtime/Variant.h"
 #include "outside/runtime/VbError.h"
+#include "tests/support/Importes.h"
 #include "tests/support/ParesMayusculas.h"
 
 using namespace vb;
@@ -261,6 +264,54 @@ TEST_F(StringsTest, FormatDatePatterns) {
   r.timeFormat = "HH.mm.ss";
   sys::Regional::set(r);
   EXPECT_EQ(FormatDate(d, "dd/mm/yy hh:mm"), "07.03.26 18.05");
+}
+
+// "yyyy" is four digits for every year a date holds: 0026 written as 26 passes for 1926 or 2026.
+TEST_F(StringsTest, FourDigitYearsForEveryYear) {
+  struct Case { int y; const char* text; };
+  const Case cases[] = {{1, "15/06/0001"}, {26, "15/06/0026"}, {999, "15/06/0999"},
+                        {1000, "15/06/1000"}, {2026, "15/06/2026"}, {9999, "15/06/9999"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatDate(Date::fromParts(c.y, 6, 15), "dd/mm/yyyy"), c.text);
+    EXPECT_EQ(Variant(Date::fromParts(c.y, 6, 15)).toString(), c.text);
+  }
+  EXPECT_EQ(FormatDate(Date::fromParts(26, 6, 15), "dd/mm/yy"), "15/06/26");
+  const unsigned semilla = soporte::Semilla(3206);
+  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA la cambia)");
+  std::mt19937_64 g(semilla);
+  for (int i = 0; i < 3000; ++i) {
+    const int y = 1 + static_cast<int>(g() % 9999), m = 1 + static_cast<int>(g() % 12), d = 1 + static_cast<int>(g() % 28);
+    const int hh = static_cast<int>(g() % 24), mi = static_cast<int>(g() % 60), ss = static_cast<int>(g() % 60);
+    char esperado[64];
+    std::snprintf(esperado, sizeof esperado, "%02d/%02d/%04d %02d:%02d:%02d", d, m, y, hh, mi, ss);
+    ASSERT_EQ(FormatDate(Date::fromParts(y, m, d, hh, mi, ss), "dd/mm/yyyy hh:mm:ss"), esperado);
+  }
+}
+
+// A currency value is formatted from its exact digits; a double's would differ above 2^53.
+TEST_F(StringsTest, FormatNumberOfCurrencyIsExact) {
+  EXPECT_EQ(FormatNumber(Currency::fromScaled(4643045483352691234), "############0.00"), "464304548335269,12");
+  EXPECT_EQ(FormatNumber(Currency::fromScaled(INT64_MAX), "###,###,###,###0.0000"), "922.337.203.685.477,5807");
+  EXPECT_EQ(FormatNumber(Currency::fromScaled(INT64_MIN), "0.0000"), "-922337203685477,5808");
+  EXPECT_EQ(FormatNumber(Currency::fromScaled(-4), "0.00"), "0,00");  // no sign on a zero shown
+  const unsigned semilla = soporte::Semilla(3204);
+  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA la cambia)");
+  std::mt19937_64 g(semilla);
+  const char* const patrones[] = {"############0.", "############0.00", "###,###,###,###0.000", "0.0000", "#,##0.000000", "0"};
+  for (int i = 0; i < 5000; ++i) {
+    const int64_t v = soporte::ImporteAleatorio(g);
+    const std::string patron = patrones[i % 6];
+    // Up to fifteen digits the double's own formatting is the reference: every everyday
+    // amount keeps its text.
+    if (v > -1000000000000000 && v < 1000000000000000) {
+      ASSERT_EQ(FormatNumber(Currency::fromScaled(v), patron), FormatNumber(static_cast<double>(v) / 10000.0, patron))
+          << v << " " << patron;
+    }
+    // At four decimals, every digit of the value at any magnitude.
+    std::string exacto = soporte::TextoExacto(v, ',');
+    if (exacto == "-0,0000") exacto = "0,0000";
+    ASSERT_EQ(FormatNumber(Currency::fromScaled(v), "0.0000"), exacto);
+  }
 }
 
 TEST_F(StringsTest, FormatOfVariants) {

@@ -4,11 +4,13 @@
 #include "tests/runtime/regional_fixture.h"
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/Variant.h"
 #include "outside/runtime/VbError.h"
+#include "tests/support/Importes.h"
 
 using namespace vb;
 
@@ -132,6 +134,81 @@ TEST_F(VariantTest, CurrencyArithmeticIsExactAndChecked) {
   EXPECT_EQ(ErrorOf([] { (void)Variant("922337203685477,5808").toCurrency(); }), 6);
   EXPECT_EQ(ErrorOf([] { (void)Currency::fromDouble(1e16); }), 6);
   EXPECT_EQ(ErrorOf([] { (void)Currency::fromDouble(INFINITY); }), 6);
+}
+
+// Above 10^10 a double's fifteen-digit text holds fewer than five decimals: its own value is
+// rounded instead, so the fourth decimal survives at every magnitude of the range.
+TEST_F(VariantTest, CurrencyFromDoubleKeepsTheFourthDecimalOverTheWholeRange) {
+  struct Case { double d; int64_t scaled; };
+  const Case cases[] = {
+      {(21.0 / 100.0 + 1.0) * 106139958554.353, 1284293498507671},  // a derived price, VAT added
+      {922337203685449.875, 9223372036854498750},                   // an exact double, 3 decimals
+      {-922337203685449.875, -9223372036854498750},
+      {9223372036854.5, 92233720368545000},
+      {1e10 + 0.03125, 100000000000312},                            // an exact tie goes to even
+      {1e10 + 0.09375, 100000000000938},
+      {1.00015, 10002},                                             // a typed tie below 10^10 stays one
+      {1.00005, 10000},
+      {9999999999.99985, 99999999999998},                           // a tie, the last below 10^10
+  };
+  for (const Case& c : cases) EXPECT_EQ(Currency::fromDouble(c.d).scaled, c.scaled) << std::setprecision(17) << c.d;
+  EXPECT_EQ(ErrorOf([] { (void)Currency::fromDouble(922337203685477.625); }), 6);
+  EXPECT_EQ(Currency::fromDouble(-922337203685477.5).scaled, -9223372036854775000);
+}
+
+TEST_F(VariantTest, CurrencyFromDoubleMatchesTheRuleOnRandomDoubles) {
+  const unsigned semilla = soporte::Semilla(3201);
+  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA la cambia)");
+  std::mt19937_64 g(semilla);
+  for (int i = 0; i < 20000; ++i) {
+    double d = 0;
+    switch (i % 4) {
+      case 0:  // a typed amount, read into a double
+        d = std::strtod(soporte::TextoExacto(soporte::ImporteAleatorio(g)).c_str(), nullptr);
+        break;
+      case 1: {  // a derived price: amount times a rate
+        const double a = static_cast<double>(soporte::ImporteAleatorio(g)) / 10000.0;
+        d = a * (1.0 + static_cast<double>(g() % 10000) / 10000.0);
+        break;
+      }
+      case 2: {  // a typed amount with a fifth decimal 5: a tie in decimal
+        const int64_t m = soporte::ImporteAleatorio(g) / 10;
+        d = std::strtod((soporte::TextoExacto(m) + "5").c_str(), nullptr);
+        break;
+      }
+      default:  // any double of the range's magnitudes
+        d = std::ldexp(static_cast<double>(g() >> 11), -static_cast<int>(g() % 60));
+        if (g() & 1) d = -d;
+    }
+    const std::optional<int64_t> esperado = soporte::MonedaDeDouble(d);
+    SCOPED_TRACE(::testing::Message() << std::setprecision(17) << "d=" << d);
+    if (!esperado) {
+      EXPECT_EQ(ErrorOf([&] { (void)Currency::fromDouble(d); }), 6);
+      continue;
+    }
+    long error = 0;
+    Currency c;
+    try {
+      c = Currency::fromDouble(d);
+    } catch (const VbError& e) {
+      error = e.number();
+    }
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(c.scaled, *esperado);
+  }
+}
+
+// A currency value becomes the double nearest to it, at every magnitude.
+TEST_F(VariantTest, CurrencyToDoubleIsTheNearestDouble) {
+  EXPECT_EQ(Currency::fromScaled(INT64_MAX).toDouble(), 922337203685477.5807);
+  EXPECT_EQ(Currency::fromScaled(-9007199254740993).toDouble(), -900719925474.0993);
+  const unsigned semilla = soporte::Semilla(3207);
+  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA la cambia)");
+  std::mt19937_64 g(semilla);
+  for (int i = 0; i < 20000; ++i) {
+    const int64_t v = soporte::ImporteAleatorio(g);
+    ASSERT_EQ(Currency::fromScaled(v).toDouble(), std::strtod(soporte::TextoExacto(v).c_str(), nullptr)) << v;
+  }
 }
 
 TEST_F(VariantTest, DecimalRangeScaleAndOverflow) {
