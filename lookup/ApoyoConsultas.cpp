@@ -79,11 +79,20 @@ std::string SentenciaFiltrada::Texto(bool oracle) const {
 }
 
 bool FiltroAdmisible(const std::string& texto) {
-  if (texto.find('\0') == std::string::npos) return true;
-  ui::dialogs().MsgBox("El texto buscado tiene un carácter nulo (pegado de otro programa), que ninguna búsqueda "
-                       "puede usar. Quítelo y vuelva a buscar.",
-                       ui::vbOKOnly + ui::vbExclamation, "Aviso al operador");
-  return false;
+  if (texto.find('\0') != std::string::npos) {
+    ui::dialogs().MsgBox("El texto buscado tiene un carácter nulo (pegado de otro programa), que ninguna búsqueda "
+                         "puede usar. Quítelo y vuelva a buscar.",
+                         ui::vbOKOnly + ui::vbExclamation, "Aviso al operador");
+    return false;
+  }
+  // The pattern with its escapes and both wildcards, in bytes: Oracle takes no longer literal and
+  // SQL Server no longer pattern; a refused statement would keep its filter and fail every search.
+  if (db::EscapeLike(texto, false).size() + 2 > kLargoMaximoPatron) {
+    ui::dialogs().MsgBox("El texto buscado es demasiado largo para una búsqueda. Acórtelo y vuelva a buscar.",
+                         ui::vbOKOnly + ui::vbExclamation, "Aviso al operador");
+    return false;
+  }
+  return true;
 }
 
 ContextoDeError::ContextoDeError(DB_Dll& db) : db_(db), antes_(db.gContextoError) {

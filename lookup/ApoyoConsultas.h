@@ -52,7 +52,9 @@ class SentenciaFiltrada {
 };
 
 // False, after telling the operator in Spanish, when the typed text holds a character no
-// statement can carry (a pasted NUL); the text is left for the operator to mend.
+// statement can carry (a pasted NUL) or makes a LIKE pattern longer than kLargoMaximoPatron
+// bytes; the text is left for the operator to mend.
+inline constexpr size_t kLargoMaximoPatron = 4000;
 bool FiltroAdmisible(const std::string& texto);
 
 // While alive, an error the engine returns on `db` is shown with the lookup's own Spanish

@@ -3,6 +3,8 @@
 // box and any order.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -197,6 +199,54 @@ TEST_F(Filtros, NulEnElFiltroSeRechaza) {
   EXPECT_EQ(t->Nodos().size(), 6u);
 }
 
+// A text too long for any engine's LIKE pattern (a whole page pasted with Ctrl+V) is refused
+// with a Spanish message before anything is sent; the box keeps it and the lookup keeps
+// working: a refused statement would leave its filter behind and fail every later search.
+TEST_F(Filtros, TextoDemasiadoLargoSeRechazaYLaBusquedaSigue) {
+  struct Caso {
+    QString pegado;
+  } casos[] = {{QString(1 << 20, QChar('%'))}, {QString(20000, QChar(0x20AC))}, {QString(4000, QChar('a'))}};
+  for (const Caso& c : casos) {
+    for (bool contiene : {false, true}) {
+      auto f = Lista("SELECT CODIGO, DESCRIPCION FROM PRUEBA_FIL ORDER BY CODIGO", contiene);
+      f->show();
+      QApplication::clipboard()->setText(c.pegado);
+      QTest::keyClick(f->CmbSearch[1], Qt::Key_V, Qt::ControlModifier);
+      const QString enCaja = f->CmbSearch[1]->currentText();
+      ASSERT_FALSE(enCaja.isEmpty());
+      dialogos_->shown.clear();
+      enviadas_.clear();
+      QTest::keyClick(f->CmbSearch[1], Qt::Key_F5);
+      EXPECT_TRUE(enviadas_.empty()) << enviadas_[0].substr(0, 200);
+      ASSERT_EQ(dialogos_->shown.size(), 1u);
+      EXPECT_NE(dialogos_->shown[0].prompt.find("demasiado largo"), std::string::npos) << dialogos_->shown[0].prompt;
+      EXPECT_TRUE(f->CmbSearch[1]->currentText() == enCaja) << f->CmbSearch[1]->currentText().size();
+      EXPECT_EQ(f->ListView1->topLevelItemCount(), 5);
+      // The next search runs.
+      dialogos_->shown.clear();
+      F5(*f, 1, "Dos");
+      EXPECT_TRUE(dialogos_->shown.empty()) << dialogos_->shown[0].prompt;
+      EXPECT_EQ(Columna(*f, 0), std::vector<std::string>{"2"});
+    }
+    auto t = Arbol("SELECT CODIGO, DESCRIPCION FROM PRUEBA_FIL");
+    t->show();
+    QApplication::clipboard()->setText(c.pegado);
+    QTest::keyClick(t->CmbSearch[0], Qt::Key_V, Qt::ControlModifier);
+    dialogos_->shown.clear();
+    enviadas_.clear();
+    QTest::keyClick(t->CmbSearch[0], Qt::Key_F5);
+    EXPECT_TRUE(enviadas_.empty()) << enviadas_[0].substr(0, 200);
+    ASSERT_EQ(dialogos_->shown.size(), 1u);
+    EXPECT_NE(dialogos_->shown[0].prompt.find("demasiado largo"), std::string::npos) << dialogos_->shown[0].prompt;
+    EXPECT_EQ(t->Nodos().size(), 6u);
+    // The tree's new search keeps the filters it has: none was added.
+    dialogos_->shown.clear();
+    QTest::mouseClick(t->CmdNueva, Qt::LeftButton);
+    EXPECT_TRUE(dialogos_->shown.empty()) << dialogos_->shown[0].prompt;
+    EXPECT_EQ(t->Nodos().size(), 6u);
+  }
+}
+
 // An error the engine returns to a lookup is told in the program's own Spanish words.
 TEST_F(Filtros, ErrorDelMotorEnCastellano) {
   dialogos_->answers.push_back(vb::vbAbort);
@@ -302,6 +352,47 @@ TEST_F(Filtros, DialogosDeOpcionesNuncaDemasiadoAngostos) {
 unsigned Semilla() {
   if (const char* s = std::getenv("VELOMAR_SEMILLA")) return static_cast<unsigned>(std::strtoul(s, nullptr, 10));
   return std::random_device{}();
+}
+
+// Property: a filter text of any length is either searched without an engine error, or refused
+// with the Spanish message before anything is sent; texts well within any engine's pattern are
+// always searched.
+TEST_F(Filtros, TextosDeCualquierLargoBuscanORechazan) {
+  const unsigned semilla = Semilla();
+  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA la repite)");
+  std::mt19937 g(semilla);
+  const QString letras[] = {"a", "%", QString(QChar(0x20AC)), "'", QString::fromUtf8("\xF0\x9F\x98\x80"), "_"};
+  auto f = Lista("SELECT CODIGO, DESCRIPCION FROM PRUEBA_FIL ORDER BY CODIGO", true);
+  auto t = Arbol("SELECT CODIGO, DESCRIPCION FROM PRUEBA_FIL");
+  for (int i = 0; i < 30; ++i) {
+    const int largo = i % 3 == 0 ? std::uniform_int_distribution<int>(1, 900)(g)
+                                 : std::uniform_int_distribution<int>(900, 30000)(g);
+    QString texto;
+    while (texto.size() < largo) texto += letras[std::uniform_int_distribution<int>(0, 5)(g)];
+    const bool enArbol = i % 2 == 1;
+    SCOPED_TRACE("largo=" + std::to_string(texto.size()) + (enArbol ? " arbol" : " lista"));
+    dialogos_->shown.clear();
+    enviadas_.clear();
+    if (enArbol) {
+      F5(*t, texto.toStdString());
+    } else {
+      F5(*f, 1, texto.toStdString());
+    }
+    if (dialogos_->shown.empty()) {
+      EXPECT_FALSE(enviadas_.empty());
+    } else {
+      ASSERT_EQ(dialogos_->shown.size(), 1u);
+      EXPECT_NE(dialogos_->shown[0].prompt.find("demasiado largo"), std::string::npos) << dialogos_->shown[0].prompt;
+      EXPECT_TRUE(enviadas_.empty());
+      EXPECT_GT(largo, 900);
+    }
+    if (enArbol) {
+      t->SQL = "SELECT CODIGO, DESCRIPCION FROM PRUEBA_FIL";
+      t->CmbSearch[0]->setEditText("");
+    } else {
+      f->CmdNueva_Click();
+    }
+  }
 }
 
 const std::vector<std::string>& Trozos() {
