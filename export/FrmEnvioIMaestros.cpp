@@ -2,6 +2,8 @@
 #include "export/RegistroTransmision.h"
 #include "export/Restos.h"
 
+#include <limits>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -48,12 +50,13 @@ helpers::ManejoControles& mc() { return gControles(); }
 
 std::string Texto(const vb::Variant& v) { return fg().TextoDeCampo(v); }
 
-// A whole number of 1 to 9 digits, or nothing.
-bool EsNumeroEntero(const std::string& t) {
-  if (t.empty() || t.size() > 9) return false;
-  for (char c : t)
-    if (c < '0' || c > '9') return false;
-  return true;
+bool EsNumeroDeTransmision(const std::string& t) {
+  try {
+    NumeroTransmisionValido(t);
+    return true;
+  } catch (const vb::VbError&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -479,12 +482,13 @@ void FrmEnvioIMaestros::CampoValida(helpers::BoundLineEdit* control) {
       if (valor.empty()) {
         mensaje = " Debe informar el Número de Transmisión!!!";
         HuboError = true;
-      } else if (!EsNumeroEntero(valor) || std::stol(valor) <= 0) {
-        // The number reaches SQL: only a whole number gets that far.
-        mensaje = "El Número de Transmisión debe ser un número entero positivo!!!";
+      } else if (!EsNumeroDeTransmision(valor)) {
+        // The number reaches SQL: only a whole number of the transmissions' range gets that far.
+        mensaje = "El Número de Transmisión debe ser un número entero entre 1 y " +
+                  std::to_string(kNumeroTransmisionMaximo) + "!!!";
         HuboError = true;
       } else {
-        const std::string numero = std::to_string(std::stol(valor));
+        const std::string numero = std::to_string(NumeroTransmisionValido(valor));
         if (ConexionDB().ExisteEnTabla(NombreTabla, numero, "Transmision", rsTabla.get(), 8,
                                        " TRANSMISION= " + numero + " AND TIPO='M'", false)) {
           EnModificacion = true;
@@ -562,7 +566,11 @@ void FrmEnvioIMaestros::Inicializa() {
       n = fg().ValorNumerico(Texto(ultimo));
     }
   }
-  Campo("Transmision")->SetText(std::to_string(static_cast<long long>(n) + 1));
+  const long mayor = n >= 9e18 ? std::numeric_limits<long>::max() : n <= 0 ? 0 : static_cast<long>(n);
+  const long siguiente = NumeroTransmisionSiguiente(mayor);
+  Campo("Transmision")->SetText(siguiente > 0 ? std::to_string(siguiente) : std::string());
+  // No number left: said when one would be proposed, and the box stays empty.
+  if (siguiente == 0) ui::dialogs().MsgBox(MensajeNumeracionAgotada(mayor), ui::vbExclamation, kTituloOperador);
   UnidadNegocio = gUnidadNegocio();
   motor_->RegistrosEnviados = 0;
   txtLog->clear();

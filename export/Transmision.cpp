@@ -89,9 +89,22 @@ long NumeroTransmisionValido(const std::string& texto) {
   bool ok = !t.empty() && t.size() <= 9;
   for (char c : t) ok = ok && c >= '0' && c <= '9';
   long n = ok ? std::stol(t) : 0;
-  if (!ok || n <= 0)
-    throw vb::VbError(13, "El número de transmisión debe ser un número entero positivo: '" + texto + "'");
+  if (!ok || n <= 0 || n > kNumeroTransmisionMaximo)
+    throw vb::VbError(13, "El número de transmisión debe ser un número entero entre 1 y " +
+                              std::to_string(kNumeroTransmisionMaximo) + ": '" + texto + "'");
   return n;
+}
+
+long NumeroTransmisionSiguiente(long ultimo) {
+  if (ultimo >= kNumeroTransmisionMaximo) return 0;
+  return ultimo < 1 ? 1 : ultimo + 1;
+}
+
+std::string MensajeNumeracionAgotada(long ultimo) {
+  return "La numeración de las transmisiones está agotada: la mayor registrada en MV_TRANSMISIONES es la N° " +
+         std::to_string(ultimo) + " y ningún número puede pasar de " + std::to_string(kNumeroTransmisionMaximo) +
+         ". No se puede generar otra transmisión hasta que el administrador de la base de datos corrija los "
+         "números más altos de MV_TRANSMISIONES.";
 }
 
 long MotorTransmision::Ejecutar(const std::string& sql, const std::vector<vb::Variant>& params) {
@@ -439,6 +452,20 @@ void MotorTransmision::EmpezarCorrida() {
 // checked first; the next free one is read once the folder is taken.
 bool MotorTransmision::PrepararCorrida(EstadoCorrida& r) {
   const Corrida& c = r.c;
+  // An exhausted numbering stops the run before it touches anything, with one message. A
+  // failing read is told by the numbering step below.
+  if (c.numeroSiguiente) {
+    long mayor = 0;
+    try {
+      mayor = Registro().SiguienteNumero() - 1;
+    } catch (...) {
+    }
+    if (NumeroTransmisionSiguiente(mayor) == 0) {
+      mensajeError_ = MensajeNumeracionAgotada(mayor);
+      HuboError = true;
+      return false;
+    }
+  }
   // A server that cannot mark what is sent is told before anything is written.
   if (!c.retransmitir && entradas.ChkMovimientos == 0 && !db::OracleAdmiteMarcado(db(), mensajeError_)) {
     mensajeMostrado_ = true;
@@ -454,7 +481,9 @@ bool MotorTransmision::PrepararCorrida(EstadoCorrida& r) {
       numero_ = NumeroTransmisionValido(entradas.Transmision);
       return;
     }
-    numero_ = Registro().SiguienteNumero();
+    const long mayor = Registro().SiguienteNumero() - 1;
+    numero_ = NumeroTransmisionSiguiente(mayor);
+    if (numero_ == 0) throw vb::VbError(6, MensajeNumeracionAgotada(mayor));
   });
   std::vector<vb::Step> preparacion;
   if (!c.numeroSiguiente) preparacion.push_back(tomarNumero);

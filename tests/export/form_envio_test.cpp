@@ -80,6 +80,37 @@ TEST_F(FormEnvio, ProponeElSiguienteNumeroDeTipoM) {
   EXPECT_EQ(Form().lblActualizando->text().toStdString(), "...");
 }
 
+// The form's numbers keep to the range of every number check: the last one is proposed and
+// transmitted; then the form says no number is left instead of proposing one it would refuse.
+TEST_F(FormEnvio, ElUltimoNumeroSeTransmiteYDespuesSeAvisaQueNoQuedan) {
+  EjecutarSql(base_, "UPDATE MV_TRANSMISIONES SET TRANSMISION = 999999998 WHERE TIPO = 'M' AND TRANSMISION = 5");
+  EXPECT_EQ(Texto(0), "999999999");
+  Escribir(0, "1000000000");
+  Enter(0);
+  ASSERT_EQ(dialogos_->shown.size(), 1u) << Mensajes();
+  EXPECT_EQ(dialogos_->shown[0].prompt, "El Número de Transmisión debe ser un número entero entre 1 y 999999999!!!");
+  dialogos_->shown.clear();
+  Escribir(0, "999999999");
+  Enter(0);
+  Form().chkMail->setChecked(false);
+  Form().Parvix1_click("GRABAR");
+  ASSERT_TRUE(Form().Motor().Exito()) << Mensajes();
+  EXPECT_EQ(Form().Motor().NumeroTransmision(), 999999999);
+  for (const char* paso : {"tras la transmision", "CANCELAR"}) {
+    SCOPED_TRACE(paso);
+    if (std::string(paso) == "CANCELAR") Form().Parvix1_click("CANCELAR");
+    EXPECT_EQ(Texto(0), "");
+    ASSERT_EQ(dialogos_->shown.size(), 1u) << Mensajes();
+    EXPECT_NE(dialogos_->shown[0].prompt.find("agotada"), std::string::npos) << Mensajes();
+    EXPECT_NE(dialogos_->shown[0].prompt.find("999999999"), std::string::npos) << Mensajes();
+    dialogos_->shown.clear();
+  }
+  // Nothing more is transmitted.
+  Form().Parvix1_click("GRABAR");
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION > 999999999"),
+            (std::vector<std::string>{"0"}));
+}
+
 TEST_F(FormEnvio, UnNumeroNuevoConEnterVuelveAlPropuestoYHabilitaElDetalle) {
   Escribir(0, "99");
   Enter(0);
@@ -303,7 +334,7 @@ TEST_F(FormEnvio, LaValidacionDeGrabarAvisaYNoTransmite) {
       {"numero vacio", "", "ADMIN", " Debe informar el Número de Transmisión!!!"},
       {"responsable vacio", "6", "", "Debe ingresar un Responsable de envío!!!"},
       {"numero con letras", "6; DELETE FROM MA_CUENTAS", "ADMIN",
-       "El Número de Transmisión debe ser un número entero positivo!!!"},
+       "El Número de Transmisión debe ser un número entero entre 1 y 999999999!!!"},
       {"numero ya registrado", "3", "ADMIN",
        "La Transmisión N° 3 ya fue registrada. Use CANCELAR para obtener el próximo número."},
   };
