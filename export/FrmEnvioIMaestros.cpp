@@ -147,6 +147,16 @@ FrmEnvioIMaestros::FrmEnvioIMaestros(QWidget* parent) : QWidget(parent) {
   auto* ubicacion = new helpers::BoundLineEdit(QStringLiteral("Ubicacion_Archivo"), {}, this);
   auto* lista = new helpers::BoundLineEdit(QStringLiteral("IDLISTA"), {}, Frame1);
   txtFields = {numero, responsable, ubicacion, lista};
+  // The responsible name is one line of the control file: a line break or a TAB typed or pasted
+  // into its box turns into a blank there, so the box shows what is written and stored.
+  connect(responsable, &QLineEdit::textChanged, this, [responsable] {
+    const std::string texto = responsable->Text();
+    const std::string limpio = fg().FormatearCampoExport(texto);
+    if (limpio == texto) return;
+    const int cursor = responsable->cursorPosition();
+    responsable->SetText(limpio);
+    responsable->setCursorPosition(cursor);
+  });
   g->addWidget(Label1, 0, 0);
   g->addWidget(numero, 0, 1);
   g->addWidget(Label2, 1, 0);

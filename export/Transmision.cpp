@@ -57,6 +57,12 @@ std::string NombreBase(DB_Dll& db) {
   return nombre;
 }
 
+// The responsible name is one line of the control file, whose lines have fixed places, and the
+// log row stores the same text: a line break or a TAB in it is a blank.
+std::string ResponsableEnUnaLinea(const std::string& responsable) {
+  return vb::Trim(fg().FormatearCampoExport(responsable));
+}
+
 std::string ListaParaMensaje(const std::vector<std::string>& v) {
   std::string r;
   for (const auto& s : v) r += (r.empty() ? "" : ", ") + s;
@@ -181,7 +187,7 @@ void MotorTransmision::EscribirEncabezadoControl(sys::TextFile& control, const s
                                                  bool precios) {
   control.writeLine("Trasmision");  // the family's spelling, as its files carry it
   control.writeLine(vb::Trim(numero));
-  control.writeLine(vb::Trim(responsable));
+  control.writeLine(ResponsableEnUnaLinea(responsable));
   control.writeLine(fg().AgregarBarra(carpeta) + "ControlMA.dat");
   control.writeLine(NombreBase(db()));
   control.writeLine(precios ? "PRECIOS_SI" : "PRECIOS_NO");
@@ -573,7 +579,7 @@ bool MotorTransmision::RegistrarTransmision(EstadoCorrida& r) {
                  valores.insert(valores.end(),
                                 {vb::Variant(fg().AlinearDerecha(r.numero, 4)), vb::Variant(vb::Date::fromParts(y, m, d)),
                                  vb::Variant(vb::Variant(vb::Date::fromParts(1899, 12, 30, hh, mi, ss)).toString()),
-                                 vb::Variant(vb::Trim(*c.responsable)),
+                                 vb::Variant(ResponsableEnUnaLinea(*c.responsable)),
                                  vb::Variant(static_cast<int32_t>(RegistrosEnviados)), vb::Variant(c.ubicacion)});
                  if (c.alta.tipoYAnulado) valores.emplace_back(static_cast<int32_t>(0));
                  Registro().Alta(c.alta.sql, valores);

@@ -135,6 +135,26 @@ TEST_F(Automatica, ConLaNumeracionAgotadaNoEscribeNada) {
   EXPECT_TRUE(fs::is_empty(envio_));
 }
 
+// Whoever names the responsible (the form's box or the logged user), it is one line of the
+// control file and the same text in the log row: line breaks and TABs are blanks.
+TEST_F(Automatica, ElResponsableEsUnaLineaEnAmbasCorridas) {
+  motor_->entradas.ResponsableEnvio = " ANA\r\nPEREZ\t";
+  motor_->UsuarioLogeado = "JUAN\nDIAZ";
+  for (const bool automatica : {false, true}) {
+    SCOPED_TRACE(automatica ? "automatica" : "manual");
+    const std::string esperado = automatica ? "JUAN DIAZ" : "ANA  PEREZ";
+    if (automatica) ASSERT_TRUE(motor_->GeneraAutomatica()) << motor_->MensajeError();
+    else motor_->TransmitirMaestros();
+    ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+    const std::string control = LeerEntradaZip(Zip(), "CONTROLMA.DAT");
+    const std::string numero = std::to_string(motor_->NumeroTransmision());
+    EXPECT_EQ(control.substr(0, control.find("V_TA_UNIDAD\r\n")),
+              "Trasmision\r\n" + numero + "\r\n" + esperado + "\r\n" + envio_ + "/ControlMA.dat\r\nEMPRESA\r\nPRECIOS_SI\r\n");
+    EXPECT_EQ(Consultar("SELECT Responsable_Envio FROM MV_TRANSMISIONES WHERE TRANSMISION = " + numero),
+              std::vector<std::string>{esperado});
+  }
+}
+
 // Both runs take one path; what tells them apart stays each one's own: the log row's
 // statement and values, and the progress window, which only the unattended run uses.
 TEST_F(Automatica, LoQueDistingueLaCorridaManualDeLaAutomatica) {

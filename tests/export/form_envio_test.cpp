@@ -3,6 +3,8 @@
 // transmission, the field lookup by tag and the close that ends the session.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -109,6 +111,31 @@ TEST_F(FormEnvio, ElUltimoNumeroSeTransmiteYDespuesSeAvisaQueNoQuedan) {
   Form().Parvix1_click("GRABAR");
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION > 999999999"),
             (std::vector<std::string>{"0"}));
+}
+
+// With no logged user the responsible box takes what is typed or pasted; a line break or a TAB
+// in it shows as a blank, and the control file keeps its fixed lines with the name the box shows.
+TEST_F(FormEnvio, UnResponsableConSaltosDeLineaQuedaEnUnaLinea) {
+  gUsuarioLogeado() = "";
+  Enter(0);
+  ASSERT_TRUE(Campo(1)->isEnabled());
+  Campo(1)->clear();
+  Campo(1)->setFocus();
+  QGuiApplication::clipboard()->setText(QStringLiteral("ANA\r\nPEREZ\tGOMEZ"));
+  Campo(1)->paste();
+  QTest::keyClicks(Campo(1), "!");
+  const std::string visto = Texto(1);
+  EXPECT_EQ(visto, "ANA  PEREZ GOMEZ!");
+  Form().chkMail->setChecked(false);
+  Form().Parvix1_click("GRABAR");
+  ASSERT_TRUE(Form().Motor().Exito()) << Mensajes();
+  const QStringList lineas = QString::fromLatin1(LeerEntradaZip(Zip(), "CONTROLMA.DAT")).split(QStringLiteral("\r\n"));
+  ASSERT_GT(lineas.size(), 7);
+  EXPECT_EQ(lineas[2].toStdString(), visto);
+  EXPECT_EQ(lineas[5].toStdString(), "PRECIOS_SI");
+  EXPECT_EQ(lineas[6].toStdString(), "V_TA_UNIDAD");
+  EXPECT_EQ(Consultar("SELECT Responsable_Envio FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = 6"),
+            std::vector<std::string>{visto});
 }
 
 TEST_F(FormEnvio, UnNumeroNuevoConEnterVuelveAlPropuestoYHabilitaElDetalle) {
