@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGridLayout>
@@ -16,7 +17,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -58,6 +61,44 @@ bool EsNumeroDeTransmision(const std::string& t) {
     return false;
   }
 }
+
+// Input the operator gives while a run works belongs to that run: keys, shortcuts and clicks
+// aimed at the form are dropped until it ends, those still waiting in the queue when it ends
+// included, so the form then waits for a fresh action. Other windows (the mail dialog, message
+// boxes) keep theirs.
+class EntradaDeLaCorrida : public QObject {
+ public:
+  explicit EntradaDeLaCorrida(QWidget* form) : form_(form) { QCoreApplication::instance()->installEventFilter(this); }
+  ~EntradaDeLaCorrida() override {
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(this);
+  }
+  EntradaDeLaCorrida(const EntradaDeLaCorrida&) = delete;
+  EntradaDeLaCorrida& operator=(const EntradaDeLaCorrida&) = delete;
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    switch (ev->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Shortcut:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::InputMethod: {
+        auto* w = qobject_cast<QWidget*>(obj);
+        return w && form_ && (w == form_ || form_->isAncestorOf(w));
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QPointer<QWidget> form_;
+};
 
 }  // namespace
 
@@ -218,6 +259,7 @@ FrmEnvioIMaestros::FrmEnvioIMaestros(QWidget* parent) : QWidget(parent) {
     anterior = Parvix1->Boton(tag);
   }
   // Nothing reads these two ticks: they show what they hold without inviting a change.
+  for (QCheckBox* c : {ChkListas, chkPrecios, ChkMaestros, ChkMovimientos, chkMail}) c->installEventFilter(this);
   ChkListas->setEnabled(false);
   ChkMaestros->setEnabled(false);
 
@@ -289,6 +331,14 @@ void FrmEnvioIMaestros::EstadoLookup() {
 }
 
 bool FrmEnvioIMaestros::eventFilter(QObject* obj, QEvent* ev) {
+  if (auto* casilla = qobject_cast<QCheckBox*>(obj); casilla && ev->type() == QEvent::Shortcut) {
+    // A box's shortcut ticks it at once, not after the button's click animation: a command
+    // given right after it (F2) reads the box as it shows, and nothing ticks it later.
+    if (static_cast<QShortcutEvent*>(ev)->isAmbiguous()) return QWidget::eventFilter(obj, ev);
+    if (casilla->focusPolicy() & Qt::ClickFocus) casilla->setFocus(Qt::ShortcutFocusReason);
+    casilla->click();
+    return true;
+  }
   int index = -1;
   for (int i = txtFields.LBound(); i <= txtFields.UBound(); ++i)
     if (txtFields.at(i) == obj) index = i;
@@ -311,7 +361,8 @@ bool FrmEnvioIMaestros::eventFilter(QObject* obj, QEvent* ev) {
         return true;
       }
       if (code == helpers::vbKeyEscape) return true;  // Esc is ignored in the fields
-      if (Parvix1->KeyDown(code, 0)) return true;
+      // A key held down is one press: its repeats give no command.
+      if (!k->isAutoRepeat() && Parvix1->KeyDown(code, 0)) return true;
       break;
     }
     case QEvent::MouseButtonPress: {
@@ -329,7 +380,7 @@ bool FrmEnvioIMaestros::eventFilter(QObject* obj, QEvent* ev) {
 }
 
 void FrmEnvioIMaestros::keyPressEvent(QKeyEvent* ev) {
-  if (!Parvix1->KeyDown(helpers::VbKeyCode(ev->key(), static_cast<int>(ev->modifiers())), 0))
+  if (ev->isAutoRepeat() || !Parvix1->KeyDown(helpers::VbKeyCode(ev->key(), static_cast<int>(ev->modifiers())), 0))
     QWidget::keyPressEvent(ev);
 }
 
@@ -410,7 +461,12 @@ void FrmEnvioIMaestros::Form_Activate() {
         continue;
       }
       if (ui::dialogs().MsgBox(p.texto, ui::vbYesNo | ui::vbCritical, "Atencion!") == vb::vbYes) {
-        if (motor_->AnularTransmision(p.numero, "M"))
+        bool anulada = false;
+        {
+          EntradaDeLaCorrida entrada(this);
+          anulada = motor_->AnularTransmision(p.numero, "M");
+        }
+        if (anulada)
           lblActualizando->setText(QString::fromStdString("Transmisión N° " + std::to_string(p.numero) + " anulada."));
       }
     }
@@ -463,7 +519,10 @@ void FrmEnvioIMaestros::Grabar() {
     Frame2->setEnabled(false);
     Parvix1->setEnabled(false);
     txtLog->clear();  // what the log shows is this run's
-    motor_->TransmitirMaestros();
+    {
+      EntradaDeLaCorrida entrada(this);
+      motor_->TransmitirMaestros();
+    }
     Frame1->setEnabled(f1);
     Frame2->setEnabled(f2);
     Parvix1->setEnabled(true);
