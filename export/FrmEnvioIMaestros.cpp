@@ -70,6 +70,7 @@ class EntradaDeLaCorrida : public QObject {
  public:
   explicit EntradaDeLaCorrida(QWidget* form) : form_(form) { QCoreApplication::instance()->installEventFilter(this); }
   ~EntradaDeLaCorrida() override {
+    vaciando_ = true;
     QCoreApplication::processEvents();
     QCoreApplication::instance()->removeEventFilter(this);
   }
@@ -85,12 +86,14 @@ class EntradaDeLaCorrida : public QObject {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel:
       case QEvent::ContextMenu:
       case QEvent::InputMethod: {
         auto* w = qobject_cast<QWidget*>(obj);
         return w && form_ && (w == form_ || form_->isAncestorOf(w));
       }
+      case QEvent::Close:
+        // Closing the window is input too: asked for as the run ended, it goes with the run.
+        return vaciando_ && obj == form_;
       default:
         return false;
     }
@@ -98,6 +101,7 @@ class EntradaDeLaCorrida : public QObject {
 
  private:
   QPointer<QWidget> form_;
+  bool vaciando_ = false;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -653,6 +654,7 @@ TEST_F(FormEnvio, LoQueSeTecleaDuranteLaTransmisionSeDescartaConElla) {
       QCoreApplication::postEvent(grabar, new QMouseEvent(t, centro, grabar->mapToGlobal(centro), Qt::LeftButton,
                                                           t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
                                                           Qt::NoModifier));
+    QCoreApplication::postEvent(&Form(), new QCloseEvent);
   };
   QTest::keyClick(Campo(3), Qt::Key_F2);
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -661,6 +663,8 @@ TEST_F(FormEnvio, LoQueSeTecleaDuranteLaTransmisionSeDescartaConElla) {
             (std::vector<std::string>{"1"}));
   EXPECT_EQ(Texto(0), "7");
   EXPECT_FALSE(Boton("GRABAR")->isEnabled());
+  EXPECT_TRUE(Form().isVisible());
+  EXPECT_EQ(finalizado_, 0);
   EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
   // A fresh action is taken as always.
   Form().Motor().AlEjecutar = nullptr;
