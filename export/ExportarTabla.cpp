@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <unordered_map>
 
 #include "common/Errores.h"
 #include "common/Formato.h"
@@ -662,7 +663,8 @@ void MotorTransmision::SoltarTemporal(Exportacion& ex) {
 
 // Marks the exported rows whose lines still hold, and consumes the deleted-price row, inside
 // the caller's transaction, which keeps others from committing until it ends. A row edited
-// since it was read renders another line: it is not marked and travels next time.
+// since it was read renders another line: it is not marked and travels next time. Nor is a
+// row its key cannot tell from one whose line did not travel.
 void MotorTransmision::Marcar(Exportacion& ex) {
   if (!ex.retransmitir && !ex.temporal.empty() && ex.filas > 0) {
     const PlanMarcado& p = ex.plan;
@@ -673,17 +675,45 @@ void MotorTransmision::Marcar(Exportacion& ex) {
                        CondicionClaves(p, "t"),
                    rs, true);
     ColumnasDeLinea cols(rs, 3);
-    std::vector<vb::Variant> cambiadas;
+    std::vector<long> clavesLeidas;
+    for (const auto& c : p.columnasSql) clavesLeidas.push_back(IndiceColumna(rs, SinCorchetes(c)));
+    // Per exported line (VEL_FILA): whether a row its key reaches renders another line, how
+    // many rows its key reaches, and which ones (a sum of the rows' own fingerprints).
+    const size_t lineas = static_cast<size_t>(ex.filas) + 1;
+    std::vector<bool> distinta(lineas, false);
+    std::vector<uint32_t> alcanzadas(lineas, 0);
+    std::vector<uint64_t> firma(lineas, 0);
     std::string linea;
     while (!rs.Eof()) {
       cols.Escribir(rs, linea, 0);
       const uint64_t h = Huella(linea);
+      const long f = rs.Fields(0).Value().toLong();
+      if (f < 1 || static_cast<size_t>(f) >= lineas) throw vb::VbError(5, "Fila exportada desconocida al marcar " + ex.tabla);
+      const auto i = static_cast<size_t>(f);
       if (rs.Fields(1).Value().toLong() != static_cast<int32_t>(static_cast<uint32_t>(h >> 32)) ||
           rs.Fields(2).Value().toLong() != static_cast<int32_t>(static_cast<uint32_t>(h)))
-        cambiadas.push_back(rs.Fields(0).Value());
+        distinta[i] = true;
+      ++alcanzadas[i];
+      for (long c : clavesLeidas) {
+        const vb::Variant& v = rs.Fields(c).Value();
+        linea += '\x1f';
+        linea += v.isNull() ? std::string("\x1e") : v.text();
+      }
+      firma[i] += Huella(linea);
       rs.MoveNext();
     }
     rs.Close();
+    // A key that reaches several rows cannot tell them apart: they are marked only when the
+    // archive holds as many lines of theirs, all alike, as there are rows (identical rows sent
+    // together); otherwise none is, and they travel again next time. A row sent before keeps
+    // its number.
+    std::unordered_map<uint64_t, uint32_t> lineasPorGrupo;
+    for (size_t i = 1; i < lineas; ++i)
+      if (alcanzadas[i] > 1 && !distinta[i]) ++lineasPorGrupo[firma[i]];
+    std::vector<vb::Variant> cambiadas;
+    for (size_t i = 1; i < lineas; ++i)
+      if (distinta[i] || (alcanzadas[i] > 1 && lineasPorGrupo[firma[i]] < alcanzadas[i]))
+        cambiadas.emplace_back(static_cast<int32_t>(i));
     const size_t porLote = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(FilasPorLote), 2000));
     for (size_t i = 0; i < cambiadas.size(); i += porLote) {
       const size_t n = std::min(porLote, cambiadas.size() - i);

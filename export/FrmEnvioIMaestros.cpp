@@ -2,8 +2,11 @@
 #include "export/RegistroTransmision.h"
 #include "export/Restos.h"
 
+#include <limits>
+
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGridLayout>
@@ -14,7 +17,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -48,13 +53,56 @@ helpers::ManejoControles& mc() { return gControles(); }
 
 std::string Texto(const vb::Variant& v) { return fg().TextoDeCampo(v); }
 
-// A whole number of 1 to 9 digits, or nothing.
-bool EsNumeroEntero(const std::string& t) {
-  if (t.empty() || t.size() > 9) return false;
-  for (char c : t)
-    if (c < '0' || c > '9') return false;
-  return true;
+bool EsNumeroDeTransmision(const std::string& t) {
+  try {
+    NumeroTransmisionValido(t);
+    return true;
+  } catch (const vb::VbError&) {
+    return false;
+  }
 }
+
+// Input the operator gives while a run works belongs to that run: keys, shortcuts and clicks
+// aimed at the form are dropped until it ends, those still waiting in the queue when it ends
+// included, so the form then waits for a fresh action. Other windows (the mail dialog, message
+// boxes) keep theirs.
+class EntradaDeLaCorrida : public QObject {
+ public:
+  explicit EntradaDeLaCorrida(QWidget* form) : form_(form) { QCoreApplication::instance()->installEventFilter(this); }
+  ~EntradaDeLaCorrida() override {
+    vaciando_ = true;
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(this);
+  }
+  EntradaDeLaCorrida(const EntradaDeLaCorrida&) = delete;
+  EntradaDeLaCorrida& operator=(const EntradaDeLaCorrida&) = delete;
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    switch (ev->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Shortcut:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::ContextMenu:
+      case QEvent::InputMethod: {
+        auto* w = qobject_cast<QWidget*>(obj);
+        return w && form_ && (w == form_ || form_->isAncestorOf(w));
+      }
+      case QEvent::Close:
+        // Closing the window is input too: asked for as the run ended, it goes with the run.
+        return vaciando_ && obj == form_;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QPointer<QWidget> form_;
+  bool vaciando_ = false;
+};
 
 }  // namespace
 
@@ -144,6 +192,16 @@ FrmEnvioIMaestros::FrmEnvioIMaestros(QWidget* parent) : QWidget(parent) {
   auto* ubicacion = new helpers::BoundLineEdit(QStringLiteral("Ubicacion_Archivo"), {}, this);
   auto* lista = new helpers::BoundLineEdit(QStringLiteral("IDLISTA"), {}, Frame1);
   txtFields = {numero, responsable, ubicacion, lista};
+  // The responsible name is one line of the control file: a line break or a TAB typed or pasted
+  // into its box turns into a blank there, so the box shows what is written and stored.
+  connect(responsable, &QLineEdit::textChanged, this, [responsable] {
+    const std::string texto = responsable->Text();
+    const std::string limpio = fg().FormatearCampoExport(texto);
+    if (limpio == texto) return;
+    const int cursor = responsable->cursorPosition();
+    responsable->SetText(limpio);
+    responsable->setCursorPosition(cursor);
+  });
   g->addWidget(Label1, 0, 0);
   g->addWidget(numero, 0, 1);
   g->addWidget(Label2, 1, 0);
@@ -205,6 +263,7 @@ FrmEnvioIMaestros::FrmEnvioIMaestros(QWidget* parent) : QWidget(parent) {
     anterior = Parvix1->Boton(tag);
   }
   // Nothing reads these two ticks: they show what they hold without inviting a change.
+  for (QCheckBox* c : {ChkListas, chkPrecios, ChkMaestros, ChkMovimientos, chkMail}) c->installEventFilter(this);
   ChkListas->setEnabled(false);
   ChkMaestros->setEnabled(false);
 
@@ -276,6 +335,14 @@ void FrmEnvioIMaestros::EstadoLookup() {
 }
 
 bool FrmEnvioIMaestros::eventFilter(QObject* obj, QEvent* ev) {
+  if (auto* casilla = qobject_cast<QCheckBox*>(obj); casilla && ev->type() == QEvent::Shortcut) {
+    // A box's shortcut ticks it at once, not after the button's click animation: a command
+    // given right after it (F2) reads the box as it shows, and nothing ticks it later.
+    if (static_cast<QShortcutEvent*>(ev)->isAmbiguous()) return QWidget::eventFilter(obj, ev);
+    if (casilla->focusPolicy() & Qt::ClickFocus) casilla->setFocus(Qt::ShortcutFocusReason);
+    casilla->click();
+    return true;
+  }
   int index = -1;
   for (int i = txtFields.LBound(); i <= txtFields.UBound(); ++i)
     if (txtFields.at(i) == obj) index = i;
@@ -298,7 +365,8 @@ bool FrmEnvioIMaestros::eventFilter(QObject* obj, QEvent* ev) {
         return true;
       }
       if (code == helpers::vbKeyEscape) return true;  // Esc is ignored in the fields
-      if (Parvix1->KeyDown(code, 0)) return true;
+      // A key held down is one press: its repeats give no command.
+      if (!k->isAutoRepeat() && Parvix1->KeyDown(code, 0)) return true;
       break;
     }
     case QEvent::MouseButtonPress: {
@@ -316,7 +384,7 @@ bool FrmEnvioIMaestros::eventFilter(QObject* obj, QEvent* ev) {
 }
 
 void FrmEnvioIMaestros::keyPressEvent(QKeyEvent* ev) {
-  if (!Parvix1->KeyDown(helpers::VbKeyCode(ev->key(), static_cast<int>(ev->modifiers())), 0))
+  if (ev->isAutoRepeat() || !Parvix1->KeyDown(helpers::VbKeyCode(ev->key(), static_cast<int>(ev->modifiers())), 0))
     QWidget::keyPressEvent(ev);
 }
 
@@ -399,7 +467,12 @@ void FrmEnvioIMaestros::Form_Activate() {
         continue;
       }
       if (ui::dialogs().MsgBox(p.texto, ui::vbYesNo | ui::vbCritical, "Atencion!") == vb::vbYes) {
-        if (motor_->AnularTransmision(p.numero, "M", p.id))
+        bool anulada = false;
+        {
+          EntradaDeLaCorrida entrada(this);
+          anulada = motor_->AnularTransmision(p.numero, "M", p.id);
+        }
+        if (anulada)
           lblActualizando->setText(QString::fromStdString("Transmisión N° " + std::to_string(p.numero) + " anulada."));
       }
     }
@@ -452,7 +525,10 @@ void FrmEnvioIMaestros::Grabar() {
     Frame2->setEnabled(false);
     Parvix1->setEnabled(false);
     txtLog->clear();  // what the log shows is this run's
-    motor_->TransmitirMaestros();
+    {
+      EntradaDeLaCorrida entrada(this);
+      motor_->TransmitirMaestros();
+    }
     Frame1->setEnabled(f1);
     Frame2->setEnabled(f2);
     Parvix1->setEnabled(true);
@@ -481,12 +557,13 @@ void FrmEnvioIMaestros::CampoValida(helpers::BoundLineEdit* control) {
       if (valor.empty()) {
         mensaje = " Debe informar el Número de Transmisión!!!";
         HuboError = true;
-      } else if (!EsNumeroEntero(valor) || std::stol(valor) <= 0) {
-        // The number reaches SQL: only a whole number gets that far.
-        mensaje = "El Número de Transmisión debe ser un número entero positivo!!!";
+      } else if (!EsNumeroDeTransmision(valor)) {
+        // The number reaches SQL: only a whole number of the transmissions' range gets that far.
+        mensaje = "El Número de Transmisión debe ser un número entero entre 1 y " +
+                  std::to_string(kNumeroTransmisionMaximo) + "!!!";
         HuboError = true;
       } else {
-        const std::string numero = std::to_string(std::stol(valor));
+        const std::string numero = std::to_string(NumeroTransmisionValido(valor));
         if (ConexionDB().ExisteEnTabla(NombreTabla, numero, "Transmision", rsTabla.get(), 8,
                                        " TRANSMISION= " + numero + " AND TIPO='M'", false)) {
           EnModificacion = true;
@@ -563,7 +640,11 @@ void FrmEnvioIMaestros::Inicializa() {
       n = fg().ValorNumerico(Texto(ultimo));
     }
   }
-  Campo("Transmision")->SetText(std::to_string(static_cast<long long>(n) + 1));
+  const long mayor = n >= 9e18 ? std::numeric_limits<long>::max() : n <= 0 ? 0 : static_cast<long>(n);
+  const long siguiente = NumeroTransmisionSiguiente(mayor);
+  Campo("Transmision")->SetText(siguiente > 0 ? std::to_string(siguiente) : std::string());
+  // No number left: said when one would be proposed, and the box stays empty.
+  if (siguiente == 0) ui::dialogs().MsgBox(MensajeNumeracionAgotada(mayor), ui::vbExclamation, kTituloOperador);
   UnidadNegocio = gUnidadNegocio();
   motor_->RegistrosEnviados = 0;
   txtLog->clear();

@@ -57,6 +57,12 @@ std::string NombreBase(DB_Dll& db) {
   return nombre;
 }
 
+// The responsible name is one line of the control file, whose lines have fixed places, and the
+// log row stores the same text: a line break or a TAB in it is a blank.
+std::string ResponsableEnUnaLinea(const std::string& responsable) {
+  return vb::Trim(fg().FormatearCampoExport(responsable));
+}
+
 std::string ListaParaMensaje(const std::vector<std::string>& v) {
   std::string r;
   for (const auto& s : v) r += (r.empty() ? "" : ", ") + s;
@@ -89,9 +95,22 @@ long NumeroTransmisionValido(const std::string& texto) {
   bool ok = !t.empty() && t.size() <= 9;
   for (char c : t) ok = ok && c >= '0' && c <= '9';
   long n = ok ? std::stol(t) : 0;
-  if (!ok || n <= 0)
-    throw vb::VbError(13, "El número de transmisión debe ser un número entero positivo: '" + texto + "'");
+  if (!ok || n <= 0 || n > kNumeroTransmisionMaximo)
+    throw vb::VbError(13, "El número de transmisión debe ser un número entero entre 1 y " +
+                              std::to_string(kNumeroTransmisionMaximo) + ": '" + texto + "'");
   return n;
+}
+
+long NumeroTransmisionSiguiente(long ultimo) {
+  if (ultimo >= kNumeroTransmisionMaximo) return 0;
+  return ultimo < 1 ? 1 : ultimo + 1;
+}
+
+std::string MensajeNumeracionAgotada(long ultimo) {
+  return "La numeración de las transmisiones está agotada: la mayor registrada en MV_TRANSMISIONES es la N° " +
+         std::to_string(ultimo) + " y ningún número puede pasar de " + std::to_string(kNumeroTransmisionMaximo) +
+         ". No se puede generar otra transmisión hasta que el administrador de la base de datos corrija los "
+         "números más altos de MV_TRANSMISIONES.";
 }
 
 long MotorTransmision::Ejecutar(const std::string& sql, const std::vector<vb::Variant>& params) {
@@ -168,7 +187,7 @@ void MotorTransmision::EscribirEncabezadoControl(sys::TextFile& control, const s
                                                  bool precios) {
   control.writeLine("Trasmision");  // the family's spelling, as its files carry it
   control.writeLine(vb::Trim(numero));
-  control.writeLine(vb::Trim(responsable));
+  control.writeLine(ResponsableEnUnaLinea(responsable));
   control.writeLine(fg().AgregarBarra(carpeta) + "ControlMA.dat");
   control.writeLine(NombreBase(db()));
   control.writeLine(precios ? "PRECIOS_SI" : "PRECIOS_NO");
@@ -452,6 +471,20 @@ void MotorTransmision::EmpezarCorrida() {
 // anything written in the folder.
 bool MotorTransmision::PrepararCorrida(EstadoCorrida& r) {
   const Corrida& c = r.c;
+  // An exhausted numbering stops the run before it touches anything, with one message. A
+  // failing read is told by the numbering step below.
+  if (c.numeroSiguiente) {
+    long mayor = 0;
+    try {
+      mayor = Registro().SiguienteNumero() - 1;
+    } catch (...) {
+    }
+    if (NumeroTransmisionSiguiente(mayor) == 0) {
+      mensajeError_ = MensajeNumeracionAgotada(mayor);
+      HuboError = true;
+      return false;
+    }
+  }
   // A server that cannot mark what is sent is told before anything is written.
   if (!c.retransmitir && entradas.ChkMovimientos == 0 && !db::OracleAdmiteMarcado(db(), mensajeError_)) {
     mensajeMostrado_ = true;
@@ -490,7 +523,9 @@ bool MotorTransmision::PrepararCorrida(EstadoCorrida& r) {
     // The next free number: one another run took between the reading and the taking is
     // passed over.
     for (int intento = 0; intento < 100 && idRegistro_ == 0; ++intento) {
-      numero_ = Registro().SiguienteNumero();
+      const long mayor = Registro().SiguienteNumero() - 1;
+      numero_ = NumeroTransmisionSiguiente(mayor);
+      if (numero_ == 0) throw vb::VbError(6, MensajeNumeracionAgotada(mayor));
       idRegistro_ = Registro().Alta(numero_, c.alta.sql, ValoresAlta(c, numero_));
     }
   }));
@@ -571,7 +606,7 @@ std::vector<vb::Variant> MotorTransmision::ValoresAlta(const Corrida& c, long nu
   valores.insert(valores.end(),
                  {vb::Variant(fg().AlinearDerecha(std::to_string(numero), 4)), vb::Variant(vb::Date::fromParts(y, m, d)),
                   vb::Variant(vb::Variant(vb::Date::fromParts(1899, 12, 30, hh, mi, ss)).toString()),
-                  vb::Variant(vb::Trim(*c.responsable)), vb::Variant(static_cast<int32_t>(RegistrosEnviados)),
+                  vb::Variant(ResponsableEnUnaLinea(*c.responsable)), vb::Variant(static_cast<int32_t>(RegistrosEnviados)),
                   vb::Variant(c.ubicacion)});
   if (c.alta.tipoYAnulado) valores.emplace_back(static_cast<int32_t>(0));
   return valores;

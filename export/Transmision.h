@@ -280,9 +280,16 @@ class MotorTransmision {
   bool AnularT(long numero);
 };
 
-// Checks that a transmission number is a whole number of 1 to 9 digits (blanks around it
-// allowed) and returns it; raises VbError 13 with a Spanish text otherwise.
+// The numbers a transmission can take. The form's proposal and check, the unattended run's
+// numbering and every run's check keep to this one range.
+constexpr long kNumeroTransmisionMaximo = 999999999;
+// Checks that a transmission number is a whole number from 1 to kNumeroTransmisionMaximo
+// (blanks around it allowed) and returns it; raises VbError 13 with a Spanish text otherwise.
 long NumeroTransmisionValido(const std::string& texto);
+// The number after `ultimo`, the largest one recorded; 0 when the numbering is exhausted.
+long NumeroTransmisionSiguiente(long ultimo);
+// What an exhausted numbering tells the operator: the largest number, the limit, what to do.
+std::string MensajeNumeracionAgotada(long ultimo);
 
 // The unattended run of the session in force (the program started with "AUTO"): unattended
 // dialogs for the run, progress in the helper library's progress window (stderr without a

@@ -3,9 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,16 @@ inline std::vector<std::string> Filas(const std::string& archivo, const std::str
 }
 
 using soporte::EntradasZip;
+
+// The seed of a property test: VELOMAR_SEMILLA when set (to repeat a failure), else a fresh one.
+// Tests print it in every failure.
+inline unsigned SemillaDePrueba() {
+  if (const char* s = std::getenv("VELOMAR_SEMILLA"); s && *s) return static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  return std::random_device{}();
+}
+inline std::string TrazaSemilla(unsigned semilla) {
+  return "semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA=" + std::to_string(semilla) + " la repite)";
+}
 using soporte::LeerEntradaZip;
 
 // What the engine reported.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "common/Arranque.h"
 #include "common/Sesion.h"
@@ -137,6 +138,48 @@ TEST_F(Automatica, UnaCarpetaQueNoSePuedeCrearFallaSinRegistrarNada) {
   EXPECT_EQ(avisos_.ventana.back(), "Cerrar");
 }
 
+// The unattended numbering keeps to the range of every number check: the last number is still
+// taken; once it is recorded the run stops before it writes anything, and says why.
+TEST_F(Automatica, ConLaNumeracionAgotadaNoEscribeNada) {
+  EjecutarSql(base_, "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION) VALUES ('T', 999999998)");
+  ASSERT_TRUE(motor_->GeneraAutomatica()) << motor_->MensajeError() << "\n" << Mensajes();
+  EXPECT_EQ(motor_->NumeroTransmision(), 999999999);
+  EXPECT_EQ(LeerEntradaZip(Zip(), "CONTROLMA.DAT").substr(0, 23), "Trasmision\r\n999999999\r\n");
+  fs::remove(Zip());
+  sentencias_.clear();
+  avisos_.ventana.clear();
+  EXPECT_FALSE(motor_->GeneraAutomatica());
+  EXPECT_TRUE(motor_->HuboError);
+  EXPECT_NE(motor_->MensajeError().find("agotada"), std::string::npos) << motor_->MensajeError();
+  EXPECT_NE(motor_->MensajeError().find("999999999"), std::string::npos) << motor_->MensajeError();
+  EXPECT_FALSE(motor_->MensajeMostrado());
+  EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
+  EXPECT_TRUE(avisos_.ventana.empty());
+  for (const auto& s : sentencias_) EXPECT_EQ(s.rfind("SELECT", 0), 0u) << s;
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES"), (std::vector<std::string>{"8"}));
+  EXPECT_TRUE(fs::is_empty(envio_));
+}
+
+// Whoever names the responsible (the form's box or the logged user), it is one line of the
+// control file and the same text in the log row: line breaks and TABs are blanks.
+TEST_F(Automatica, ElResponsableEsUnaLineaEnAmbasCorridas) {
+  motor_->entradas.ResponsableEnvio = " ANA\r\nPEREZ\t";
+  motor_->UsuarioLogeado = "JUAN\nDIAZ";
+  for (const bool automatica : {false, true}) {
+    SCOPED_TRACE(automatica ? "automatica" : "manual");
+    const std::string esperado = automatica ? "JUAN DIAZ" : "ANA  PEREZ";
+    if (automatica) ASSERT_TRUE(motor_->GeneraAutomatica()) << motor_->MensajeError();
+    else motor_->TransmitirMaestros();
+    ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+    const std::string control = LeerEntradaZip(Zip(), "CONTROLMA.DAT");
+    const std::string numero = std::to_string(motor_->NumeroTransmision());
+    EXPECT_EQ(control.substr(0, control.find("V_TA_UNIDAD\r\n")),
+              "Trasmision\r\n" + numero + "\r\n" + esperado + "\r\n" + envio_ + "/ControlMA.dat\r\nEMPRESA\r\nPRECIOS_SI\r\n");
+    EXPECT_EQ(Consultar("SELECT Responsable_Envio FROM MV_TRANSMISIONES WHERE TRANSMISION = " + numero),
+              std::vector<std::string>{esperado});
+  }
+}
+
 // Both runs take one path; what tells them apart stays each one's own: the log row's
 // statement and values, and the progress window, which only the unattended run uses.
 TEST_F(Automatica, LoQueDistingueLaCorridaManualDeLaAutomatica) {
@@ -205,6 +248,33 @@ TEST_F(AutomaticaDesdeSesion, CodigoDeSalidaCeroYCierreDeLaSesion) {
   EXPECT_EQ(EntradasZip(Zip()).size(), 30u);
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND FECHAFIN IS NOT NULL"),
             (std::vector<std::string>{"1"}));
+}
+
+// A scheduled run with no number left ends at once: one line that says so, exit code 1.
+TEST_F(AutomaticaDesdeSesion, NumeracionAgotadaUnaLineaYCodigoUno) {
+  motor_.reset();
+  SetConexionDB(nullptr);
+  db_->gCnn.Close();
+  EjecutarSql(base_, "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION) VALUES ('T', 999999999)");
+  std::string cs;
+  int32_t cursor = 3;
+  ResultadoInicio inicio = IniciarAplicacion(
+      false, "@Server=sqlite; @DbName=" + base_ + "; @Usuario=ADMIN; @Password=x; @ParametroAdicional=AUTO;", cs, cursor);
+  ASSERT_TRUE(inicio.ok) << inicio.mensaje;
+  testing::internal::CaptureStderr();
+  const int codigo = envio::EjecutarTransmisionAutomatica();
+  const std::string salida = testing::internal::GetCapturedStderr();
+  FinalizarAplicacion();
+  EXPECT_EQ(codigo, 1);
+  std::vector<std::string> dichas;
+  std::istringstream lineas(salida);
+  for (std::string l; std::getline(lineas, l);)
+    if (l.find("Transmisión automática") != std::string::npos || l.rfind("[", 0) == 0) dichas.push_back(l);
+  ASSERT_EQ(dichas.size(), 1u) << salida;
+  EXPECT_EQ(dichas[0].rfind("Transmisión automática: La numeración de las transmisiones está agotada", 0), 0u)
+      << dichas[0];
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES"), (std::vector<std::string>{"7"}));
+  EXPECT_TRUE(fs::is_empty(envio_));
 }
 
 TEST_F(AutomaticaDesdeSesion, CodigoDeSalidaDistintoDeCeroCuandoFalla) {

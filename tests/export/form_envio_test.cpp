@@ -3,12 +3,18 @@
 // transmission, the field lookup by tag and the close that ends the session.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <fstream>
+#include <random>
 
 #include "export/FrmEnvioIMaestros.h"
 #include "export/frmMailIMaestros.h"
@@ -78,6 +84,62 @@ TEST_F(FormEnvio, ProponeElSiguienteNumeroDeTipoM) {
   EXPECT_TRUE(Form().chkPrecios->isChecked());
   EXPECT_TRUE(Form().ChkListas->isChecked());
   EXPECT_EQ(Form().lblActualizando->text().toStdString(), "...");
+}
+
+// The form's numbers keep to the range of every number check: the last one is proposed and
+// transmitted; then the form says no number is left instead of proposing one it would refuse.
+TEST_F(FormEnvio, ElUltimoNumeroSeTransmiteYDespuesSeAvisaQueNoQuedan) {
+  EjecutarSql(base_, "UPDATE MV_TRANSMISIONES SET TRANSMISION = 999999998 WHERE TIPO = 'M' AND TRANSMISION = 5");
+  EXPECT_EQ(Texto(0), "999999999");
+  Escribir(0, "1000000000");
+  Enter(0);
+  ASSERT_EQ(dialogos_->shown.size(), 1u) << Mensajes();
+  EXPECT_EQ(dialogos_->shown[0].prompt, "El Número de Transmisión debe ser un número entero entre 1 y 999999999!!!");
+  dialogos_->shown.clear();
+  Escribir(0, "999999999");
+  Enter(0);
+  Form().chkMail->setChecked(false);
+  Form().Parvix1_click("GRABAR");
+  ASSERT_TRUE(Form().Motor().Exito()) << Mensajes();
+  EXPECT_EQ(Form().Motor().NumeroTransmision(), 999999999);
+  for (const char* paso : {"tras la transmision", "CANCELAR"}) {
+    SCOPED_TRACE(paso);
+    if (std::string(paso) == "CANCELAR") Form().Parvix1_click("CANCELAR");
+    EXPECT_EQ(Texto(0), "");
+    ASSERT_EQ(dialogos_->shown.size(), 1u) << Mensajes();
+    EXPECT_NE(dialogos_->shown[0].prompt.find("agotada"), std::string::npos) << Mensajes();
+    EXPECT_NE(dialogos_->shown[0].prompt.find("999999999"), std::string::npos) << Mensajes();
+    dialogos_->shown.clear();
+  }
+  // Nothing more is transmitted.
+  Form().Parvix1_click("GRABAR");
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION > 999999999"),
+            (std::vector<std::string>{"0"}));
+}
+
+// With no logged user the responsible box takes what is typed or pasted; a line break or a TAB
+// in it shows as a blank, and the control file keeps its fixed lines with the name the box shows.
+TEST_F(FormEnvio, UnResponsableConSaltosDeLineaQuedaEnUnaLinea) {
+  gUsuarioLogeado() = "";
+  Enter(0);
+  ASSERT_TRUE(Campo(1)->isEnabled());
+  Campo(1)->clear();
+  Campo(1)->setFocus();
+  QGuiApplication::clipboard()->setText(QStringLiteral("ANA\r\nPEREZ\tGOMEZ"));
+  Campo(1)->paste();
+  QTest::keyClicks(Campo(1), "!");
+  const std::string visto = Texto(1);
+  EXPECT_EQ(visto, "ANA  PEREZ GOMEZ!");
+  Form().chkMail->setChecked(false);
+  Form().Parvix1_click("GRABAR");
+  ASSERT_TRUE(Form().Motor().Exito()) << Mensajes();
+  const QStringList lineas = QString::fromLatin1(LeerEntradaZip(Zip(), "CONTROLMA.DAT")).split(QStringLiteral("\r\n"));
+  ASSERT_GT(lineas.size(), 7);
+  EXPECT_EQ(lineas[2].toStdString(), visto);
+  EXPECT_EQ(lineas[5].toStdString(), "PRECIOS_SI");
+  EXPECT_EQ(lineas[6].toStdString(), "V_TA_UNIDAD");
+  EXPECT_EQ(Consultar("SELECT Responsable_Envio FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = 6"),
+            std::vector<std::string>{visto});
 }
 
 TEST_F(FormEnvio, UnNumeroNuevoConEnterVuelveAlPropuestoYHabilitaElDetalle) {
@@ -303,7 +365,7 @@ TEST_F(FormEnvio, LaValidacionDeGrabarAvisaYNoTransmite) {
       {"numero vacio", "", "ADMIN", " Debe informar el Número de Transmisión!!!"},
       {"responsable vacio", "6", "", "Debe ingresar un Responsable de envío!!!"},
       {"numero con letras", "6; DELETE FROM MA_CUENTAS", "ADMIN",
-       "El Número de Transmisión debe ser un número entero positivo!!!"},
+       "El Número de Transmisión debe ser un número entero entre 1 y 999999999!!!"},
       {"numero ya registrado", "3", "ADMIN",
        "La Transmisión N° 3 ya fue registrada. Use CANCELAR para obtener el próximo número."},
   };
@@ -583,6 +645,222 @@ TEST_F(FormEnvio, DuranteLaTransmisionNoSeCierraNiSeReinicia) {
   ASSERT_EQ(dialogos_->shown.size(), 1u) << Mensajes();
   EXPECT_EQ(dialogos_->shown[0].prompt, "Hay una transmisión en curso. Espere a que termine para cerrar.");
   EXPECT_TRUE(Form().Motor().Exito());
+}
+
+// Keys and clicks given while a run finishes wait in the event queue: they are dropped with the
+// run. One press runs one transmission, and the form then waits for a fresh action.
+TEST_F(FormEnvio, LoQueSeTecleaDuranteLaTransmisionSeDescartaConElla) {
+  Enter(0);
+  Form().chkMail->setChecked(false);
+  Form().show();
+  Form().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+  int enviadas = 0;
+  Form().Motor().AlEjecutar = [&](const std::string& sql) {
+    if (sql.rfind("UPDATE MV_Transmisiones SET Registros_Enviados", 0) != 0) return;
+    ++enviadas;
+    for (int tecla : {Qt::Key_Return, Qt::Key_F2}) {
+      QCoreApplication::postEvent(Campo(0), new QKeyEvent(QEvent::KeyPress, tecla, Qt::NoModifier));
+      QCoreApplication::postEvent(Campo(0), new QKeyEvent(QEvent::KeyRelease, tecla, Qt::NoModifier));
+    }
+    QPushButton* grabar = Boton("GRABAR");
+    const QPointF centro = QRectF(grabar->rect()).center();
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      QCoreApplication::postEvent(grabar, new QMouseEvent(t, centro, grabar->mapToGlobal(centro), Qt::LeftButton,
+                                                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                          Qt::NoModifier));
+    QCoreApplication::postEvent(&Form(), new QCloseEvent);
+  };
+  QTest::keyClick(Campo(3), Qt::Key_F2);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(enviadas, 1);
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION >= 6"),
+            (std::vector<std::string>{"1"}));
+  EXPECT_EQ(Texto(0), "7");
+  EXPECT_FALSE(Boton("GRABAR")->isEnabled());
+  EXPECT_TRUE(Form().isVisible());
+  EXPECT_EQ(finalizado_, 0);
+  EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
+  // A fresh action is taken as always.
+  Form().Motor().AlEjecutar = nullptr;
+  Enter(0);
+  QTest::keyClick(Campo(3), Qt::Key_F2);
+  EXPECT_TRUE(Form().Motor().Exito()) << Mensajes();
+  EXPECT_EQ(Form().Motor().NumeroTransmision(), 7);
+}
+
+// A check box's shortcut followed at once by F2: the run goes with what the box shows when it
+// starts, and nothing changes the box afterwards.
+TEST_F(FormEnvio, UnAtajoSeguidoDeF2TransmiteLoQueMuestraLaCasilla) {
+  struct Caso {
+    Qt::Key tecla;
+    QCheckBox* envio::FrmEnvioIMaestros::*casilla;
+  };
+  const Caso casos[] = {{Qt::Key_R, &envio::FrmEnvioIMaestros::ChkMovimientos},
+                        {Qt::Key_T, &envio::FrmEnvioIMaestros::chkPrecios}};
+  Form().chkMail->setChecked(false);
+  Form().show();
+  Form().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+  for (const Caso& c : casos) {
+    QCheckBox* casilla = Form().*c.casilla;
+    SCOPED_TRACE(casilla->text().toStdString());
+    Enter(0);
+    const bool antes = casilla->isChecked();
+    int usado = -1;
+    Form().Motor().AlEjecutar = [&](const std::string& sql) {
+      if (usado < 0 && sql.rfind("INSERT INTO MV_TRANSMISIONES", 0) == 0)
+        usado = c.tecla == Qt::Key_R ? Form().Motor().entradas.ChkMovimientos : Form().Motor().entradas.chkPrecios;
+    };
+    Campo(3)->setFocus();
+    QTest::keyClick(Campo(3), c.tecla, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    ASSERT_TRUE(Form().Motor().Exito()) << Mensajes();
+    QTest::qWait(250);  // longer than a button's click animation
+    EXPECT_EQ(usado, antes ? 0 : 1);
+    EXPECT_EQ(casilla->isChecked(), usado == 1);
+    casilla->setChecked(antes);
+  }
+}
+
+// As a property: random sequences of keys and clicks, with keys given during the runs and
+// shortcuts right before F2. After each action at most one run ran, only for F2 or GRABAR, with
+// exactly what the form showed when the action came, and the boxes still show it afterwards.
+TEST_F(FormEnvio, PropiedadUnaAccionUnaCorridaConLoQueMuestraElFormulario) {
+  const unsigned semilla = SemillaDePrueba();
+  SCOPED_TRACE(TrazaSemilla(semilla));
+  std::mt19937 g(semilla);
+  struct Vista {
+    std::string numero, responsable, lista;
+    bool retransmitir = false, precios = false, mail = false;
+    bool operator==(const Vista&) const = default;
+    std::string Texto() const {
+      return numero + "|" + responsable + "|" + lista + "|" + (retransmitir ? "R" : "-") + (precios ? "P" : "-") +
+             (mail ? "M" : "-");
+    }
+  };
+  auto vista = [&] {
+    return Vista{Texto(0), Texto(1), Texto(3), Form().ChkMovimientos->isChecked(), Form().chkPrecios->isChecked(),
+                 Form().chkMail->isChecked()};
+  };
+  std::vector<Vista> corridas;
+  std::string durante;  // what the test gives during the run in progress
+  Form().AlMostrarMail = [](envio::frmMailIMaestros&) {};
+  Form().Motor().AlEjecutar = [&](const std::string& sql) {
+    if (sql.rfind("INSERT INTO MV_TRANSMISIONES", 0) == 0) {
+      const auto& e = Form().Motor().entradas;
+      corridas.push_back(Vista{e.Transmision, e.ResponsableEnvio, e.IdLista, e.ChkMovimientos == 1,
+                               e.chkPrecios == 1, e.chkMail == 1});
+    }
+    const bool cierre = sql.rfind("UPDATE MV_Transmisiones SET Registros_Enviados", 0) == 0;
+    if (durante.empty() || !(cierre || sql.rfind("UPDATE MV_TRANSMISIONES SET LOG=", 0) == 0)) return;
+    // Keys handled while the run works, and keys left waiting in the queue when it ends.
+    QWidget* foco = QApplication::focusWidget() ? QApplication::focusWidget() : &Form();
+    if (durante == "teclas") {
+      QTest::keyClick(foco, Qt::Key_R, Qt::AltModifier);
+      QTest::keyClick(foco, Qt::Key_T, Qt::AltModifier);
+      QTest::keyClick(foco, Qt::Key_Return);
+      QTest::keyClick(foco, Qt::Key_F2);
+    } else if (cierre) {
+      for (int tecla : {Qt::Key_Return, Qt::Key_F2, Qt::Key_Space}) {
+        QCoreApplication::postEvent(Campo(0), new QKeyEvent(QEvent::KeyPress, tecla, Qt::NoModifier));
+        QCoreApplication::postEvent(Campo(0), new QKeyEvent(QEvent::KeyRelease, tecla, Qt::NoModifier));
+      }
+    }
+    durante.clear();
+  };
+  Form().show();
+  Form().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+  const Qt::Key atajos[] = {Qt::Key_R, Qt::Key_T};
+  std::string hechas;
+  for (int accion = 0; accion < 30; ++accion) {
+    const Vista antes = vista();
+    const size_t corridasAntes = corridas.size();
+    bool puedeCorrer = false;
+    std::string a;
+    // Mostly a number validated and F2, so that runs come often.
+    const int tipo = static_cast<int>(g() % 15);
+    switch (tipo < 4 ? 0 : tipo < 8 ? 4 : tipo - 7) {
+      case 0:
+        a = "numero+Enter";
+        Campo(0)->setFocus();
+        Campo(0)->selectAll();
+        // An existing transmission, or a number that does not exist (Enter proposes the next).
+        QTest::keyClicks(Campo(0), std::to_string(g() % 4 == 0 ? 3 : 1000 + g() % 90000).c_str());
+        QTest::keyClick(Campo(0), Qt::Key_Return);
+        break;
+      case 1: {
+        const Qt::Key k = atajos[g() % 2];
+        a = std::string("Alt+") + (k == Qt::Key_R ? "R" : "T");
+        QTest::keyClick(QApplication::focusWidget(), k, Qt::AltModifier);
+        break;
+      }
+      case 2: {
+        QCheckBox* c = g() % 2 ? Form().ChkMovimientos : Form().chkMail;
+        a = "clic " + c->text().toStdString();
+        QTest::mouseClick(c, Qt::LeftButton);
+        break;
+      }
+      case 3:
+        a = "lista";
+        if (Campo(3)->isEnabled()) {
+          Campo(3)->setFocus();
+          Campo(3)->selectAll();
+          QTest::keyClicks(Campo(3), g() % 2 ? "1" : " ");
+        }
+        break;
+      case 4:
+      case 5: {
+        // A shortcut at once followed by F2, or F2 alone; sometimes keys during the run.
+        const bool atajo = g() % 2;
+        durante = g() % 3 == 0 ? "teclas" : g() % 2 ? "cola" : "";
+        a = std::string(atajo ? "atajo+" : "") + "F2" + (durante.empty() ? "" : " (" + durante + ")");
+        const Vista alPulsar = [&] {
+          if (!atajo) return vista();
+          const Qt::Key k = atajos[g() % 2];
+          QTest::keyClick(QApplication::focusWidget(), k, Qt::AltModifier);
+          return vista();
+        }();
+        puedeCorrer = Boton("GRABAR")->isEnabled();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &Form(), Qt::Key_F2);
+        if (atajo) QTest::qWait(150);  // past a button's click animation
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        if (corridas.size() > corridasAntes) {
+          EXPECT_EQ(corridas.back().Texto(), alPulsar.Texto()) << hechas << a;
+          EXPECT_EQ(Form().ChkMovimientos->isChecked(), corridas.back().retransmitir) << hechas << a;
+          EXPECT_EQ(Form().chkPrecios->isChecked(), corridas.back().precios) << hechas << a;
+        }
+        break;
+      }
+      case 6:
+        a = "GRABAR";
+        puedeCorrer = Boton("GRABAR")->isEnabled();
+        QTest::mouseClick(Boton("GRABAR"), Qt::LeftButton);
+        if (corridas.size() > corridasAntes) {
+          EXPECT_EQ(corridas.back().Texto(), antes.Texto()) << hechas << a;
+        }
+        break;
+      default:
+        a = "CANCELAR";
+        QTest::mouseClick(Boton("CANCELAR"), Qt::LeftButton);
+        break;
+    }
+    durante.clear();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    hechas += a + "; ";
+    const size_t nuevas = corridas.size() - corridasAntes;
+    EXPECT_LE(nuevas, puedeCorrer ? 1u : 0u) << hechas;
+    if (nuevas > 0) {
+      EXPECT_TRUE(Form().Motor().Exito()) << hechas << Mensajes();
+      // The next number waits for a fresh action.
+      EXPECT_EQ(Texto(0), std::to_string(Form().Motor().NumeroTransmision() + 1)) << hechas;
+      EXPECT_FALSE(Boton("GRABAR")->isEnabled()) << hechas;
+    }
+    dialogos_->shown.clear();
+  }
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION > 5"),
+            std::vector<std::string>{std::to_string(corridas.size())});
 }
 
 TEST_F(FormEnvio, LaCarpetaElegidaLlenaElCampoDeUbicacion) {

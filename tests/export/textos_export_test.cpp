@@ -228,6 +228,16 @@ TEST(TablasMaestras, OrdenDeLasSeccionesDeControlYDeLasExportaciones) {
 TEST(NumeroTransmision, SoloEnterosPositivosDeHastaNueveCifras) {
   EXPECT_EQ(envio::NumeroTransmisionValido("15"), 15);
   EXPECT_EQ(envio::NumeroTransmisionValido("  16 "), 16);
+  EXPECT_EQ(envio::NumeroTransmisionValido("999999999"), envio::kNumeroTransmisionMaximo);
+  // The next number stays within the range the check accepts, or there is none.
+  const std::pair<long, long> siguientes[] = {{-4, 1}, {0, 1}, {15, 16}, {999999998, 999999999}, {999999999, 0},
+                                              {1000000005, 0}};
+  for (const auto& [ultimo, siguiente] : siguientes) {
+    EXPECT_EQ(envio::NumeroTransmisionSiguiente(ultimo), siguiente) << ultimo;
+    if (siguiente > 0) {
+      EXPECT_EQ(envio::NumeroTransmisionValido(std::to_string(siguiente)), siguiente);
+    }
+  }
   for (const char* malo : {"", "   ", "0", "-3", "1.5", "15; DELETE FROM MA_CUENTAS", "1234567890", "1 5", "abc"}) {
     EXPECT_THROW(envio::NumeroTransmisionValido(malo), vb::VbError) << malo;
   }

@@ -590,6 +590,54 @@ TEST_F(Transmision, UnaTablaSinClaveNiIdSeMarcaPorTodosSusValores) {
   EXPECT_EQ(Consultar("SELECT LOG FROM MV_TRANSMISIONES WHERE TRANSMISION = 15"), (std::vector<std::string>{"X_SINCLAVE"}));
 }
 
+// A row gets the run's number only when its own line travels. A key that names more than one
+// row (a Null key on the embedded engine, a table without a unique key) marks them only when the
+// archive holds a line for each, all alike; otherwise none, and they travel again next time. A
+// key that names one row marks it, a Null one included.
+TEST_F(Transmision, UnaClaveQueNombraVariasFilasSoloMarcaSiViajanTodas) {
+  struct Caso {
+    const char* nombre;
+    const char* filas;                 // CODIGO, DESCRIPCION, TRANSMISION
+    const char* dat;                   // TA_ESTADOS.DAT
+    std::vector<std::string> marcas;   // TRANSMISION by rowid afterwards
+  } casos[] = {
+      {"clave nula enviada antes y otra sin enviar", "(NULL, 'Enviado', 41), (NULL, 'Nuevo', NULL), ('   1', 'Uno', 0)",
+       "NULL\tNuevo\t\r\n   1\tUno\t\r\n", {"41", "", "15"}},
+      {"una sola clave nula", "(NULL, 'Nuevo', NULL), ('   1', 'Uno', 41)", "NULL\tNuevo\t\r\n", {"15", "41"}},
+      {"clave repetida, una enviada antes", "('   2', 'Dos', 41), ('   2', 'Dos', 0), ('   1', 'Uno', 0)",
+       "   2\tDos\t\r\n   1\tUno\t\r\n", {"41", "0", "15"}},
+      {"filas iguales sin enviar", "('   2', 'Dos', 0), ('   2', 'Dos', NULL)", "   2\tDos\t\r\n   2\tDos\t\r\n",
+       {"15", "15"}},
+      {"clave nula repetida, filas iguales, una enviada antes", "(NULL, 'Igual', 41), (NULL, 'Igual', NULL)",
+       "NULL\tIgual\t\r\n", {"41", ""}},
+      {"claves que solo difieren en mayusculas y blancos finales", "('a', 'x', 0), ('A  ', 'y', 41)", "a\tx\t\r\n",
+       {"15", "41"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    // The embedded engine lets a CHAR primary key hold Nulls.
+    EjecutarSql(base_,
+                std::string("DROP TABLE TA_ESTADOS; CREATE TABLE TA_ESTADOS (CODIGO CHAR(4) COLLATE SQLSERVER_CI, "
+                            "DESCRIPCION VARCHAR(50) COLLATE SQLSERVER_CI, TRANSMISION INTEGER);"
+                            "INSERT INTO TA_ESTADOS VALUES ") +
+                    c.filas + "; DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION = 15;"
+                              "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION) VALUES ('M', 15);");
+    std::string tabla = "TA_ESTADOS", numero = "15", carpeta = envio_;
+    ASSERT_TRUE(motor_->ExportarTabla(tabla, numero, carpeta)) << Mensajes();
+    EXPECT_EQ(LeerArchivo(envio_ + "/TA_ESTADOS.dat"), c.dat);
+    EXPECT_EQ(Consultar("SELECT IFNULL(TRANSMISION, '') FROM TA_ESTADOS ORDER BY rowid"), c.marcas);
+  }
+  // The same within a whole run, as the operator met it: annulling 41 still finds its row.
+  EjecutarSql(base_,
+              "DELETE FROM TA_ESTADOS; INSERT INTO TA_ESTADOS VALUES (NULL, 'Enviado', 41), (NULL, 'Nuevo', NULL);"
+              "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION = 15;");
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  EXPECT_EQ(LeerEntradaZip(Zip(), "TA_ESTADOS.DAT"), "NULL\tNuevo\t\r\n");
+  EXPECT_EQ(Consultar("SELECT IFNULL(TRANSMISION, '') FROM TA_ESTADOS ORDER BY rowid"),
+            (std::vector<std::string>{"41", ""}));
+}
+
 TEST_F(Transmision, UnaTablaSinSuColumnaClaveFallaSinMarcarNiAnotar) {
   // The dictionary keys TA_ tables by CODIGO; this one has no such column.
   EjecutarSql(base_,
