@@ -169,7 +169,13 @@ void FrmEnvioIMaestros::VerVistas(const std::string& archivo, QWidget* /*frm*/) 
          sentencias.assign(1, std::string());
          sys::TextFile script(sys::ResolvePath(archivo), sys::TextFile::Mode::Input);
          std::string linea;
+         long numero = 0;
          while (script.readLine(linea)) {
+           ++numero;
+           // The engine would read a statement only up to a NUL: nothing of such a script runs.
+           if (linea.find('\0') != std::string::npos)
+             throw vb::VbError(5, "El script " + archivo + " tiene un carácter nulo en la línea " +
+                                      std::to_string(numero) + ": no se ejecutó ninguna de sus sentencias.");
            const std::string t = vb::Trim(linea);
            if (vb::EqualsText(t, "GO") || t == "/") sentencias.emplace_back();
            else sentencias.back() += linea + "\r\n";

@@ -163,6 +163,20 @@ TEST_F(FormMarcado, UnaTransaccionQueElScriptDejaAbiertaSeDeshaceYSeDice) {
   }
 }
 
+// A NUL anywhere in a script ends the statement it stands in for the engine: the script is
+// refused whole, before its first batch runs, with a Spanish message.
+TEST_F(FormMarcado, UnScriptConUnNuloNoEjecutaNada) {
+  EjecutarSql(base_, "DELETE FROM TA_PAISES WHERE CODIGO IN ('ZW', 'ZV')");
+  const std::string ruta = Script(std::string("INSERT INTO TA_PAISES (CODIGO, DESCRIPCION) VALUES ('ZW', 'Antes')\r\nGO\r\n"
+                                              "UPDATE TA_PAISES SET DESCRIPCION = 'cambiada' WHERE CODIGO = 'ZW'") +
+                                  std::string(1, '\0') + " AND 1 = 0\r\nGO\r\n"
+                                  "INSERT INTO TA_PAISES (CODIGO, DESCRIPCION) VALUES ('ZV', 'Despues')\r\n");
+  form_->VerVistas(ruta);
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM TA_PAISES WHERE CODIGO IN ('ZW', 'ZV')"), (std::vector<std::string>{"0"}));
+  ASSERT_EQ(dialogos_->shown.size(), 1u) << Mensajes();
+  EXPECT_NE(dialogos_->shown[0].prompt.find("carácter nulo en la línea 3"), std::string::npos) << Mensajes();
+}
+
 TEST_F(FormMarcado, SinScriptSeUsaElDialogoDeErrores) {
   form_->VerVistas(carpeta_ + "/no_hay.sql");
   ASSERT_EQ(dialogos_->shown.size(), 1u);
