@@ -193,10 +193,38 @@ TEST_F(ValoresSqlite, NumbersGoInWholeAndAreFoundByTheirText) {
     if (v != 0 && std::isfinite(v) && std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
   }
   Exec("DELETE FROM NUMEROS");
-  for (size_t i = 0; i < values.size(); ++i)
-    Exec("INSERT INTO NUMEROS (ID, NUM) VALUES (" + std::to_string(i + 1) + ", " +
-         main->SQLValue(vb::Variant(values[i]), "").text() + ")");
+  // The embedded engine keeps no more than fifteen significant digits exactly: a number that
+  // needs more is refused in Spanish before anything is written, never stored as another.
+  // Whole numbers within 64 bits are kept as integers, whatever their digits.
+  auto masDeQuince = [](const std::string& t) {
+    long long entero = 0;
+    const auto [fin, ec] = std::from_chars(t.data(), t.data() + t.size(), entero);
+    if (ec == std::errc() && fin == t.data() + t.size()) return false;
+    std::string cifras;
+    for (char c : t.substr(0, t.find_first_of("eE")))
+      if (c >= '0' && c <= '9' && (c != '0' || !cifras.empty())) cifras += c;
+    while (!cifras.empty() && cifras.back() == '0') cifras.pop_back();
+    return cifras.size() > 15;
+  };
+  std::vector<bool> rechazado(values.size());
   for (size_t i = 0; i < values.size(); ++i) {
+    const std::string literal = main->SQLValue(vb::Variant(values[i]), "").text();
+    const std::string sql = "INSERT INTO NUMEROS (ID, NUM) VALUES (" + std::to_string(i + 1) + ", " + literal + ")";
+    rechazado[i] = masDeQuince(literal);
+    if (!rechazado[i]) {
+      Exec(sql);
+      continue;
+    }
+    long n = 0;
+    main->EjecutaConsultaSQL(sql, n);
+    ASSERT_EQ(main->gCnn.errors().Count(), 1) << sql;
+    EXPECT_NE(main->gCnn.errors().Item(0).Description.find("hasta 15 cifras significativas"), std::string::npos)
+        << main->gCnn.errors().Item(0).Description;
+    dlg->shown.clear();  // the refusal as the operator sees it, checked above
+    EXPECT_EQ(main->DatosTabla("NUMEROS", std::to_string(i + 1), "NUM", "ID", 3, "", true, false).text(), "") << sql;
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (rechazado[i]) continue;
     const std::string typed = db::SqlNumber(values[i]);
     SCOPED_TRACE(typed);
     ASSERT_EQ(main->DatosTabla("NUMEROS", typed, "ID", "NUM", 5, "", true, false).text(), std::to_string(i + 1));
