@@ -448,7 +448,7 @@ void FrmEnvioIMaestros::Form_Activate() {
     for (; !rs.Eof(); rs.MoveNext()) {
       Pendiente p;
       p.numero = rs["Transmision"].toLong();
-      p.id = rs["ID"].toLong();
+      p.id = rs.HasField("ID") ? rs["ID"].toLong() : 0;
       p.texto = "Se ha detectado una transmision incompleta!\n Numero: " + Texto(rs["Transmision"]) +
                 " Fecha: " + Texto(rs["fecha"]) + " " + Texto(rs["Hora"]) + " Usuario:" + Texto(rs["Responsable_Envio"]) +
                 "\n-Desea anular los registros incompletos?";

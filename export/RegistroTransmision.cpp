@@ -60,6 +60,18 @@ std::optional<long> RegistroTransmision::Contar(const std::string& sql) {
   }
 }
 
+bool RegistroTransmision::TieneColumnaId() {
+  try {
+    ado::Recordset rs;
+    rs.Open("SELECT * FROM MV_TRANSMISIONES WHERE 1 = 0", db_.gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+    const bool tiene = rs.HasField("ID");
+    rs.Close();
+    return tiene;
+  } catch (...) {
+    return true;  // cannot tell: the missing ID is an error as any other
+  }
+}
+
 // The update that changes nothing holds the number until the transaction ends: SQLite's write
 // lock is the database's, SQL Server's serializable update holds the key range of the number
 // even when no row is in it, and Oracle, whose reads never wait, is made to wait on the table
@@ -79,6 +91,11 @@ long RegistroTransmision::Alta(long numero, const std::string& sql, const std::v
   }
   Ejecutar(sql, valores);
   const std::optional<long> id = Contar("SELECT MAX(ID) AS ID FROM MV_TRANSMISIONES WHERE TIPO = 'M' AND TRANSMISION = " + n);
+  if (!id && !TieneColumnaId()) {
+    // An older log without IDs: the number taken above is the row's only name.
+    tx.commit();
+    return kSinId;
+  }
   if (!id || *id <= 0)
     throw vb::VbError(3021, "No se pudo leer el ID de la transmisión N° " + n + " en MV_TRANSMISIONES");
   tx.commit();

@@ -37,8 +37,10 @@ class RegistroTransmision {
   // Takes `numero` for a run: inserts the open row with the statement the run gives (the
   // family's texts, bound values) unless a row of kind M carries the number already, both in
   // one transaction the database decides. Returns the new row's ID, 0 when the number was
-  // taken (nothing written).
+  // taken (nothing written), kSinId when the log has no ID column (the row is then addressed
+  // by kind and number, which the taking keeps unique).
   long Alta(long numero, const std::string& sql, const std::vector<vb::Variant>& valores);
+  static constexpr long kSinId = -1;
   // A run that stopped before anything of it was sent gives its row back (row `id`, still
   // open and without tables), so that its number is free again.
   void Devolver(long numero, long id);
@@ -76,6 +78,7 @@ class RegistroTransmision {
   // " AND ID = <id>", or nothing for an ID of 0.
   static std::string DeLaFila(long id);
   std::optional<long> Contar(const std::string& sql);
+  bool TieneColumnaId();
   long Ejecutar(const std::string& sql, const std::vector<vb::Variant>& params = {});
   DB_Dll& db_;
   std::function<void(const std::string&)> alEjecutar_;

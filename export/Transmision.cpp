@@ -428,7 +428,7 @@ bool MotorTransmision::Transmitir(const Corrida& c) {
   EstadoCorrida r{*this, c, {}, {}};
   // A run that stops before anything of it was sent gives its number back.
   auto devolver = [this] {
-    if (idRegistro_ <= 0) return;
+    if (idRegistro_ == 0) return;
     try {
       Registro().Devolver(numero_, idRegistro_);
     } catch (...) {
@@ -530,7 +530,7 @@ bool MotorTransmision::PrepararCorrida(EstadoCorrida& r) {
     }
   }));
   preparacion.push_back(r.Paso("Carpeta de exportación", [&] {
-    if (idRegistro_ > 0) ApartarRestosDeArchivo(db(), carpeta, false);
+    if (idRegistro_ != 0) ApartarRestosDeArchivo(db(), carpeta, false);
   }));
   vb::RunSteps(preparacion, r.Manejador());
   r.numero = numero_ > 0 ? std::to_string(numero_) : std::string();

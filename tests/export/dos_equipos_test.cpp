@@ -193,6 +193,40 @@ TEST_F(DosEquipos, LaCorridaAutomaticaTomaElSiguienteNumeroLibre) {
   EXPECT_EQ(NumeroDelArchivo(dos.carpeta), "42");
 }
 
+// A log table without the ID column (an older database): the number is still taken once, and
+// every run's statements address its row by kind and number, as the family's statements do.
+TEST_F(DosEquipos, UnRegistroSinColumnaIdSigueTransmitiendo) {
+  for (Equipo& e : equipos_) e.db->gCnn.Close();
+  EjecutarSql(base_,
+              "CREATE TABLE MV_SIN_ID AS SELECT TIPO, TRANSMISION, FECHA, HORA, Responsable_Envio, registros_enviados, "
+              "ubicacion_archivo, ANULADO, FECHAFIN, LOG FROM MV_TRANSMISIONES; DROP TABLE MV_TRANSMISIONES; "
+              "ALTER TABLE MV_SIN_ID RENAME TO MV_TRANSMISIONES");
+  for (Equipo& e : equipos_) e.db->gCnn.Open("Provider=SQLite;Data Source=" + base_);
+  Equipo& uno = equipos_[0];
+  Equipo& dos = equipos_[1];
+  const long n = Propuesto();
+  bool segunda = true, hecha = false;
+  uno.avisos.alEstado = [&](const std::string& t) {
+    if (hecha || t != "Generando Archivo Control.txt...") return;
+    hecha = true;
+    segunda = Correr(dos, false, n);
+  };
+  ASSERT_TRUE(Correr(uno, false, n)) << uno.motor->MensajeError();
+  ASSERT_TRUE(hecha);
+  EXPECT_FALSE(segunda);
+  EXPECT_EQ(Contenido(dos.carpeta), std::vector<std::string>{});
+  uno.avisos.alEstado = {};
+  ASSERT_TRUE(Correr(dos, true, 0)) << dos.motor->MensajeError();
+  const long m = dos.motor->NumeroTransmision();  // the largest number of any kind plus 1
+  EXPECT_EQ(Repetidos(), std::vector<std::string>{});
+  EXPECT_EQ(Consultar("SELECT TRANSMISION || '|' || (FECHAFIN IS NULL) || '|' || IFNULL(ANULADO, 0) FROM MV_TRANSMISIONES "
+                      "WHERE TIPO = 'M' AND TRANSMISION IN (" + std::to_string(n) + ", " + std::to_string(m) +
+                      ") ORDER BY TRANSMISION"),
+            (std::vector<std::string>{std::to_string(n) + "|0|0", std::to_string(m) + "|0|0"}));
+  EXPECT_EQ(NumeroDelArchivo(uno.carpeta), std::to_string(n));
+  EXPECT_EQ(NumeroDelArchivo(dos.carpeta), std::to_string(m));
+}
+
 // The unattended run reads the largest number and then takes it: a number another run took in
 // between is passed over for the next one.
 TEST_F(DosEquipos, UnNumeroTomadoEntreLaLecturaYLaTomaSeSalta) {
