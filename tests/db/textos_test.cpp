@@ -145,6 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Code deleted between two literals never joins them into one.
         OraCase{"fix: literals kept apart", "SELECT 'a'dbo.'b', 'c'with(nolock)'d' FROM T",
                 "SELECT 'a' 'b', 'c' 'd' FROM T"},
+        OraCase{"fix: literals kept apart around a TOP", "SELECT 'a'TOP 100 PERCENT 'b' FROM T",
+                "SELECT 'a' 'b' FROM T"},
+        OraCase{"fix: literals kept apart around an ordered TOP", "SELECT 'a'TOP 5 'b' FROM T ORDER BY A",
+                "SELECT * FROM (SELECT 'a' 'b' FROM T ORDER BY A) WHERE ROWNUM <= 5"},
+        OraCase{"fix: literals kept apart around a style 103",
+                "SELECT CONVERT(NVARCHAR,'a'103), TO_CHAR(F, 103'b') FROM T",
+                "SELECT TO_CHAR('a' 'DD/MM/YYYY'), TO_CHAR(F, 'DD/MM/YYYY' 'b') FROM T"},
         OraCase{"fix: ISO date with seven decimals", "SELECT * FROM T WHERE D >= '2026-12-12 18:30:00.1234567'",
                 "SELECT * FROM T WHERE D >= TO_DATE('2026-12-12 18:30:00','YYYY-MM-DD HH24:MI:SS')"},
         OraCase{"fix: eight decimals are no date", "SELECT * FROM T WHERE D >= '2026-12-12T18:30:00.12345678'",
@@ -278,6 +285,52 @@ TEST(Oracle, RandomStatementsKeepEveryLiteral) {
       auto it = out.find(l);
       ASSERT_NE(it, out.end()) << "lost: " << l.substr(0, 60);
       out.erase(it);
+    }
+  }
+}
+
+// Typed texts quoted into random statements, glued with no blank to the forms the translation
+// rewrites or deletes: every literal that the translation leaves alone on its own comes out
+// whole, never joined to a neighbour into one literal holding an apostrophe.
+TEST(Oracle, RandomTypedLiteralsComeOutWhole) {
+  const unsigned seed = dbtest::Seed();
+  SCOPED_TRACE(dbtest::SeedTrace(seed));
+  std::mt19937 g(seed);
+  const std::vector<std::string> code = {
+      "SELECT ", "TOP 1 ", "TOP 5 ", "TOP 100 PERCENT ", "* ", "A ", "x.K ", "FROM ", "T ", "dbo.", "WHERE ", "AND ",
+      "OR ", "ORDER BY ", "GROUP BY ", "DESC ", "(", ")", ",", " = ", "=", "<>", "!=", "N", "with(nolock) ",
+      "WITH (NOLOCK, ROWLOCK)", "getdate()", "LEN(", "LEN (", "[", "]", "CHARINDEX(", "CONVERT(NVARCHAR,",
+      "CONVERT(INT,", "TO_CHAR(", "103", "SUBSTRING(", "ISNULL(", "UPDATE ", "SET ", "\r\n", "\t", " ", "7", "--",
+      "/*", "*/", "EXISTS "};
+  const std::vector<std::string> typed = {"'", "''", "a", "Z", " ", "--", "/*", "*/", ";", "[", "]", "(", ")", "N",
+                                          "103", "TOP 1 ", "dbo.", "with(nolock)", "WHERE ", "= ", "GO", "\r\n",
+                                          "2024-01-31", "31/12/2020", ":", "\xc3\xb1"};
+  auto literals = [](const std::string& s) {
+    std::multiset<std::string> m;
+    for (const auto& seg : db::sql::Segments(s))
+      if (seg.literal) m.insert(s.substr(seg.begin, seg.end - seg.begin));
+    return m;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string in;
+    const int n = 1 + static_cast<int>(g() % 24);
+    for (int k = 0; k < n; ++k) {
+      if (g() % 2) {
+        in += code[g() % code.size()];
+        continue;
+      }
+      std::string t;
+      for (int p = static_cast<int>(g() % 5); p > 0; --p) t += typed[g() % typed.size()];
+      in += db::Quote(t);
+    }
+    std::string out;
+    ASSERT_NO_THROW(out = db::TranslateToOracle(in)) << in;
+    auto left = literals(out);
+    for (const auto& l : literals(in)) {
+      if (l == "''" || db::TranslateToOracle("SELECT " + l) != "SELECT " + l + " FROM DUAL") continue;
+      auto it = left.find(l);
+      ASSERT_NE(it, left.end()) << "lost: " << l << "\nin:  " << in << "\nout: " << out;
+      left.erase(it);
     }
   }
 }
