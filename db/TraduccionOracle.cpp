@@ -670,12 +670,21 @@ std::string RuleStyle103(std::string s) {
       hits.push_back(p);
     p += 2;
   }
-  // A literal right before or after the style gets a blank between, as two literals never touch.
-  for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
-    const bool before = *it > 0 && s[*it - 1] == '\'', after = *it + 3 < mask.size() && mask[*it + 3] == '\x01';
-    s.replace(*it, 3, std::string(before ? " " : "") + "'DD/MM/YYYY'" + (after ? " " : ""));
+  if (hits.empty()) return s;
+  // One pass: replacing in place moved the rest of the text once per style. A literal right
+  // before or after the style gets a blank between, as two literals never touch.
+  std::string out;
+  out.reserve(s.size() + hits.size() * 11);
+  size_t from = 0;
+  for (size_t h : hits) {
+    out.append(s, from, h - from);
+    if (h > 0 && s[h - 1] == '\'') out += ' ';
+    out += "'DD/MM/YYYY'";
+    if (h + 3 < mask.size() && mask[h + 3] == '\x01') out += ' ';
+    from = h + 3;
   }
-  return s;
+  out.append(s, from);
+  return out;
 }
 
 std::string ReplaceWordCI(std::string_view s, std::string_view find, std::string_view with) {
