@@ -708,7 +708,7 @@ std::string ReplaceWordCI(std::string_view s, std::string_view find, std::string
 }
 
 std::string NormaliseScript(const std::string& script) {
-  return MapCode(script, [](std::string_view code) {
+  return MapCodeKeepingLiteralsApart(script, [](std::string_view code) {
     std::string c = vb::ascii::Replace(code, "SET NOCOUNT ON", "");
     c = vb::ascii::Replace(c, "SET NOCOUNT OFF", "");
     for (auto& ch : c)

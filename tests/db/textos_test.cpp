@@ -468,6 +468,14 @@ TEST(OracleScript, LineBreaksInsideLiteralsKeptAndGoRemoved) {
             (std::vector<std::string>{"Execute(DROP VIEW V)", "Execute(CREATE VIEW V AS SELECT 'a\r\nGO b' AS A)"}));
 }
 
+// The SQL Server setting taken out of a script leaves a blank where it stood between two
+// literals: they stay two, never one holding an apostrophe.
+TEST(OracleScript, SettingTakenOutBetweenLiteralsKeepsThemApart) {
+  Recorder r;
+  EXPECT_EQ(RunScript("INSERT INTO T VALUES ('a'SET NOCOUNT ON'b')\r\nUPDATE T SET A = 'c'SET NOCOUNT OFF'd'", r),
+            (std::vector<std::string>{"Execute(INSERT INTO T VALUES ('a' 'b'))", "Execute(UPDATE T SET A = 'c' 'd')"}));
+}
+
 TEST(OracleScript, AffectedIsResetThenAdded) {
   Recorder r;
   r.perStatement = 2;
