@@ -476,6 +476,43 @@ TEST(OracleScript, SettingTakenOutBetweenLiteralsKeepsThemApart) {
             (std::vector<std::string>{"Execute(INSERT INTO T VALUES ('a' 'b'))", "Execute(UPDATE T SET A = 'c' 'd')"}));
 }
 
+// Random scripts of statements holding typed texts, cut by line ends, GO, SET NOCOUNT and
+// transaction words glued to their literals: the statements run hold exactly the literals the
+// script held, none joined to another, cut or lost.
+TEST(OracleScript, RandomScriptsRunEveryLiteralWhole) {
+  const unsigned seed = dbtest::Seed();
+  SCOPED_TRACE(dbtest::SeedTrace(seed));
+  std::mt19937 g(seed);
+  const std::vector<std::string> code = {"INSERT INTO T VALUES (", "UPDATE T SET A = ", "DELETE FROM T WHERE A = ",
+                                         ")", ",", " ", "\r\n", "\r\nGO\r\n", "GO", "SET NOCOUNT ON",
+                                         "SET NOCOUNT OFF", "BEGIN TRANSACTION", "COMMIT TRANSACTION", "\t"};
+  const std::vector<std::string> typed = {"'", "a", " ", "\r\n", "GO", "INSERT ", "UPDATE ", "COMMIT",
+                                          "SET NOCOUNT ON", "BEGIN TRANSACTION", "--", "/*", ";", "\xc3\xb1"};
+  auto literals = [](const std::string& s, std::multiset<std::string>& into) {
+    for (const auto& seg : db::sql::Segments(s))
+      if (seg.literal) into.insert(s.substr(seg.begin, seg.end - seg.begin));
+  };
+  for (int i = 0; i < 2000; ++i) {
+    std::string script = "UPDATE T SET A = ";
+    const int n = 1 + static_cast<int>(g() % 30);
+    for (int k = 0; k < n; ++k) {
+      if (g() % 2) {
+        script += code[g() % code.size()];
+        continue;
+      }
+      std::string t;
+      for (int p = static_cast<int>(g() % 4); p > 0; --p) t += typed[g() % typed.size()];
+      script += db::Quote(t);
+    }
+    Recorder r;
+    RunScript(script, r);
+    std::multiset<std::string> in, ran;
+    literals(script, in);
+    for (const auto& c : r.calls) literals(c, ran);
+    ASSERT_EQ(ran, in) << script;
+  }
+}
+
 TEST(OracleScript, AffectedIsResetThenAdded) {
   Recorder r;
   r.perStatement = 2;
