@@ -643,7 +643,9 @@ std::string RuleEmptyText(const std::string& s) {
       bool equals = false;
       size_t name = 0;
       const size_t end = ComparedName(next, equals, name);
-      if (end != kNone) {
+      // A "name" that a literal follows at once is the N of a national literal: no column.
+      const bool literalFollows = end == next.size() && i + 2 < segs.size();
+      if (end != kNone && !literalFollows) {
         if (national) out.pop_back();
         out.append(next.substr(name, end - name));
         out += equals ? " IS NULL " : " IS NOT NULL ";

@@ -176,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         OraCase{"fix: '' first", "SELECT * FROM T WHERE '' = A AND '' <> t.B",
                 "SELECT * FROM T WHERE A IS NULL  AND t.B IS NOT NULL "},
         OraCase{"fix: N''", "SELECT * FROM T WHERE A = N'' AND N''<>B", "SELECT * FROM T WHERE A  IS NULL  AND B IS NOT NULL "},
+        OraCase{"fix: '' compared with a national literal stays", "SELECT * FROM T WHERE '' = N'abc' OR A = 1",
+                "SELECT * FROM T WHERE '' = N'abc' OR A = 1"},
         OraCase{"fix: '' assigned before WHERE stays", "UPDATE T SET A = '', B = N'' WHERE C = ''",
                 "UPDATE T SET A = '', B = N'' WHERE C  IS NULL "},
         OraCase{"fix: correlated TOP 1 keeps its correlation one level deep",
