@@ -2,8 +2,9 @@
 //
 // Times the Oracle translation of one statement: the program's own kinds of statements (a lookup
 // with TOP and a hint, the family tree's query, an update with dates and empty texts) and the
-// same forms grown to 10 KB, 100 KB and 1 MB, and long literals that start like a date. Prints
-// the time per statement and per kilobyte for each; a linear translation keeps the latter flat.
+// same forms grown to 10 KB, 100 KB and 1 MB, as many date styles, and long literals that start
+// like a date. Prints the time per statement and per kilobyte for each; a linear translation
+// keeps the latter flat.
 // Not a test; prints figures.
 #include <chrono>
 #include <cstdio>
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
   };
   for (size_t kb : {10, 100, 1000})
     casos.push_back({"forms " + std::to_string(kb) + " KB", Crecida("SELECT * FROM T WHERE 1 = 0", unidad, kb * 1000)});
+  for (size_t kb : {10, 100, 1000})
+    casos.push_back({"styles 103 " + std::to_string(kb) + " KB",
+                     Crecida("SELECT * FROM T WHERE 1 = 0", " OR TO_CHAR(F, 103) = G", kb * 1000)});
   for (size_t kb : {10, 100, 1000})
     casos.push_back({"date-like literal " + std::to_string(kb) + " KB",
                      "SELECT * FROM T WHERE D = '2024-01-31T10:00:00." + std::string(kb * 1000, '7') + "'"});

@@ -103,6 +103,14 @@ size_t QualifiedEnd(std::string_view s, size_t i, std::string_view first, std::s
   return NameEnd(s, e + 1, first, more);
 }
 
+// a then b, with a blank between when a ends a literal and b opens one: code taken out between
+// two literals never joins them into one literal holding an apostrophe.
+std::string JoinApart(std::string a, std::string_view b) {
+  if (!a.empty() && a.back() == '\'' && !b.empty() && b.front() == '\'') a += ' ';
+  a.append(b);
+  return a;
+}
+
 // TOP n of the statement at depth 0 of `s`. Returns s unchanged when it cannot translate.
 std::string TopAtDepth0(const std::string& s) {
   std::string mask = CodeMask(s);
@@ -120,7 +128,7 @@ std::string TopAtDepth0(const std::string& s) {
     std::string r = vb::Trim(R);
     if (r.size() >= 7 && vb::ascii::Equals(r.substr(0, 7), "PERCENT") && (r.size() == 7 || !IsWordChar(r[7]))) {
       // TOP 100 PERCENT only keeps an ORDER BY legal inside a view: it limits nothing.
-      if (N == "100") return A + vb::Trim(r.substr(7));
+      if (N == "100") return JoinApart(A, vb::Trim(r.substr(7)));
       return s;
     }
   }
@@ -136,7 +144,7 @@ std::string TopAtDepth0(const std::string& s) {
     size_t sel = std::string::npos, p = 0;
     while ((p = FindWordDepth0(amask, adepth, "SELECT", p)) != std::string::npos) sel = p++;
     if (sel == std::string::npos) return s;
-    return s.substr(0, sel) + "SELECT * FROM (" + s.substr(sel, t - sel) + R + ") WHERE ROWNUM <= " + N;
+    return s.substr(0, sel) + "SELECT * FROM (" + JoinApart(s.substr(sel, t - sel), R) + ") WHERE ROWNUM <= " + N;
   }
   std::string C = where == std::string::npos ? " WHERE ROWNUM <= " + N : " AND ROWNUM <= " + N;
   return A + " " + R + " " + C + " " + "" + " " + "";
@@ -635,7 +643,9 @@ std::string RuleEmptyText(const std::string& s) {
       bool equals = false;
       size_t name = 0;
       const size_t end = ComparedName(next, equals, name);
-      if (end != kNone) {
+      // A "name" that a literal follows at once is the N of a national literal: no column.
+      const bool literalFollows = end == next.size() && i + 2 < segs.size();
+      if (end != kNone && !literalFollows) {
         if (national) out.pop_back();
         out.append(next.substr(name, end - name));
         out += equals ? " IS NULL " : " IS NOT NULL ";
@@ -662,8 +672,21 @@ std::string RuleStyle103(std::string s) {
       hits.push_back(p);
     p += 2;
   }
-  for (auto it = hits.rbegin(); it != hits.rend(); ++it) s.replace(*it, 3, "'DD/MM/YYYY'");
-  return s;
+  if (hits.empty()) return s;
+  // One pass: replacing in place moved the rest of the text once per style. A literal right
+  // before or after the style gets a blank between, as two literals never touch.
+  std::string out;
+  out.reserve(s.size() + hits.size() * 11);
+  size_t from = 0;
+  for (size_t h : hits) {
+    out.append(s, from, h - from);
+    if (h > 0 && s[h - 1] == '\'') out += ' ';
+    out += "'DD/MM/YYYY'";
+    if (h + 3 < mask.size() && mask[h + 3] == '\x01') out += ' ';
+    from = h + 3;
+  }
+  out.append(s, from);
+  return out;
 }
 
 std::string ReplaceWordCI(std::string_view s, std::string_view find, std::string_view with) {
@@ -687,7 +710,7 @@ std::string ReplaceWordCI(std::string_view s, std::string_view find, std::string
 }
 
 std::string NormaliseScript(const std::string& script) {
-  return MapCode(script, [](std::string_view code) {
+  return MapCodeKeepingLiteralsApart(script, [](std::string_view code) {
     std::string c = vb::ascii::Replace(code, "SET NOCOUNT ON", "");
     c = vb::ascii::Replace(c, "SET NOCOUNT OFF", "");
     for (auto& ch : c)

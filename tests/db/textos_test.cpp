@@ -145,6 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Code deleted between two literals never joins them into one.
         OraCase{"fix: literals kept apart", "SELECT 'a'dbo.'b', 'c'with(nolock)'d' FROM T",
                 "SELECT 'a' 'b', 'c' 'd' FROM T"},
+        OraCase{"fix: literals kept apart around a TOP", "SELECT 'a'TOP 100 PERCENT 'b' FROM T",
+                "SELECT 'a' 'b' FROM T"},
+        OraCase{"fix: literals kept apart around an ordered TOP", "SELECT 'a'TOP 5 'b' FROM T ORDER BY A",
+                "SELECT * FROM (SELECT 'a' 'b' FROM T ORDER BY A) WHERE ROWNUM <= 5"},
+        OraCase{"fix: literals kept apart around a style 103",
+                "SELECT CONVERT(NVARCHAR,'a'103), TO_CHAR(F, 103'b') FROM T",
+                "SELECT TO_CHAR('a' 'DD/MM/YYYY'), TO_CHAR(F, 'DD/MM/YYYY' 'b') FROM T"},
         OraCase{"fix: ISO date with seven decimals", "SELECT * FROM T WHERE D >= '2026-12-12 18:30:00.1234567'",
                 "SELECT * FROM T WHERE D >= TO_DATE('2026-12-12 18:30:00','YYYY-MM-DD HH24:MI:SS')"},
         OraCase{"fix: eight decimals are no date", "SELECT * FROM T WHERE D >= '2026-12-12T18:30:00.12345678'",
@@ -169,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         OraCase{"fix: '' first", "SELECT * FROM T WHERE '' = A AND '' <> t.B",
                 "SELECT * FROM T WHERE A IS NULL  AND t.B IS NOT NULL "},
         OraCase{"fix: N''", "SELECT * FROM T WHERE A = N'' AND N''<>B", "SELECT * FROM T WHERE A  IS NULL  AND B IS NOT NULL "},
+        OraCase{"fix: '' compared with a national literal stays", "SELECT * FROM T WHERE '' = N'abc' OR A = 1",
+                "SELECT * FROM T WHERE '' = N'abc' OR A = 1"},
         OraCase{"fix: '' assigned before WHERE stays", "UPDATE T SET A = '', B = N'' WHERE C = ''",
                 "UPDATE T SET A = '', B = N'' WHERE C  IS NULL "},
         OraCase{"fix: correlated TOP 1 keeps its correlation one level deep",
@@ -278,6 +287,52 @@ TEST(Oracle, RandomStatementsKeepEveryLiteral) {
       auto it = out.find(l);
       ASSERT_NE(it, out.end()) << "lost: " << l.substr(0, 60);
       out.erase(it);
+    }
+  }
+}
+
+// Typed texts quoted into random statements, glued with no blank to the forms the translation
+// rewrites or deletes: every literal that the translation leaves alone on its own comes out
+// whole, never joined to a neighbour into one literal holding an apostrophe.
+TEST(Oracle, RandomTypedLiteralsComeOutWhole) {
+  const unsigned seed = dbtest::Seed();
+  SCOPED_TRACE(dbtest::SeedTrace(seed));
+  std::mt19937 g(seed);
+  const std::vector<std::string> code = {
+      "SELECT ", "TOP 1 ", "TOP 5 ", "TOP 100 PERCENT ", "* ", "A ", "x.K ", "FROM ", "T ", "dbo.", "WHERE ", "AND ",
+      "OR ", "ORDER BY ", "GROUP BY ", "DESC ", "(", ")", ",", " = ", "=", "<>", "!=", "N", "with(nolock) ",
+      "WITH (NOLOCK, ROWLOCK)", "getdate()", "LEN(", "LEN (", "[", "]", "CHARINDEX(", "CONVERT(NVARCHAR,",
+      "CONVERT(INT,", "TO_CHAR(", "103", "SUBSTRING(", "ISNULL(", "UPDATE ", "SET ", "\r\n", "\t", " ", "7", "--",
+      "/*", "*/", "EXISTS "};
+  const std::vector<std::string> typed = {"'", "''", "a", "Z", " ", "--", "/*", "*/", ";", "[", "]", "(", ")", "N",
+                                          "103", "TOP 1 ", "dbo.", "with(nolock)", "WHERE ", "= ", "GO", "\r\n",
+                                          "2024-01-31", "31/12/2020", ":", "\xc3\xb1"};
+  auto literals = [](const std::string& s) {
+    std::multiset<std::string> m;
+    for (const auto& seg : db::sql::Segments(s))
+      if (seg.literal) m.insert(s.substr(seg.begin, seg.end - seg.begin));
+    return m;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string in;
+    const int n = 1 + static_cast<int>(g() % 24);
+    for (int k = 0; k < n; ++k) {
+      if (g() % 2) {
+        in += code[g() % code.size()];
+        continue;
+      }
+      std::string t;
+      for (int p = static_cast<int>(g() % 5); p > 0; --p) t += typed[g() % typed.size()];
+      in += db::Quote(t);
+    }
+    std::string out;
+    ASSERT_NO_THROW(out = db::TranslateToOracle(in)) << in;
+    auto left = literals(out);
+    for (const auto& l : literals(in)) {
+      if (l == "''" || db::TranslateToOracle("SELECT " + l) != "SELECT " + l + " FROM DUAL") continue;
+      auto it = left.find(l);
+      ASSERT_NE(it, left.end()) << "lost: " << l << "\nin:  " << in << "\nout: " << out;
+      left.erase(it);
     }
   }
 }
@@ -413,6 +468,51 @@ TEST(OracleScript, LineBreaksInsideLiteralsKeptAndGoRemoved) {
   Recorder r;
   EXPECT_EQ(RunScript("DROP VIEW V\r\nGO\r\nCREATE VIEW V AS SELECT 'a\r\nGO b' AS A\r\nGO", r),
             (std::vector<std::string>{"Execute(DROP VIEW V)", "Execute(CREATE VIEW V AS SELECT 'a\r\nGO b' AS A)"}));
+}
+
+// The SQL Server setting taken out of a script leaves a blank where it stood between two
+// literals: they stay two, never one holding an apostrophe.
+TEST(OracleScript, SettingTakenOutBetweenLiteralsKeepsThemApart) {
+  Recorder r;
+  EXPECT_EQ(RunScript("INSERT INTO T VALUES ('a'SET NOCOUNT ON'b')\r\nUPDATE T SET A = 'c'SET NOCOUNT OFF'd'", r),
+            (std::vector<std::string>{"Execute(INSERT INTO T VALUES ('a' 'b'))", "Execute(UPDATE T SET A = 'c' 'd')"}));
+}
+
+// Random scripts of statements holding typed texts, cut by line ends, GO, SET NOCOUNT and
+// transaction words glued to their literals: the statements run hold exactly the literals the
+// script held, none joined to another, cut or lost.
+TEST(OracleScript, RandomScriptsRunEveryLiteralWhole) {
+  const unsigned seed = dbtest::Seed();
+  SCOPED_TRACE(dbtest::SeedTrace(seed));
+  std::mt19937 g(seed);
+  const std::vector<std::string> code = {"INSERT INTO T VALUES (", "UPDATE T SET A = ", "DELETE FROM T WHERE A = ",
+                                         ")", ",", " ", "\r\n", "\r\nGO\r\n", "GO", "SET NOCOUNT ON",
+                                         "SET NOCOUNT OFF", "BEGIN TRANSACTION", "COMMIT TRANSACTION", "\t"};
+  const std::vector<std::string> typed = {"'", "a", " ", "\r\n", "GO", "INSERT ", "UPDATE ", "COMMIT",
+                                          "SET NOCOUNT ON", "BEGIN TRANSACTION", "--", "/*", ";", "\xc3\xb1"};
+  auto literals = [](const std::string& s, std::multiset<std::string>& into) {
+    for (const auto& seg : db::sql::Segments(s))
+      if (seg.literal) into.insert(s.substr(seg.begin, seg.end - seg.begin));
+  };
+  for (int i = 0; i < 2000; ++i) {
+    std::string script = "UPDATE T SET A = ";
+    const int n = 1 + static_cast<int>(g() % 30);
+    for (int k = 0; k < n; ++k) {
+      if (g() % 2) {
+        script += code[g() % code.size()];
+        continue;
+      }
+      std::string t;
+      for (int p = static_cast<int>(g() % 4); p > 0; --p) t += typed[g() % typed.size()];
+      script += db::Quote(t);
+    }
+    Recorder r;
+    RunScript(script, r);
+    std::multiset<std::string> in, ran;
+    literals(script, in);
+    for (const auto& c : r.calls) literals(c, ran);
+    ASSERT_EQ(ran, in) << script;
+  }
 }
 
 TEST(OracleScript, AffectedIsResetThenAdded) {
