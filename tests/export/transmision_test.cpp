@@ -627,7 +627,7 @@ TEST_F(Transmision, UnaClaveQueNombraVariasFilasSoloMarcaSiViajanTodas) {
     EXPECT_EQ(LeerArchivo(envio_ + "/TA_ESTADOS.dat"), c.dat);
     EXPECT_EQ(Consultar("SELECT IFNULL(TRANSMISION, '') FROM TA_ESTADOS ORDER BY rowid"), c.marcas);
   }
-  // The same within a whole run, as the operator met it: annulling 41 still finds its row.
+  // The same within a whole run, as an operator meets it: annulling 41 still finds its row.
   EjecutarSql(base_,
               "DELETE FROM TA_ESTADOS; INSERT INTO TA_ESTADOS VALUES (NULL, 'Enviado', 41), (NULL, 'Nuevo', NULL);"
               "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION = 15;");
