@@ -109,26 +109,35 @@ bool SinOperador() { return dynamic_cast<ui::UnattendedDialogs*>(&ui::dialogs())
 
 constexpr size_t kLargoClaveEntrada = 1024;
 
-// One line of the standard input, at most kLargoClaveEntrada bytes; "" or the Spanish reason
-// it was refused. `sinEspera`: nobody may be waited for, so a terminal is refused unread.
+// One line of the standard input, at most kLargoClaveEntrada bytes besides its CR LF; "" or the
+// Spanish reason it was refused (worded so that hiding passwords leaves it readable).
+// `sinEspera`: nobody may be waited for, so a terminal is refused unread.
 std::string LeerClaveDeEntrada(bool sinEspera, std::string& clave) {
   clave.clear();
   if (sinEspera && ::isatty(STDIN_FILENO))
-    return "@Password=-: la clave se lee de la entrada estándar, que es una terminal, y en la corrida "
+    return "La clave se lee de la entrada estándar, que es una terminal, y en la corrida "
            "automática nadie puede escribirla. Pásela por una tubería o un archivo. El programa termina.";
+  auto larga = [&] {
+    clave.clear();
+    return "La primera línea de la entrada estándar, de la que se lee la clave, tiene más de " +
+           std::to_string(kLargoClaveEntrada) + " caracteres: no es una clave. El programa termina.";
+  };
   char c = 0;
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, &c, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || c == '\n') break;
-    if (clave.size() == kLargoClaveEntrada) {
+    if (n < 0) {
+      const int err = errno;
       clave.clear();
-      return "@Password=-: la primera línea de la entrada estándar tiene más de " +
-             std::to_string(kLargoClaveEntrada) + " caracteres: no es una clave. El programa termina.";
+      return "No se pudo leer la clave de la entrada estándar (" + sys::SystemErrorText(err) +
+             "). El programa termina.";
     }
+    if (n == 0 || c == '\n') break;
     clave.push_back(c);
+    if (clave.size() > kLargoClaveEntrada + 1) return larga();  // one more: the CR of a CR LF
   }
   if (!clave.empty() && clave.back() == '\r') clave.pop_back();
+  if (clave.size() > kLargoClaveEntrada) return larga();
   return "";
 }
 

@@ -352,6 +352,7 @@ struct MotorTransmision::Exportacion {
   std::string carpeta;
   bool retransmitir = false;
   bool archivoCompleto = false;
+  bool archivoPropio = false;  // the name holds the file this run wrote (it took the name)
   long filas = 0;
   PlanMarcado plan;
   ClavesEnDisco claves;
@@ -474,6 +475,7 @@ void MotorTransmision::AgregarValorExport(std::string& linea, const vb::Variant&
 void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   using Reloj = std::chrono::steady_clock;
   ex.archivoCompleto = false;
+  ex.archivoPropio = false;
   ex.filas = 0;
   ex.claves.Cerrar();
   SoltarTemporal(ex);
@@ -581,6 +583,7 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   }
   rs.Close();
   archivo.close();
+  ex.archivoPropio = true;
   // Standing alone, the table's marks follow at once: its file must be on disk first. Within a
   // run only the archive must be, and it is made so before any mark.
   if (!diferirMarcas_) {
@@ -821,8 +824,9 @@ bool MotorTransmision::ExportarTabla(std::string& tabla, std::string& transmisio
                   registrada = true;
                 }},
                manejador);
-  if (!ex.archivoCompleto) {
+  if (!ex.archivoCompleto && ex.archivoPropio) {
     // What was written of a failed table must not lie in the folder like a complete export.
+    // Before it took the name, whatever stands there is not this run's: it stays.
     std::error_code ec;
     std::filesystem::remove(sys::ResolvePath(fg().AgregarBarra(ex.carpeta) + tabla + ".dat"), ec);
   }

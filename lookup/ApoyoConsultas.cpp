@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 
@@ -139,22 +143,56 @@ std::string LineaAnchos(const std::string& tabla, const std::string& anchos) {
   return "\"" + tabla + "\",\"" + anchos + "\"";
 }
 
+namespace {
+// The lines of the file under `ruta` when it is a file there, none when the name is missing or
+// a link: a link planted in the shared program folder is not our file, and what it points to
+// (another user's private file) must not be copied into the new file others can read.
+std::vector<std::string> LineasDelArchivoPropio(const std::string& ruta) {
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ELOOP) return {};
+    throw vb::VbError::of(75);
+  }
+  std::string bytes;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char buf[65536];
+  while (ok) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      throw vb::VbError::of(57);
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  // Lines end in CR LF, LF or CR, as TextFile reads them.
+  std::vector<std::string> lineas;
+  size_t inicio = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+    lineas.push_back(sys::FromCp1252(bytes.substr(inicio, i - inicio)));
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    inicio = i + 1;
+  }
+  if (inicio < bytes.size()) lineas.push_back(sys::FromCp1252(bytes.substr(inicio)));
+  return lineas;
+}
+}  // namespace
+
 void GuardarLineaAnchos(const std::string& ruta, const std::string& tabla, const std::string& anchos) {
   const std::string propia = TablaEnArchivoDeAnchos(tabla);
   std::vector<std::string> lineas;
-  if (sys::FileExists(ruta)) {
-    sys::TextFile f(sys::ResolvePath(ruta), sys::TextFile::Mode::Input);
-    std::string linea;
-    while (f.readLine(linea)) {
-      std::string t, a;
-      if (!PartirLineaAnchos(linea, t, a)) {
-        lineas.push_back(linea);  // kept as it is, though this dialog cannot read it
-        continue;
-      }
-      if (vb::EqualsText(t, propia)) continue;
-      lineas.push_back(LineaAnchos(t, a));
+  for (const std::string& linea : LineasDelArchivoPropio(sys::ResolvePath(ruta))) {
+    std::string t, a;
+    if (!PartirLineaAnchos(linea, t, a)) {
+      lineas.push_back(linea);  // kept as it is, though this dialog cannot read it
+      continue;
     }
-    f.close();
+    if (vb::EqualsText(t, propia)) continue;
+    lineas.push_back(LineaAnchos(t, a));
   }
   lineas.push_back(LineaAnchos(tabla, anchos));
   // Written under a name of this writer's own and renamed over the file: the file is never

@@ -165,8 +165,9 @@ int ArchivoCon(const std::string& ruta, const std::string& bytes) {
   return ::open(ruta.c_str(), O_RDONLY);
 }
 
-// "@Password=-" reads one line of bounded length from standard input, and an unattended run
-// never waits on a terminal for it.
+// "@Password=-" reads one line of bounded length from standard input (its CR LF end aside), and
+// an unattended run never waits on a terminal for it; a refusal is explained in words that hiding
+// passwords leaves readable, and an input that cannot be read is said.
 TEST_F(SesionSqlite, LaClaveDeLaEntradaEstandarEsUnaLineaAcotada) {
   struct Caso {
     const char* nombre;
@@ -176,12 +177,19 @@ TEST_F(SesionSqlite, LaClaveDeLaEntradaEstandarEsUnaLineaAcotada) {
     const char* motivo;
   };
   const std::string larga(5000, 'x');
+  const std::string mayor(1024, 'k');
   const Caso casos[] = {
       {"una linea", "s3creta\r\nresto\n", nullptr, "s3creta", nullptr},
       {"sin fin de linea", "s3creta", nullptr, "s3creta", nullptr},
       {"vacia", "", "/dev/null", "", nullptr},
       {"larga", larga, nullptr, nullptr, "más de 1024 caracteres"},
       {"ceros sin fin", "", "/dev/zero", nullptr, "más de 1024 caracteres"},
+      {"la mayor con CR LF", mayor + "\r\nresto", nullptr, mayor.c_str(), nullptr},
+      {"la mayor con CR al final", mayor + "\r", nullptr, mayor.c_str(), nullptr},
+      {"una mas", mayor + "k\r\n", nullptr, nullptr, "más de 1024 caracteres"},
+      {"CR y mas", mayor + "\rk\n", nullptr, nullptr, "más de 1024 caracteres"},
+      // Not taken for an empty password.
+      {"una carpeta", "", "/", nullptr, "No se pudo leer la clave"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -196,7 +204,9 @@ TEST_F(SesionSqlite, LaClaveDeLaEntradaEstandarEsUnaLineaAcotada) {
       EXPECT_EQ(ConexionDB().gUserPassWord, c.clave);
     } else {
       EXPECT_FALSE(r.ok);
-      EXPECT_NE(r.mensaje.find(c.motivo), std::string::npos) << r.mensaje;
+      EXPECT_FALSE(ConexionDB().gOpenFlag);
+      // Still said once passwords are hidden, as the log and stderr show it.
+      EXPECT_NE(vb::HideSecrets(r.mensaje).find(c.motivo), std::string::npos) << vb::HideSecrets(r.mensaje);
     }
   }
 }

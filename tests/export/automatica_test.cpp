@@ -2,12 +2,16 @@
 // own numbering and log row, the archive in list order, and a failure exit when anything fails.
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <sstream>
+#include <random>
+#include <sys/stat.h>
 
 #include "common/Arranque.h"
 #include "common/Sesion.h"
 #include "tests/export/BaseExport.h"
+#include "tests/support/Semilla.h"
 
 namespace fs = std::filesystem;
 
@@ -89,6 +93,35 @@ TEST_F(Automatica, LosEnlacesPlantadosEnLaCarpetaNoSeSiguen) {
   std::vector<std::string> enCarpeta;
   for (const auto& e : fs::directory_iterator(envio_)) enCarpeta.push_back(e.path().filename().string());
   EXPECT_EQ(enCarpeta, (std::vector<std::string>{"Archivos.zip"}));
+  fs::remove_all(fuera);
+}
+
+// What others leave under a table's name (a pipe, a folder, a link to a folder) makes that table
+// fail, and stays as it was: the run removes only a file it wrote itself.
+TEST_F(Automatica, LoQueOtrosDejanBajoElNombreDeUnaTablaQueFallaSeQueda) {
+  const unsigned semilla = soporte::Semilla();
+  SCOPED_TRACE(soporte::TextoSemilla(semilla));
+  std::mt19937 azar(semilla);
+  fs::create_directories(envio_);
+  const std::string fuera = base_ + ".fuera";
+  fs::create_directories(fuera + "/carpeta");
+  std::vector<std::string> tablas(envio::kTablasMaestras.begin(), envio::kTablasMaestras.end());
+  std::shuffle(tablas.begin(), tablas.end(), azar);
+  tablas.resize(3);
+  std::vector<fs::file_type> tipos;
+  for (const std::string& t : tablas) {
+    const std::string ruta = envio_ + "/" + t + ".dat";
+    switch (azar() % 3) {
+      case 0: ASSERT_EQ(::mkfifo(ruta.c_str(), 0644), 0); break;
+      case 1: fs::create_directory(ruta); break;
+      default: fs::create_directory_symlink(fuera + "/carpeta", ruta); break;
+    }
+    tipos.push_back(fs::symlink_status(ruta).type());
+  }
+  EXPECT_FALSE(motor_->GeneraAutomatica());
+  for (size_t i = 0; i < tablas.size(); ++i)
+    EXPECT_EQ(fs::symlink_status(envio_ + "/" + tablas[i] + ".dat").type(), tipos[i]) << tablas[i];
+  EXPECT_TRUE(fs::is_directory(fuera + "/carpeta"));
   fs::remove_all(fuera);
 }
 

@@ -73,6 +73,35 @@ TEST(ArchivoDeAnchos, DosProgramasALaVezNoPierdenLasLineasDeOtrasTablas) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 1);
 }
 
+// A link planted under the file's name in the shared program folder is not the program's file:
+// saving a table's widths never copies what the link points to (another user's private file)
+// into the new file, which others may read, and leaves that file as it was.
+TEST(ArchivoDeAnchos, UnEnlacePlantadoNoCopiaSuDestinoAlArchivoNuevo) {
+  unsigned seed = 0;
+  SCOPED_TRACE(Semilla(seed));
+  std::mt19937 azar(seed);
+  QTemporaryDir programa, privada;
+  const std::string ruta = programa.path().toStdString() + "/CONSULTASLEN.VQX";
+  const std::string secreto = privada.path().toStdString() + "/secreto.txt";
+  for (int vuelta = 0; vuelta < 20; ++vuelta) {
+    SCOPED_TRACE("vuelta " + std::to_string(vuelta));
+    // Private lines, some shaped like width lines so that they would be kept as such.
+    std::vector<std::string> privadas;
+    for (int i = 0, n = 1 + static_cast<int>(azar() % 5); i < n; ++i)
+      privadas.push_back(azar() % 2 ? lookup::LineaAnchos("CLAVE" + std::to_string(azar()), " 15|")
+                                    : "clave-privada-" + std::to_string(azar()));
+    std::filesystem::remove(secreto);
+    sys::WriteAllLines(secreto, privadas);
+    ::chmod(secreto.c_str(), 0600);
+    std::filesystem::remove(ruta);
+    std::filesystem::create_symlink(secreto, ruta);
+    lookup::GuardarLineaAnchos(ruta, "V_TA_UNO", " 15|");
+    EXPECT_FALSE(std::filesystem::is_symlink(ruta));
+    EXPECT_EQ(sys::ReadAllLines(ruta), (std::vector<std::string>{lookup::LineaAnchos("V_TA_UNO", " 15|")}));
+    EXPECT_EQ(sys::ReadAllLines(secreto), privadas);
+  }
+}
+
 TEST(ArchivoDeAnchos, UnaCarpetaQueNoSePuedeEscribirLoDiceEnCastellano) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   QTemporaryDir dir;
