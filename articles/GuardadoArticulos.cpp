@@ -149,10 +149,16 @@ bool EsCajaDeImporte(const std::string& dataField) { return CajaDe(dataField) !=
 std::optional<vb::Currency> LeerImporte(const std::string& dataField, const std::string& texto,
                                         std::string& mensaje) {
   std::optional<vb::Currency> v = gFunciones().LeerMoneda(texto);
+  const CajaImporte* c = CajaDe(dataField);
+  const std::string nombre = c ? c->nombre : dataField;
   if (!v) {
-    const CajaImporte* c = CajaDe(dataField);
-    mensaje = "El valor ingresado en " + std::string(c ? c->nombre : dataField.c_str()) +
-              " no es un numero valido: \"" + texto + "\"";
+    mensaje = "El valor ingresado en " + nombre + " no es un numero valido: \"" + texto + "\"";
+  } else if (!vb::EqualsText(vb::Trim(dataField), "Utl_P1") && !gFunciones().CabeEnCuatroDecimales(texto)) {
+    // A stored amount keeps four decimals: more would be rounded away unseen. The margin is
+    // never stored.
+    mensaje = "El valor ingresado en " + nombre + " tiene más de 4 decimales: \"" + texto +
+              "\". Ingrese a lo sumo 4 decimales";
+    v.reset();
   }
   return v;
 }
