@@ -593,6 +593,7 @@ void GuardadoArticulos::AltaArticulos() {
   CampoError = false;
   Preparacion p;
   bool fin = false;
+  bool registrado = false;  // the article's row is stored
   int posicion = 0;
   std::vector<vb::Step> pasos = {
       [&] {
@@ -635,6 +636,7 @@ void GuardadoArticulos::AltaArticulos() {
             ListaSentencias.push_back(std::move(s));
         // No article row: nothing else may name the code.
         fin = !EjecutarGuion();
+        registrado = !fin;
         if (!fin) CodArtNuevo = Alinear(p.candidato, 25);
       },
       [&] {
@@ -642,10 +644,13 @@ void GuardadoArticulos::AltaArticulos() {
         GuardarImagen(p.ruta, vb::Trim(p.candidato));
       },
   };
-  // A save left by its error dialog wrote nothing and keeps the form as it is.
+  // A save left by its error dialog before the row was stored wrote nothing and keeps the form
+  // as it is. Once stored (the picture failed, said by the dialog), the form must not stay as
+  // before the save: F2 again would register the same article a second time.
   if (!vb::RunSteps(pasos, [&](const vb::VbError& e) -> int {
         return gFunciones().TratarError(e, std::nullopt, std::string("AltaArticulos"));
-      }))
+      }) &&
+      !registrado)
     CampoError = true;
 }
 
