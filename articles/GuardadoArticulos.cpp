@@ -149,10 +149,16 @@ bool EsCajaDeImporte(const std::string& dataField) { return CajaDe(dataField) !=
 std::optional<vb::Currency> LeerImporte(const std::string& dataField, const std::string& texto,
                                         std::string& mensaje) {
   std::optional<vb::Currency> v = gFunciones().LeerMoneda(texto);
+  const CajaImporte* c = CajaDe(dataField);
+  const std::string nombre = c ? c->nombre : dataField;
   if (!v) {
-    const CajaImporte* c = CajaDe(dataField);
-    mensaje = "El valor ingresado en " + std::string(c ? c->nombre : dataField.c_str()) +
-              " no es un numero valido: \"" + texto + "\"";
+    mensaje = "El valor ingresado en " + nombre + " no es un numero valido: \"" + texto + "\"";
+  } else if (!vb::EqualsText(vb::Trim(dataField), "Utl_P1") && !gFunciones().CabeEnCuatroDecimales(texto)) {
+    // A stored amount keeps four decimals: more would be rounded away unseen. The margin is
+    // never stored.
+    mensaje = "El valor ingresado en " + nombre + " tiene más de 4 decimales: \"" + texto +
+              "\". Ingrese a lo sumo 4 decimales";
+    v.reset();
   }
   return v;
 }
@@ -587,6 +593,7 @@ void GuardadoArticulos::AltaArticulos() {
   CampoError = false;
   Preparacion p;
   bool fin = false;
+  bool registrado = false;  // the article's row is stored
   int posicion = 0;
   std::vector<vb::Step> pasos = {
       [&] {
@@ -629,6 +636,7 @@ void GuardadoArticulos::AltaArticulos() {
             ListaSentencias.push_back(std::move(s));
         // No article row: nothing else may name the code.
         fin = !EjecutarGuion();
+        registrado = !fin;
         if (!fin) CodArtNuevo = Alinear(p.candidato, 25);
       },
       [&] {
@@ -636,10 +644,13 @@ void GuardadoArticulos::AltaArticulos() {
         GuardarImagen(p.ruta, vb::Trim(p.candidato));
       },
   };
-  // A save left by its error dialog wrote nothing and keeps the form as it is.
+  // A save left by its error dialog before the row was stored wrote nothing and keeps the form
+  // as it is. Once stored (the picture failed, said by the dialog), the form must not stay as
+  // before the save: F2 again would register the same article a second time.
   if (!vb::RunSteps(pasos, [&](const vb::VbError& e) -> int {
         return gFunciones().TratarError(e, std::nullopt, std::string("AltaArticulos"));
-      }))
+      }) &&
+      !registrado)
     CampoError = true;
 }
 

@@ -354,6 +354,17 @@ std::optional<vb::Currency> FuncionesGenerales::LeerMoneda(std::string_view text
   return ValorMoneda(texto);
 }
 
+bool FuncionesGenerales::CabeEnCuatroDecimales(std::string_view texto) const {
+  const auto n = LeerNumero(texto);
+  if (!n) return true;
+  // value = digitos x 10^k with k counted from the fourth decimal: its last -k digits fall
+  // beyond it.
+  const long k = n->exponente - n->decimales + 4;
+  if (k >= 0) return true;
+  const size_t mas = std::min(static_cast<size_t>(-k), n->digitos.size());
+  return n->digitos.find_first_not_of('0', n->digitos.size() - mas) == std::string::npos;
+}
+
 int16_t FuncionesGenerales::ValorEntero(std::string_view texto) const {
   auto n = LeerNumero(texto);
   if (!n) return 0;

@@ -11,6 +11,7 @@
 #include <random>
 
 #include <QImage>
+#include <QTest>
 
 #include "articles/ImagenArticulo.h"
 #include "articles/Miniaturas.h"
@@ -167,6 +168,37 @@ TEST_F(ImagenGuardada, AltaConImagenQueNoSeEscribe) {
             std::string::npos)
       << dialogos_->shown[0].prompt;
   EXPECT_TRUE(miniaturas.empty());
+}
+
+// A new article whose row is stored but whose picture is not: the failure is said, and the
+// form does not stay as before the save, where F2 again would register the same article twice.
+TEST_F(ImagenGuardada, AltaCuyaImagenFallaNoSeRegistraDosVeces) {
+  for (const char* barra : {"", "7790009999999"}) {
+    SCOPED_TRACE(std::string("codigo de barras \"") + barra + "\"");
+    fs::remove_all(Carpeta());
+    std::ofstream(Carpeta()) << "un archivo donde iria la carpeta";
+    const std::string antes = Consultar("SELECT COUNT(*) FROM V_MA_ARTICULOS")[0];
+    auto& f = Form();
+    f.pIdLista = "   1";
+    f.show();
+    f.PonerTexto("Codigo", barra);
+    f.CampoValida(f.Campo("Codigo"));
+    f.PonerTexto("Descripcion", "Galletitas");
+    f.PonerTexto("Precio", "121");
+    f.PicLogo->SetPicture(Ruido(20, 20, 3));
+    dialogos_->shown.clear();
+    QTest::keyClick(f.Campo("Precio"), Qt::Key_F2);
+    ASSERT_EQ(dialogos_->shown.size(), 1u) << ::testing::PrintToString(Mensajes());
+    EXPECT_NE(Mensajes()[0].find("No se pudo guardar la imagen en la carpeta " + Carpeta() + ": "), std::string::npos)
+        << Mensajes()[0];
+    EXPECT_EQ(Consultar("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Galletitas'")[0], "1");
+    f.show();
+    QTest::keyClick(f.Campo("Precio"), Qt::Key_F2);
+    EXPECT_EQ(Consultar("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Galletitas'")[0], "1");
+    Sql("DELETE FROM V_MA_ARTICULOS WHERE DESCRIPCION = 'Galletitas'");
+    Sql("DELETE FROM V_MA_PRECIOS WHERE IDARTICULO NOT IN (SELECT IDARTICULO FROM V_MA_ARTICULOS)");
+    EXPECT_EQ(Consultar("SELECT COUNT(*) FROM V_MA_ARTICULOS")[0], antes);
+  }
 }
 
 // Seeded random saves: pictures of random sizes, links under the picture's and thumbnails'
