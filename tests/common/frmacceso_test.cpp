@@ -506,13 +506,15 @@ TEST_F(FrmAcceso, PropiedadLoQueSeTecleaEsLoQueSeUsa) {
           std::string guardado = oracle ? "#" + srv : srv;
           if (!oracle && srv.find(':') == std::string::npos && !puerto.empty() && puerto != "1433")
             guardado += ":" + puerto;
-          EXPECT_EQ(sys::ReadAllLines(Bases()).back(), vb::UCase(db) + " / " + parte + "," + db + "," + db + "," +
+          // The line's name is trimmed as written (an empty database leaves "/ SRV").
+          EXPECT_EQ(sys::ReadAllLines(Bases()).back(), vb::Trim(vb::UCase(db) + " / " + parte) + "," + db + "," + db + "," +
                                                            vb::Trim(fg.Codificar(db)) + "," + guardado);
         }
       }
     }
     // The operator ends it: Return, Aceptar, Esc or Cancelar.
-    visto = {S(f.TxtServidor), S(f.TxtDbName), S(f.TxtUserId), S(f.TxtUserPassword), "", f.CboPlataformaDB->currentIndex()};
+    visto = {S(f.TxtServidor), S(f.TxtDbName), S(f.TxtUserId), S(f.TxtUserPassword), vb::Trim(S(f.TxtPuerto)),
+             f.CboPlataformaDB->currentIndex()};
     const size_t mensajes = dlg->shown.size();
     const int fin = static_cast<int>(g() % 4);
     if (fin == 0) QTest::keyClick(f.TxtDbName, Qt::Key_Return);
@@ -541,10 +543,13 @@ TEST_F(FrmAcceso, PropiedadLoQueSeTecleaEsLoQueSeUsa) {
     }
     const bool oracle = visto.Plataforma > 0 || visto.Servidor.find('#') != std::string::npos;
     if (servidor.aperturas.empty()) {
-      // Only a server the SQL Server mapping cannot read (blank, or a port that is no number).
+      // Only a server the SQL Server mapping cannot read (blank, or a port that is no number, in
+      // the server's text or in the port box a picked connection filled).
       EXPECT_FALSE(oracle);
-      EXPECT_TRUE(vb::ascii::TrimSpace(visto.Servidor).empty() || visto.Servidor.find_first_of(",:") != std::string::npos)
-          << visto.Servidor;
+      const bool puertoIlegible = visto.Puerto.find_first_not_of("0123456789") != std::string::npos;
+      EXPECT_TRUE(vb::ascii::TrimSpace(visto.Servidor).empty() || visto.Servidor.find_first_of(",:") != std::string::npos ||
+                  puertoIlegible)
+          << visto.Servidor << " puerto " << visto.Puerto;
       continue;
     }
     ++abiertos;
