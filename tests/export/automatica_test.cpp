@@ -7,6 +7,9 @@
 #include "common/Arranque.h"
 #include "common/Sesion.h"
 #include "tests/export/BaseExport.h"
+#include "tests/support/Semilla.h"
+#include <sqlite3.h>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -110,6 +113,95 @@ TEST_F(Automatica, UnaTablaQueFallaDejaLaTransmisionAbiertaYNoHayArchivo) {
   EXPECT_EQ(fila[0].substr(0, 2), "1|");
   EXPECT_EQ(fila[0].find("MA_CUENTAS,"), std::string::npos);
   EXPECT_NE(Mensajes().find("MA_CUENTAS"), std::string::npos);
+}
+
+// Another program takes the database for writing at the run's statement `en` (its text, as
+// the run sends it, starting with it) and keeps it to the end: the run fails after waiting out
+// the time-out once, leaves its row unclosed and no archive.
+class AutomaticaBloqueada : public Automatica {
+ protected:
+  void TearDown() override {
+    Soltar();
+    Automatica::TearDown();
+  }
+  void BloquearEn(const std::string& en, int vez = 1) {
+    // The hook is copied into each helper of the run: the count is the test's.
+    vistas_ = 0;
+    motor_->AlEjecutar = [this, en, vez](const std::string& s) {
+      sentencias_.push_back(s);
+      if (!otro_ && s.rfind(en, 0) == 0 && ++vistas_ == vez) {
+        sqlite3_open(base_.c_str(), &otro_);
+        ASSERT_EQ(sqlite3_exec(otro_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+      }
+    };
+  }
+  void Soltar() {
+    if (otro_) sqlite3_exec(otro_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(otro_);
+    otro_ = nullptr;
+  }
+  void ComprobarUnaEspera(const std::string& traza) {
+    SCOPED_TRACE(traza);
+    db_->gCnn.CommandTimeout = 1;
+    const long antes = db_->gCnn.TimeOuts();
+    EXPECT_FALSE(motor_->GeneraAutomatica());
+    ASSERT_TRUE(otro_ != nullptr) << "the statement never came";
+    EXPECT_EQ(db_->gCnn.TimeOuts() - antes, 1) << Mensajes();
+    EXPECT_TRUE(motor_->HuboError);
+    Soltar();
+    EXPECT_FALSE(fs::exists(Zip()));
+    EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE FECHAFIN IS NULL AND TRANSMISION = 41"),
+              (std::vector<std::string>{"1"}));
+  }
+  sqlite3* otro_ = nullptr;
+  int vistas_ = 0;
+};
+
+TEST_F(AutomaticaBloqueada, UnaEsperaAgotadaNoSeRepiteAlSalir) {
+  const struct {
+    const char* sentencia;
+    int vez;
+  } casos[] = {{"SELECT TOP 1 * FROM V_TA_UNIDAD", 1},       // the control file
+               {"SELECT TOP 1 * FROM V_MA_PRECIOS", 1},      // its last table
+               {"UPDATE MV_TRANSMISIONES SET LOG", 1},       // the first table's log line
+               {"UPDATE MV_TRANSMISIONES SET LOG", 12}};     // a table halfway
+  for (const auto& c : casos) {
+    BloquearEn(c.sentencia, c.vez);
+    ComprobarUnaEspera(std::string(c.sentencia) + " #" + std::to_string(c.vez));
+    EjecutarSql(base_, "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION = 41");
+    fs::remove_all(envio_);
+  }
+}
+
+// Wherever after its row the lock comes, one wait.
+TEST_F(AutomaticaBloqueada, DondeSeaQueLlegueElBloqueoSeEsperaUnaVez) {
+  const unsigned semilla = soporte::Semilla();
+  SCOPED_TRACE(soporte::TextoSemilla(semilla));
+  std::mt19937 azar(semilla);
+  // The statements of a run that goes through, from its control file on.
+  ASSERT_TRUE(motor_->GeneraAutomatica()) << Mensajes();
+  std::vector<std::string> propias;
+  bool despues = false;
+  // Up to the closing, whose transaction holds the database itself.
+  for (const auto& s : sentencias_) {
+    despues = despues || s.rfind("SELECT TOP 1 * FROM", 0) == 0;
+    if (despues && s.rfind("UPDATE MV_TRANSMISIONES SET ANULADO", 0) == 0) break;
+    if (despues) propias.push_back(s);
+  }
+  ASSERT_FALSE(propias.empty());
+  EjecutarSql(base_, "UPDATE MV_TRANSMISIONES SET TRANSMISION = 39 WHERE TRANSMISION = 41");
+  fs::remove_all(envio_);
+  for (int ronda = 0; ronda < 3; ++ronda) {
+    const size_t i = std::uniform_int_distribution<size_t>(0, propias.size() - 1)(azar);
+    // The closing's text carries the time: its start names it.
+    const std::string en = propias[i].substr(0, 60);
+    int vez = 0;
+    for (size_t j = 0; j <= i; ++j) vez += propias[j].rfind(en, 0) == 0;
+    BloquearEn(en, vez);
+    ComprobarUnaEspera(en + " #" + std::to_string(vez));
+    EjecutarSql(base_, "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION = 41");
+    fs::remove_all(envio_);
+  }
 }
 
 TEST_F(Automatica, UnCierreQueFallaLoDiceSinHablarDeMarcas) {
