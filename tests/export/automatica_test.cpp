@@ -1,15 +1,16 @@
 // The unattended run: every row of every table (and the optional ones), nothing marked, its
 // own numbering and log row, the archive in list order, and a failure exit when anything fails.
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "common/Arranque.h"
 #include "common/Sesion.h"
 #include "tests/export/BaseExport.h"
 #include "tests/support/Semilla.h"
-#include <sqlite3.h>
-#include <random>
 
 namespace fs = std::filesystem;
 
