@@ -141,19 +141,49 @@ class AutomaticaBloqueada : public Automatica {
     sqlite3_close(otro_);
     otro_ = nullptr;
   }
-  void ComprobarUnaEspera(const std::string& traza) {
-    SCOPED_TRACE(traza);
+  // The same when the closing starts (the progress says so just before its transaction).
+  void BloquearAlCerrar() {
+    motor_ = std::make_unique<envio::MotorTransmision>(gancho_, *db_);
+    motor_->UnidadNegocio = "   1";
+    motor_->UsuarioLogeado = "ADMIN";
+    motor_->entradas.Transmision = "15";
+    motor_->entradas.ResponsableEnvio = "ANA";
+    motor_->entradas.Carpeta = envio_;
+    motor_->entradas.chkPrecios = 1;
+    gancho_.alEstado = [this](const std::string& t) {
+      if (!otro_ && (t == "Marcando registros transmitidos" || t == "Cerrando la transmisión")) {
+        sqlite3_open(base_.c_str(), &otro_);
+        ASSERT_EQ(sqlite3_exec(otro_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+      }
+    };
+  }
+  // `manual`: the form's run of transmission 15, which marks what it sends; else the unattended one.
+  void ComprobarUnaEspera(const std::string& traza, bool manual = false) {
+    SCOPED_TRACE(traza + (manual ? " (manual)" : ""));
     db_->gCnn.CommandTimeout = 1;
     const long antes = db_->gCnn.TimeOuts();
-    EXPECT_FALSE(motor_->GeneraAutomatica());
+    const auto marcas = Marcas();
+    // An unattended run leaves its own inputs behind.
+    motor_->entradas.Transmision = "15";
+    motor_->entradas.ChkMovimientos = 0;
+    EXPECT_FALSE(manual ? (motor_->TransmitirMaestros(), motor_->Exito()) : motor_->GeneraAutomatica());
     ASSERT_TRUE(otro_ != nullptr) << "the statement never came";
     EXPECT_EQ(db_->gCnn.TimeOuts() - antes, 1) << Mensajes();
     EXPECT_TRUE(motor_->HuboError);
     Soltar();
     EXPECT_FALSE(fs::exists(Zip()));
-    EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE FECHAFIN IS NULL AND TRANSMISION = 41"),
+    EXPECT_EQ(Marcas(), marcas);
+    EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE FECHAFIN IS NULL AND TRANSMISION = " +
+                        std::string(manual ? "15" : "41")),
               (std::vector<std::string>{"1"}));
   }
+  struct AvisosConGancho : AvisosGrabados {
+    std::function<void(const std::string&)> alEstado;
+    void Estado(const std::string& t) override {
+      AvisosGrabados::Estado(t);
+      if (alEstado) alEstado(t);
+    }
+  } gancho_;
   sqlite3* otro_ = nullptr;
   int vistas_ = 0;
 };
@@ -167,10 +197,23 @@ TEST_F(AutomaticaBloqueada, UnaEsperaAgotadaNoSeRepiteAlSalir) {
                {"UPDATE MV_TRANSMISIONES SET LOG", 1},       // the first table's log line
                {"UPDATE MV_TRANSMISIONES SET LOG", 12}};     // a table halfway
   for (const auto& c : casos) {
-    BloquearEn(c.sentencia, c.vez);
-    ComprobarUnaEspera(std::string(c.sentencia) + " #" + std::to_string(c.vez));
-    EjecutarSql(base_, "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION = 41");
+    for (bool manual : {false, true}) {
+      BloquearEn(c.sentencia, c.vez);
+      ComprobarUnaEspera(std::string(c.sentencia) + " #" + std::to_string(c.vez), manual);
+      EjecutarSql(base_, "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION IN (15, 41)");
+      fs::remove_all(envio_);
+      fs::create_directories(envio_);
+    }
+  }
+}
+
+TEST_F(AutomaticaBloqueada, UnCierreQueEsperoNoEsperaOtraVez) {
+  for (bool manual : {false, true}) {
+    BloquearAlCerrar();
+    ComprobarUnaEspera("el cierre", manual);
+    EjecutarSql(base_, "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION IN (15, 41)");
     fs::remove_all(envio_);
+    fs::create_directories(envio_);
   }
 }
 
