@@ -177,11 +177,25 @@ class AutomaticaBloqueada : public Automatica {
                         std::string(manual ? "15" : "41")),
               (std::vector<std::string>{"1"}));
   }
+  // Between two tables of the unattended run: when its window names `tabla`.
+  void BloquearAntesDe(const std::string& tabla) {
+    BloquearAlCerrar();
+    gancho_.alEstado = [this, tabla](const std::string& t) {
+      if (!otro_ && t == tabla) {
+        sqlite3_open(base_.c_str(), &otro_);
+        ASSERT_EQ(sqlite3_exec(otro_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+      }
+    };
+  }
   struct AvisosConGancho : AvisosGrabados {
     std::function<void(const std::string&)> alEstado;
     void Estado(const std::string& t) override {
       AvisosGrabados::Estado(t);
       if (alEstado) alEstado(t);
+    }
+    bool ActualizarProgreso(const std::string& t, const std::string& d1, const std::string& d2) override {
+      if (alEstado && t == "Exportando Tablas" && d2 == "Campos") alEstado(d1);
+      return AvisosGrabados::ActualizarProgreso(t, d1, d2);
     }
   } gancho_;
   sqlite3* otro_ = nullptr;
@@ -205,6 +219,11 @@ TEST_F(AutomaticaBloqueada, UnaEsperaAgotadaNoSeRepiteAlSalir) {
       fs::create_directories(envio_);
     }
   }
+}
+
+TEST_F(AutomaticaBloqueada, EntreDosTablasSeEsperaUnaVez) {
+  BloquearAntesDe("V_TA_POLITICAPRECIOS");
+  ComprobarUnaEspera("antes de V_TA_POLITICAPRECIOS");
 }
 
 TEST_F(AutomaticaBloqueada, UnCierreQueEsperoNoEsperaOtraVez) {
