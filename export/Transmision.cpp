@@ -605,9 +605,10 @@ std::vector<std::string> MotorTransmision::ExportarTablas(EstadoCorrida& r, zip3
     }
   };
   for (const char* t : kTablasMaestras) exportar(t);
-  // Whether they exist is not asked of a database that just kept a table waiting.
-  if (c.opcionales && !bloqueada)
+  if (c.opcionales)
     for (const char* t : kTablasOpcionales) {
+      // Whether they exist is not asked of a database that just kept a table waiting.
+      if (bloqueada) break;
       bool existe = false;
       try {
         existe = db().ExisteTablaDB(t);

@@ -226,6 +226,12 @@ TEST_F(AutomaticaBloqueada, EntreDosTablasSeEsperaUnaVez) {
   ComprobarUnaEspera("antes de V_TA_POLITICAPRECIOS");
 }
 
+// The first optional table meets the lock: the second one is not looked for.
+TEST_F(AutomaticaBloqueada, UnaTablaOpcionalQueEsperoNoHaceBuscarLaOtra) {
+  BloquearEn("SELECT * FROM B_CODIGOS");
+  ComprobarUnaEspera("B_CODIGOS");
+}
+
 TEST_F(AutomaticaBloqueada, UnCierreQueEsperoNoEsperaOtraVez) {
   for (bool manual : {false, true}) {
     BloquearAlCerrar();
