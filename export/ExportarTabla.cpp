@@ -815,8 +815,16 @@ bool MotorTransmision::ExportarTabla(std::string& tabla, std::string& transmisio
     return false;
   }
   bool registrada = false;
+  const long esperas = db().gCnn.TimeOuts();
   vb::RunSteps({[&] { db().VerCampoDB(tabla, "Transmision", true, "INT", true); },
-                [&] { EscribirArchivo(ex); },
+                [&] {
+                  // The column check keeps its failure to itself; after a wait on a lock the
+                  // reading would wait as long again.
+                  if (db().gCnn.TimeOuts() != esperas)
+                    throw vb::VbError(ado::adErrTimeout, "La base de datos está bloqueada por otro proceso: no se "
+                                                         "pudo revisar la columna TRANSMISION de " + tabla);
+                  EscribirArchivo(ex);
+                },
                 [&] {
                   // A file that is not complete marks and records nothing.
                   if (!ex.archivoCompleto) return;

@@ -428,7 +428,9 @@ bool MotorTransmision::Transmitir(const Corrida& c) {
   EstadoCorrida r{*this, c, {}, {}};
   // A run that stops before anything of it was sent gives its number back.
   auto devolver = [this] {
-    if (idRegistro_ == 0) return;
+    // After a wait on a lock it would only wait again: the row stays open without tables,
+    // never offered, as a killed run leaves it.
+    if (idRegistro_ == 0 || db().gCnn.TimeOuts() != esperasAlEmpezar_) return;
     try {
       Registro().Devolver(numero_, idRegistro_);
     } catch (...) {
@@ -618,24 +620,30 @@ std::vector<std::string> MotorTransmision::ExportarTablas(EstadoCorrida& r, zip3
   const Corrida& c = r.c;
   r.Ventana("Exportando Tablas", "Campos");
   std::vector<std::string> exportadas;
+  bool bloqueada = false;  // a table failed after waiting out the time-out on a lock
   auto exportar = [&](const std::string& t) {
-    // Once the disk is full no other table can be written either: they are not tried.
-    if (discoLleno_) {
+    // Once the disk is full no other table can be written either, and once a table waited out
+    // the time-out the others would wait as long: they are not tried.
+    if (discoLleno_ || bloqueada) {
       fallidas_.push_back(t);
       return;
     }
     r.Ventana("Exportando Tablas", t, "Campos");
     std::string tabla = t, num = r.numero, dir = c.carpeta;
+    const long esperas = db().gCnn.TimeOuts();
     if (ExportarTabla(tabla, num, dir)) {
       exportadas.push_back(tabla);
       EntregarAlCompresor(compresor, c.carpeta, tabla);
     } else {
       fallidas_.push_back(tabla);
+      bloqueada = db().gCnn.TimeOuts() != esperas;
     }
   };
   for (const char* t : kTablasMaestras) exportar(t);
   if (c.opcionales)
     for (const char* t : kTablasOpcionales) {
+      // Whether they exist is not asked of a database that just kept a table waiting.
+      if (bloqueada) break;
       bool existe = false;
       try {
         existe = db().ExisteTablaDB(t);

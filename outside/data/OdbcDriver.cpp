@@ -52,6 +52,9 @@ void MapNative(Dbms dbms, Error& e) {
       e.Number = adErrSyntax; e.NativeError = 102; e.SQLState = "42000";
     } else if (has("interrupt")) {
       e.Number = adErrTimeout; e.SQLState = "HYT00";
+    } else if (has("database is locked") || has("database table is locked")) {
+      // Its busy wait is over: a time-out, as the embedded engine reports it.
+      e.Number = adErrTimeout; e.NativeError = 1222; e.SQLState = "HYT00";
     }
   }
 }

@@ -613,6 +613,25 @@ TEST_P(DataAccess, FailedUpdateKeepsTheEditAndReportsTheError) {
   rs.CancelUpdate();
 }
 
+// A statement that meets another program's write lock ends, once the time-out is over, as a
+// time-out on either road, and the connection counts it (a run stops waiting by that count).
+TEST_P(DataAccess, AWriterLockEndsAsACountedTimeOut) {
+  // SQLite's ODBC driver waits as long as its connection string says.
+  cn_.Close();
+  cn_.CommandTimeout = 1;
+  cn_.Open(connectionString() + (GetParam() == Via::Odbc ? ";Timeout=1000" : ""));
+  sqlite3* otro = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &otro), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(otro, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const long antes = cn_.TimeOuts();
+  EXPECT_EQ(ErrorNumber([&] { cn_.Execute("UPDATE CUENTAS SET RAZON = RAZON"); }), ado::adErrTimeout);
+  EXPECT_EQ(ErrorNumber([&] { cn_.Execute("SELECT COUNT(*) FROM CUENTAS"); }), ado::adErrTimeout);
+  EXPECT_EQ(cn_.TimeOuts() - antes, 2) << (cn_.errors().Count() > 0 ? cn_.errors().Item(0).Description : "");
+  sqlite3_exec(otro, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(otro);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUENTAS"), 3);
+}
+
 TEST_P(DataAccess, OnlySingleTableSelectionsAreUpdatable) {
   const char* notUpdatable[] = {
       "SELECT C.CODIGO, P.NOMBRE FROM CUENTAS C JOIN PAISES P ON P.ID = C.PAIS",

@@ -1,5 +1,7 @@
 // The unattended run: every row of every table (and the optional ones), nothing marked, its
 // own numbering and log row, the archive in list order, and a failure exit when anything fails.
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -144,6 +146,163 @@ TEST_F(Automatica, UnaTablaQueFallaDejaLaTransmisionAbiertaYNoHayArchivo) {
   EXPECT_EQ(fila[0].substr(0, 2), "1|");
   EXPECT_EQ(fila[0].find("MA_CUENTAS,"), std::string::npos);
   EXPECT_NE(Mensajes().find("MA_CUENTAS"), std::string::npos);
+}
+
+// Another program takes the database for writing at the run's statement `en` (its text, as
+// the run sends it, starting with it) and keeps it to the end: the run fails after waiting out
+// the time-out once, leaves its row unclosed and no archive.
+class AutomaticaBloqueada : public Automatica {
+ protected:
+  void TearDown() override {
+    Soltar();
+    Automatica::TearDown();
+  }
+  void BloquearEn(const std::string& en, int vez = 1) {
+    // The hook is copied into each helper of the run: the count is the test's.
+    vistas_ = 0;
+    motor_->AlEjecutar = [this, en, vez](const std::string& s) {
+      sentencias_.push_back(s);
+      if (!otro_ && s.rfind(en, 0) == 0 && ++vistas_ == vez) {
+        sqlite3_open(base_.c_str(), &otro_);
+        ASSERT_EQ(sqlite3_exec(otro_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+      }
+    };
+  }
+  void Soltar() {
+    if (otro_) sqlite3_exec(otro_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(otro_);
+    otro_ = nullptr;
+  }
+  // The same when the closing starts (the progress says so just before its transaction).
+  void BloquearAlCerrar() {
+    motor_ = std::make_unique<envio::MotorTransmision>(gancho_, *db_);
+    motor_->UnidadNegocio = "   1";
+    motor_->UsuarioLogeado = "ADMIN";
+    motor_->entradas.Transmision = "15";
+    motor_->entradas.ResponsableEnvio = "ANA";
+    motor_->entradas.Carpeta = envio_;
+    motor_->entradas.chkPrecios = 1;
+    gancho_.alEstado = [this](const std::string& t) {
+      if (!otro_ && (t == "Marcando registros transmitidos" || t == "Cerrando la transmisión")) {
+        sqlite3_open(base_.c_str(), &otro_);
+        ASSERT_EQ(sqlite3_exec(otro_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+      }
+    };
+  }
+  // `manual`: the form's run of transmission 15, which marks what it sends; else the unattended one.
+  void ComprobarUnaEspera(const std::string& traza, bool manual = false) {
+    SCOPED_TRACE(traza + (manual ? " (manual)" : ""));
+    db_->gCnn.CommandTimeout = 1;
+    const long antes = db_->gCnn.TimeOuts();
+    const auto marcas = Marcas();
+    // An unattended run leaves its own inputs behind.
+    motor_->entradas.Transmision = "15";
+    motor_->entradas.ChkMovimientos = 0;
+    EXPECT_FALSE(manual ? (motor_->TransmitirMaestros(), motor_->Exito()) : motor_->GeneraAutomatica());
+    ASSERT_TRUE(otro_ != nullptr) << "the statement never came";
+    EXPECT_EQ(db_->gCnn.TimeOuts() - antes, 1) << Mensajes();
+    EXPECT_TRUE(motor_->HuboError);
+    Soltar();
+    EXPECT_FALSE(fs::exists(Zip()));
+    EXPECT_EQ(Marcas(), marcas);
+    EXPECT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE FECHAFIN IS NULL AND TRANSMISION = " +
+                        std::string(manual ? "15" : "41")),
+              (std::vector<std::string>{"1"}));
+  }
+  // Between two tables of the unattended run: when its window names `tabla`.
+  void BloquearAntesDe(const std::string& tabla) {
+    BloquearAlCerrar();
+    gancho_.alEstado = [this, tabla](const std::string& t) {
+      if (!otro_ && t == tabla) {
+        sqlite3_open(base_.c_str(), &otro_);
+        ASSERT_EQ(sqlite3_exec(otro_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+      }
+    };
+  }
+  struct AvisosConGancho : AvisosGrabados {
+    std::function<void(const std::string&)> alEstado;
+    void Estado(const std::string& t) override {
+      AvisosGrabados::Estado(t);
+      if (alEstado) alEstado(t);
+    }
+    bool ActualizarProgreso(const std::string& t, const std::string& d1, const std::string& d2) override {
+      if (alEstado && t == "Exportando Tablas" && d2 == "Campos") alEstado(d1);
+      return AvisosGrabados::ActualizarProgreso(t, d1, d2);
+    }
+  } gancho_;
+  sqlite3* otro_ = nullptr;
+  int vistas_ = 0;
+};
+
+TEST_F(AutomaticaBloqueada, UnaEsperaAgotadaNoSeRepiteAlSalir) {
+  const struct {
+    const char* sentencia;
+    int vez;
+  } casos[] = {{"SELECT TOP 1 * FROM V_TA_UNIDAD", 1},       // the control file
+               {"SELECT TOP 1 * FROM V_MA_PRECIOS", 1},      // its last table
+               {"UPDATE MV_TRANSMISIONES SET LOG", 1},       // the first table's log line
+               {"UPDATE MV_TRANSMISIONES SET LOG", 12}};     // a table halfway
+  for (const auto& c : casos) {
+    for (bool manual : {false, true}) {
+      BloquearEn(c.sentencia, c.vez);
+      ComprobarUnaEspera(std::string(c.sentencia) + " #" + std::to_string(c.vez), manual);
+      EjecutarSql(base_, "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION IN (15, 41)");
+      fs::remove_all(envio_);
+      fs::create_directories(envio_);
+    }
+  }
+}
+
+TEST_F(AutomaticaBloqueada, EntreDosTablasSeEsperaUnaVez) {
+  BloquearAntesDe("V_TA_POLITICAPRECIOS");
+  ComprobarUnaEspera("antes de V_TA_POLITICAPRECIOS");
+}
+
+// The first optional table meets the lock: the second one is not looked for.
+TEST_F(AutomaticaBloqueada, UnaTablaOpcionalQueEsperoNoHaceBuscarLaOtra) {
+  BloquearEn("SELECT * FROM B_CODIGOS");
+  ComprobarUnaEspera("B_CODIGOS");
+}
+
+TEST_F(AutomaticaBloqueada, UnCierreQueEsperoNoEsperaOtraVez) {
+  for (bool manual : {false, true}) {
+    BloquearAlCerrar();
+    ComprobarUnaEspera("el cierre", manual);
+    EjecutarSql(base_, "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION IN (15, 41)");
+    fs::remove_all(envio_);
+    fs::create_directories(envio_);
+  }
+}
+
+// Wherever after its row the lock comes, one wait.
+TEST_F(AutomaticaBloqueada, DondeSeaQueLlegueElBloqueoSeEsperaUnaVez) {
+  const unsigned semilla = soporte::Semilla();
+  SCOPED_TRACE(soporte::TextoSemilla(semilla));
+  std::mt19937 azar(semilla);
+  // The statements of a run that goes through, from its control file on.
+  ASSERT_TRUE(motor_->GeneraAutomatica()) << Mensajes();
+  std::vector<std::string> propias;
+  bool despues = false;
+  // Up to the closing, whose transaction holds the database itself.
+  for (const auto& s : sentencias_) {
+    despues = despues || s.rfind("SELECT TOP 1 * FROM", 0) == 0;
+    if (despues && s.rfind("UPDATE MV_TRANSMISIONES SET ANULADO", 0) == 0) break;
+    if (despues) propias.push_back(s);
+  }
+  ASSERT_FALSE(propias.empty());
+  EjecutarSql(base_, "UPDATE MV_TRANSMISIONES SET TRANSMISION = 39 WHERE TRANSMISION = 41");
+  fs::remove_all(envio_);
+  for (int ronda = 0; ronda < 3; ++ronda) {
+    const size_t i = std::uniform_int_distribution<size_t>(0, propias.size() - 1)(azar);
+    // The closing's text carries the time: its start names it.
+    const std::string en = propias[i].substr(0, 60);
+    int vez = 0;
+    for (size_t j = 0; j <= i; ++j) vez += propias[j].rfind(en, 0) == 0;
+    BloquearEn(en, vez);
+    ComprobarUnaEspera(en + " #" + std::to_string(vez));
+    EjecutarSql(base_, "DELETE FROM MV_TRANSMISIONES WHERE TRANSMISION = 41");
+    fs::remove_all(envio_);
+  }
 }
 
 TEST_F(Automatica, UnCierreQueFallaLoDiceSinHablarDeMarcas) {
