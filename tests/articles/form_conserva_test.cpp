@@ -15,6 +15,7 @@
 #include <random>
 
 #include "tests/articles/form_base.h"
+#include "tests/support/Semilla.h"
 
 namespace {
 
@@ -240,9 +241,8 @@ TEST_P(Conserva, SeparadorFueraDeGruposDeTresNoEsUnImporte) {
 // reopening it shows the same; (c) with the description blank F2 only accepts and hides.
 // VELOMAR_SEMILLA replays a failure.
 TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
-  const char* dada = std::getenv("VELOMAR_SEMILLA");
-  const unsigned semilla = dada && *dada ? static_cast<unsigned>(std::strtoul(dada, nullptr, 10)) : std::random_device{}();
-  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA repite la corrida)");
+  const unsigned semilla = soporte::Semilla();
+  SCOPED_TRACE(soporte::TextoSemilla(semilla));
   std::mt19937 rng(semilla);
   auto al = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto& fg = gFunciones();

@@ -7,6 +7,7 @@
 #include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/runtime/Strings.h"
+#include "tests/support/Semilla.h"
 
 namespace {
 
@@ -100,9 +101,8 @@ TEST(PideCorridaAutomatica, SeReconoceAunaEnUnaLineaMalFormada) {
 // Property: on a well-formed line it agrees with the parse, and cutting or joining items
 // (dropping a ";" or a "=") never loses the request of the unattended run before it.
 TEST(PideCorridaAutomatica, PropiedadConcuerdaConLaLecturaYSobreviveALosErrores) {
-  const char* env = std::getenv("VELOMAR_SEED");
-  const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : std::random_device{}();
-  SCOPED_TRACE("seed=" + std::to_string(seed));
+  const unsigned seed = soporte::Semilla();
+  SCOPED_TRACE(soporte::TextoSemilla(seed));
   std::mt19937 azar(seed);
   const char* claves[] = {"@Server", "@DbName", "@Usuario", "@Password", "@Menu", "@Caja", "@UsuarioLogeado"};
   const char* adicionales[] = {"AUTO", "auto", " AUTO ", "", "0", "MANUAL", "AUTOS"};

@@ -21,6 +21,7 @@
 #include "outside/helpers/EnlaceExterno.h"
 #include "outside/helpers/FuncionesSistema.h"
 #include "outside/runtime/Strings.h"
+#include "tests/support/Semilla.h"
 
 namespace {
 
@@ -231,9 +232,8 @@ TEST_F(SesionSqlite, LaCorridaAutomaticaNoEsperaLaClaveEnUnaTerminal) {
 // Property: any first line within the bound comes through whole (a CR before its LF dropped),
 // whatever follows it.
 TEST_F(SesionSqlite, PropiedadLaPrimeraLineaEsLaClave) {
-  const char* env = std::getenv("VELOMAR_SEED");
-  const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : std::random_device{}();
-  SCOPED_TRACE("seed=" + std::to_string(seed));
+  const unsigned seed = soporte::Semilla();
+  SCOPED_TRACE(soporte::TextoSemilla(seed));
   std::mt19937 azar(seed);
   for (int i = 0; i < 40; ++i) {
     std::string clave;

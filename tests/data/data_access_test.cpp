@@ -20,6 +20,7 @@
 
 #include "outside/data/Ado.h"
 #include "outside/data/Transaction.h"
+#include "tests/support/Semilla.h"
 
 namespace {
 
@@ -241,9 +242,8 @@ TEST_P(DataAccess, AStatementHoldingANulIsRefusedBeforeAnythingRuns) {
 // holding NULs that travels as a parameter is stored whole and read back whole by the embedded
 // engine, and refused by ODBC.
 TEST_P(DataAccess, NulsAnywhereRefuseTheStatementAndParametersKeepThem) {
-  const char* fixed = std::getenv("VELOMAR_SEED");
-  const unsigned seed = fixed && *fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
-  SCOPED_TRACE("seed=" + std::to_string(seed) + " (VELOMAR_SEED replays it)");
+  const unsigned seed = soporte::Semilla();
+  SCOPED_TRACE(soporte::TextoSemilla(seed));
   std::mt19937 g(seed);
   const std::string base = "UPDATE MOVIMIENTOS SET TEXTO = 'cambiado' WHERE TIPO = 'M' AND NUM = 2";
   const std::string before = Movimientos(cn_);

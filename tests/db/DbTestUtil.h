@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/Sqlite.h"
+#include "tests/support/Semilla.h"
 
 namespace dbtest {
 
@@ -38,12 +39,8 @@ inline void CreateDb(const std::string& path, const std::string& sql) {
 
 inline std::string ReadBytes(const std::string& path) { return soporte::LeerArchivo(path); }
 
-// The seed of a random test: VELOMAR_SEED when set (to replay a failure), else a new one. Tests
-// print it with every failure.
-inline unsigned Seed() {
-  if (const char* s = std::getenv("VELOMAR_SEED"); s && *s) return static_cast<unsigned>(std::strtoul(s, nullptr, 10));
-  return std::random_device{}();
-}
-inline std::string SeedTrace(unsigned seed) { return "seed=" + std::to_string(seed) + " (VELOMAR_SEED=" + std::to_string(seed) + " replays it)"; }
+// The seed of a random test (VELOMAR_SEMILLA replays one); tests print it with every failure.
+inline unsigned Seed() { return soporte::Semilla(); }
+inline std::string SeedTrace(unsigned seed) { return soporte::TextoSemilla(seed); }
 
 }  // namespace dbtest

@@ -14,6 +14,7 @@
 #include "export/Transmision.h"
 #include "tests/support/Sesion.h"
 #include "tests/support/Zip.h"
+#include "tests/support/Semilla.h"
 
 namespace prueba_envio {
 
@@ -28,13 +29,8 @@ using soporte::EntradasZip;
 
 // The seed of a property test: VELOMAR_SEMILLA when set (to repeat a failure), else a fresh one.
 // Tests print it in every failure.
-inline unsigned SemillaDePrueba() {
-  if (const char* s = std::getenv("VELOMAR_SEMILLA"); s && *s) return static_cast<unsigned>(std::strtoul(s, nullptr, 10));
-  return std::random_device{}();
-}
-inline std::string TrazaSemilla(unsigned semilla) {
-  return "semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA=" + std::to_string(semilla) + " la repite)";
-}
+inline unsigned SemillaDePrueba() { return soporte::Semilla(); }
+inline std::string TrazaSemilla(unsigned semilla) { return soporte::TextoSemilla(semilla); }
 using soporte::LeerEntradaZip;
 
 // What the engine reported.

@@ -140,10 +140,7 @@ class DosEquipos : public BaseExport {
 };
 
 // Seeded rounds: the seed is printed with every failure and VELOMAR_SEMILLA replays one.
-unsigned Semilla() {
-  const char* s = std::getenv("VELOMAR_SEMILLA");
-  return s && *s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : std::random_device{}();
-}
+using soporte::Semilla;
 
 // The form of each workstation proposed the same number; the second run starts while the first
 // writes its control file (a busy database makes that step slow). One of them takes the

@@ -12,6 +12,7 @@
 #include "outside/runtime/Regional.h"
 #include "outside/runtime/VbError.h"
 #include "tests/support/RegionalIngles.h"
+#include "tests/support/Semilla.h"
 
 using helpers::FuncionesGenerales;
 
@@ -185,9 +186,8 @@ TEST_F(HelpersFunciones, LeerMonedaRefusesTextsItCannotReadWithoutDoubt) {
 // that of its digits and decimal separator; the one exception is a lone point under Spanish
 // settings, the server's decimal point. VELOMAR_SEMILLA replays a failure.
 TEST_F(HelpersFunciones, LeerMonedaAceptaSoloLoQueSeLeeSinDuda) {
-  const char* dada = std::getenv("VELOMAR_SEMILLA");
-  const unsigned semilla = dada && *dada ? static_cast<unsigned>(std::strtoul(dada, nullptr, 10)) : std::random_device{}();
-  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA repite la corrida)");
+  const unsigned semilla = soporte::Semilla();
+  SCOPED_TRACE(soporte::TextoSemilla(semilla));
   std::mt19937 rng(semilla);
   static const char kLetras[] = "0123456789.,.,-  ";
   for (const bool ingles : {false, true}) {

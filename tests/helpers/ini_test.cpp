@@ -15,6 +15,7 @@
 
 #include "outside/helpers/ArchivoIni.h"
 #include "outside/helpers/EnlaceExterno.h"
+#include "tests/support/Semilla.h"
 
 namespace fs = std::filesystem;
 using helpers::ArchivoIni;
@@ -220,9 +221,8 @@ TEST_F(HelpersIni, TheFileIsReadOncePerRunAndAgainWhenItChanges) {
 
 // Property: at any size up to the limit the value is found; past it, the default.
 TEST_F(HelpersIni, PropertyTheLimitSeparatesSettingsFromOtherFiles) {
-  const char* env = std::getenv("VELOMAR_SEED");
-  const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : std::random_device{}();
-  SCOPED_TRACE("seed=" + std::to_string(seed));
+  const unsigned seed = soporte::Semilla();
+  SCOPED_TRACE(soporte::TextoSemilla(seed));
   std::mt19937 azar(seed);
   const fs::path log = dir_ / "log";
   fs::create_directories(log);

@@ -15,6 +15,7 @@
 #include "lookup/ApoyoConsultas.h"
 #include "outside/runtime/TextFile.h"
 #include "outside/runtime/VbError.h"
+#include "tests/support/Semilla.h"
 
 namespace {
 
@@ -32,9 +33,8 @@ TEST(ApoyoConsultas, TypedTextIsQuotedInEveryStatement) {
 namespace {
 
 std::string Semilla(unsigned& seed) {
-  const char* env = std::getenv("VELOMAR_SEED");
-  seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : std::random_device{}();
-  return "seed=" + std::to_string(seed);
+  seed = soporte::Semilla();
+  return soporte::TextoSemilla(seed);
 }
 
 // Two programs on one program folder, each saving its own table's widths again and again: the

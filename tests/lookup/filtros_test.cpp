@@ -20,6 +20,7 @@
 #include "db/DB_Dll.h"
 #include "db/LiteralesSql.h"
 #include "lookup/ApoyoConsultas.h"
+#include "tests/support/Semilla.h"
 
 namespace {
 
@@ -349,10 +350,7 @@ TEST_F(Filtros, DialogosDeOpcionesNuncaDemasiadoAngostos) {
 // well-formed condition per filter (compared with blanks between words collapsed), and the rows
 // shown are exactly the table's rows that hold every filter text.
 
-unsigned Semilla() {
-  if (const char* s = std::getenv("VELOMAR_SEMILLA")) return static_cast<unsigned>(std::strtoul(s, nullptr, 10));
-  return std::random_device{}();
-}
+using soporte::Semilla;
 
 // Property: a filter text of any length is either searched without an engine error, or refused
 // with the Spanish message before anything is sent; texts well within any engine's pattern are

@@ -15,6 +15,7 @@
 #include "outside/runtime/Cp1252.h"
 #include "outside/runtime/TextFile.h"
 #include "outside/runtime/VbError.h"
+#include "tests/support/Semilla.h"
 
 using sys::TextFile;
 
@@ -257,9 +258,8 @@ TEST_F(TextFileTest, OutputReplacesTheOldFileOnlyWhenComplete) {
 // under the names written, every name ends a plain file with the new text and nothing outside
 // the folder changes.
 TEST_F(TextFileTest, PropertyNoWriteEverLeavesTheFolder) {
-  const char* env = std::getenv("VELOMAR_SEED");
-  const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : std::random_device{}();
-  SCOPED_TRACE("seed=" + std::to_string(seed));
+  const unsigned seed = soporte::Semilla();
+  SCOPED_TRACE(soporte::TextoSemilla(seed));
   std::mt19937 azar(seed);
   QTemporaryDir fuera;
   const std::string otro = fuera.path().toStdString();

@@ -11,13 +11,9 @@
 #include <random>
 #include <string>
 
-namespace soporte {
+#include "tests/support/Semilla.h"
 
-// The seed of a property test: VELOMAR_SEMILLA when set, else the test's own.
-inline unsigned Semilla(unsigned porDefecto) {
-  if (const char* s = std::getenv("VELOMAR_SEMILLA")) return static_cast<unsigned>(std::strtoul(s, nullptr, 10));
-  return porDefecto;
-}
+namespace soporte {
 
 // A random currency value: magnitudes spread over every order of the range, from zero to the
 // limits themselves, with 0 to 4 decimals.

@@ -12,6 +12,12 @@ inline unsigned Semilla() {
   return std::random_device{}();
 }
 
+// The same, with a fixed seed of the test's own when none is given.
+inline unsigned Semilla(unsigned porDefecto) {
+  if (const char* s = std::getenv("VELOMAR_SEMILLA"); s && *s) return static_cast<unsigned>(std::strtoul(s, nullptr, 10));
+  return porDefecto;
+}
+
 inline std::string TextoSemilla(unsigned semilla) {
   return "seed=" + std::to_string(semilla) + " (VELOMAR_SEMILLA=" + std::to_string(semilla) + " replays it)";
 }
