@@ -19,6 +19,7 @@
 #include "export/RegistroTransmision.h"
 #include "outside/data/Ado.h"
 #include "outside/runtime/Paths.h"
+#include "outside/runtime/Reemplazo.h"
 #include "outside/runtime/Strings.h"
 #include "outside/zip/Disco.h"
 #include "outside/zip/Zip32.h"
@@ -119,12 +120,7 @@ std::optional<EstadoRegistro> EstadoDe(DB_Dll& db, const std::string& numero, co
   return estado;
 }
 
-void SincronizarCarpeta(const std::string& carpeta) {
-  const int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
+using sys::SincronizarCarpeta;
 
 std::string CarpetaDe(const std::string& ruta) {
   const std::string c = fs::path(ruta).parent_path().string();

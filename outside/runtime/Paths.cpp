@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "outside/runtime/Reemplazo.h"
 #include "outside/runtime/Strings.h"
 
 namespace sys {
@@ -226,17 +227,10 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 int ReplaceFile(const std::string& path, std::string_view bytes, unsigned mode) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string plantilla = JoinPath(folder, ".~" + name + ".XXXXXX");
-  const int fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  int e = 0;
-  for (size_t hecho = 0; e == 0 && hecho < bytes.size();) {
-    const ssize_t w = ::write(fd, bytes.data() + hecho, bytes.size() - hecho);
-    if (w > 0) hecho += static_cast<size_t>(w);
-    else if (w < 0 && errno != EINTR) e = errno;
-    else if (w == 0) e = EIO;
-  }
+  std::string plantilla;
+  const int fd = CrearAlLado(path, plantilla);
+  if (fd < 0) return -fd;
+  int e = EscribirTodo(fd, bytes);
   if (e == 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) e = errno;
   if (e == 0 && ::fsync(fd) != 0) e = errno;
   if (::close(fd) != 0 && e == 0) e = errno;
@@ -247,11 +241,7 @@ int ReplaceFile(const std::string& path, std::string_view bytes, unsigned mode) 
     return e;
   }
   // The new name lives in the folder: flushed too, where the file system can.
-  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  SincronizarCarpeta(folder);
   return 0;
 }
 

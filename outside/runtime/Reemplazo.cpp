@@ -29,14 +29,14 @@ std::string Marca() {
   return r;
 }
 
+}  // namespace
+
 void SincronizarCarpeta(const std::string& carpeta) {
   const int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
-
-}  // namespace
 
 Reemplazo::Reemplazo(const std::string& destino) {
   if (destino.empty()) throw vb::VbError::of(75);
@@ -46,17 +46,10 @@ Reemplazo::Reemplazo(const std::string& destino) {
   // A file made read-only keeps its text, as on Windows.
   if (::lstat(destino_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(destino_.c_str(), W_OK) != 0)
     throw vb::VbError::of(75);
-  const std::string carpeta = CarpetaDe(destino_);
-  const std::string nombre = destino_.substr(destino_.rfind('/') == std::string::npos ? 0 : destino_.rfind('/') + 1);
-  for (int intento = 0; intento < 100; ++intento) {
-    // The name does not end like the file's: nobody fetching "*.dat" takes a half-written one.
-    temporal_ = JoinPath(carpeta, ".~" + nombre + "." + Marca());
-    fd_ = ::open(temporal_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd_ >= 0) return;
-    if (errno != EEXIST) break;
-  }
-  const int err = errno;
-  temporal_.clear();
+  fd_ = CrearAlLado(destino_, temporal_);
+  if (fd_ >= 0) return;
+  const int err = -fd_;
+  fd_ = -1;
   switch (err) {
     case ENOENT:
     case ENOTDIR: throw vb::VbError::of(76);
@@ -66,6 +59,34 @@ Reemplazo::Reemplazo(const std::string& destino) {
     case ENFILE: throw vb::VbError::of(67);
     default: throw vb::VbError::of(75);
   }
+}
+
+int CrearAlLado(const std::string& destino, std::string& temporal) {
+  const std::string carpeta = CarpetaDe(destino);
+  const std::string nombre = destino.substr(destino.rfind('/') == std::string::npos ? 0 : destino.rfind('/') + 1);
+  for (int intento = 0; intento < 100; ++intento) {
+    // The name does not end like the file's: nobody fetching "*.dat" takes a half-written one.
+    temporal = JoinPath(carpeta, ".~" + nombre + "." + Marca());
+    const int fd = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  const int err = errno;
+  temporal.clear();
+  return -err;
+}
+
+int EscribirTodo(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t resto = bytes.size();
+  while (resto > 0) {
+    const ssize_t n = ::write(fd, p, resto);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    p += n;
+    resto -= static_cast<size_t>(n);
+  }
+  return 0;
 }
 
 Reemplazo::~Reemplazo() { Descartar(); }
@@ -110,15 +131,7 @@ void Reemplazo::Instalar(bool sincronizar) {
 
 void EscribirArchivo(const std::string& destino, std::string_view bytes) {
   Reemplazo r(destino);
-  const char* p = bytes.data();
-  size_t resto = bytes.size();
-  while (resto > 0) {
-    const ssize_t n = ::write(r.Descriptor(), p, resto);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw ErrorDeEscritura(n < 0 ? errno : EIO);
-    p += n;
-    resto -= static_cast<size_t>(n);
-  }
+  if (const int err = EscribirTodo(r.Descriptor(), bytes)) throw ErrorDeEscritura(err);
   if (::fsync(r.Descriptor()) != 0 && errno != EINVAL && errno != EROFS) throw ErrorDeEscritura(errno);
   r.Instalar(true);
 }

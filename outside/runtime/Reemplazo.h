@@ -33,4 +33,13 @@ class Reemplazo {
 // `bytes` into `destino` that way, on the disk before it takes the name.
 void EscribirArchivo(const std::string& destino, std::string_view bytes);
 
+// The two steps underneath, for callers that want the system's cause rather than a VB error:
+// a fresh file beside `destino` (its name in `temporal`), created exclusively and never through
+// a link; the descriptor, or -errno.
+int CrearAlLado(const std::string& destino, std::string& temporal);
+// Every byte of `bytes` to `fd`; 0, or the errno of the write that failed.
+int EscribirTodo(int fd, std::string_view bytes);
+// A folder's entries to the disk, where its file system can.
+void SincronizarCarpeta(const std::string& carpeta);
+
 }  // namespace sys

@@ -202,11 +202,7 @@ void TextFile::flush() {
     // A new file's name lives in its folder: sync that too, so a crash cannot lose the file.
     const size_t slash = path_.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::fsync(fd);
-      ::close(fd);
-    }
+    SincronizarCarpeta(dir);
     created_ = false;
   }
 }
