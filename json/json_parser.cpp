@@ -247,7 +247,7 @@ vb::Variant JsonParser::AnalizarObjetoJson() {
       vb::Variant valor = AnalizarValorJson();
       // Nesting too deep below: keep what the inner containers hold, stop here.
       if (detenido_ && !valor.isObject()) break;
-      dict->Add(ToUtf8(clave), std::move(valor));
+      dict->Add(ToValidUtf8(clave), std::move(valor));
       if (detenido_) break;
     } catch (const vb::VbError& e) {
       Agregar(ToUtf16(e.description()), u": ", clave);
@@ -314,7 +314,7 @@ vb::Variant JsonParser::AnalizarValorJson() {
       return AnalizarArregloJson();
     case u'"':
     case u'\'':
-      return vb::Variant(ToUtf8(AnalizarCadenaJson()));
+      return vb::Variant(ToValidUtf8(AnalizarCadenaJson()));
     case u't':
     case u'f':
       return AnalizarBooleanoJson();
@@ -482,6 +482,6 @@ vb::Variant AnalizarJson(std::string_view utf8) {
   return Lector().Analizar(text);
 }
 
-std::string ObtenerErroresJson() { return ToUtf8(Lector().Errores()); }
+std::string ObtenerErroresJson() { return ToValidUtf8(Lector().Errores()); }
 
 }  // namespace json

@@ -12,7 +12,8 @@
 namespace json {
 
 // Parses `text`. The result holds a Dictionary or a Collection, or is Empty ("Nothing") when
-// the text does not start (after blanks) with "{" or "[". Strings are returned as UTF-8.
+// the text does not start (after blanks) with "{" or "[". Strings and keys are returned as
+// valid UTF-8: a lone surrogate half (an escape such as "\ud800") becomes U+FFFD.
 // Positions in the messages count UTF-16 code units, 1-based.
 vb::Variant AnalizarJson(std::string_view utf8);
 vb::Variant AnalizarJson(std::u16string_view text);

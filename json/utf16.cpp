@@ -72,7 +72,9 @@ std::u16string ToUtf16(std::string_view s) {
   return out;
 }
 
-std::string ToUtf8(std::u16string_view s) {
+namespace {
+
+std::string Utf8(std::u16string_view s, bool keepLoneHalves) {
   std::string out;
   out.reserve(s.size());
   const size_t n = s.size();
@@ -82,11 +84,19 @@ std::string ToUtf8(std::u16string_view s) {
       const char32_t c = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       PutUtf8(out, c);
       ++i;
+    } else if (!keepLoneHalves && (IsHigh(u) || IsLow(u))) {
+      PutUtf8(out, 0xFFFD);
     } else {
       PutUtf8(out, u);
     }
   }
   return out;
 }
+
+}  // namespace
+
+std::string ToUtf8(std::u16string_view s) { return Utf8(s, true); }
+
+std::string ToValidUtf8(std::u16string_view s) { return Utf8(s, false); }
 
 }  // namespace json

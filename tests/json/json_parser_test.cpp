@@ -72,7 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnknownEscapeKeepsLetter", R"(["a\qb"])", R"(["aqb"])", ""},
         Case{"UnicodeEscapes", R"(["\u00e9","\uD83D\uDE00","\uFFFF","\u41zz","\uZZZZ"])",
              R"(["\u00E9","\uD83D\uDE00","\uFFFF","A","\u0000"])", ""},
-        Case{"LoneSurrogateKept", R"(["\uD800x"])", R"(["\uD800x"])", ""},
+        // A surrogate half without its partner is no character: it reads as U+FFFD, in values
+        // and in keys, so the UTF-8 handed out is always valid.
+        Case{"LoneSurrogateBecomesReplacement", R"(["\uD800x","x\uDC00","\uDC00\uD800","\uDBFF"])",
+             R"(["\uFFFDx","x\uFFFD","\uFFFD\uFFFD","\uFFFD"])", ""},
+        Case{"LoneSurrogateInKey", "{\"a\xED\xA0\x80\":1}", "{a\xEF\xBF\xBD:D1}", ""},
+        Case{"LoneSurrogateInRawText", "[\"a\xED\xA0\x80\"]", R"(["a\uFFFD"])", ""},
         // "\u" always skips four characters, even a closing quote: the rest is misread.
         Case{"ShortUnicodeEatsFour", R"({"a":"\u41","b":1})", R"({a:"A",b:1}:E})",
              R"(Missing '}': {"a":"\u41","b":1})" + NL},
