@@ -9,7 +9,9 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QShowEvent>
 
 #include "articles/ImagenArticulo.h"
@@ -323,6 +325,40 @@ helpers::BoundLineEdit* FrmArtAlta::Campo(const std::string& dataField) const {
 helpers::BoundLineEdit* FrmArtAlta::Descripcion(const std::string& dataField) const {
   int i = gControles().IndiceDeCampo(dataField, TxtDesc);
   return i < 0 ? nullptr : TxtDesc.at(i);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Description labels
+
+namespace {
+// What a label asks for at most: a code table's description of average letters.
+constexpr int kLetrasEtiqueta = 50;
+}  // namespace
+
+QSize EtiquetaDesc::sizeHint() const {
+  QSize s = QLabel::sizeHint();
+  const int marco = 2 * (margin() + frameWidth());
+  s.setWidth(std::min(s.width(), fontMetrics().averageCharWidth() * kLetrasEtiqueta + marco));
+  return s;
+}
+
+QSize EtiquetaDesc::minimumSizeHint() const {
+  QSize s = QLabel::minimumSizeHint();
+  const int marco = 2 * (margin() + frameWidth());
+  s.setWidth(std::min(s.width(), fontMetrics().horizontalAdvance(QString::fromLatin1(kSinDescripcion)) + marco));
+  return s;
+}
+
+void EtiquetaDesc::paintEvent(QPaintEvent* ev) {
+  const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  if (fontMetrics().horizontalAdvance(text()) <= r.width()) {
+    QLabel::paintEvent(ev);
+    return;
+  }
+  QPainter p(this);
+  drawFrame(&p);
+  style()->drawItemText(&p, r, QStyle::visualAlignment(layoutDirection(), alignment()), palette(), isEnabled(),
+                        fontMetrics().elidedText(text(), Qt::ElideRight, r.width()), foregroundRole());
 }
 
 EtiquetaDesc* FrmArtAlta::Etiqueta(const std::string& dataField) const {

@@ -28,13 +28,18 @@ class FrmArtAlta;
 struct VistaImagen;
 
 // A description label bound to a coded field: dataField names the field it describes, tag the
-// column shown.
+// column shown. Its text is plain and shown on one line within the width the form gives it
+// (cut with "…"), so a long description never widens the form.
 class EtiquetaDesc : public QLabel {
  public:
   // The caption of a label with nothing to describe.
   static constexpr const char* kSinDescripcion = "...";
   EtiquetaDesc(const QString& dataField, const QString& tag, QWidget* parent = nullptr)
-      : QLabel(QString::fromLatin1(kSinDescripcion), parent), dataField_(dataField), tag_(tag) {}
+      : QLabel(QString::fromLatin1(kSinDescripcion), parent), dataField_(dataField), tag_(tag) {
+    setTextFormat(Qt::PlainText);
+  }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
   QString dataField() const { return dataField_; }
   QString tag() const { return tag_; }
   std::string Caption() const { return text().toStdString(); }
@@ -43,6 +48,9 @@ class EtiquetaDesc : public QLabel {
     const std::string c = Caption();
     return c == kSinDescripcion ? std::string() : c;
   }
+
+ protected:
+  void paintEvent(QPaintEvent* ev) override;
 
  private:
   QString dataField_;

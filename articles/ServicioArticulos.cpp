@@ -46,8 +46,9 @@ std::string TextoErrorRed(QNetworkReply::NetworkError e) {
     case QNetworkReply::RemoteHostClosedError: return "el servidor cerro la conexion";
     case QNetworkReply::HostNotFoundError: return "servidor no encontrado";
     case QNetworkReply::SslHandshakeFailedError: return "fallo la conexion segura";
-    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::TooManyRedirectsError: return "demasiadas redirecciones";
     case QNetworkReply::InsecureRedirectError: return "redireccion no permitida";
+    case QNetworkReply::ProtocolUnknownError: return "protocolo no admitido";
     default: return "error de red (" + std::to_string(static_cast<int>(e)) + ")";
   }
 }
@@ -107,8 +108,11 @@ RespuestaHttp ObtenerHttp(const std::string& url, int tiempoMs, int64_t maxBytes
     r.agotada = true;  // the transfer's own inactivity limit
   if (respuesta->error() == QNetworkReply::TimeoutError) r.agotada = true;
   r.enviada = r.estado != 0 && !r.agotada;
-  if (respuesta->error() != QNetworkReply::NoError && !(r.enviada && r.estado >= 400))
-    r.error = TextoErrorRed(respuesta->error());
+  // Qt reports an HTTP error status as a network error too; that reply still came whole.
+  const QNetworkReply::NetworkError e = respuesta->error();
+  const bool deEstado = (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
+                        (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+  if (e != QNetworkReply::NoError && !(r.enviada && deEstado)) r.error = TextoErrorRed(e);
   r.cuerpo = cuerpo.toStdString();
   delete respuesta;
   return r;
@@ -147,11 +151,12 @@ bool LeerRespuestaMaestra(std::string_view respuesta, DatosMaestro& datos) {
   // A null description is no description; a null among the others cannot be read as text.
   const vb::Variant& desc = d.Item("descripcion");
   if (desc.isNull() || vb::Trim(desc.toString()).empty()) return false;
-  datos.descripcion = TextoParaColumna(desc.toString());
-  datos.descRubro = TextoParaColumna(d.Item("descRubro").toString());
-  datos.descMarca = TextoParaColumna(d.Item("descMarca").toString());
-  datos.descFamilia = TextoParaColumna(d.Item("descFamilia").toString());
-  datos.descUnidad = TextoParaColumna(d.Item("descUnidad").toString());
+  auto texto = [](const vb::Variant& v, long largo) { return vb::Left(TextoParaColumna(v.toString()), largo); };
+  datos.descripcion = texto(desc, kLargoDescripcion);
+  datos.descRubro = texto(d.Item("descRubro"), kLargoDescripcionCodigo);
+  datos.descMarca = texto(d.Item("descMarca"), kLargoDescripcionCodigo);
+  datos.descFamilia = texto(d.Item("descFamilia"), kLargoDescripcionCodigo);
+  datos.descUnidad = texto(d.Item("descUnidad"), kLargoDescripcionCodigo);
   return true;
 }
 
@@ -223,10 +228,15 @@ std::string ServicioArticulos::ObtenerDescMaestra(std::string& codigo, bool& err
         if (r.recortada) throw vb::VbError(7, "La respuesta del web service de articulos es demasiado grande");
         if (!r.enviada)
           throw vb::VbError(-2147012867, "No se pudo conectar al web service de articulos: " + r.error);
-        respuesta = ComoUtf8(QByteArray::fromStdString(r.cuerpo));
-        if (r.estado >= 400 && SinBlancos(respuesta).rfind('{', 0) != 0 && SinBlancos(respuesta).rfind('[', 0) != 0)
+        // A transfer cut short or a redirect that led nowhere is no reply, whatever came of it.
+        if (!r.error.empty())
+          throw vb::VbError(-2147012866, "La respuesta del web service de articulos no llego completa: " + r.error);
+        const std::string texto = ComoUtf8(QByteArray::fromStdString(r.cuerpo));
+        const bool json = SinBlancos(texto).rfind('{', 0) == 0 || SinBlancos(texto).rfind('[', 0) == 0;
+        if (r.estado < 200 || (r.estado >= 300 && r.estado < 400) || (r.estado >= 400 && !json))
           throw vb::VbError(-2147012866, "El web service de articulos respondio con el estado " +
                                              std::to_string(r.estado));
+        respuesta = texto;
       },
       [&] {
         if (fin) return;

@@ -21,7 +21,7 @@ struct RespuestaHttp {
   int estado = 0;            // HTTP status code, 0 when none
   std::string cuerpo;        // body bytes (cut at the size limit)
   bool recortada = false;    // the body was larger than the limit
-  std::string error;         // network error text, "" when none
+  std::string error;         // network error text, "" when the reply arrived whole
 };
 RespuestaHttp ObtenerHttp(const std::string& url, int tiempoMs, int64_t maxBytes);
 
@@ -33,13 +33,17 @@ std::string DireccionServicio(std::string_view base, std::string_view codigo);
 // would end the SQL statement early), tabs and line breaks become blanks.
 std::string TextoParaColumna(std::string_view texto);
 
+// What the columns take, in characters: the article's description and a code table's.
+constexpr long kLargoDescripcion = 100;
+constexpr long kLargoDescripcionCodigo = 50;
+
 // The five texts of a reply.
 struct DatosMaestro {
   std::string descripcion, descRubro, descMarca, descFamilia, descUnidad;
 };
 
 // Reads a reply: "[" and "]" removed, parsed with the lenient JSON reader, texts cleaned with
-// TextoParaColumna. Returns false when
+// TextoParaColumna and cut to what their columns take. Returns false when
 // the trimmed reply is empty or its trimmed "descripcion" is blank (absent keys read as "").
 // A key holding null raises error 94; a reply that is no JSON object raises error 424.
 bool LeerRespuestaMaestra(std::string_view respuesta, DatosMaestro& datos);
@@ -75,9 +79,10 @@ class ServicioArticulos {
   int64_t maxBytes = 1 << 20;    // larger replies are refused
 
   // Asks the service for `codigo`. errorFlag/mensaje/result as the form's ObtenerDescMaestra.
-  // Failures (no answer, time-out, bad reply, a failing ElCodigo) go to the common error
-  // dialog with routine "AltaArticulos": retry repeats the failing step, ignore goes on,
-  // anything else ends with the result as far as it was set.
+  // Failures (no answer, a reply cut short or redirected nowhere, time-out, bad reply, a
+  // failing ElCodigo) go to the common error dialog with routine "AltaArticulos": retry
+  // repeats the failing step, ignore goes on, anything else ends with the result as far as it
+  // was set. A failed request writes nothing.
   std::string ObtenerDescMaestra(std::string& codigo, bool& errorFlag, std::string& mensaje);
 
   // The [F7] button: bar code from the "Codigo" box; on error the "Descripcion" box is emptied

@@ -67,6 +67,9 @@ struct Respuesta {
   std::string tipo = "application/json";
   std::string cuerpo;
   bool callar = false;  // accept and never answer (the client's time limit must end it)
+  std::vector<std::string> cabeceras{};  // more header lines ("Location: /otra")
+  long cortarEn = -1;     // when >= 0: only this many bytes of the body, then the connection drops
+  bool cerrar = false;    // accept and close without a word
 };
 
 // Answers every request with `responder(path)`; records the request paths.
@@ -90,6 +93,11 @@ class ServidorPrueba {
   void Leer(QTcpSocket* s) {
     QByteArray& pedido = pendientes_[s];
     pedido += s->readAll();
+    if (pedido.startsWith('\x16')) {  // a TLS greeting: this server speaks plain HTTP only
+      pendientes_.remove(s);
+      s->abort();
+      return;
+    }
     if (!pedido.contains("\r\n\r\n")) return;
     const QList<QByteArray> linea = pedido.left(pedido.indexOf("\r\n")).split(' ');
     const std::string ruta = linea.size() > 1 ? linea[1].toStdString() : "";
@@ -97,10 +105,27 @@ class ServidorPrueba {
     rutas.push_back(ruta);
     const Respuesta r = responder ? responder(ruta) : Respuesta{};
     if (r.callar) return;
+    if (r.cerrar) {
+      s->abort();
+      return;
+    }
     std::string texto = "HTTP/1.1 " + std::to_string(r.estado) + " X\r\nContent-Type: " + r.tipo +
-                        "\r\nContent-Length: " + std::to_string(r.cuerpo.size()) +
-                        "\r\nConnection: close\r\n\r\n" + r.cuerpo;
+                        "\r\nContent-Length: " + std::to_string(r.cuerpo.size()) + "\r\n";
+    for (const std::string& c : r.cabeceras) texto += c + "\r\n";
+    texto += "Connection: close\r\n\r\n";
+    if (r.cortarEn < 0) {
+      texto += r.cuerpo;
+    } else {
+      texto += r.cuerpo.substr(0, static_cast<size_t>(r.cortarEn));
+    }
     s->write(texto.data(), static_cast<qint64>(texto.size()));
+    if (r.cortarEn >= 0) {
+      // What was written reaches the client; then the transfer ends short of its length.
+      while (s->bytesToWrite() > 0 && s->waitForBytesWritten(1000)) {
+      }
+      s->abort();
+      return;
+    }
     s->disconnectFromHost();
   }
 

@@ -217,6 +217,88 @@ TEST_F(ServicioMaestro, MalformedAnswers) {
   }
 }
 
+// A request that could not be sent or answered whole is neither a reply nor "not in the master
+// base": it goes to the error dialog and nothing reaches the form or the code tables.
+TEST_F(ServicioMaestro, RequestNotAnsweredWholeGoesToTheErrorDialog) {
+  const std::string json =
+      R"({"descripcion":"LECHE ENTERA","descRubro":"LACTEOS","descMarca":"LA VACA","descUnidad":"LT"})";
+  const std::string https = "Location: https://127.0.0.1:" + servidor_.Base().substr(servidor_.Base().rfind(':') + 1) +
+                            "/art/1";
+  struct Caso {
+    const char* nombre;
+    Respuesta r;
+  };
+  const Caso casos[] = {
+      {"body cut", {200, "application/json", json, false, {}, 40}},
+      {"error body cut", {404, "application/json", json, false, {}, 40}},
+      {"redirect loop", {302, "text/plain", "", false, {"Location: /art/1"}}},
+      {"redirect to a closed port", {302, "text/plain", "", false, {"Location: http://127.0.0.1:1/art/1"}}},
+      {"redirect to https", {302, "text/plain", "", false, {https}}},
+      {"redirect to file", {302, "text/plain", "", false, {"Location: file:///etc/hostname"}}},
+      {"redirect nowhere", {302, "application/json", json}},
+      {"closed unanswered", {200, "", "", false, {}, -1, true}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    servidor_.responder = [c](const std::string&) { return c.r; };
+    dialogos_->shown.clear();
+    errorFlag_ = false;
+    mensaje_ = "sin cambios";
+    EXPECT_EQ(Pedir("1"), "");
+    ASSERT_EQ(dialogos_->shown.size(), 1u);
+    EXPECT_NE(dialogos_->shown[0].prompt.find("web service de articulos"), std::string::npos)
+        << dialogos_->shown[0].prompt;
+    EXPECT_FALSE(errorFlag_);
+    EXPECT_EQ(mensaje_, "sin cambios");
+    EXPECT_EQ(estado_.text().toStdString(), ServicioArticulos::kNoConecta);
+    EXPECT_TRUE(pedidosCodigo_.empty());
+    EXPECT_TRUE(etiquetas_.empty());
+    EXPECT_EQ(Caja("idRubro"), "");
+  }
+  // A redirect the client may follow still reaches the reply.
+  servidor_.responder = [json](const std::string& ruta) {
+    if (ruta == "/art/1") return Respuesta{301, "text/plain", "", false, {"Location: /otra/1"}};
+    return Respuesta{200, "application/json", json};
+  };
+  dialogos_->shown.clear();
+  EXPECT_EQ(Pedir("1"), "LECHE ENTERA");
+  EXPECT_TRUE(dialogos_->shown.empty());
+  EXPECT_EQ(Caja("idRubro"), "1");
+}
+
+// A reply's texts are held to what their columns take: 100 characters of the article's
+// description, 50 of a code table's; a character is never split.
+TEST_F(ServicioMaestro, TextsAreHeldToTheirColumns) {
+  std::string unidad(49, 'u');
+  unidad += "\xF0\x9F\x98\x80zz";  // the 50th character takes four bytes
+  Responder(R"({"descripcion":")" + std::string(99, 'd') + "\xC3\xA9" + std::string(200, 'x') +
+            R"(","descRubro":")" + std::string(150000, 'r') + R"(","descMarca":")" + std::string(8000, 'm') +
+            R"(","descFamilia":")" + std::string(60, 'f') + R"(","descUnidad":")" + unidad + R"("})");
+  // Long texts are compared by their start and length, so that a failure stays readable.
+  auto corto = [](std::vector<std::string> v) {
+    for (std::string& t : v) t = t.substr(0, 80) + " (" + std::to_string(t.size()) + " bytes)";
+    return v;
+  };
+  EXPECT_EQ(corto({Pedir("1")}), corto({std::string(99, 'd') + "\xC3\xA9"}));
+  const std::string r50(50, 'r'), m50(50, 'm'), u50 = std::string(49, 'u') + "\xF0\x9F\x98\x80";
+  EXPECT_EQ(corto(pedidosCodigo_), corto({"v_ta_rubros:" + r50, "V_TA_TipoArticulo:" + m50, "v_ta_unidad:" + u50}));
+  EXPECT_EQ(corto(etiquetas_), corto({"idRubro=" + r50, "idTipo=" + m50, "idUnidad=" + u50}));
+  articles::DatosMaestro datos;
+  ASSERT_TRUE(articles::LeerRespuestaMaestra(R"({"descripcion":"a","descFamilia":")" + std::string(60, 'f') + "\"}",
+                                             datos));
+  EXPECT_EQ(datos.descFamilia, std::string(50, 'f'));
+}
+
+// A lone surrogate half in an escape reaches the form and the code tables as U+FFFD, the
+// character a label shows for it.
+TEST_F(ServicioMaestro, LoneSurrogateReadsAsReplacementCharacter) {
+  Responder(R"({"descripcion":"A\ud800B","descRubro":"\udc00","descMarca":"\ud83d\ude00","descUnidad":"x\ud800"})");
+  const std::string fffd = "\xEF\xBF\xBD";
+  EXPECT_EQ(Pedir("1"), "A" + fffd + "B");
+  EXPECT_EQ(pedidosCodigo_, (std::vector<std::string>{"v_ta_rubros:" + fffd, "V_TA_TipoArticulo:\xF0\x9F\x98\x80",
+                                                       "v_ta_unidad:x" + fffd}));
+}
+
 TEST_F(ServicioMaestro, IgnoringABadAnswerEndsAsNotFound) {
   Responder("<html>");
   dialogos_->answers = {vb::vbIgnore};
