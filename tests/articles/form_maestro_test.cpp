@@ -215,8 +215,14 @@ TEST_F(Maestro, CadaPedidoFallidoNoEscribeNadaYLoDice) {
     dialogos_->shown.clear();
     dialogos_->answers.assign(contestar.begin(), contestar.end());
     const std::vector<std::string> tablas = Tablas();
-    std::vector<std::string> antes;
-    for (const Codificado& c : kCodificados) antes.push_back(f.TextoCampo(c.campo) + "|" + Etiqueta(c.campo));
+    // A box and its label; trailing blanks aside, which the database ignores too (leaving a
+    // box shows its row again, read without them).
+    auto codificados = [&] {
+      std::vector<std::string> v;
+      for (const Codificado& c : kCodificados) v.push_back(f.TextoCampo(c.campo) + "|" + vb::RTrim(Etiqueta(c.campo)));
+      return v;
+    };
+    const std::vector<std::string> antes = codificados();
     const size_t pedidos = servidor_.rutas.size();
 
     switch (camino) {
@@ -234,9 +240,7 @@ TEST_F(Maestro, CadaPedidoFallidoNoEscribeNadaYLoDice) {
 
     if (falla) {
       EXPECT_EQ(Tablas(), tablas);
-      std::vector<std::string> despues;
-      for (const Codificado& c : kCodificados) despues.push_back(f.TextoCampo(c.campo) + "|" + Etiqueta(c.campo));
-      EXPECT_EQ(despues, antes);
+      EXPECT_EQ(codificados(), antes);
       // Said in the common error dialog; a request cut, refused or redirected nowhere names the
       // service (a malformed reply names what was wrong with it).
       ASSERT_FALSE(Mensajes().empty()) << "a failed request said nothing";
