@@ -11,8 +11,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyle>
 #include <QShowEvent>
+#include <QStyle>
 
 #include "articles/ImagenArticulo.h"
 #include "articles/Miniaturas.h"
