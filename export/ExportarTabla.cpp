@@ -15,6 +15,7 @@
 #include "db/DB_Dll.h"
 #include "db/LiteralesSql.h"
 #include "export/ClavesTabla.h"
+#include "export/ReglasTabla.h"
 #include "export/Transmision.h"
 #include "outside/data/Ado.h"
 #include "outside/data/Transaction.h"
@@ -31,12 +32,6 @@ namespace envio {
 namespace {
 
 helpers::FuncionesGenerales& fg() { return gFunciones(); }
-
-bool EsUna(const std::string& t, std::initializer_list<const char*> nombres) {
-  for (const char* n : nombres)
-    if (vb::EqualsText(t, n)) return true;
-  return false;
-}
 
 bool ColumnaExcluida(const std::string& nombre) {
   return vb::EqualsText(nombre, "ID") || vb::EqualsText(nombre, "IMAGEN") || vb::EqualsText(nombre, "TRANSMISION") ||
@@ -237,7 +232,7 @@ struct PlanMarcado {
 
 // Tables the selection reads through the "@ADMIN_" marker: the re-check reads them so too.
 std::string TablaDeLectura(const std::string& tabla) {
-  return EsUna(tabla, {"MA_CUENTAS", "V_TA_DEPOSITO", "V_TA_FAMILIAS"}) ? "@ADMIN_" + tabla : tabla;
+  return PorAdmin(ReglaDe(tabla).seleccion) ? "@ADMIN_" + tabla : tabla;
 }
 
 // The exported keys of the temporary table `k` meet the rows of `t`. The stored key stands on
@@ -253,38 +248,33 @@ std::string CondicionClaves(const PlanMarcado& p, const std::string& t) {
   return c;
 }
 
-const char* const kTablasPorId[] = {"V_MV_STOCK", "V_MV_CPTE", "V_MV_CPTE_OBSERV", "V_MV_CPTEDOC",
-                                    "V_MV_CPTEENCOMISION", "V_MV_CPTEINSUMOS", "V_MV_CPTETAREAS",
-                                    "V_MV_CPTETERCEROS", "C_MV_CPTE", "C_MV_CPTE_OBSERV", "C_MV_CPTEINSUMOS",
-                                    "C_MV_CPTETAREAS", "V_MV_CPTEACCIONES", "MV_APLICACION", "S_TA_EQUIV"};
-
 PlanMarcado PlanDeMarcado(const std::string& tabla, const std::string& numero, ado::Recordset& rs) {
   PlanMarcado p;
   const std::string set = " SET TRANSMISION= " + numero;
   std::vector<std::string> claves;
-  bool porId = false;
-  for (const char* t : kTablasPorId) porId = porId || vb::EqualsText(tabla, t);
+  const ReglaTabla& regla = ReglaDe(tabla);
+  bool porId = regla.marcado == Marcado::PorId;
   // A table of that list without an ID column is marked by its dictionary keys instead.
   if (porId && IndiceColumna(rs, "ID") < 0) porId = false;
   if (porId) {
     p.apertura = "UPDATE " + tabla + set + " WHERE ";
     claves = {"ID"};
-  } else if (vb::EqualsText(tabla, "MA_CUENTAS")) {
+  } else if (regla.marcado == Marcado::Codigo) {
     p.apertura = "UPDATE " + tabla + set + "  WHERE ";
     claves = {"CODIGO"};
-  } else if (vb::EqualsText(tabla, "MV_ASIENTOS") || vb::EqualsText(tabla, "MV_ASIENTOSCCOSTO")) {
+  } else if (regla.marcado == Marcado::Asientos || regla.marcado == Marcado::AsientosCcosto) {
     p.apertura = "UPDATE " + tabla + set + "  WHERE ";
     claves = {"CUENTA", "SECUENCIA", "MES_OPERATIVO", "[NUMERO ASIENTO]", "PERIODO", "TIPO_REG"};
-    if (vb::EqualsText(tabla, "MV_ASIENTOSCCOSTO")) claves.push_back("CCOSTO");
+    if (regla.marcado == Marcado::AsientosCcosto) claves.push_back("CCOSTO");
     p.union_ = " AND ";
-  } else if (vb::EqualsText(tabla, "B_ALIAS")) {
+  } else if (regla.marcado == Marcado::IdAlias) {
     p.apertura = "UPDATE " + tabla + set + "  WHERE ";
     claves = {"ID"};
   } else {
     CamposClave k = ObtenerCamposClave(tabla);
     for (int i = 0; i < 6; ++i)
       if (!k[static_cast<size_t>(i)].empty()) claves.push_back(k[static_cast<size_t>(i)]);
-    std::string sets = vb::EqualsText(tabla, "V_MA_ARTICULOS") ? " SET DESDETRIGGER = 1, TRANSMISION= " + numero : set;
+    std::string sets = regla.desdeTrigger ? " SET DESDETRIGGER = 1, TRANSMISION= " + numero : set;
     p.apertura = "UPDATE " + tabla + sets + " " + " WHERE ";
     if (claves.empty()) {
       // No key in the dictionary: the row's ID when the table has one, else every value the
@@ -369,43 +359,43 @@ std::string MotorTransmision::SentenciaSeleccion(const std::string& tabla, const
   const std::string L = db::QuoteInner(lista.empty() ? std::string() : fg().AlinearDerecha(lista, 4));
   const std::string U = db::QuoteInner(unidad);
   const std::string J = sinCondicion ? " where " : " and";
-  if (EsUna(tabla, {"MV_ASIENTOS", "MV_ASIENTOSCCOSTO"})) {
-    std::string s = "SELECT * FROM " + tabla;
-    if (sinCondicion) {
-      s += " with(nolock) WHERE (TRANSMISION<>0 OR TRANSMISION=0 OR TRANSMISION IS NULL) ";
-      s += unidad.empty() ? " " : " and LTRIM(UNEGOCIO) = '" + U + "'";
-    } else {
-      s += " with(nolock) WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) ";
-      s += unidad.empty() ? " " : " AND LTRIM(UNEGOCIO ) ='" + U + "'";
+  switch (ReglaDe(tabla).seleccion) {
+    case Seleccion::Asientos: {
+      std::string s = "SELECT * FROM " + tabla;
+      if (sinCondicion) {
+        s += " with(nolock) WHERE (TRANSMISION<>0 OR TRANSMISION=0 OR TRANSMISION IS NULL) ";
+        s += unidad.empty() ? " " : " and LTRIM(UNEGOCIO) = '" + U + "'";
+      } else {
+        s += " with(nolock) WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) ";
+        s += unidad.empty() ? " " : " AND LTRIM(UNEGOCIO ) ='" + U + "'";
+      }
+      return s + "" /* GeneraWhere() */ + " ORDER BY PERIODO, TIPO_REG, MES_OPERATIVO, [NUMERO ASIENTO], SECUENCIA, CUENTA";
     }
-    return s + "" /* GeneraWhere() */ + " ORDER BY PERIODO, TIPO_REG, MES_OPERATIVO, [NUMERO ASIENTO], SECUENCIA, CUENTA";
-  }
-  if (vb::EqualsText(tabla, "TA_CONFIGURACION"))
-    return "SELECT * FROM " + tabla + " with(nolock)  " +
-           (sinCondicion ? " WHERE CLAVE LIKE '%DIGITOS%'" : AbrirParentesis(condicion) + ") AND CLAVE LIKE '%DIGITOS%'");
-  if (vb::EqualsText(tabla, "V_MV_CPTEACCIONES"))
-    return "SELECT * FROM " + tabla + " " +
-           (sinCondicion ? " WHERE TIPO_ACCION='B' " : AbrirParentesis(condicion) + ") AND TIPO_ACCION='B'");
-  if (vb::EqualsText(tabla, "MV_APLICACION"))
-    return "SELECT * FROM " + tabla + " with(nolock)  " + condicion + (sinCondicion ? " WHERE " : " AND ") +
-           " LTRIM(UNEGOCIO) = '" + U + "'";
-  if (EsUna(tabla, {"V_TA_DEPOSITO", "V_TA_FAMILIAS"})) return "SELECT * FROM @ADMIN_" + tabla + "  with(nolock) " + condicion;
-  if (vb::EqualsText(tabla, "MA_CUENTAS")) return "SELECT * FROM @ADMIN_" + tabla + " with(nolock)  " + condicion;
-  if (EsUna(tabla, {"V_MA_PRECIOS", "V_MA_PRECIOSCAB"})) {
-    if (lista.empty()) return "SELECT * FROM " + tabla + " with(nolock)  " + condicion;
-    return "SELECT * FROM " + tabla + " with(nolock) " + condicion + J + " IDLISTA = '" + L + "' ";
-  }
-  if (vb::EqualsText(tabla, "V_MA_ARTICULOS")) {
-    if (lista.empty()) return "SELECT * FROM " + tabla + " with(nolock) " + condicion;
-    return "SELECT * FROM " + tabla +
-           " V_MA_ARTICULOS with(nolock)  INNER JOIN V_MA_Precios ON V_MA_ARTICULOS.IDARTICULO = V_MA_Precios.IdArticulo " +
-           J + " IDLISTA = '" + L + "' ";
-  }
-  if (vb::EqualsText(tabla, "S_TA_EQUIV")) {
-    if (lista.empty()) return "SELECT * FROM " + tabla + " with(nolock)  " + condicion;
-    return "SELECT * FROM " + tabla +
-           " S_TA_EQUIV with(nolock)  INNER JOIN V_MA_Precios ON S_TA_EQUIV.IDARTICULO = V_MA_Precios.IdArticulo " + J +
-           " IDLISTA = '" + L + "' ";
+    case Seleccion::Configuracion:
+      return "SELECT * FROM " + tabla + " with(nolock)  " +
+             (sinCondicion ? " WHERE CLAVE LIKE '%DIGITOS%'" : AbrirParentesis(condicion) + ") AND CLAVE LIKE '%DIGITOS%'");
+    case Seleccion::Acciones:
+      return "SELECT * FROM " + tabla + " " +
+             (sinCondicion ? " WHERE TIPO_ACCION='B' " : AbrirParentesis(condicion) + ") AND TIPO_ACCION='B'");
+    case Seleccion::Aplicacion:
+      return "SELECT * FROM " + tabla + " with(nolock)  " + condicion + (sinCondicion ? " WHERE " : " AND ") +
+             " LTRIM(UNEGOCIO) = '" + U + "'";
+    case Seleccion::AdminTabla: return "SELECT * FROM @ADMIN_" + tabla + "  with(nolock) " + condicion;
+    case Seleccion::AdminCuentas: return "SELECT * FROM @ADMIN_" + tabla + " with(nolock)  " + condicion;
+    case Seleccion::PreciosLista:
+      if (lista.empty()) return "SELECT * FROM " + tabla + " with(nolock)  " + condicion;
+      return "SELECT * FROM " + tabla + " with(nolock) " + condicion + J + " IDLISTA = '" + L + "' ";
+    case Seleccion::ArticulosLista:
+      if (lista.empty()) return "SELECT * FROM " + tabla + " with(nolock) " + condicion;
+      return "SELECT * FROM " + tabla +
+             " V_MA_ARTICULOS with(nolock)  INNER JOIN V_MA_Precios ON V_MA_ARTICULOS.IDARTICULO = V_MA_Precios.IdArticulo " +
+             J + " IDLISTA = '" + L + "' ";
+    case Seleccion::EquivLista:
+      if (lista.empty()) return "SELECT * FROM " + tabla + " with(nolock)  " + condicion;
+      return "SELECT * FROM " + tabla +
+             " S_TA_EQUIV with(nolock)  INNER JOIN V_MA_Precios ON S_TA_EQUIV.IDARTICULO = V_MA_Precios.IdArticulo " + J +
+             " IDLISTA = '" + L + "' ";
+    case Seleccion::Comun: break;
   }
   return "SELECT * FROM " + tabla + "  with(nolock) " + condicion;
 }
@@ -493,7 +483,7 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
     archivo.copyTo(flujo.get());
   }
 
-  if (vb::EqualsText(tabla, "V_MA_PRECIOS")) {
+  if (ReglaDe(tabla).bajaPrecios) {
     std::string sql = "SELECT TOP 1 * FROM V_MV_PRECIOSHIS WHERE OBSERVACIONES='BAJA'";
     if (!lista.empty()) sql += " AND IDLISTA = '" + db::QuoteInner(fg().AlinearDerecha(lista, 4)) + "'";
     ado::Recordset baja;
@@ -515,7 +505,7 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
 
   // Voucher actions look rows up while they are read: those are read whole first, since a
   // server connection may not run a statement while a streamed selection is open.
-  const bool saltarAcciones = vb::EqualsText(tabla, "V_MV_CPTEACCIONES");
+  const bool saltarAcciones = ReglaDe(tabla).saltaAcciones;
   ado::Recordset rs;
   AbrirSeleccion(SentenciaSeleccion(tabla, condicion, lista, vb::Trim(UnidadNegocio)), rs, !saltarAcciones);
   ColumnasDeLinea cols(rs, 0);
@@ -527,7 +517,7 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   if (marcar) {
     ex.plan = PlanDeMarcado(tabla, ex.numero, rs);
     ex.claves.Abrir();
-    if (!lista.empty() && EsUna(tabla, {"V_MA_ARTICULOS", "S_TA_EQUIV"})) {
+    if (!lista.empty() && UnidaALista(ReglaDe(tabla).seleccion)) {
       ado::Recordset forma;
       AbrirSeleccion("SELECT TOP 0 * FROM " + tabla, forma, false);
       const long n = forma.FieldCount();
