@@ -112,8 +112,8 @@ long MotorTransmision::Ejecutar(const std::string& sql, const std::vector<vb::Va
 
 // Opens a selection with the restricted-table rules applied (the connection applies the Oracle
 // dialect). A streamed selection reads rows as they are needed instead of all at once.
-void MotorTransmision::AbrirSeleccion(const std::string& sql, ado::Recordset& rs, bool leerEnFlujo) {
-  if (AlEjecutar) AlEjecutar(sql);
+void MotorTransmision::AbrirSeleccion(const std::string& sql, ado::Recordset& rs, bool leerEnFlujo, bool anotar) {
+  if (anotar && AlEjecutar) AlEjecutar(sql);
   std::string texto = db().SS_TSinonimos(sql);
   if (rs.State() != ado::adStateClosed) rs.Close();
   rs.CursorLocation = leerEnFlujo ? ado::adUseServer : ado::adUseClient;
@@ -453,6 +453,7 @@ ResultadoTransmision MotorTransmision::Publicar() {
 void MotorTransmision::EmpezarCorrida() {
   resultado_ = ResultadoTransmision{};
   discoLleno_ = false;
+  esperaAparte_ = false;
   idRegistro_ = 0;
   esperasAlEmpezar_ = db().gCnn.TimeOuts();
   primeraCausa_.clear();
@@ -616,6 +617,14 @@ std::vector<std::string> MotorTransmision::ExportarTablas(EstadoCorrida& r, zip3
   r.Ventana("Exportando Tablas", "Campos");
   std::vector<std::string> exportadas;
   bool bloqueada = false;  // a table failed after waiting out the time-out on a lock
+  // The big tables are read aside meanwhile; whatever was not taken is dropped at the end.
+  std::vector<std::string> tablas(kTablasMaestras.begin(), kTablasMaestras.end());
+  if (c.opcionales) tablas.insert(tablas.end(), kTablasOpcionales.begin(), kTablasOpcionales.end());
+  EmpezarLecturaAparte(tablas, r.numero, c.carpeta, compresor);
+  struct AlTerminar {
+    MotorTransmision& m;
+    ~AlTerminar() { m.TerminarLecturaAparte(); }
+  } alTerminar{*this};
   auto exportar = [&](const std::string& t) {
     // Once the disk is full no other table can be written either, and once a table waited out
     // the time-out the others would wait as long: they are not tried.
@@ -631,7 +640,7 @@ std::vector<std::string> MotorTransmision::ExportarTablas(EstadoCorrida& r, zip3
       EntregarAlCompresor(compresor, c.carpeta, tabla);
     } else {
       resultado_.tablasFallidas.push_back(tabla);
-      bloqueada = db().gCnn.TimeOuts() != esperas;
+      bloqueada = db().gCnn.TimeOuts() != esperas || esperaAparte_;
     }
   };
   for (const char* t : kTablasMaestras) exportar(t);

@@ -21,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,12 @@ class MotorTransmision {
   std::function<void(const std::string&)> AlEjecutar;
   // Rows per statement that stores exported keys (tests may lower it).
   int FilasPorLote = 250;
+  // On the embedded engine a run reads its big tables (ReglaTabla::leerAparte) on read-only
+  // connections of their own, on other threads, while it goes on with the rest; the files are
+  // the same. False: every table on the session's connection, one after the other.
+  bool LeerAparte = true;
+  // About how many rows a table must hold to be read aside.
+  long FilasParaLeerAparte = 20000;
 
   // ---- Operations ----
   // The manual transmission. Failure: HuboError True, Exito() false.
@@ -250,7 +257,9 @@ class MotorTransmision {
 
   DB_Dll& db() const { return *db_; }
   long Ejecutar(const std::string& sql, const std::vector<vb::Variant>& params = {});
-  void AbrirSeleccion(const std::string& sql, ado::Recordset& rs, bool leerEnFlujo);
+  // `anotar`: the statement goes to AlEjecutar first.
+  void AbrirSeleccion(const std::string& sql, ado::Recordset& rs, bool leerEnFlujo, bool anotar = true);
+  std::optional<std::string> LineaDeBaja(Exportacion& ex, const std::string& lista, bool anotar);
   int ManejarErrorTransmision(const vb::VbError& e);
   // The manual and the unattended run: one run, told apart by `corrida`, one sequence of phases.
   ResultadoTransmision Transmitir(const Corrida& corrida);
@@ -292,6 +301,17 @@ class MotorTransmision {
   // The run's compressor: each table's file is compressed as it is written.
   zip32::Compresor* compresor_ = nullptr;
   friend class CompresorDeLaEjecucion;
+  // The big tables of a run read aside, each into its file and its compressor entry.
+  class LecturaAparte;
+  std::unique_ptr<LecturaAparte> lecturaAparte_;
+  void EmpezarLecturaAparte(const std::vector<std::string>& tablas, const std::string& numero,
+                            const std::string& carpeta, zip32::Compresor& compresor);
+  void TerminarLecturaAparte();
+  // The table's reading once it is done, when it was read aside (nullptr otherwise).
+  std::unique_ptr<Exportacion> TomarLeidaAparte(const std::string& tabla);
+  void AdoptarLeidaAparte(Exportacion& ex);
+  // A table read aside waited out a lock: the others would wait as long.
+  bool esperaAparte_ = false;
   bool AnularM(long numero, long id);
   bool AnularT(long numero);
 };
