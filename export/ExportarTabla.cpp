@@ -918,8 +918,10 @@ class MotorTransmision::LecturaAparte {
     bool tomado = false;
   };
 
-  LecturaAparte(std::string base, int espera, zip32::Compresor& compresor, std::vector<std::unique_ptr<Trabajo>> t)
-      : base_(std::move(base)), espera_(espera), compresor_(compresor), trabajos_(std::move(t)) {
+  // `wal`: readers never hold the session's writes back.
+  LecturaAparte(std::string base, int espera, bool wal, zip32::Compresor& compresor,
+                std::vector<std::unique_ptr<Trabajo>> t)
+      : base_(std::move(base)), espera_(espera), wal_(wal), compresor_(compresor), trabajos_(std::move(t)) {
     const unsigned cpus = std::max(2u, std::thread::hardware_concurrency());
     const size_t hilos = std::min<size_t>({trabajos_.size(), size_t{4}, size_t{cpus / 2}});
     try {
@@ -942,6 +944,14 @@ class MotorTransmision::LecturaAparte {
       std::error_code ec;
       std::filesystem::remove(t->ruta, ec);
     }
+  }
+
+  // Without a write-ahead log a reader keeps the session's connection from committing: before
+  // it writes, the session waits here for every reading, yielding, instead of inside the
+  // engine's lock wait, which yields nothing and may run out.
+  void AntesDeEscribir(const std::function<void(long)>& ceder) {
+    if (wal_) return;
+    for (auto& t : trabajos_) Esperar(*t, ceder);
   }
 
   Trabajo* Buscar(const std::string& tabla) {
@@ -1057,6 +1067,7 @@ class MotorTransmision::LecturaAparte {
 
   const std::string base_;
   const int espera_;
+  const bool wal_;
   zip32::Compresor& compresor_;
   std::vector<std::unique_ptr<Trabajo>> trabajos_;
   std::vector<std::thread> hilos_;
@@ -1079,8 +1090,10 @@ void MotorTransmision::EmpezarLecturaAparte(const std::vector<std::string>& tabl
   const std::string lista = vb::Trim(entradas.IdLista);
   const bool retransmitir = entradas.ChkMovimientos != 0;
   std::vector<std::unique_ptr<LecturaAparte::Trabajo>> trabajos;
+  bool wal = false;
   try {
     ado::LectorSqlite tamanos(base, cn.CommandTimeout);
+    wal = tamanos.EnWal();
     for (const auto& tabla : tablas) {
       const ReglaTabla& regla = ReglaDe(tabla);
       if (!regla.leerAparte || regla.saltaAcciones) continue;
@@ -1134,7 +1147,7 @@ void MotorTransmision::EmpezarLecturaAparte(const std::vector<std::string>& tabl
     trabajos.clear();
   }
   if (trabajos.empty()) return;
-  lecturaAparte_ = std::make_unique<LecturaAparte>(base, cn.CommandTimeout, compresor, std::move(trabajos));
+  lecturaAparte_ = std::make_unique<LecturaAparte>(base, cn.CommandTimeout, wal, compresor, std::move(trabajos));
 }
 
 void MotorTransmision::TerminarLecturaAparte() { lecturaAparte_.reset(); }
@@ -1223,6 +1236,8 @@ bool MotorTransmision::ExportarTabla(std::string& tabla, std::string& transmisio
                 [&] {
                   // A file that is not complete marks and records nothing.
                   if (!ex.archivoCompleto) return;
+                  if (lecturaAparte_)
+                    lecturaAparte_->AntesDeEscribir([this](long) { avisos_.Ceder(); });
                   Registrar(ex, !diferirMarcas_);
                   registrada = true;
                 }},

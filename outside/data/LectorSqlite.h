@@ -46,6 +46,8 @@ class LectorSqlite {
   // The largest row id of a table (about its rows, read without reading them); -1 when it has
   // none (a view) or cannot be read.
   long FilasAproximadas(const std::string& tabla);
+  // Whether the database keeps a write-ahead log: then a reader never holds a writer back.
+  bool EnWal();
 
   // The current row's value at column i.
   Clase ClaseDe(int i) const;

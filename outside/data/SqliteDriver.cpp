@@ -769,6 +769,18 @@ bool LectorSqlite::Siguiente() {
 
 void LectorSqlite::Cerrar() { p_->Finalizar(); }
 
+bool LectorSqlite::EnWal() {
+  Cerrar();
+  sqlite3_stmt* st = nullptr;
+  bool wal = false;
+  if (sqlite3_prepare_v2(p_->db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+    const auto* modo = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    wal = modo && sqlite3_stricmp(modo, "wal") == 0;
+  }
+  sqlite3_finalize(st);
+  return wal;
+}
+
 long LectorSqlite::FilasAproximadas(const std::string& tabla) {
   Cerrar();
   const std::string texto = "SELECT MAX(_ROWID_) FROM " + detail::QuoteIdent(tabla);
