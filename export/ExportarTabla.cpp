@@ -1092,12 +1092,14 @@ void MotorTransmision::EmpezarLecturaAparte(const std::vector<std::string>& tabl
   std::vector<std::unique_ptr<LecturaAparte::Trabajo>> trabajos;
   bool wal = false;
   try {
-    ado::LectorSqlite tamanos(base, cn.CommandTimeout);
+    // Sizes are not waited for: a database another process holds is met by the turns.
+    ado::LectorSqlite tamanos(base, 1);
     wal = tamanos.EnWal();
     for (const auto& tabla : tablas) {
       const ReglaTabla& regla = ReglaDe(tabla);
       if (!regla.leerAparte || regla.saltaAcciones) continue;
       const long filas = tamanos.FilasAproximadas(tabla);
+      if (filas == ado::LectorSqlite::kBloqueada) break;
       if (filas < 0 || filas < FilasParaLeerAparte) continue;
       const long esperas = cn.TimeOuts();
       bool columna = false;
@@ -1178,7 +1180,11 @@ void MotorTransmision::AdoptarLeidaAparte(Exportacion& ex) {
   ex.sentenciasAparte.clear();
   if (ex.errorAparte) {
     if (ex.errorAparte->number() == ado::adErrTimeout) esperaAparte_ = true;
-    throw *ex.errorAparte;
+    // A retry the operator asks for reads the table again, in its turn.
+    ex.leidaAparte = false;
+    const vb::VbError e = *ex.errorAparte;
+    ex.errorAparte.reset();
+    throw e;
   }
   if (!ex.retransmitir) CargarClaves(ex);
   ex.archivoCompleto = true;

@@ -675,7 +675,7 @@ bool MotorTransmision::CerrarCorrida(EstadoCorrida& r, const std::vector<std::st
     // the folder: it is settled before the folder is let go. Not when a statement of this run
     // waited out the time-out on a lock: the lock is likely still held, the database could not
     // tell anyway, and the next start settles the folder.
-    if (db().gCnn.TimeOuts() == esperasAlEmpezar_)
+    if (db().gCnn.TimeOuts() == esperasAlEmpezar_ && !esperaAparte_)
       ApartarRestosDeArchivo(db(), c.carpeta, false);
     else
       RegistrarEnLog("Archivos.zip", "No se revisó " + c.carpeta +

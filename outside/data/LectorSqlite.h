@@ -44,7 +44,8 @@ class LectorSqlite {
   bool Siguiente();
   void Cerrar();
   // The largest row id of a table (about its rows, read without reading them); -1 when it has
-  // none (a view) or cannot be read.
+  // none (a view) or cannot be read, kBloqueada when another process holds the database.
+  static constexpr long kBloqueada = -2;
   long FilasAproximadas(const std::string& tabla);
   // Whether the database keeps a write-ahead log: then a reader never holds a writer back.
   bool EnWal();

@@ -786,8 +786,10 @@ long LectorSqlite::FilasAproximadas(const std::string& tabla) {
   const std::string texto = "SELECT MAX(_ROWID_) FROM " + detail::QuoteIdent(tabla);
   sqlite3_stmt* st = nullptr;
   long n = -1;
-  if (sqlite3_prepare_v2(p_->db, texto.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-    n = sqlite3_column_type(st, 0) == SQLITE_NULL ? 0 : static_cast<long>(sqlite3_column_int64(st, 0));
+  int rc = sqlite3_prepare_v2(p_->db, texto.c_str(), -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) n = sqlite3_column_type(st, 0) == SQLITE_NULL ? 0 : static_cast<long>(sqlite3_column_int64(st, 0));
+  if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) n = kBloqueada;
   sqlite3_finalize(st);
   return n;
 }
