@@ -981,7 +981,7 @@ class MotorTransmision::LecturaAparte {
       if (i >= trabajos_.size()) return;
       Trabajo& t = *trabajos_[i];
       try {
-        if (parar_) throw vb::VbError(18, "Lectura de " + t.tabla + " interrumpida");
+        if (parar_) throw vb::VbError(5, "Lectura de " + t.tabla + " interrumpida");
         if (!lector && !sinLector) {
           try {
             lector = std::make_unique<ado::LectorSqlite>(base_, espera_);
@@ -1039,7 +1039,7 @@ class MotorTransmision::LecturaAparte {
     vb::Variant clave;
     long contador = 0;
     while (lector.Siguiente()) {
-      if (parar_) throw vb::VbError(18, "Lectura de " + t.tabla + " interrumpida");
+      if (parar_) throw vb::VbError(5, "Lectura de " + t.tabla + " interrumpida");
       linea.clear();
       size_t largoPropio = 0;
       for (size_t c = 0; c < cols.indices.size(); ++c) {
