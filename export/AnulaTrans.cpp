@@ -6,6 +6,7 @@
 
 #include "db/DB_Dll.h"
 #include "export/RegistroTransmision.h"
+#include "export/ReglasTabla.h"
 #include "export/Restos.h"
 #include "export/Transmision.h"
 #include "outside/data/Ado.h"
@@ -14,15 +15,6 @@
 #include "outside/runtime/Strings.h"
 
 namespace envio {
-
-const std::array<const char*, 33> kTablasAnulacionT = {
-    "MV_ASIENTOS",       "MV_ASIENTOSCCOSTO", "MV_APLICACION",     "V_MA_PRECIOS",     "V_MA_ARTICULOS",
-    "MA_CUENTAS",        "MA_CUENTASADIC",    "V_TA_VENDEDORES",   "V_TA_MOTIVOCPRA",  "V_TA_MOTIVOVTA",
-    "V_TA_CPRA_VTA",     "V_TA_PERCEPCION",   "V_TA_CATEGORIA",    "TA_ESTADOS",       "V_TA_BANCOS",
-    "TA_PAISES",         "TA_TIPODOCUMENTO",  "TA_COMPROBANTES",   "V_TA_CPTE",        "MV_EJERCICIOS",
-    "TA_CONFIGURACION",  "TA_CCOSTO",         "V_MV_CPTEACCIONES", "V_MV_CPTE",        "V_MV_CPTEINSUMOS",
-    "V_MV_CPTETAREAS",   "V_MV_CPTETERCEROS", "V_MV_CPTE_OBSERV",  "C_MV_CPTE",        "C_MV_CPTEINSUMOS",
-    "C_MV_CPTETAREAS",   "C_MV_CPTE_OBSERV",  "V_MV_STOCK"};
 
 bool MotorTransmision::AnularTransmision(long numero, const std::string& tipo, long id) {
   MarcaEnCurso enCurso(enCurso_);
@@ -133,7 +125,7 @@ bool MotorTransmision::AnularT(long numero) {
   std::vector<PasoAnulacion> pasos;
   for (const char* t : kTablasAnulacionT) {
     PasoAnulacion p{t, ""};
-    if (vb::EqualsText(t, "MV_APLICACION")) {
+    if (ReglaDe(t).auxiliaresT) {
       // Its own rows keep their number; the auxiliary rows go, every row of an application that
       // this transmission carried (whatever transmission the row itself names).
       if (db().ExisteTablaDB("AUX_MV_APLICACION_TR"))

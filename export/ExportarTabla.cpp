@@ -1,6 +1,12 @@
 // Export of one table: selection, .dat file, marking of the exported rows, log of the table.
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <cstdio>
 #include <cmath>
 #include <chrono>
@@ -15,8 +21,10 @@
 #include "db/DB_Dll.h"
 #include "db/LiteralesSql.h"
 #include "export/ClavesTabla.h"
+#include "export/ReglasTabla.h"
 #include "export/Transmision.h"
 #include "outside/data/Ado.h"
+#include "outside/data/LectorSqlite.h"
 #include "outside/data/Transaction.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/helpers/Helpers.h"
@@ -32,12 +40,6 @@ namespace {
 
 helpers::FuncionesGenerales& fg() { return gFunciones(); }
 
-bool EsUna(const std::string& t, std::initializer_list<const char*> nombres) {
-  for (const char* n : nombres)
-    if (vb::EqualsText(t, n)) return true;
-  return false;
-}
-
 bool ColumnaExcluida(const std::string& nombre) {
   return vb::EqualsText(nombre, "ID") || vb::EqualsText(nombre, "IMAGEN") || vb::EqualsText(nombre, "TRANSMISION") ||
          vb::EqualsText(nombre, "RECEPCION");
@@ -51,7 +53,8 @@ std::string SinCorchetes(const std::string& nombre) {
 }
 
 // Index of the first column of that name (a joined selection carries some names twice).
-long IndiceColumna(ado::Recordset& rs, const std::string& nombre) {
+template <class Filas>
+long IndiceColumna(Filas& rs, const std::string& nombre) {
   const long n = rs.FieldCount();
   for (long i = 0; i < n; ++i)
     if (vb::EqualsText(rs.Fields(i).Name, nombre)) return i;
@@ -237,7 +240,7 @@ struct PlanMarcado {
 
 // Tables the selection reads through the "@ADMIN_" marker: the re-check reads them so too.
 std::string TablaDeLectura(const std::string& tabla) {
-  return EsUna(tabla, {"MA_CUENTAS", "V_TA_DEPOSITO", "V_TA_FAMILIAS"}) ? "@ADMIN_" + tabla : tabla;
+  return PorAdmin(ReglaDe(tabla).seleccion) ? "@ADMIN_" + tabla : tabla;
 }
 
 // The exported keys of the temporary table `k` meet the rows of `t`. The stored key stands on
@@ -253,38 +256,35 @@ std::string CondicionClaves(const PlanMarcado& p, const std::string& t) {
   return c;
 }
 
-const char* const kTablasPorId[] = {"V_MV_STOCK", "V_MV_CPTE", "V_MV_CPTE_OBSERV", "V_MV_CPTEDOC",
-                                    "V_MV_CPTEENCOMISION", "V_MV_CPTEINSUMOS", "V_MV_CPTETAREAS",
-                                    "V_MV_CPTETERCEROS", "C_MV_CPTE", "C_MV_CPTE_OBSERV", "C_MV_CPTEINSUMOS",
-                                    "C_MV_CPTETAREAS", "V_MV_CPTEACCIONES", "MV_APLICACION", "S_TA_EQUIV"};
-
-PlanMarcado PlanDeMarcado(const std::string& tabla, const std::string& numero, ado::Recordset& rs) {
+// `rs`: a recordset of the selection, or the shape of one read aside.
+template <class Filas>
+PlanMarcado PlanDeMarcado(const std::string& tabla, const std::string& numero, Filas& rs) {
   PlanMarcado p;
   const std::string set = " SET TRANSMISION= " + numero;
   std::vector<std::string> claves;
-  bool porId = false;
-  for (const char* t : kTablasPorId) porId = porId || vb::EqualsText(tabla, t);
+  const ReglaTabla& regla = ReglaDe(tabla);
+  bool porId = regla.marcado == Marcado::PorId;
   // A table of that list without an ID column is marked by its dictionary keys instead.
   if (porId && IndiceColumna(rs, "ID") < 0) porId = false;
   if (porId) {
     p.apertura = "UPDATE " + tabla + set + " WHERE ";
     claves = {"ID"};
-  } else if (vb::EqualsText(tabla, "MA_CUENTAS")) {
+  } else if (regla.marcado == Marcado::Codigo) {
     p.apertura = "UPDATE " + tabla + set + "  WHERE ";
     claves = {"CODIGO"};
-  } else if (vb::EqualsText(tabla, "MV_ASIENTOS") || vb::EqualsText(tabla, "MV_ASIENTOSCCOSTO")) {
+  } else if (regla.marcado == Marcado::Asientos || regla.marcado == Marcado::AsientosCcosto) {
     p.apertura = "UPDATE " + tabla + set + "  WHERE ";
     claves = {"CUENTA", "SECUENCIA", "MES_OPERATIVO", "[NUMERO ASIENTO]", "PERIODO", "TIPO_REG"};
-    if (vb::EqualsText(tabla, "MV_ASIENTOSCCOSTO")) claves.push_back("CCOSTO");
+    if (regla.marcado == Marcado::AsientosCcosto) claves.push_back("CCOSTO");
     p.union_ = " AND ";
-  } else if (vb::EqualsText(tabla, "B_ALIAS")) {
+  } else if (regla.marcado == Marcado::IdAlias) {
     p.apertura = "UPDATE " + tabla + set + "  WHERE ";
     claves = {"ID"};
   } else {
     CamposClave k = ObtenerCamposClave(tabla);
     for (int i = 0; i < 6; ++i)
       if (!k[static_cast<size_t>(i)].empty()) claves.push_back(k[static_cast<size_t>(i)]);
-    std::string sets = vb::EqualsText(tabla, "V_MA_ARTICULOS") ? " SET DESDETRIGGER = 1, TRANSMISION= " + numero : set;
+    std::string sets = regla.desdeTrigger ? " SET DESDETRIGGER = 1, TRANSMISION= " + numero : set;
     p.apertura = "UPDATE " + tabla + sets + " " + " WHERE ";
     if (claves.empty()) {
       // No key in the dictionary: the row's ID when the table has one, else every value the
@@ -295,7 +295,7 @@ PlanMarcado PlanDeMarcado(const std::string& tabla, const std::string& numero, a
       } else {
         const long n = rs.FieldCount();
         for (long i = 0; i < n; ++i) {
-          const ado::Field& f = rs.Fields(i);
+          const auto& f = rs.Fields(i);
           if (ColumnaExcluida(f.Name) || f.Type == ado::adLongVarBinary || f.Type == ado::adVarBinary ||
               f.Type == ado::adBinary)
             continue;
@@ -359,6 +359,10 @@ struct MotorTransmision::Exportacion {
   std::string temporal;  // the session's temporary table of the exported keys
   bool hayHistorial = false;
   vb::Variant idHistorial;
+  // Read aside: the statements it ran, in order, and how it failed.
+  bool leidaAparte = false;
+  std::vector<std::string> sentenciasAparte;
+  std::optional<vb::VbError> errorAparte;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -369,43 +373,43 @@ std::string MotorTransmision::SentenciaSeleccion(const std::string& tabla, const
   const std::string L = db::QuoteInner(lista.empty() ? std::string() : fg().AlinearDerecha(lista, 4));
   const std::string U = db::QuoteInner(unidad);
   const std::string J = sinCondicion ? " where " : " and";
-  if (EsUna(tabla, {"MV_ASIENTOS", "MV_ASIENTOSCCOSTO"})) {
-    std::string s = "SELECT * FROM " + tabla;
-    if (sinCondicion) {
-      s += " with(nolock) WHERE (TRANSMISION<>0 OR TRANSMISION=0 OR TRANSMISION IS NULL) ";
-      s += unidad.empty() ? " " : " and LTRIM(UNEGOCIO) = '" + U + "'";
-    } else {
-      s += " with(nolock) WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) ";
-      s += unidad.empty() ? " " : " AND LTRIM(UNEGOCIO ) ='" + U + "'";
+  switch (ReglaDe(tabla).seleccion) {
+    case Seleccion::Asientos: {
+      std::string s = "SELECT * FROM " + tabla;
+      if (sinCondicion) {
+        s += " with(nolock) WHERE (TRANSMISION<>0 OR TRANSMISION=0 OR TRANSMISION IS NULL) ";
+        s += unidad.empty() ? " " : " and LTRIM(UNEGOCIO) = '" + U + "'";
+      } else {
+        s += " with(nolock) WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) ";
+        s += unidad.empty() ? " " : " AND LTRIM(UNEGOCIO ) ='" + U + "'";
+      }
+      return s + "" /* GeneraWhere() */ + " ORDER BY PERIODO, TIPO_REG, MES_OPERATIVO, [NUMERO ASIENTO], SECUENCIA, CUENTA";
     }
-    return s + "" /* GeneraWhere() */ + " ORDER BY PERIODO, TIPO_REG, MES_OPERATIVO, [NUMERO ASIENTO], SECUENCIA, CUENTA";
-  }
-  if (vb::EqualsText(tabla, "TA_CONFIGURACION"))
-    return "SELECT * FROM " + tabla + " with(nolock)  " +
-           (sinCondicion ? " WHERE CLAVE LIKE '%DIGITOS%'" : AbrirParentesis(condicion) + ") AND CLAVE LIKE '%DIGITOS%'");
-  if (vb::EqualsText(tabla, "V_MV_CPTEACCIONES"))
-    return "SELECT * FROM " + tabla + " " +
-           (sinCondicion ? " WHERE TIPO_ACCION='B' " : AbrirParentesis(condicion) + ") AND TIPO_ACCION='B'");
-  if (vb::EqualsText(tabla, "MV_APLICACION"))
-    return "SELECT * FROM " + tabla + " with(nolock)  " + condicion + (sinCondicion ? " WHERE " : " AND ") +
-           " LTRIM(UNEGOCIO) = '" + U + "'";
-  if (EsUna(tabla, {"V_TA_DEPOSITO", "V_TA_FAMILIAS"})) return "SELECT * FROM @ADMIN_" + tabla + "  with(nolock) " + condicion;
-  if (vb::EqualsText(tabla, "MA_CUENTAS")) return "SELECT * FROM @ADMIN_" + tabla + " with(nolock)  " + condicion;
-  if (EsUna(tabla, {"V_MA_PRECIOS", "V_MA_PRECIOSCAB"})) {
-    if (lista.empty()) return "SELECT * FROM " + tabla + " with(nolock)  " + condicion;
-    return "SELECT * FROM " + tabla + " with(nolock) " + condicion + J + " IDLISTA = '" + L + "' ";
-  }
-  if (vb::EqualsText(tabla, "V_MA_ARTICULOS")) {
-    if (lista.empty()) return "SELECT * FROM " + tabla + " with(nolock) " + condicion;
-    return "SELECT * FROM " + tabla +
-           " V_MA_ARTICULOS with(nolock)  INNER JOIN V_MA_Precios ON V_MA_ARTICULOS.IDARTICULO = V_MA_Precios.IdArticulo " +
-           J + " IDLISTA = '" + L + "' ";
-  }
-  if (vb::EqualsText(tabla, "S_TA_EQUIV")) {
-    if (lista.empty()) return "SELECT * FROM " + tabla + " with(nolock)  " + condicion;
-    return "SELECT * FROM " + tabla +
-           " S_TA_EQUIV with(nolock)  INNER JOIN V_MA_Precios ON S_TA_EQUIV.IDARTICULO = V_MA_Precios.IdArticulo " + J +
-           " IDLISTA = '" + L + "' ";
+    case Seleccion::Configuracion:
+      return "SELECT * FROM " + tabla + " with(nolock)  " +
+             (sinCondicion ? " WHERE CLAVE LIKE '%DIGITOS%'" : AbrirParentesis(condicion) + ") AND CLAVE LIKE '%DIGITOS%'");
+    case Seleccion::Acciones:
+      return "SELECT * FROM " + tabla + " " +
+             (sinCondicion ? " WHERE TIPO_ACCION='B' " : AbrirParentesis(condicion) + ") AND TIPO_ACCION='B'");
+    case Seleccion::Aplicacion:
+      return "SELECT * FROM " + tabla + " with(nolock)  " + condicion + (sinCondicion ? " WHERE " : " AND ") +
+             " LTRIM(UNEGOCIO) = '" + U + "'";
+    case Seleccion::AdminTabla: return "SELECT * FROM @ADMIN_" + tabla + "  with(nolock) " + condicion;
+    case Seleccion::AdminCuentas: return "SELECT * FROM @ADMIN_" + tabla + " with(nolock)  " + condicion;
+    case Seleccion::PreciosLista:
+      if (lista.empty()) return "SELECT * FROM " + tabla + " with(nolock)  " + condicion;
+      return "SELECT * FROM " + tabla + " with(nolock) " + condicion + J + " IDLISTA = '" + L + "' ";
+    case Seleccion::ArticulosLista:
+      if (lista.empty()) return "SELECT * FROM " + tabla + " with(nolock) " + condicion;
+      return "SELECT * FROM " + tabla +
+             " V_MA_ARTICULOS with(nolock)  INNER JOIN V_MA_Precios ON V_MA_ARTICULOS.IDARTICULO = V_MA_Precios.IdArticulo " +
+             J + " IDLISTA = '" + L + "' ";
+    case Seleccion::EquivLista:
+      if (lista.empty()) return "SELECT * FROM " + tabla + " with(nolock)  " + condicion;
+      return "SELECT * FROM " + tabla +
+             " S_TA_EQUIV with(nolock)  INNER JOIN V_MA_Precios ON S_TA_EQUIV.IDARTICULO = V_MA_Precios.IdArticulo " + J +
+             " IDLISTA = '" + L + "' ";
+    case Seleccion::Comun: break;
   }
   return "SELECT * FROM " + tabla + "  with(nolock) " + condicion;
 }
@@ -471,9 +475,39 @@ void MotorTransmision::AgregarValorExport(std::string& linea, const vb::Variant&
   helpers::LimpiarCampoExport(linea, desde);
 }
 
+// The deleted price's line that opens the prices' file, when there is one. `anotar`: the
+// statement goes to AlEjecutar as it runs.
+std::optional<std::string> MotorTransmision::LineaDeBaja(Exportacion& ex, const std::string& lista, bool anotar) {
+  std::string sql = "SELECT TOP 1 * FROM V_MV_PRECIOSHIS WHERE OBSERVACIONES='BAJA'";
+  if (!lista.empty()) sql += " AND IDLISTA = '" + db::QuoteInner(fg().AlinearDerecha(lista, 4)) + "'";
+  ado::Recordset baja;
+  if (anotar) {
+    AbrirSeleccion(sql, baja, false);
+  } else {
+    ex.sentenciasAparte.push_back(sql);
+    AbrirSeleccion(sql, baja, false, false);
+  }
+  std::optional<std::string> linea;
+  if (!baja.Eof()) {
+    avisos_.Ceder();
+    // The line is SQL the receiving program runs: its values are cleaned as every exported
+    // value is, so a line break cannot split it, and get their apostrophes doubled.
+    auto valor = [&](const char* campo, int ancho) {
+      return db::QuoteInner(fg().FormatearCampoExport(fg().AlinearDerecha(fg().TextoDeCampo(baja.Fields(campo)), ancho)));
+    };
+    linea = "DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA='V' AND IDLISTA='" + valor("IdLista", 4) + "' AND IDARTICULO='" +
+            valor("IdArticulo", 25) + "'";
+    ex.idHistorial = baja.Fields("ID").Value();
+    ex.hayHistorial = true;
+  }
+  baja.Close();
+  return linea;
+}
+
 // The .dat file of one table, written whole: any failure leaves `archivoCompleto` false.
 void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   using Reloj = std::chrono::steady_clock;
+  if (ex.leidaAparte) return AdoptarLeidaAparte(ex);
   ex.archivoCompleto = false;
   ex.archivoPropio = false;
   ex.filas = 0;
@@ -493,29 +527,12 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
     archivo.copyTo(flujo.get());
   }
 
-  if (vb::EqualsText(tabla, "V_MA_PRECIOS")) {
-    std::string sql = "SELECT TOP 1 * FROM V_MV_PRECIOSHIS WHERE OBSERVACIONES='BAJA'";
-    if (!lista.empty()) sql += " AND IDLISTA = '" + db::QuoteInner(fg().AlinearDerecha(lista, 4)) + "'";
-    ado::Recordset baja;
-    AbrirSeleccion(sql, baja, false);
-    if (!baja.Eof()) {
-      avisos_.Ceder();
-      // The line is SQL the receiving program runs: its values are cleaned as every exported
-      // value is, so a line break cannot split it, and get their apostrophes doubled.
-      auto valor = [&](const char* campo, int ancho) {
-        return db::QuoteInner(fg().FormatearCampoExport(fg().AlinearDerecha(fg().TextoDeCampo(baja.Fields(campo)), ancho)));
-      };
-      archivo.writeLine("DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA='V' AND IDLISTA='" + valor("IdLista", 4) +
-                        "' AND IDARTICULO='" + valor("IdArticulo", 25) + "'");
-      ex.idHistorial = baja.Fields("ID").Value();
-      ex.hayHistorial = true;
-    }
-    baja.Close();
-  }
+  if (ReglaDe(tabla).bajaPrecios)
+    if (const auto linea = LineaDeBaja(ex, lista, true)) archivo.writeLine(*linea);
 
   // Voucher actions look rows up while they are read: those are read whole first, since a
   // server connection may not run a statement while a streamed selection is open.
-  const bool saltarAcciones = vb::EqualsText(tabla, "V_MV_CPTEACCIONES");
+  const bool saltarAcciones = ReglaDe(tabla).saltaAcciones;
   ado::Recordset rs;
   AbrirSeleccion(SentenciaSeleccion(tabla, condicion, lista, vb::Trim(UnidadNegocio)), rs, !saltarAcciones);
   ColumnasDeLinea cols(rs, 0);
@@ -527,7 +544,7 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   if (marcar) {
     ex.plan = PlanDeMarcado(tabla, ex.numero, rs);
     ex.claves.Abrir();
-    if (!lista.empty() && EsUna(tabla, {"V_MA_ARTICULOS", "S_TA_EQUIV"})) {
+    if (!lista.empty() && UnidaALista(ReglaDe(tabla).seleccion)) {
       ado::Recordset forma;
       AbrirSeleccion("SELECT TOP 0 * FROM " + tabla, forma, false);
       const long n = forma.FieldCount();
@@ -778,6 +795,401 @@ bool MotorTransmision::MarcarPendientesYCerrar(const std::string& numero) {
   return true;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Big tables read aside: on the embedded engine each is read on a read-only connection of its
+// own, on a thread of its own, into its file and its compressor entry, while the run goes on
+// with the other tables on the session's connection. Each table is one statement, so it is read
+// as one consistent whole, as the session's connection reads it. Its turn in the run then only
+// takes what was read: the statements go to AlEjecutar at that turn, in the one-thread order,
+// its error (if any) fails the table there, and its keys reach the session's temporary table.
+// The threads touch no widget, dialog or the session's connection.
+
+namespace {
+
+bool EsTipoTexto(int tipo) {
+  switch (tipo) {
+    case ado::adChar: case ado::adVarChar: case ado::adLongVarChar:
+    case ado::adWChar: case ado::adVarWChar: case ado::adLongVarWChar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool EsTipoFecha(int tipo) { return tipo == ado::adDBTimeStamp || tipo == ado::adDBDate || tipo == ado::adDate; }
+
+// The shape of a selection read aside, as the marking plan reads a recordset's.
+struct CampoLeido {
+  std::string Name;
+  int Type = 0;
+};
+struct FormaLeida {
+  std::vector<CampoLeido> campos;
+  long FieldCount() const { return static_cast<long>(campos.size()); }
+  const CampoLeido& Fields(long i) const { return campos[static_cast<size_t>(i)]; }
+};
+
+// The columns of a line read aside and what the last date of each became: dates repeat, and
+// the text of one is the same whatever row it is in.
+struct ColumnasLeidas {
+  std::vector<int> indices;
+  std::vector<int> tipos;
+  std::vector<std::string> fechaLeida, fechaEscrita;
+  vb::Variant valor;
+
+  explicit ColumnasLeidas(const FormaLeida& forma) {
+    for (long i = 0; i < forma.FieldCount(); ++i) {
+      if (ColumnaExcluida(forma.Fields(i).Name)) continue;
+      indices.push_back(static_cast<int>(i));
+      tipos.push_back(forma.Fields(i).Type);
+    }
+    fechaLeida.resize(indices.size());
+    fechaEscrita.resize(indices.size());
+  }
+
+  // One value, as AgregarValorExport writes what the provider reads: the usual cases straight
+  // from the engine, the others through the provider's own value.
+  void Agregar(std::string& linea, const ado::LectorSqlite& l, size_t c) {
+    using Clase = ado::LectorSqlite::Clase;
+    const int i = indices[c], tipo = tipos[c];
+    switch (l.ClaseDe(i)) {
+      case Clase::Nulo:
+        linea += "NULL";
+        return;
+      case Clase::Entero: {
+        const int64_t v = l.Entero(i);
+        if (tipo == ado::adBoolean) {
+          linea.push_back(v != 0 ? '1' : '0');
+          return;
+        }
+        const bool entera = tipo == ado::adInteger || tipo == ado::adBigInt || tipo == ado::adTinyInt ||
+                            tipo == ado::adUnsignedTinyInt;
+        if (entera && v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
+          char buf[16];
+          auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int32_t>(v));
+          linea.append(buf, r.ptr);
+          return;
+        }
+        break;
+      }
+      case Clase::Texto:
+        if (EsTipoTexto(tipo)) {
+          const size_t desde = linea.size();
+          linea += l.Texto(i);
+          helpers::LimpiarCampoExport(linea, desde);
+          return;
+        }
+        if (EsTipoFecha(tipo)) {
+          const std::string_view t = l.Texto(i);
+          if (t != fechaLeida[c] || fechaEscrita[c].empty()) {
+            fechaLeida[c].assign(t);
+            fechaEscrita[c].clear();
+            l.Valor(i, valor);
+            MotorTransmision::AgregarValorExport(fechaEscrita[c], valor, tipo);
+          }
+          linea += fechaEscrita[c];
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+    l.Valor(i, valor);
+    MotorTransmision::AgregarValorExport(linea, valor, tipo);
+  }
+};
+
+}  // namespace
+
+class MotorTransmision::LecturaAparte {
+ public:
+  struct Trabajo {
+    // Set before the threads start.
+    std::string tabla, sql, sqlForma, ruta, entrada, lineaInicial;
+    bool hayLineaInicial = false, marcar = false;
+    long estimadas = 0;
+    std::unique_ptr<Exportacion> ex;
+    // Of the thread, read once `hecho`.
+    std::atomic<long> filas{0};
+    // How many of the table's statements its turn tells: those the one-thread run would have
+    // sent before the point where the reading stopped.
+    size_t contadas = 0;
+    bool hecho = false;
+    bool tomado = false;
+  };
+
+  // `wal`: readers never hold the session's writes back.
+  LecturaAparte(std::string base, int espera, bool wal, zip32::Compresor& compresor,
+                std::vector<std::unique_ptr<Trabajo>> t)
+      : base_(std::move(base)), espera_(espera), wal_(wal), compresor_(compresor), trabajos_(std::move(t)) {
+    const unsigned cpus = std::max(2u, std::thread::hardware_concurrency());
+    const size_t hilos = std::min<size_t>({trabajos_.size(), size_t{4}, size_t{cpus / 2}});
+    try {
+      for (size_t i = 0; i < hilos; ++i) hilos_.emplace_back([this] { Hilo(); });
+    } catch (const std::system_error&) {
+      // Fewer threads read them all the same; none at all leaves each table an error.
+      if (hilos_.empty()) {
+        for (auto& t : trabajos_) Fallo(*t, vb::VbError(7, "No se pudo iniciar la lectura de " + t->tabla));
+      }
+    }
+  }
+
+  ~LecturaAparte() {
+    parar_ = true;
+    for (auto& h : hilos_) h.join();
+    // What no turn took was made for nothing: its file goes (its compressor entry was dropped
+    // or is never written, the run having failed).
+    for (auto& t : trabajos_) {
+      if (t->tomado || !t->ex || !t->ex->archivoPropio) continue;
+      std::error_code ec;
+      std::filesystem::remove(t->ruta, ec);
+    }
+  }
+
+  // Without a write-ahead log a reader keeps the session's connection from committing: before
+  // it writes, the session waits here for every reading, yielding, instead of inside the
+  // engine's lock wait, which yields nothing and may run out.
+  void AntesDeEscribir(const std::function<void(long)>& ceder) {
+    if (wal_) return;
+    for (auto& t : trabajos_) Esperar(*t, ceder);
+  }
+
+  Trabajo* Buscar(const std::string& tabla) {
+    for (auto& t : trabajos_)
+      if (!t->tomado && vb::EqualsText(t->tabla, tabla)) return t.get();
+    return nullptr;
+  }
+
+  // Waits for the reading, `ceder` called meanwhile about every 50 ms with the rows read.
+  void Esperar(Trabajo& t, const std::function<void(long)>& ceder) {
+    std::unique_lock<std::mutex> lk(m_);
+    while (!t.hecho) {
+      hecho_.wait_for(lk, std::chrono::milliseconds(50));
+      if (t.hecho) break;
+      lk.unlock();
+      ceder(t.filas.load(std::memory_order_relaxed));
+      lk.lock();
+    }
+  }
+
+ private:
+  void Hilo() {
+    std::unique_ptr<ado::LectorSqlite> lector;
+    std::optional<vb::VbError> sinLector;
+    for (;;) {
+      const size_t i = siguiente_.fetch_add(1);
+      if (i >= trabajos_.size()) return;
+      Trabajo& t = *trabajos_[i];
+      try {
+        if (parar_) throw vb::VbError(5, "Lectura de " + t.tabla + " interrumpida");
+        if (!lector && !sinLector) {
+          try {
+            lector = std::make_unique<ado::LectorSqlite>(base_, espera_);
+          } catch (...) {
+            sinLector = vb::AsVbError(std::current_exception());
+          }
+        }
+        if (sinLector) throw *sinLector;
+        Leer(t, *lector);
+        std::lock_guard<std::mutex> lk(m_);
+        t.hecho = true;
+      } catch (...) {
+        Fallo(t, vb::AsVbError(std::current_exception()));
+      }
+      hecho_.notify_all();
+    }
+  }
+
+  void Fallo(Trabajo& t, const vb::VbError& e) {
+    std::lock_guard<std::mutex> lk(m_);
+    t.ex->errorAparte = e;
+    t.hecho = true;
+  }
+
+  void Leer(Trabajo& t, ado::LectorSqlite& lector) {
+    Exportacion& ex = *t.ex;
+    sys::TextFile archivo(t.ruta, sys::TextFile::Mode::Output);
+    std::unique_ptr<zip32::Compresor::Flujo> flujo = compresor_.AbrirFlujo(t.entrada, t.ruta);
+    archivo.copyTo(flujo.get());
+    // The deleted price's statement and the selection's.
+    t.contadas = std::min<size_t>(ex.sentenciasAparte.size(), ex.sentenciasAparte.size() - (t.sqlForma.empty() ? 0 : 1));
+    if (t.hayLineaInicial) archivo.writeLine(t.lineaInicial);
+    // The columns the table itself has, when the selection joins the prices after them.
+    long deLaTabla = -1;
+    if (!t.sqlForma.empty()) {
+      lector.Abrir(t.sqlForma);
+      deLaTabla = static_cast<long>(lector.Columnas().size());
+      lector.Cerrar();
+    }
+    lector.Abrir(t.sql);
+    FormaLeida forma;
+    for (const auto& c : lector.Columnas()) forma.campos.push_back({c.nombre, c.tipo});
+    ColumnasLeidas cols(forma);
+    size_t propias = cols.indices.size();
+    if (deLaTabla >= 0) {
+      propias = 0;
+      while (propias < cols.indices.size() && cols.indices[propias] < deLaTabla) ++propias;
+    }
+    if (t.marcar) {
+      ex.plan = PlanDeMarcado(t.tabla, ex.numero, forma);
+      ex.claves.Abrir();
+    }
+    t.contadas = ex.sentenciasAparte.size();
+    std::string linea;
+    vb::Variant clave;
+    long contador = 0;
+    while (lector.Siguiente()) {
+      if (parar_) throw vb::VbError(5, "Lectura de " + t.tabla + " interrumpida");
+      linea.clear();
+      size_t largoPropio = 0;
+      for (size_t c = 0; c < cols.indices.size(); ++c) {
+        cols.Agregar(linea, lector, c);
+        linea.push_back('\t');
+        if (c + 1 == propias) largoPropio = linea.size();
+      }
+      archivo.writeLine(linea);
+      if (t.marcar) {
+        for (size_t j = 0; j < ex.plan.indices.size(); ++j) {
+          lector.Valor(static_cast<int>(ex.plan.indices[j]), clave);
+          if (clave.isNull()) ex.plan.nulos[j] = true;
+          ex.claves.Valor(clave);
+        }
+        ex.claves.Fila(Huella(std::string_view(linea).substr(0, largoPropio)));
+      }
+      t.filas.store(++contador, std::memory_order_relaxed);
+    }
+    lector.Cerrar();
+    archivo.close();
+    ex.archivoPropio = true;
+    flujo->Cerrar();
+    ex.filas = contador;
+  }
+
+  const std::string base_;
+  const int espera_;
+  const bool wal_;
+  zip32::Compresor& compresor_;
+  std::vector<std::unique_ptr<Trabajo>> trabajos_;
+  std::vector<std::thread> hilos_;
+  std::atomic<size_t> siguiente_{0};
+  std::atomic<bool> parar_{false};
+  std::mutex m_;
+  std::condition_variable hecho_;
+};
+
+void MotorTransmision::EmpezarLecturaAparte(const std::vector<std::string>& tablas, const std::string& numero,
+                                            const std::string& carpeta, zip32::Compresor& compresor) {
+  lecturaAparte_.reset();
+  esperaAparte_ = false;
+  ado::Connection& cn = db().gCnn;
+  if (!LeerAparte || !diferirMarcas_ || db().EsOracle() || cn.State() != ado::adStateOpen ||
+      cn.provider() != ado::Provider::Sqlite)
+    return;
+  const std::string base = ado::LectorSqlite::RutaDe(cn);
+  if (base.empty()) return;
+  const std::string lista = vb::Trim(entradas.IdLista);
+  const bool retransmitir = entradas.ChkMovimientos != 0;
+  std::vector<std::unique_ptr<LecturaAparte::Trabajo>> trabajos;
+  bool wal = false;
+  try {
+    // Sizes are not waited for: a database another process holds is met by the turns.
+    ado::LectorSqlite tamanos(base, 1);
+    wal = tamanos.EnWal();
+    for (const auto& tabla : tablas) {
+      const ReglaTabla& regla = ReglaDe(tabla);
+      if (!regla.leerAparte || regla.saltaAcciones) continue;
+      const long filas = tamanos.FilasAproximadas(tabla);
+      if (filas == ado::LectorSqlite::kBloqueada) break;
+      if (filas < 0 || filas < FilasParaLeerAparte) continue;
+      const long esperas = cn.TimeOuts();
+      bool columna = false;
+      try {
+        // A table without the column gets it in its turn, and is read there.
+        columna = db().ExisteCampoDB(tabla, "Transmision");
+      } catch (...) {
+      }
+      // A lock held elsewhere: the turns find it; nothing is read ahead of them.
+      if (cn.TimeOuts() != esperas) break;
+      if (!columna) continue;
+      auto t = std::make_unique<LecturaAparte::Trabajo>();
+      t->tabla = tabla;
+      t->marcar = !retransmitir;
+      t->estimadas = filas;
+      t->ex = std::make_unique<Exportacion>();
+      Exportacion& ex = *t->ex;
+      ex.tabla = tabla;
+      ex.numero = numero;
+      ex.carpeta = carpeta;
+      ex.retransmitir = retransmitir;
+      ex.leidaAparte = true;
+      if (regla.bajaPrecios) {
+        try {
+          if (auto linea = LineaDeBaja(ex, lista, false)) {
+            t->lineaInicial = *linea;
+            t->hayLineaInicial = true;
+          }
+        } catch (...) {
+          continue;  // its turn reads it again, and fails there
+        }
+      }
+      const std::string condicion = retransmitir ? " " : " WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) ";
+      const std::string seleccion = SentenciaSeleccion(tabla, condicion, lista, vb::Trim(UnidadNegocio));
+      ex.sentenciasAparte.push_back(seleccion);
+      t->sql = db().SS_TSinonimos(seleccion);
+      if (t->marcar && !lista.empty() && UnidaALista(regla.seleccion)) {
+        ex.sentenciasAparte.push_back("SELECT TOP 0 * FROM " + tabla);
+        t->sqlForma = db().SS_TSinonimos("SELECT TOP 0 * FROM " + tabla);
+      }
+      t->ruta = sys::ResolvePath(fg().AgregarBarra(carpeta) + tabla + ".dat");
+      t->entrada = vb::UCase(tabla) + ".DAT";
+      trabajos.push_back(std::move(t));
+    }
+  } catch (...) {
+    // Sizes that cannot be read: every table is read in its turn.
+    trabajos.clear();
+  }
+  if (trabajos.empty()) return;
+  lecturaAparte_ = std::make_unique<LecturaAparte>(base, cn.CommandTimeout, wal, compresor, std::move(trabajos));
+}
+
+void MotorTransmision::TerminarLecturaAparte() { lecturaAparte_.reset(); }
+
+std::unique_ptr<MotorTransmision::Exportacion> MotorTransmision::TomarLeidaAparte(const std::string& tabla) {
+  LecturaAparte::Trabajo* t = lecturaAparte_->Buscar(tabla);
+  if (!t) return nullptr;
+  const std::string estado = "Generando Archivo " + tabla + ".TXT" + " : ";
+  lecturaAparte_->Esperar(*t, [&](long filas) {
+    const double total = static_cast<double>(std::max(t->estimadas, filas));
+    avisos_.Progreso(total > 0 ? static_cast<double>(filas) * 100.0 / total : 0);
+    avisos_.Estado(estado + std::to_string(filas) + " registros");
+    avisos_.Ceder();
+  });
+  t->tomado = true;
+  if (t->ex) t->ex->sentenciasAparte.resize(std::min(t->contadas, t->ex->sentenciasAparte.size()));
+  const long filas = t->filas.load();
+  avisos_.Progreso(100);
+  avisos_.Estado(estado + std::to_string(filas) + " registros");
+  return std::move(t->ex);
+}
+
+// The turn of a table read aside: what it ran is told in the one-thread order, its failure
+// is the table's, its keys go to the session's temporary table.
+void MotorTransmision::AdoptarLeidaAparte(Exportacion& ex) {
+  for (const auto& s : ex.sentenciasAparte)
+    if (AlEjecutar) AlEjecutar(s);
+  ex.sentenciasAparte.clear();
+  if (ex.errorAparte) {
+    if (ex.errorAparte->number() == ado::adErrTimeout) esperaAparte_ = true;
+    // A retry the operator asks for reads the table again, in its turn.
+    ex.leidaAparte = false;
+    const vb::VbError e = *ex.errorAparte;
+    ex.errorAparte.reset();
+    throw e;
+  }
+  if (!ex.retransmitir) CargarClaves(ex);
+  ex.archivoCompleto = true;
+}
+
 MotorTransmision::MotorTransmision(AvisosTransmision& avisos) : MotorTransmision(avisos, ConexionDB()) {}
 
 MotorTransmision::MotorTransmision(AvisosTransmision& avisos, DB_Dll& db) : avisos_(avisos), db_(&db) {
@@ -795,7 +1207,9 @@ void MotorTransmision::DescartarPendientes() {
 bool MotorTransmision::ExportarTabla(std::string& tabla, std::string& transmision, std::string& carpeta) {
   if (carpeta.empty()) carpeta = entradas.Carpeta;
   if (transmision.empty()) transmision = entradas.Transmision;
-  auto propia = std::make_unique<Exportacion>();
+  // A table read aside is taken once its reading is done.
+  std::unique_ptr<Exportacion> propia = lecturaAparte_ ? TomarLeidaAparte(tabla) : nullptr;
+  if (!propia) propia = std::make_unique<Exportacion>();
   Exportacion& ex = *propia;
   ex.tabla = tabla;
   ex.carpeta = carpeta;
@@ -828,6 +1242,8 @@ bool MotorTransmision::ExportarTabla(std::string& tabla, std::string& transmisio
                 [&] {
                   // A file that is not complete marks and records nothing.
                   if (!ex.archivoCompleto) return;
+                  if (lecturaAparte_)
+                    lecturaAparte_->AntesDeEscribir([this](long) { avisos_.Ceder(); });
                   Registrar(ex, !diferirMarcas_);
                   registrada = true;
                 }},

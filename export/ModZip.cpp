@@ -14,16 +14,6 @@ namespace fs = std::filesystem;
 
 namespace envio {
 
-const std::array<const char*, 30> kMiembrosZip = {
-    "CONTROLMA.DAT",       "V_TA_UNIDAD.DAT",      "V_TA_RUBROS.DAT",      "V_TA_TIPOARTICULO.DAT",
-    "V_TA_POLITICAPRECIOS.DAT", "V_TA_PERCEPCION.DAT", "V_TA_FAMILIAS.DAT", "V_MA_INSUMOS.DAT",
-    "V_MA_INSUMOSTAREAS.DAT", "V_TA_TARIFAFLETE.DAT", "MA_CUENTAS.DAT",     "MA_CUENTASADIC.DAT",
-    "V_MA_ARTICULOS.DAT",  "TA_ESTADOS.DAT",       "TA_PAISES.DAT",        "TA_TIPODOCUMENTO.DAT",
-    "TA_CONDIVA.DAT",      "V_TA_CPRA_VTA.DAT",    "V_TA_CATEGORIA.DAT",   "V_TA_VENDEDORES.DAT",
-    "V_TA_MOTIVOCPRA.DAT", "V_TA_MOTIVOVTA.DAT",   "V_TA_DEPOSITO.DAT",    "V_TA_TAREAS.DAT",
-    "V_TA_TECNICOS.DAT",   "V_MA_PRECIOSCAB.DAT",  "V_MA_PRECIOS.DAT",     "S_TA_EQUIV.DAT",
-    "B_ALIAS.DAT",         "B_CODIGOS.DAT"};
-
 int RecibirMensajeZip(const std::string& /*mensaje*/) {
   sys::DoEvents();
   return 0;

@@ -32,16 +32,6 @@ namespace fs = std::filesystem;
 
 namespace envio {
 
-const std::array<const char*, 27> kTablasMaestras = {
-    "V_TA_UNIDAD",     "V_TA_RUBROS",     "V_TA_TIPOARTICULO", "V_TA_POLITICAPRECIOS", "V_TA_PERCEPCION",
-    "V_TA_FAMILIAS",   "V_TA_TARIFAFLETE", "TA_ESTADOS",       "TA_PAISES",            "TA_TIPODOCUMENTO",
-    "TA_CONDIVA",      "V_TA_CPRA_VTA",   "V_TA_CATEGORIA",    "V_TA_VENDEDORES",      "V_TA_MOTIVOCPRA",
-    "V_TA_MOTIVOVTA",  "V_TA_DEPOSITO",   "V_TA_TECNICOS",     "MA_CUENTAS",           "MA_CUENTASADIC",
-    "V_TA_TAREAS",     "V_MA_INSUMOS",    "V_MA_INSUMOSTAREAS", "V_MA_ARTICULOS",      "S_TA_EQUIV",
-    "V_MA_PRECIOSCAB", "V_MA_PRECIOS"};
-
-const std::array<const char*, 2> kTablasOpcionales = {"B_CODIGOS", "B_ALIAS"};
-
 namespace {
 
 constexpr const char* kTituloAviso = "Aviso al operador";
@@ -122,8 +112,8 @@ long MotorTransmision::Ejecutar(const std::string& sql, const std::vector<vb::Va
 
 // Opens a selection with the restricted-table rules applied (the connection applies the Oracle
 // dialect). A streamed selection reads rows as they are needed instead of all at once.
-void MotorTransmision::AbrirSeleccion(const std::string& sql, ado::Recordset& rs, bool leerEnFlujo) {
-  if (AlEjecutar) AlEjecutar(sql);
+void MotorTransmision::AbrirSeleccion(const std::string& sql, ado::Recordset& rs, bool leerEnFlujo, bool anotar) {
+  if (anotar && AlEjecutar) AlEjecutar(sql);
   std::string texto = db().SS_TSinonimos(sql);
   if (rs.State() != ado::adStateClosed) rs.Close();
   rs.CursorLocation = leerEnFlujo ? ado::adUseServer : ado::adUseClient;
@@ -136,9 +126,9 @@ int MotorTransmision::ManejarErrorTransmision(const vb::VbError& e) {
   int r = InformarErrorConversion(ErrInfo::From(e), "");
   if (r != vb::vbRetry) {
     std::string fallo = pasoActual_.empty() ? e.description() : pasoActual_ + ": " + e.description();
-    if (mensajeError_.empty()) {
-      mensajeError_ = fallo;
-      mensajeMostrado_ = true;  // the error box above told it
+    if (resultado_.mensajeError.empty()) {
+      resultado_.mensajeError = fallo;
+      resultado_.mensajeMostrado = true;  // the error box above told it
     }
   }
   return r;
@@ -246,12 +236,12 @@ class CompresorDeLaEjecucion {
 
 bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std::vector<std::string>& tablas,
                                            zip32::Compresor* compresor) {
-  const std::string numero = std::to_string(numero_);
-  if (!fallidas_.empty()) {
+  const std::string numero = std::to_string(resultado_.numero);
+  if (!resultado_.tablasFallidas.empty()) {
     DescartarPendientes();
-    mensajeError_ = "La transmisión N° " + numero + " quedó incompleta: " +
+    resultado_.mensajeError = "La transmisión N° " + numero + " quedó incompleta: " +
                     (primeraCausa_.empty() ? "" : primeraCausa_ + "; ") + "no se exportaron las tablas " +
-                    ListaParaMensaje(fallidas_) +
+                    ListaParaMensaje(resultado_.tablasFallidas) +
                     ". No se generó el archivo comprimido, no se marcó ninguna fila y la transmisión quedó abierta.";
     return false;
   }
@@ -265,31 +255,31 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
   ArchivoAnterior anterior(dir + "Archivos.zip", numero);
   const std::string sinApartar = anterior.Apartar();
   if (sinApartar.empty()) {
-    zip_ = ComprimirArchivosDat(dir, "*.DAT", dir + "Archivos.zip", [this] { avisos_.Ceder(); }, esperados, compresor);
+    resultado_.archivo = ComprimirArchivosDat(dir, "*.DAT", dir + "Archivos.zip", [this] { avisos_.Ceder(); }, esperados, compresor);
   } else {
-    zip_ = ResultadoZip();
-    zip_.archivo = dir + "Archivos.zip";
-    zip_.error = sinApartar;
+    resultado_.archivo = ResultadoZip();
+    resultado_.archivo.archivo = dir + "Archivos.zip";
+    resultado_.archivo.error = sinApartar;
   }
-  if (zip_.ok) {
+  if (resultado_.archivo.ok) {
     for (const auto& e : esperados) {
       bool esta = false;
-      for (const auto& n : zip_.entradas) esta = esta || vb::EqualsText(n, e);
+      for (const auto& n : resultado_.archivo.entradas) esta = esta || vb::EqualsText(n, e);
       if (!esta) {
-        zip_.ok = false;
-        zip_.error = "falta " + e + " en el archivo comprimido";
+        resultado_.archivo.ok = false;
+        resultado_.archivo.error = "falta " + e + " en el archivo comprimido";
       }
     }
   }
-  if (!zip_.ok) {
+  if (!resultado_.archivo.ok) {
     DescartarPendientes();
     // As for a table, a full disk is the folder's and the first thing the operator reads. The
     // archive's errors end with the system's cause.
-    const bool discoLleno = zip_.error.ends_with(": " + zip32::TextoErrorSistema(ENOSPC)) ||
-                            zip_.error.ends_with(": " + zip32::TextoErrorSistema(EDQUOT));
-    mensajeError_ = "La transmisión N° " + numero + " quedó incompleta: " +
+    const bool discoLleno = resultado_.archivo.error.ends_with(": " + zip32::TextoErrorSistema(ENOSPC)) ||
+                            resultado_.archivo.error.ends_with(": " + zip32::TextoErrorSistema(EDQUOT));
+    resultado_.mensajeError = "La transmisión N° " + numero + " quedó incompleta: " +
                     (discoLleno ? "disco lleno en " + carpeta + "; " : "") + "no se pudo generar " + dir +
-                    "Archivos.zip (" + zip_.error + "). Los archivos exportados quedan en la carpeta, no se marcó " +
+                    "Archivos.zip (" + resultado_.archivo.error + "). Los archivos exportados quedan en la carpeta, no se marcó " +
                     "ninguna fila y la transmisión quedó abierta.";
     return false;
   }
@@ -308,21 +298,21 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
   if (anulada) {
     DescartarPendientes();
     anterior.Restituir();
-    zip_.ok = false;
-    mensajeError_ = "La transmisión N° " + numero +
+    resultado_.archivo.ok = false;
+    resultado_.mensajeError = "La transmisión N° " + numero +
                     " fue anulada mientras se generaba: no se cerró, se eliminó su archivo comprimido y no se marcó "
                     "ninguna fila.";
   } else if (!cerrada) {
     DescartarPendientes();
     // An archive whose rows are not marked must not travel as a finished transmission.
     anterior.Restituir();
-    zip_.ok = false;
+    resultado_.archivo.ok = false;
     // A retransmission (the unattended run) marks nothing: only its closing update failed.
     const bool marcaba = entradas.ChkMovimientos == 0;
-    mensajeError_ = "La transmisión N° " + numero + " quedó incompleta: " +
+    resultado_.mensajeError = "La transmisión N° " + numero + " quedó incompleta: " +
                     (marcaba ? "no se pudieron marcar las filas enviadas"
                              : "no se pudo cerrar su registro en MV_TRANSMISIONES") +
-                    " (" + mensajeError_ + "). Se eliminó el archivo comprimido, " +
+                    " (" + resultado_.mensajeError + "). Se eliminó el archivo comprimido, " +
                     (marcaba ? "no se marcó ninguna fila y la transmisión" : "y la transmisión") + " quedó abierta.";
   } else {
     anterior.Descartar();
@@ -413,16 +403,16 @@ struct MotorTransmision::EstadoCorrida {
     };
   }
   bool Fallar(const std::string& porDefecto) {
-    if (m.mensajeError_.empty()) m.mensajeError_ = porDefecto;
+    if (m.resultado_.mensajeError.empty()) m.resultado_.mensajeError = porDefecto;
     m.HuboError = true;
     if (c.ventanaProgreso) m.avisos_.CerrarProgreso();
     return false;
   }
 };
 
-bool MotorTransmision::Transmitir(const Corrida& c) {
+ResultadoTransmision MotorTransmision::Transmitir(const Corrida& c) {
   MarcaEnCurso enCurso(enCurso_);
-  if (!enCurso.Tomado()) return false;
+  if (!enCurso.Tomado()) return ResultadoTransmision{};
   MarcasDiferidas diferidas(diferirMarcas_, [this] { DescartarPendientes(); });
   EmpezarCorrida();
   EstadoCorrida r{*this, c, {}, {}};
@@ -432,34 +422,40 @@ bool MotorTransmision::Transmitir(const Corrida& c) {
     // never offered, as a killed run leaves it.
     if (idRegistro_ == 0 || db().gCnn.TimeOuts() != esperasAlEmpezar_) return;
     try {
-      Registro().Devolver(numero_, idRegistro_);
+      Registro().Devolver(resultado_.numero, idRegistro_);
     } catch (...) {
       // Left open without tables, it is never offered for annulment.
     }
   };
   if (!PrepararCorrida(r) || !GenerarArchivoControl(r)) {
     devolver();
-    return false;
+    return Publicar();
   }
   // Compressed while the tables export.
   zip32::Compresor compresor;
   compresor.Agregar("CONTROLMA.DAT", ArchivoControl);
   CompresorDeLaEjecucion enUso(*this, compresor);
   const std::vector<std::string> exportadas = ExportarTablas(r, compresor);
-  return CerrarCorrida(r, exportadas, compresor);
+  CerrarCorrida(r, exportadas, compresor);
+  return Publicar();
+}
+
+ResultadoTransmision MotorTransmision::Publicar() {
+  resultado_.registrosEnviados = RegistrosEnviados;
+  resultado_.tablasTransmitidas = TablasTransmitidas;
+  resultado_.archivoControl = ArchivoControl;
+  resultado_.textoLog = TextoLog;
+  if (HuboError) resultado_.exito = false;
+  return resultado_;
 }
 
 // Nothing of the previous run's results is left.
 void MotorTransmision::EmpezarCorrida() {
-  exito_ = false;
+  resultado_ = ResultadoTransmision{};
   discoLleno_ = false;
-  numero_ = 0;
+  esperaAparte_ = false;
   idRegistro_ = 0;
   esperasAlEmpezar_ = db().gCnn.TimeOuts();
-  fallidas_.clear();
-  zip_ = ResultadoZip{};
-  mensajeError_.clear();
-  mensajeMostrado_ = false;
   primeraCausa_.clear();
   HuboError = false;
   TablasTransmitidas.clear();
@@ -482,14 +478,14 @@ bool MotorTransmision::PrepararCorrida(EstadoCorrida& r) {
     } catch (...) {
     }
     if (NumeroTransmisionSiguiente(mayor) == 0) {
-      mensajeError_ = MensajeNumeracionAgotada(mayor);
+      resultado_.mensajeError = MensajeNumeracionAgotada(mayor);
       HuboError = true;
       return false;
     }
   }
   // A server that cannot mark what is sent is told before anything is written.
-  if (!c.retransmitir && entradas.ChkMovimientos == 0 && !db::OracleAdmiteMarcado(db(), mensajeError_)) {
-    mensajeMostrado_ = true;
+  if (!c.retransmitir && entradas.ChkMovimientos == 0 && !db::OracleAdmiteMarcado(db(), resultado_.mensajeError)) {
+    resultado_.mensajeMostrado = true;
     return r.Fallar("");
   }
   // The form's bar starts with the run; the progress window's once the run is prepared.
@@ -501,7 +497,7 @@ bool MotorTransmision::PrepararCorrida(EstadoCorrida& r) {
   std::vector<vb::Step> preparacion;
   if (!c.numeroSiguiente)
     preparacion.push_back(
-        r.Paso("Número de transmisión", [&] { numero_ = NumeroTransmisionValido(entradas.Transmision); }));
+        r.Paso("Número de transmisión", [&] { resultado_.numero = NumeroTransmisionValido(entradas.Transmision); }));
   if (c.crearCarpeta) {
     preparacion.push_back(r.Paso("Carpeta de envío", [&] {
       std::error_code ec;
@@ -517,8 +513,8 @@ bool MotorTransmision::PrepararCorrida(EstadoCorrida& r) {
     if (!r.bloqueo.Tomada()) return;  // the folder's failure is already told
     idRegistro_ = 0;
     if (!c.numeroSiguiente) {
-      if (numero_ <= 0) return;
-      idRegistro_ = Registro().Alta(numero_, c.alta.sql, ValoresAlta(c, numero_));
+      if (resultado_.numero <= 0) return;
+      idRegistro_ = Registro().Alta(resultado_.numero, c.alta.sql, ValoresAlta(c, resultado_.numero));
       tomado = idRegistro_ == 0;
       return;
     }
@@ -526,26 +522,26 @@ bool MotorTransmision::PrepararCorrida(EstadoCorrida& r) {
     // passed over.
     for (int intento = 0; intento < 100 && idRegistro_ == 0; ++intento) {
       const long mayor = Registro().SiguienteNumero() - 1;
-      numero_ = NumeroTransmisionSiguiente(mayor);
-      if (numero_ == 0) throw vb::VbError(6, MensajeNumeracionAgotada(mayor));
-      idRegistro_ = Registro().Alta(numero_, c.alta.sql, ValoresAlta(c, numero_));
+      resultado_.numero = NumeroTransmisionSiguiente(mayor);
+      if (resultado_.numero == 0) throw vb::VbError(6, MensajeNumeracionAgotada(mayor));
+      idRegistro_ = Registro().Alta(resultado_.numero, c.alta.sql, ValoresAlta(c, resultado_.numero));
     }
   }));
   preparacion.push_back(r.Paso("Carpeta de exportación", [&] {
     if (idRegistro_ != 0) ApartarRestosDeArchivo(db(), carpeta, false);
   }));
   vb::RunSteps(preparacion, r.Manejador());
-  r.numero = numero_ > 0 ? std::to_string(numero_) : std::string();
-  if (tomado && mensajeError_.empty()) {
-    mensajeError_ = RegistroTransmision::MensajeYaRegistrada(r.numero);
-    ui::dialogs().MsgBox(mensajeError_, ui::vbInformation, kTituloAviso);
-    mensajeMostrado_ = true;
+  r.numero = resultado_.numero > 0 ? std::to_string(resultado_.numero) : std::string();
+  if (tomado && resultado_.mensajeError.empty()) {
+    resultado_.mensajeError = RegistroTransmision::MensajeYaRegistrada(r.numero);
+    ui::dialogs().MsgBox(resultado_.mensajeError, ui::vbInformation, kTituloAviso);
+    resultado_.mensajeMostrado = true;
   }
-  if (idRegistro_ == 0 && mensajeError_.empty() && !r.numero.empty())
-    mensajeError_ = "No se pudo registrar la transmisión N° " + r.numero + " en MV_TRANSMISIONES";
-  if (r.numero.empty() || idRegistro_ == 0 || !mensajeError_.empty()) return r.Fallar(c.sinPreparar);
+  if (idRegistro_ == 0 && resultado_.mensajeError.empty() && !r.numero.empty())
+    resultado_.mensajeError = "No se pudo registrar la transmisión N° " + r.numero + " en MV_TRANSMISIONES";
+  if (r.numero.empty() || idRegistro_ == 0 || !resultado_.mensajeError.empty()) return r.Fallar(c.sinPreparar);
   // The form of this machine does not offer to annul what is being generated here.
-  r.bloqueo.Anunciar(numero_);
+  r.bloqueo.Anunciar(resultado_.numero);
 
   if (c.ventanaProgreso) r.ArrancarBarra();
   if (c.retransmitir) {
@@ -584,7 +580,7 @@ bool MotorTransmision::GenerarArchivoControl(EstadoCorrida& r) {
   pasos.push_back(r.Paso("ControlMA.dat", [&] {
     if (!control.isOpen()) return;
     control.close();
-    controlCompleto = mensajeError_.empty();
+    controlCompleto = resultado_.mensajeError.empty();
   }));
   vb::RunSteps(pasos, r.Manejador());
   if (control.isOpen()) {
@@ -621,11 +617,19 @@ std::vector<std::string> MotorTransmision::ExportarTablas(EstadoCorrida& r, zip3
   r.Ventana("Exportando Tablas", "Campos");
   std::vector<std::string> exportadas;
   bool bloqueada = false;  // a table failed after waiting out the time-out on a lock
+  // The big tables are read aside meanwhile; whatever was not taken is dropped at the end.
+  std::vector<std::string> tablas(kTablasMaestras.begin(), kTablasMaestras.end());
+  if (c.opcionales) tablas.insert(tablas.end(), kTablasOpcionales.begin(), kTablasOpcionales.end());
+  EmpezarLecturaAparte(tablas, r.numero, c.carpeta, compresor);
+  struct AlTerminar {
+    MotorTransmision& m;
+    ~AlTerminar() { m.TerminarLecturaAparte(); }
+  } alTerminar{*this};
   auto exportar = [&](const std::string& t) {
     // Once the disk is full no other table can be written either, and once a table waited out
     // the time-out the others would wait as long: they are not tried.
     if (discoLleno_ || bloqueada) {
-      fallidas_.push_back(t);
+      resultado_.tablasFallidas.push_back(t);
       return;
     }
     r.Ventana("Exportando Tablas", t, "Campos");
@@ -635,8 +639,8 @@ std::vector<std::string> MotorTransmision::ExportarTablas(EstadoCorrida& r, zip3
       exportadas.push_back(tabla);
       EntregarAlCompresor(compresor, c.carpeta, tabla);
     } else {
-      fallidas_.push_back(tabla);
-      bloqueada = db().gCnn.TimeOuts() != esperas;
+      resultado_.tablasFallidas.push_back(tabla);
+      bloqueada = db().gCnn.TimeOuts() != esperas || esperaAparte_;
     }
   };
   for (const char* t : kTablasMaestras) exportar(t);
@@ -661,24 +665,24 @@ std::vector<std::string> MotorTransmision::ExportarTablas(EstadoCorrida& r, zip3
 bool MotorTransmision::CerrarCorrida(EstadoCorrida& r, const std::vector<std::string>& exportadas,
                                      zip32::Compresor& compresor) {
   const Corrida& c = r.c;
-  if (fallidas_.empty()) r.Ventana("Comprimiendo");
-  exito_ = TerminarTransmision(c.carpeta, exportadas, &compresor);
+  if (resultado_.tablasFallidas.empty()) r.Ventana("Comprimiendo");
+  resultado_.exito = TerminarTransmision(c.carpeta, exportadas, &compresor);
   AvanceProgreso = 2500;
   avisos_.Progreso(100);
   if (c.ventanaProgreso) avisos_.CerrarProgreso();
-  if (!exito_) {
+  if (!resultado_.exito) {
     // The archive put back may be one an annulment could not set aside while this run held
     // the folder: it is settled before the folder is let go. Not when a statement of this run
     // waited out the time-out on a lock: the lock is likely still held, the database could not
     // tell anyway, and the next start settles the folder.
-    if (db().gCnn.TimeOuts() == esperasAlEmpezar_)
+    if (db().gCnn.TimeOuts() == esperasAlEmpezar_ && !esperaAparte_)
       ApartarRestosDeArchivo(db(), c.carpeta, false);
     else
       RegistrarEnLog("Archivos.zip", "No se revisó " + c.carpeta +
                                          ": la base de datos está bloqueada; se revisará al usarla de nuevo.");
     HuboError = true;
-    ui::dialogs().MsgBox(mensajeError_, ui::vbCritical, kTituloAviso);
-    mensajeMostrado_ = true;
+    ui::dialogs().MsgBox(resultado_.mensajeError, ui::vbCritical, kTituloAviso);
+    resultado_.mensajeMostrado = true;
     return false;
   }
   // Closed: the status tells the finished run, also while the mail dialog waits.
@@ -692,7 +696,7 @@ bool MotorTransmision::CerrarCorrida(EstadoCorrida& r, const std::vector<std::st
   return true;
 }
 
-void MotorTransmision::TransmitirMaestros() {
+ResultadoTransmision MotorTransmision::TransmitirMaestros() {
   Corrida c;
   c.carpeta = entradas.Carpeta;
   c.responsable = &entradas.ResponsableEnvio;
@@ -701,7 +705,7 @@ void MotorTransmision::TransmitirMaestros() {
   c.ubicacion = fg().AgregarBarra(entradas.Carpeta) + "*.dat";
   c.sinPreparar = "Número de transmisión no válido";
   c.ofrecerMail = true;
-  Transmitir(c);
+  return Transmitir(c);
 }
 
 bool MotorTransmision::GeneraAutomatica() {
@@ -718,13 +722,23 @@ bool MotorTransmision::GeneraAutomatica() {
   c.alta = kAltaAutomatica;
   c.ubicacion = c.carpeta;
   c.sinPreparar = "No se pudo preparar la transmisión automática";
-  return Transmitir(c);
+  return Transmitir(c).exito;
+}
+
+namespace {
+std::string TextoResumen(long numero, long registros, const std::string& tablasTransmitidas, const std::string& archivo) {
+  const size_t tablas = tablasTransmitidas.empty() ? 0 : vb::Split(tablasTransmitidas, ",").size();
+  return "Transmisión N° " + std::to_string(numero) + ": " + std::to_string(registros) + " registros de " +
+         std::to_string(tablas) + " tablas en " + archivo;
+}
+}  // namespace
+
+std::string ResultadoTransmision::Resumen() const {
+  return TextoResumen(numero, registrosEnviados, tablasTransmitidas, archivo.archivo);
 }
 
 std::string MotorTransmision::Resumen() const {
-  const size_t tablas = TablasTransmitidas.empty() ? 0 : vb::Split(TablasTransmitidas, ",").size();
-  return "Transmisión N° " + std::to_string(numero_) + ": " + std::to_string(RegistrosEnviados) + " registros de " +
-         std::to_string(tablas) + " tablas en " + zip_.archivo;
+  return TextoResumen(resultado_.numero, RegistrosEnviados, TablasTransmitidas, resultado_.archivo.archivo);
 }
 
 int EjecutarTransmisionAutomatica() {

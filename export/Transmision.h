@@ -21,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,23 @@ std::string DevolverComentarioZip(const std::string& comentario);
 // The 30 member names of the archive, in their order.
 extern const std::array<const char*, 30> kMiembrosZip;
 
+// What a run leaves: whether the whole transmission succeeded, its number, the tables sent and
+// those that failed, the archive, the log box's text and, when it failed, why.
+struct ResultadoTransmision {
+  bool exito = false;
+  long numero = 0;  // 0 when the run took none
+  long registrosEnviados = 0;
+  std::string tablasTransmitidas;  // the tables recorded, comma separated
+  std::vector<std::string> tablasFallidas;
+  ResultadoZip archivo;
+  std::string archivoControl;  // path of ControlMA.dat
+  std::string textoLog;        // what txtLog shows
+  std::string mensajeError;    // Spanish text; "" when it succeeded
+  bool mensajeMostrado = false;  // a box of the run already told mensajeError
+  // "Transmisión N° n: rows registros de t tablas en <archive>", what a finished run reports.
+  std::string Resumen() const;
+};
+
 class MotorTransmision {
  public:
   // `db` is the database object to work on (the session's ConexionDB() by default).
@@ -147,10 +165,16 @@ class MotorTransmision {
   std::function<void(const std::string&)> AlEjecutar;
   // Rows per statement that stores exported keys (tests may lower it).
   int FilasPorLote = 250;
+  // On the embedded engine a run reads its big tables (ReglaTabla::leerAparte) on read-only
+  // connections of their own, on other threads, while it goes on with the rest; the files are
+  // the same. False: every table on the session's connection, one after the other.
+  bool LeerAparte = true;
+  // About how many rows a table must hold to be read aside.
+  long FilasParaLeerAparte = 20000;
 
   // ---- Operations ----
   // The manual transmission. Failure: HuboError True, Exito() false.
-  void TransmitirMaestros();
+  ResultadoTransmision TransmitirMaestros();
   // Appends one table's section (name, column line, empty line) to the open control file.
   void GrabarCamposControl(sys::TextFile& control, const std::string& tabla);
   // Exports one table to <carpeta>/<tabla>.dat, marks its rows (unless retransmitting; within
@@ -175,20 +199,21 @@ class MotorTransmision {
   bool EnCurso() const { return enCurso_; }
 
   // ---- Results of the last run ----
+  const ResultadoTransmision& Resultado() const { return resultado_; }
   // Every table, the archive and the closing update succeeded.
-  bool Exito() const { return exito_; }
+  bool Exito() const { return resultado_.exito; }
   // The transmission number of the last run (0 before one).
-  long NumeroTransmision() const { return numero_; }
+  long NumeroTransmision() const { return resultado_.numero; }
   // "Transmisión N° n: rows registros de t tablas en <archive>", what a finished run reports.
   std::string Resumen() const;
   // Tables that failed in the last run, and the archive of the last run.
-  const std::vector<std::string>& TablasFallidas() const { return fallidas_; }
-  const ResultadoZip& Archivo() const { return zip_; }
+  const std::vector<std::string>& TablasFallidas() const { return resultado_.tablasFallidas; }
+  const ResultadoZip& Archivo() const { return resultado_.archivo; }
   // Spanish text describing why the last run failed ("" when it succeeded).
-  const std::string& MensajeError() const { return mensajeError_; }
+  const std::string& MensajeError() const { return resultado_.mensajeError; }
   // Whether a box of the last run already showed that cause (its closing box, or the box of
   // the step that failed), so that it is not told twice.
-  bool MensajeMostrado() const { return mensajeMostrado_; }
+  bool MensajeMostrado() const { return resultado_.mensajeMostrado; }
 
   // ---- Statement texts, exposed for the tests ----
   // The selection of a table (SQL Server dialect, exact blanks).
@@ -221,12 +246,8 @@ class MotorTransmision {
   };
   AvisosTransmision& avisos_;
   DB_Dll* db_;
-  bool exito_ = false;
-  long numero_ = 0;
-  std::vector<std::string> fallidas_;
-  ResultadoZip zip_;
-  std::string mensajeError_;
-  bool mensajeMostrado_ = false;
+  // What the last run leaves; its phases fill it and the run returns it.
+  ResultadoTransmision resultado_;
   // The first cause of a table that failed in the run ("disco lleno en <carpeta>").
   std::string primeraCausa_;
   // A table of the run met a full disk: the run stops exporting.
@@ -236,10 +257,14 @@ class MotorTransmision {
 
   DB_Dll& db() const { return *db_; }
   long Ejecutar(const std::string& sql, const std::vector<vb::Variant>& params = {});
-  void AbrirSeleccion(const std::string& sql, ado::Recordset& rs, bool leerEnFlujo);
+  // `anotar`: the statement goes to AlEjecutar first.
+  void AbrirSeleccion(const std::string& sql, ado::Recordset& rs, bool leerEnFlujo, bool anotar = true);
+  std::optional<std::string> LineaDeBaja(Exportacion& ex, const std::string& lista, bool anotar);
   int ManejarErrorTransmision(const vb::VbError& e);
-  // The manual and the unattended run: one run, told apart by `corrida`. Returns Exito().
-  bool Transmitir(const Corrida& corrida);
+  // The manual and the unattended run: one run, told apart by `corrida`, one sequence of phases.
+  ResultadoTransmision Transmitir(const Corrida& corrida);
+  // The shared variables of the run go into its result, which is returned.
+  ResultadoTransmision Publicar();
   // The run's phases, in order; each but the last returns false when the run stops there.
   void EmpezarCorrida();
   bool PrepararCorrida(EstadoCorrida& r);
@@ -276,6 +301,17 @@ class MotorTransmision {
   // The run's compressor: each table's file is compressed as it is written.
   zip32::Compresor* compresor_ = nullptr;
   friend class CompresorDeLaEjecucion;
+  // The big tables of a run read aside, each into its file and its compressor entry.
+  class LecturaAparte;
+  std::unique_ptr<LecturaAparte> lecturaAparte_;
+  void EmpezarLecturaAparte(const std::vector<std::string>& tablas, const std::string& numero,
+                            const std::string& carpeta, zip32::Compresor& compresor);
+  void TerminarLecturaAparte();
+  // The table's reading once it is done, when it was read aside (nullptr otherwise).
+  std::unique_ptr<Exportacion> TomarLeidaAparte(const std::string& tabla);
+  void AdoptarLeidaAparte(Exportacion& ex);
+  // A table read aside waited out a lock: the others would wait as long.
+  bool esperaAparte_ = false;
   bool AnularM(long numero, long id);
   bool AnularT(long numero);
 };

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "outside/data/Driver.h"
+#include "outside/data/LectorSqlite.h"
 #include "outside/data/SqliteDialect.h"
 
 namespace ado::detail {
@@ -241,6 +242,19 @@ void Describe(sqlite3* db, sqlite3_stmt* st, std::vector<Column>& cols, std::vec
       if (sqlite3_table_column_metadata(db, sqlite3_column_database_name(st, i), table, origin, nullptr,
                                         nullptr, &notNull, &pk, &autoinc) == SQLITE_OK)
         c.nullable = notNull == 0;
+    }
+  }
+}
+
+// A column the declaration says nothing of takes the type of its first row's value.
+void ClassifyByFirstRow(sqlite3_stmt* st, const std::vector<bool>& byValue, std::vector<Column>& cols) {
+  for (size_t i = 0; i < cols.size(); ++i) {
+    if (!byValue[i]) continue;
+    switch (sqlite3_column_type(st, static_cast<int>(i))) {
+      case SQLITE_INTEGER: cols[i].type = adInteger; cols[i].definedSize = 4; cols[i].precision = 10; break;
+      case SQLITE_FLOAT: cols[i].type = adDouble; cols[i].definedSize = 8; cols[i].precision = 15; break;
+      case SQLITE_BLOB: cols[i].type = adLongVarBinary; cols[i].definedSize = 2147483647; break;
+      default: break;
     }
   }
 }
@@ -584,15 +598,7 @@ class SqliteCursor final : public Cursor {
         rc = sqlite3_step(st_);
         if (rc == SQLITE_ROW) {
           pending_ = true;
-          for (size_t i = 0; i < cols_.size(); ++i) {
-            if (!byValue[i]) continue;
-            switch (sqlite3_column_type(st_, static_cast<int>(i))) {
-              case SQLITE_INTEGER: cols_[i].type = adInteger; cols_[i].definedSize = 4; cols_[i].precision = 10; break;
-              case SQLITE_FLOAT: cols_[i].type = adDouble; cols_[i].definedSize = 8; cols_[i].precision = 15; break;
-              case SQLITE_BLOB: cols_[i].type = adLongVarBinary; cols_[i].definedSize = 2147483647; break;
-              default: break;
-            }
-          }
+          ClassifyByFirstRow(st_, byValue, cols_);
         } else if (rc != SQLITE_DONE) {
           fail(rc);
         }
@@ -682,3 +688,131 @@ std::unique_ptr<Cursor> SqliteDriver::execute(const std::string& sql, const std:
 std::unique_ptr<Driver> MakeSqliteDriver() { return std::make_unique<SqliteDriver>(); }
 
 }  // namespace ado::detail
+
+namespace ado {
+
+struct LectorSqlite::Impl {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  std::vector<detail::Column> cols;
+  bool pendiente = false;  // the first row was stepped to classify the columns
+
+  [[noreturn]] void Fallar(int rc) {
+    const int ext = db ? sqlite3_extended_errcode(db) : rc;
+    const Error e =
+        detail::ErrorFor((ext & 0xff) == (rc & 0xff) ? ext : rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    throw vb::VbError(e.Number, e.Description, e.Source);
+  }
+  void Finalizar() {
+    if (st) sqlite3_finalize(st);
+    st = nullptr;
+    pendiente = false;
+  }
+  ~Impl() {
+    Finalizar();
+    if (db) sqlite3_close_v2(db);
+  }
+};
+
+std::string LectorSqlite::RutaDe(const Connection& cn) {
+  auto* d = dynamic_cast<detail::SqliteDriver*>(cn.driver());
+  if (cn.State() != adStateOpen || !d || !d->db()) return "";
+  const char* ruta = sqlite3_db_filename(d->db(), "main");
+  return ruta ? ruta : "";
+}
+
+LectorSqlite::LectorSqlite(const std::string& ruta, int esperaSegundos) : p_(std::make_unique<Impl>()) {
+  const int rc = sqlite3_open_v2(ruta.c_str(), &p_->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) p_->Fallar(rc);
+  sqlite3_extended_result_codes(p_->db, 1);
+  sqlite3_busy_timeout(p_->db, detail::BusyMilliseconds(esperaSegundos));
+  ado::sqlite::RegisterSqlServerCompat(p_->db);
+}
+
+LectorSqlite::~LectorSqlite() = default;
+
+void LectorSqlite::Abrir(const std::string& sqlServer) {
+  Cerrar();
+  const std::vector<std::string> partes = ado::sqlite::TranslateBatch(sqlServer);
+  if (partes.size() != 1)
+    throw vb::VbError(adErrProviderFailed, "La selección debe ser una sola sentencia", "SQLite");
+  const std::string& texto = partes.front();
+  int rc = sqlite3_prepare_v2(p_->db, texto.c_str(), detail::WithTerminator(texto.size()), &p_->st, nullptr);
+  if (rc != SQLITE_OK) p_->Fallar(rc);
+  std::vector<bool> porValor;
+  detail::Describe(p_->db, p_->st, p_->cols, porValor);
+  rc = sqlite3_step(p_->st);
+  if (rc == SQLITE_ROW) {
+    p_->pendiente = true;
+    detail::ClassifyByFirstRow(p_->st, porValor, p_->cols);
+  } else if (rc != SQLITE_DONE) {
+    p_->Fallar(rc);
+  } else {
+    p_->Finalizar();  // no row: only the columns are kept
+  }
+  columnas_.clear();
+  for (const auto& c : p_->cols) columnas_.push_back({c.name, c.type});
+}
+
+bool LectorSqlite::Siguiente() {
+  if (!p_->st) return false;
+  if (p_->pendiente) {
+    p_->pendiente = false;
+    return true;
+  }
+  const int rc = sqlite3_step(p_->st);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) p_->Fallar(rc);
+  p_->Finalizar();
+  return false;
+}
+
+void LectorSqlite::Cerrar() { p_->Finalizar(); }
+
+bool LectorSqlite::EnWal() {
+  Cerrar();
+  sqlite3_stmt* st = nullptr;
+  bool wal = false;
+  if (sqlite3_prepare_v2(p_->db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+    const auto* modo = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    wal = modo && sqlite3_stricmp(modo, "wal") == 0;
+  }
+  sqlite3_finalize(st);
+  return wal;
+}
+
+long LectorSqlite::FilasAproximadas(const std::string& tabla) {
+  Cerrar();
+  const std::string texto = "SELECT MAX(_ROWID_) FROM " + detail::QuoteIdent(tabla);
+  sqlite3_stmt* st = nullptr;
+  long n = -1;
+  int rc = sqlite3_prepare_v2(p_->db, texto.c_str(), -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) n = sqlite3_column_type(st, 0) == SQLITE_NULL ? 0 : static_cast<long>(sqlite3_column_int64(st, 0));
+  if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) n = kBloqueada;
+  sqlite3_finalize(st);
+  return n;
+}
+
+LectorSqlite::Clase LectorSqlite::ClaseDe(int i) const {
+  switch (sqlite3_column_type(p_->st, i)) {
+    case SQLITE_NULL: return Clase::Nulo;
+    case SQLITE_INTEGER: return Clase::Entero;
+    case SQLITE_FLOAT: return Clase::Real;
+    case SQLITE_BLOB: return Clase::Binario;
+    default: return Clase::Texto;
+  }
+}
+
+int64_t LectorSqlite::Entero(int i) const { return sqlite3_column_int64(p_->st, i); }
+
+std::string_view LectorSqlite::Texto(int i) const {
+  auto* t = reinterpret_cast<const char*>(sqlite3_column_text(p_->st, i));
+  return t ? std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(p_->st, i))) : std::string_view();
+}
+
+void LectorSqlite::Valor(int i, vb::Variant& out) const {
+  detail::ReadValue(p_->st, i, p_->cols[static_cast<size_t>(i)], out);
+}
+
+}  // namespace ado
