@@ -114,8 +114,8 @@ int EscribirCompleto(int fd, const unsigned char* p, size_t n) {
   return 0;
 }
 
-// Level 6 of libdeflate: on the exports' files as small as zlib 9 (smaller once the blocks are
-// large) at a seventh of its time; the levels above cost two to six times more.
+// Level 6 of libdeflate: on the exports' files 2% smaller than zlib 9 in 512 KiB blocks, at an
+// eighth of its time per byte; levels 7 to 9 cost 1.7 to 6.5 times as much as 6.
 constexpr int kNivel = 6;
 
 // What a worker deflates with: the compressor, and an inflater and buffer for the check.

@@ -5,7 +5,7 @@
 // writes its file, so the file is compressed as it grows instead of once it is complete.
 //
 // Each file is cut into blocks of kBloque bytes; every block is deflated on its own (libdeflate,
-// which on the exports' files spends a seventh of zlib 9's time per byte and still writes less)
+// which on the exports' files spends an eighth of zlib 9's time per byte and still writes less)
 // and inflated back at once: that check also finds where its last deflate block starts. Every
 // block but the entry's last loses that block's final mark and gets an empty stored block after
 // it, as a sync flush ends, so the blocks joined make one ordinary deflate stream per entry. The
