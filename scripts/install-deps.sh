@@ -6,7 +6,7 @@ pkgs=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev sqlite3
   unixodbc unixodbc-dev tdsodbc libsqliteodbc odbcinst
-  libzip-dev zlib1g-dev zip unzip time strace
+  libzip-dev zlib1g-dev libdeflate-dev zip unzip time strace
   libgtest-dev libgmock-dev googletest
   clang
 )

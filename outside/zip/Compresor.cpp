@@ -1,6 +1,7 @@
 #include "outside/zip/Compresor.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <new>
@@ -52,7 +54,6 @@ struct Compresor::Entrada {
 struct Compresor::Bloque {
   Entrada* entrada = nullptr;
   std::shared_ptr<const std::vector<unsigned char>> datos;
-  std::shared_ptr<const std::vector<unsigned char>> previo;  // the input before it: its dictionary
   size_t tamano = 0;
   bool ultimo = false;
   std::vector<unsigned char> salida;
@@ -113,37 +114,80 @@ int EscribirCompleto(int fd, const unsigned char* p, size_t n) {
   return 0;
 }
 
-// One block into raw deflate at level 9: primed with the input before it, ended with a sync
-// flush so the next block's output can follow it, or with the end of the stream.
-bool Desinflar(z_stream& z, Compresor::Bloque& b) {
-  if (deflateReset(&z) != Z_OK) return false;
-  if (b.previo && !b.previo->empty()) {
-    const size_t n = std::min(Compresor::kDiccionario, b.previo->size());
-    if (deflateSetDictionary(&z, b.previo->data() + b.previo->size() - n, static_cast<uInt>(n)) != Z_OK) return false;
+// Level 6 of libdeflate: on the exports' files 2% smaller than zlib 9 in 512 KiB blocks, at an
+// eighth of its time per byte; levels 7 to 9 cost 1.7 to 6.5 times as much as 6.
+constexpr int kNivel = 6;
+
+// What a worker deflates with: the compressor, and an inflater and buffer for the check.
+struct Deflador {
+  libdeflate_compressor* compresor = nullptr;
+  z_stream inflador{};
+  bool infladorListo = false;
+  std::vector<unsigned char> buf;
+
+  bool Iniciar() {
+    compresor = libdeflate_alloc_compressor(kNivel);
+    infladorListo = inflateInit2(&inflador, -15) == Z_OK;
+    buf.resize(64 * 1024);
+    return compresor && infladorListo;
   }
+  ~Deflador() {
+    if (compresor) libdeflate_free_compressor(compresor);
+    if (infladorListo) inflateEnd(&inflador);
+  }
+};
+
+// One block into raw deflate, inflated back at once: it must give the block's bytes and end where
+// the output ends. Unless it is the entry's last, its last deflate block then loses the final
+// mark and an empty stored block follows it, so the next block's output starts on a byte of its
+// own and continues the same stream.
+bool Desinflar(Deflador& d, Compresor::Bloque& b) {
   const size_t n = b.datos ? b.datos->size() : 0;
   static const unsigned char vacio = 0;
   const unsigned char* entrada = n ? b.datos->data() : &vacio;
   b.tamano = n;
-  b.crc = static_cast<uint32_t>(crc32(0, entrada, static_cast<uInt>(n)));
-  b.salida.resize(deflateBound(&z, n) + 64);
-  z.next_in = const_cast<Bytef*>(entrada);
-  z.avail_in = static_cast<uInt>(n);
-  size_t escritos = 0;
-  const int modo = b.ultimo ? Z_FINISH : Z_SYNC_FLUSH;
-  for (;;) {
-    z.next_out = b.salida.data() + escritos;
-    z.avail_out = static_cast<uInt>(b.salida.size() - escritos);
-    const int r = deflate(&z, modo);
-    escritos = b.salida.size() - z.avail_out;
-    if (r == Z_STREAM_ERROR) return false;
-    if (b.ultimo ? r == Z_STREAM_END : z.avail_out > 0) break;
-    if (z.avail_out == 0) b.salida.resize(b.salida.size() + Compresor::kBloque);
-    else if (r != Z_OK) return false;
-  }
+  b.crc = static_cast<uint32_t>(libdeflate_crc32(0, entrada, n));
+  b.salida.resize(libdeflate_deflate_compress_bound(d.compresor, n));
+  const size_t escritos = libdeflate_deflate_compress(d.compresor, entrada, n, b.salida.data(), b.salida.size());
+  if (escritos == 0) return false;
   b.salida.resize(escritos);
+
+  z_stream& z = d.inflador;
+  if (inflateReset(&z) != Z_OK) return false;
+  z.next_in = b.salida.data();
+  z.avail_in = static_cast<uInt>(escritos);
+  // With Z_BLOCK inflate stops between deflate blocks; data_type then holds the unused bits of
+  // the last byte taken, plus 64 once the final block was entered, plus 128 at a boundary.
+  uint64_t cabecera = 0;  // bit where the last deflate block starts
+  int sobrantes = -1;     // padding bits after the final block
+  size_t comparados = 0;
+  int r = Z_OK;
+  do {
+    z.next_out = d.buf.data();
+    z.avail_out = static_cast<uInt>(d.buf.size());
+    r = inflate(&z, Z_BLOCK);
+    if (r != Z_OK && r != Z_STREAM_END) return false;
+    const size_t hechos = d.buf.size() - z.avail_out;
+    if (hechos > n - comparados || std::memcmp(d.buf.data(), entrada + comparados, hechos) != 0) return false;
+    comparados += hechos;
+    if (r == Z_OK && (z.data_type & 128)) {
+      if (z.data_type & 64) sobrantes = z.data_type & 7;
+      else cabecera = static_cast<uint64_t>(z.total_in) * 8 - static_cast<uint64_t>(z.data_type & 7);
+    }
+  } while (r != Z_STREAM_END);
+  if (comparados != n || z.avail_in != 0 || sobrantes < 0) return false;
   b.datos.reset();
-  b.previo.reset();
+  if (b.ultimo) return true;
+
+  unsigned char& primero = b.salida[cabecera / 8];
+  const auto final = static_cast<unsigned char>(1u << (cabecera % 8));
+  if (!(primero & final)) return false;
+  primero = static_cast<unsigned char>(primero & ~final);
+  // The empty stored block: a 3-bit header of zeros in the padding (or a byte of its own when
+  // fewer bits are left), then the lengths 0 and ~0 on the next byte.
+  b.salida.back() = static_cast<unsigned char>(b.salida.back() & ((1u << (8 - sobrantes)) - 1));
+  if (sobrantes < 3) b.salida.push_back(0);
+  for (unsigned char c : {0x00, 0x00, 0xFF, 0xFF}) b.salida.push_back(c);
   return true;
 }
 
@@ -165,7 +209,7 @@ bool Comprobar(Compresor::Entrada& e, Compresor::Bloque& b) {
     r = inflate(&z, Z_NO_FLUSH);
     if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) return false;
     const size_t hechos = sizeof buf - z.avail_out;
-    e.crcInflado = static_cast<uint32_t>(crc32(e.crcInflado, buf, static_cast<uInt>(hechos)));
+    e.crcInflado = static_cast<uint32_t>(libdeflate_crc32(e.crcInflado, buf, hechos));
     e.inflados += hechos;
     if (r == Z_STREAM_END) break;
   } while (z.avail_in > 0 || z.avail_out == 0);
@@ -249,7 +293,7 @@ void AlProgresar(zip_t*, double, void* ud) {
 
 }  // namespace
 
-Compresor::Compresor(unsigned hilos) : hilos_(hilos) {
+Compresor::Compresor(unsigned hilos, size_t bloque) : hilos_(hilos), bloque_(std::max<size_t>(1, bloque)) {
   if (hilos_ == 0) hilos_ = std::max(1u, std::thread::hardware_concurrency());
   // Enough blocks in flight to keep every worker busy while the writer catches up.
   maxEnVuelo_ = 3 * static_cast<size_t>(hilos_) + 2;
@@ -333,13 +377,13 @@ void Compresor::Flujo::Copiar(std::string_view bytes) {
   while (!bytes.empty()) {
     if (!actual_) {
       actual_ = std::make_shared<std::vector<unsigned char>>();
-      actual_->reserve(kBloque);
-    } else if (actual_->size() == kBloque) {
+      actual_->reserve(c_.bloque_);
+    } else if (actual_->size() == c_.bloque_) {
       // A full block goes once more bytes follow: only then is it known not to be the last.
       Entregar(false);
       continue;
     }
-    const size_t n = std::min(bytes.size(), kBloque - actual_->size());
+    const size_t n = std::min(bytes.size(), c_.bloque_ - actual_->size());
     actual_->insert(actual_->end(), bytes.data(), bytes.data() + n);
     bytes.remove_prefix(n);
   }
@@ -349,11 +393,10 @@ void Compresor::Flujo::Entregar(bool ultimo) {
   auto b = std::make_shared<Bloque>();
   b->entrada = &e_;
   if (!actual_) actual_ = std::make_shared<std::vector<unsigned char>>();
-  b->datos = actual_;
-  b->previo = previo_;
+  b->datos = std::move(actual_);
   b->ultimo = ultimo;
-  previo_ = std::move(actual_);
   actual_.reset();
+  entregado_ = true;
   if (!e_.descartada) c_.Encolar(std::move(b));
 }
 
@@ -364,7 +407,6 @@ void Compresor::Flujo::Cerrar() {
   e_.fecha = ::stat(e_.ruta.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
   Entregar(true);
   cerrado_ = true;
-  previo_.reset();
   std::lock_guard<std::mutex> lk(c_.m_);
   --c_.flujosAbiertos_;
 }
@@ -378,7 +420,7 @@ void Compresor::Flujo::Soltar() {
   bool encolados = false;
   {
     std::lock_guard<std::mutex> lk(c_.m_);
-    encolados = previo_ && !e_.descartada;
+    encolados = entregado_ && !e_.descartada;
     e_.descartada = true;
     --c_.flujosAbiertos_;
     if (!encolados) {
@@ -386,7 +428,6 @@ void Compresor::Flujo::Soltar() {
       ++c_.entradasHechas_;
     }
   }
-  previo_.reset();
   if (encolados) {
     // The blocks already queued are ended with an empty last one, so the entry still completes.
     auto b = std::make_shared<Bloque>();
@@ -437,8 +478,8 @@ bool Compresor::LeerEntrada(Entrada& e) {
     return false;
   }
   auto leer = [&](std::shared_ptr<const std::vector<unsigned char>>& destino) {
-    auto v = std::make_shared<std::vector<unsigned char>>(kBloque);
-    const ssize_t n = LeerCompleto(fd, v->data(), kBloque);
+    auto v = std::make_shared<std::vector<unsigned char>>(bloque_);
+    const ssize_t n = LeerCompleto(fd, v->data(), bloque_);
     if (n < 0) {
       Fallar("no se pudo leer " + e.ruta + ": " + TextoErrorSistema(errno));
       return false;
@@ -447,21 +488,19 @@ bool Compresor::LeerEntrada(Entrada& e) {
     destino = std::move(v);
     return true;
   };
-  std::shared_ptr<const std::vector<unsigned char>> previo, actual, siguiente;
+  std::shared_ptr<const std::vector<unsigned char>> actual, siguiente;
   if (!leer(actual)) return false;
   for (;;) {
     // A full block may still be the last one: only reading on tells.
     siguiente.reset();
-    if (actual->size() == kBloque && !leer(siguiente)) return false;
+    if (actual->size() == bloque_ && !leer(siguiente)) return false;
     auto b = std::make_shared<Bloque>();
     b->entrada = &e;
     b->datos = actual;
-    b->previo = previo;
     b->ultimo = !siguiente || siguiente->empty();
     const bool ultimo = b->ultimo;
     if (!Encolar(std::move(b))) return false;
     if (ultimo) return true;
-    previo = std::move(actual);
     actual = std::move(siguiente);
   }
 }
@@ -480,8 +519,8 @@ bool Compresor::Encolar(std::shared_ptr<Bloque> b) {
 }
 
 void Compresor::Trabajador() {
-  z_stream z{};
-  if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  Deflador d;
+  if (!d.Iniciar()) {
     Fallar("memoria insuficiente para comprimir");
     return;
   }
@@ -495,7 +534,7 @@ void Compresor::Trabajador() {
         b = std::move(trabajo_.front());
         trabajo_.pop_front();
       }
-      if (!Desinflar(z, *b)) {
+      if (!Desinflar(d, *b)) {
         Fallar("no se pudo comprimir " + b->entrada->nombre);
         break;
       }
@@ -508,7 +547,6 @@ void Compresor::Trabajador() {
   } catch (const std::bad_alloc&) {
     Fallar("memoria insuficiente para comprimir");
   }
-  deflateEnd(&z);
 }
 
 void Compresor::Escritor() {

@@ -4,13 +4,14 @@
 // An entry can also be fed as it is produced (Flujo): an export hands its bytes over while it
 // writes its file, so the file is compressed as it grows instead of once it is complete.
 //
-// Each file is cut into blocks of kBloque bytes; every block is deflated at level 9 on its own,
-// primed with the 32 KiB of input before it as dictionary and ended with a sync flush (the last
-// one with the stream's end), so the blocks joined make one ordinary deflate stream per entry,
-// within a fraction of a percent of deflating the file in one go. The CRC is computed per block
-// and combined. Blocks flow through a bounded queue and each entry's compressed stream goes to
-// an anonymous temporary file, so memory stays flat whatever the size of the files. libzip
-// holds the container and copies those streams unchanged.
+// Each file is cut into blocks of kBloque bytes; every block is deflated on its own (libdeflate,
+// which on the exports' files spends an eighth of zlib 9's time per byte and still writes less)
+// and inflated back at once: that check also finds where its last deflate block starts. Every
+// block but the entry's last loses that block's final mark and gets an empty stored block after
+// it, as a sync flush ends, so the blocks joined make one ordinary deflate stream per entry. The
+// CRC is computed per block and combined. Blocks flow through a bounded queue and each entry's
+// compressed stream goes to an anonymous temporary file, so memory stays flat whatever the size
+// of the files. libzip holds the container and copies those streams unchanged.
 //
 // Threads: one reads the files, the workers deflate, one writes the streams in order and
 // inflates them back to check them. They touch no widget, dialog or database; every error they
@@ -40,13 +41,14 @@ struct ResultadoCompresor {
 
 class Compresor {
  public:
-  static constexpr size_t kBloque = 128 * 1024;
-  static constexpr size_t kDiccionario = 32 * 1024;
+  // Each block starts without the input before it: large blocks keep what that costs small.
+  static constexpr size_t kBloque = 512 * 1024;
   struct Entrada;
   struct Bloque;
 
-  // `hilos`: deflating threads; 0 takes one per processor.
-  explicit Compresor(unsigned hilos = 0);
+  // `hilos`: deflating threads; 0 takes one per processor. `bloque`: bytes per block (tests
+  // take tiny ones to join many).
+  explicit Compresor(unsigned hilos = 0, size_t bloque = kBloque);
   ~Compresor();
   Compresor(const Compresor&) = delete;
   Compresor& operator=(const Compresor&) = delete;
@@ -77,7 +79,7 @@ class Compresor {
     Compresor& c_;
     Entrada& e_;
     std::shared_ptr<std::vector<unsigned char>> actual_;
-    std::shared_ptr<const std::vector<unsigned char>> previo_;
+    bool entregado_ = false;  // a block of it is queued
     bool cerrado_ = false;
   };
   // Opens the entry `entrada` fed by the caller. Close or drop it before Terminar.
@@ -106,6 +108,7 @@ class Compresor {
   bool Encolar(std::shared_ptr<Bloque> b);
 
   unsigned hilos_;
+  size_t bloque_;
   mutable std::mutex m_;
   std::condition_variable hayEntrada_;   // reader: an entry queued, or the end
   std::condition_variable hayTrabajo_;   // workers: a block to deflate

@@ -17,6 +17,7 @@
 #include "outside/zip/Compresor.h"
 #include "outside/zip/Disco.h"
 #include "tests/support/DiscoPequeno.h"
+#include "tests/support/Semilla.h"
 #include "tests/support/Zip.h"
 
 namespace fs = std::filesystem;
@@ -305,6 +306,113 @@ TEST_F(Compresor, AbandonarOCancelarDetieneLosHilosSinEsperarAlTrabajo) {
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find("cancel"), std::string::npos) << r.error;
   EXPECT_EQ(EnCarpeta(), (std::vector<std::string>{"GRANDE.DAT"}));
+}
+
+// An entry's stored bytes, as they are in the archive (the raw deflate stream).
+std::string StreamDeLaEntrada(const std::string& archivo, const std::string& nombre) {
+  int err = 0;
+  zip_t* za = zip_open(archivo.c_str(), ZIP_RDONLY, &err);
+  if (!za) return "<sin archivo>";
+  zip_file_t* f = zip_fopen(za, nombre.c_str(), ZIP_FL_COMPRESSED);
+  std::string r;
+  if (f) {
+    char buf[8192];
+    zip_int64_t n;
+    while ((n = zip_fread(f, buf, sizeof buf)) > 0) r.append(buf, static_cast<size_t>(n));
+    zip_fclose(f);
+  }
+  zip_discard(za);
+  return r;
+}
+
+// Inflates `stream` with zlib alone: it must be one deflate stream that ends exactly where the
+// bytes end. "<...>" when it is not.
+std::string InflarConZlib(const std::string& stream) {
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return "<inflateInit2>";
+  std::string r;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+  z.avail_in = static_cast<uInt>(stream.size());
+  int e = Z_OK;
+  while (e == Z_OK) {
+    char buf[16384];
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    e = inflate(&z, Z_NO_FLUSH);
+    r.append(buf, sizeof buf - z.avail_out);
+  }
+  const bool fin = e == Z_STREAM_END && z.avail_in == 0;
+  inflateEnd(&z);
+  return fin ? r : "<no es un flujo deflate completo: " + std::to_string(e) + ">";
+}
+
+// Blocks of any size, down to one byte, joined into one stream per entry that zlib, libzip and
+// unzip read back: empty entries, entries of exactly one block and one more, incompressible and
+// repeated bytes, entries read from files and fed as they are written.
+TEST_F(Compresor, BloquesDeCualquierTamanoUnidosEnUnSoloFlujoQueLeenZlibYUnzip) {
+  const unsigned semilla = soporte::Semilla(41);
+  SCOPED_TRACE(soporte::TextoSemilla(semilla));
+  std::mt19937 g(semilla);
+  for (size_t bloque : {size_t{1}, size_t{2}, size_t{7}, size_t{100}, size_t{4096}, size_t{65536 + 3}}) {
+    SCOPED_TRACE("bloque de " + std::to_string(bloque));
+    fs::remove_all(carpeta_);
+    fs::create_directories(carpeta_);
+    const size_t tope = std::max<size_t>(3000, 4 * bloque);
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {"VACIO.DAT", ""},
+        {"UNO.DAT", "x"},
+        {"BLOQUE.DAT", LineasDeExportacion(bloque, g())},
+        {"BLOQUE_MAS_1.DAT", LineasDeExportacion(bloque + 1, g())},
+        {"DOS_BLOQUES.DAT", Aleatorio(2 * bloque, g())},
+        {"LINEAS.DAT", LineasDeExportacion(tope + g() % bloque, g())},
+        {"ALEATORIO.DAT", Aleatorio(tope + g() % 999, g())},
+        {"REPETIDO.DAT", std::string(tope + g() % 999, 'a')},
+    };
+    zip32::Compresor c(3, bloque);
+    std::vector<std::string> orden;
+    for (size_t i = 0; i < casos.size(); ++i) {
+      const auto& [nombre, bytes] = casos[i];
+      if (i % 2) {
+        auto f = c.AbrirFlujo(nombre, Escribir(nombre, bytes));
+        Entregar(*f, bytes, g());
+        f->Cerrar();
+      } else {
+        c.Agregar(nombre, Escribir(nombre, bytes));
+      }
+      orden.push_back(nombre);
+    }
+    auto r = c.Terminar(Ruta("Archivos.zip"), orden);
+    ASSERT_TRUE(r.ok) << r.error;
+    for (const auto& [nombre, bytes] : casos) {
+      EXPECT_TRUE(InflarConZlib(StreamDeLaEntrada(Ruta("Archivos.zip"), nombre)) == bytes) << nombre;
+      EXPECT_TRUE(soporte::LeerEntradaZip(Ruta("Archivos.zip"), nombre) == bytes) << nombre;
+    }
+    const std::string orden_unzip = "unzip -tq '" + Ruta("Archivos.zip") + "' > /dev/null 2>&1";
+    EXPECT_EQ(std::system(orden_unzip.c_str()), 0) << "unzip -t";
+  }
+}
+
+// The archive of export-like files is no larger than the one zip -9 makes of the same files.
+TEST_F(Compresor, NoMayorQueElZipNueveDeLosMismosArchivos) {
+  const unsigned semilla = soporte::Semilla(43);
+  SCOPED_TRACE(soporte::TextoSemilla(semilla));
+  const std::vector<std::pair<std::string, size_t>> archivos = {
+      {"V_MA_ARTICULOS.DAT", 3 * 1024 * 1024 + 77}, {"V_MA_PRECIOS.DAT", kB + 1},
+      {"MA_CUENTAS.DAT", 200 * 1024}, {"TA_PAISES.DAT", 900}, {"B_ALIAS.DAT", 0}};
+  zip32::Compresor c(4);
+  std::vector<std::string> orden, rutas;
+  for (size_t i = 0; i < archivos.size(); ++i) {
+    rutas.push_back(Escribir(archivos[i].first, LineasDeExportacion(archivos[i].second, semilla + static_cast<unsigned>(i))));
+    c.Agregar(archivos[i].first, rutas.back());
+    orden.push_back(archivos[i].first);
+  }
+  fs::create_directories(Ruta("zip"));
+  auto r = c.Terminar(Ruta("zip/Archivos.zip"), orden);
+  ASSERT_TRUE(r.ok) << r.error;
+  std::string orden_zip = "zip -9 -q -X -j '" + Ruta("zip/Referencia.zip") + "'";
+  for (const auto& ruta : rutas) orden_zip += " '" + ruta + "'";
+  ASSERT_EQ(std::system(orden_zip.c_str()), 0) << orden_zip;
+  EXPECT_LE(fs::file_size(Ruta("zip/Archivos.zip")), fs::file_size(Ruta("zip/Referencia.zip")));
 }
 
 }  // namespace
