@@ -11,6 +11,7 @@
 #include "common/LineaComandos.h"
 #include "common/MascarasConsultas.h"
 #include "common/Sesion.h"
+#include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
@@ -269,6 +270,8 @@ ResultadoInicio IniciarAplicacion(bool usarIni, const std::string& comando, std:
       if (pedir && SinOperador())
         return Fallo("Faltan datos de conexión en la línea de comandos (@Server, @DbName, @Usuario) "
                      "y no hay un operador que pueda ingresarlos. El programa termina.");
+      // Every connection of the run reaches SQL Server through the driver the workstation names.
+      ado::SetSqlServerOdbcDriver(DriverSqlServer());
       cn.OpenServerADODB(pedir, cursorLoc, connStr, true, true);
       if (!cn.gOpenFlag) {
         // The cause (a lock held by another process, a missing file) is what the operator acts on.

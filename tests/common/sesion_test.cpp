@@ -309,6 +309,30 @@ TEST_F(SesionSqlite, LaCausaDeUnaConexionFallidaSeDistingue) {
   EXPECT_EQ(Iniciar("@Server=sqlite; @DbName=" + base_ + " @Usuario=juan;").causa, CausaFallo::Linea);
 }
 
+// The driver that reaches SQL Server is the one CN000pr.INI names; FreeTDS without the key.
+TEST_F(SesionSqlite, ElDriverDeSqlServerLoNombraElIni) {
+  soporte::OracleGrabado servidor;
+  servidor.tambienSqlServer = true;
+  ::unsetenv("VELOMAR_SQLSERVER_ODBC_DRIVER");
+  for (const std::string driver : {"", "ODBC Driver 18 for SQL Server"}) {
+    SCOPED_TRACE(driver);
+    {
+      std::ofstream ini(carpeta_ + "/CN000pr.INI");
+      ini << "[VELOMAR]\r\n";
+      if (!driver.empty()) ini << "DriverSqlServer=" << driver << "\r\n";
+    }
+    NuevaSesion();
+    servidor.aperturas.clear();
+    Iniciar("@Server=SRV01; @DbName=EMPRESA; @Usuario=ana; @Password=x;");
+    ASSERT_FALSE(servidor.aperturas.empty());
+    EXPECT_EQ(servidor.aperturas.front().destino.odbcString.rfind(
+                  "DRIVER={" + (driver.empty() ? std::string("FreeTDS") : driver) + "};SERVER=", 0),
+              0u)
+        << servidor.aperturas.front().destino.odbcString;
+  }
+  ado::SetSqlServerOdbcDriver("");
+}
+
 // Another process holding the database for writing: the start's audit row waits out the
 // time-out once; the error row about it is not a second wait, nor is the exit record of a row
 // that was never written, and the start says it waited.
