@@ -659,6 +659,22 @@ TEST_F(ArranqueDelPrograma, ALockMetAtTheStartIsWaitedOutOnce) {
   EXPECT_FALSE(fs::exists(enviar_ + "/Archivos.zip"));
 }
 
+// Without an access row nor an error row to write, the start meets no lock: the transmission
+// waits it out once, fails, and the run ends with the code of a database worth trying again.
+TEST_F(ArranqueDelPrograma, ALockMetByTheTransmissionEndsWithTheCodeOfALockedDatabase) {
+  Estadisticas("1");
+  EjecutarSql(db_, "DROP TABLE Control_Acceso; DROP TABLE IF EXISTS AUX_ERR");
+  sqlite3* otro = nullptr;
+  ASSERT_EQ(sqlite3_open(db_.c_str(), &otro), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(otro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const Resultado r = Velomar(enviar_);
+  sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(otro);
+  EXPECT_EQ(r.codigo, 4) << r.errores;
+  EXPECT_GT(LineasCon(Lineas(LogErrores(temp_)), "(database is locked)"), 0u);
+  EXPECT_FALSE(fs::exists(enviar_ + "/Archivos.zip"));
+}
+
 // Qt's options are never read from the family's line: a stray "-platform xcb" neither aborts a
 // start nor changes what the line asks for.
 TEST_F(ArranqueDelPrograma, QtOptionsAmongTheArgumentsAreNotTaken) {
