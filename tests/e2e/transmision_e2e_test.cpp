@@ -629,6 +629,16 @@ class ArranqueDelPrograma : public TransmisionAutomatica {
     e.remove("QT_QPA_PLATFORM");
     return e;
   }
+  // The unattended run while another program holds the database for writing all through it.
+  Resultado VelomarConLaBaseTomada() {
+    sqlite3* otro = nullptr;
+    EXPECT_EQ(sqlite3_open(db_.c_str(), &otro), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(otro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Resultado r = Velomar(enviar_);
+    sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(otro);
+    return r;
+  }
   // A line that asks for the unattended run, with the ";" after @DbName missing.
   std::string LineaMalFormada() const {
     return "@Server=sqlite;@DbName=" + db_ + " @Usuario=ADMIN;@Password=;@UsuarioLogeado=ADMIN;@ParametroAdicional=AUTO;";
@@ -640,12 +650,7 @@ class ArranqueDelPrograma : public TransmisionAutomatica {
 // and the run ends with the code of a database worth trying again later.
 TEST_F(ArranqueDelPrograma, ALockMetAtTheStartIsWaitedOutOnce) {
   Estadisticas("1");
-  sqlite3* otro = nullptr;
-  ASSERT_EQ(sqlite3_open(db_.c_str(), &otro), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(otro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  const Resultado r = Velomar(enviar_);
-  sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(otro);
+  const Resultado r = VelomarConLaBaseTomada();
 
   EXPECT_EQ(r.codigo, 4) << r.errores;
   // Each statement that waited out the time-out is reported with the engine's own words.
@@ -664,12 +669,7 @@ TEST_F(ArranqueDelPrograma, ALockMetAtTheStartIsWaitedOutOnce) {
 TEST_F(ArranqueDelPrograma, ALockMetByTheTransmissionEndsWithTheCodeOfALockedDatabase) {
   Estadisticas("1");
   EjecutarSql(db_, "DROP TABLE Control_Acceso; DROP TABLE IF EXISTS AUX_ERR");
-  sqlite3* otro = nullptr;
-  ASSERT_EQ(sqlite3_open(db_.c_str(), &otro), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(otro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  const Resultado r = Velomar(enviar_);
-  sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(otro);
+  const Resultado r = VelomarConLaBaseTomada();
   EXPECT_EQ(r.codigo, 4) << r.errores;
   EXPECT_GT(LineasCon(Lineas(LogErrores(temp_)), "(database is locked)"), 0u);
   EXPECT_FALSE(fs::exists(enviar_ + "/Archivos.zip"));
