@@ -11,6 +11,7 @@
 #include "common/LineaComandos.h"
 #include "common/MascarasConsultas.h"
 #include "common/Sesion.h"
+#include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
@@ -141,10 +142,11 @@ std::string LeerClaveDeEntrada(bool sinEspera, std::string& clave) {
   return "";
 }
 
-ResultadoInicio Fallo(const std::string& mensaje) {
+ResultadoInicio Fallo(const std::string& mensaje, CausaFallo causa = CausaFallo::Linea) {
   ResultadoInicio r;
   r.ok = false;
   r.mensaje = mensaje;
+  r.causa = causa;
   RegistrarEnLog("IniciarAplicacion", mensaje);
   try {
     ui::dialogs().MsgBox(mensaje, ui::vbCritical | ui::vbOKOnly, "Velomar - Aviso al operador!!!");
@@ -152,6 +154,19 @@ ResultadoInicio Fallo(const std::string& mensaje) {
     RegistrarExcepcion("IniciarAplicacion");
   }
   return r;
+}
+
+// What kept the connection from opening, by its first error: a login the server refused, a
+// database that did not answer, was not there or was held by another process, or else (a
+// cancelled dialog, a connection string the provider cannot take) something to correct.
+CausaFallo CausaDeApertura(ado::Connection& cn) {
+  if (cn.errors().Count() == 0) return CausaFallo::Linea;
+  const ado::Error& e = cn.errors().Item(0);
+  // 18456: SQL Server's failed login; 1017: Oracle's invalid user name or password.
+  if (e.SQLState.rfind("28", 0) == 0 || e.NativeError == 18456 || e.NativeError == 1017) return CausaFallo::Acceso;
+  if (e.Number == ado::adErrTimeout || e.SQLState.rfind("08", 0) == 0 || e.SQLState.rfind("HYT", 0) == 0)
+    return CausaFallo::Base;
+  return CausaFallo::Linea;
 }
 
 std::string Describir(const vb::VbError& e) {
@@ -174,8 +189,22 @@ ResultadoInicio IniciarAplicacion(bool usarIni, const std::string& comando, std:
       r.pasosOmitidos.push_back(paso);
     }
   };
+  DB_Dll& cn = s.ConexionDB();
+  // One wait per start: once a statement waited out the time-out on a lock, the steps after it
+  // that use the database would only wait as long again. They are skipped, and said so.
+  const long esperasAntes = cn.gCnn.TimeOuts();
+  auto conBase = [&](const char* paso, const std::function<void()>& f) {
+    if (cn.gCnn.TimeOuts() != esperasAntes) {
+      r.tiempoAgotado = true;
+      RegistrarEnLog("IniciarAplicacion", std::string(paso) +
+                                              ": se omite, la base de datos ya agotó su tiempo de espera en este inicio.");
+      r.pasosOmitidos.push_back(paso);
+      return;
+    }
+    opcional(paso, f);
+    if (cn.gCnn.TimeOuts() != esperasAntes) r.tiempoAgotado = true;
+  };
   try {
-    DB_Dll& cn = s.ConexionDB();
     dbHooks().exeName = s.NombreExe;
     std::string carpeta = gFunciones().AgregarBarra(sys::ProgramFolder());
     s.CarpetaPrograma = carpeta;
@@ -241,12 +270,15 @@ ResultadoInicio IniciarAplicacion(bool usarIni, const std::string& comando, std:
       if (pedir && SinOperador())
         return Fallo("Faltan datos de conexión en la línea de comandos (@Server, @DbName, @Usuario) "
                      "y no hay un operador que pueda ingresarlos. El programa termina.");
+      // Every connection of the run reaches SQL Server through the driver the workstation names.
+      ado::SetSqlServerOdbcDriver(DriverSqlServer());
       cn.OpenServerADODB(pedir, cursorLoc, connStr, true, true);
       if (!cn.gOpenFlag) {
         // The cause (a lock held by another process, a missing file) is what the operator acts on.
         std::string causa;
         if (cn.gCnn.errors().Count() > 0) causa = ": " + vb::Trim(OcultarClaves(cn.gCnn.errors().Item(0).Description));
-        return Fallo("No se pudo abrir la conexión con la base de datos" + causa + ". El programa termina.");
+        return Fallo("No se pudo abrir la conexión con la base de datos" + causa + ". El programa termina.",
+                     CausaDeApertura(cn.gCnn));
       }
       LeerTimeOutEstadisticas();
       s.gUsuarioLogeado = cn.gUsuario;
@@ -267,9 +299,9 @@ ResultadoInicio IniciarAplicacion(bool usarIni, const std::string& comando, std:
         if (!sys::FileExists(motor.RutaMascaraConsultas())) CrearMascarasConsultas(motor.RutaMascaraConsultas());
       });
       cn.gCnn.DefaultDatabase = cn.gDBName;
-      opcional("CargarConfiguracion", [&] { CargarConfiguracion(carpeta); });
+      conBase("CargarConfiguracion", [&] { CargarConfiguracion(carpeta); });
     }
-    opcional("RegistrarIngreso", [&] { RegistrarIngreso(""); });
+    conBase("RegistrarIngreso", [&] { RegistrarIngreso(""); });
   } catch (...) {
     vb::VbError e = vb::AsVbError(std::current_exception());
     return Fallo("No se pudo iniciar la sesión: " + Describir(e));

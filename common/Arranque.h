@@ -6,11 +6,23 @@
 #include <string>
 #include <vector>
 
+// Why a start-up failed, for the exit code a scheduler acts on: a line to correct, a database
+// worth trying again later, a login to fix.
+enum class CausaFallo {
+  Linea,   // the command line, the password's input, missing connection data, a cancelled dialog
+  Base,    // the database could not be reached or opened, or another process holds it locked
+  Acceso,  // the server refused the login
+};
+
 // Result of start-up. On failure the Spanish text has been shown (and logged), `mensaje` holds
 // it, and the program must end with a non-zero exit code.
 struct ResultadoInicio {
   bool ok = false;
   std::string mensaje;
+  CausaFallo causa = CausaFallo::Linea;  // when !ok
+  // A statement of the start waited out the connection's time-out (a lock another process
+  // holds): the steps after it that use the database were skipped, not waited for again.
+  bool tiempoAgotado = false;
   std::vector<std::string> pasosOmitidos;  // optional steps that failed and were skipped (logged)
 };
 

@@ -109,6 +109,9 @@ class EsperaDeSentencia {
 }  // namespace
 
 void RegistrarEgreso() {
+  // No row of this run to close (its insert failed or never ran): nothing to ask the database,
+  // which may still be held by the lock that kept the row out.
+  if (gIdControlAcceso() == 0) return;
   try {
     std::string sql = std::string("UPDATE CONTROL_ACCESO ") + " SET EGRESO = '" + AhoraFechaHora() + "'" +
                       " WHERE EGRESO IS NULL AND " + " ID = " + std::to_string(gIdControlAcceso());

@@ -347,3 +347,7 @@ std::string UsuarioEstadisticas(const std::string& nombreBase) {
 std::string UsuarioSupervisor() {
   return Ajuste("VELOMAR_USUARIO_SUPERVISOR", "UsuarioSupervisor", "SUPERVISOR");
 }
+
+std::string DriverSqlServer() {
+  return Ajuste("VELOMAR_SQLSERVER_ODBC_DRIVER", "DriverSqlServer", ado::kFreeTdsDriver);
+}

@@ -69,3 +69,6 @@ void CargarConfiguracion(const std::string& carpetaPrograma);
 std::string ClaveEstadisticas();
 std::string UsuarioEstadisticas(const std::string& nombreBase);
 std::string UsuarioSupervisor();
+// The ODBC driver that reaches SQL Server, as unixODBC names it: VELOMAR_SQLSERVER_ODBC_DRIVER,
+// else key DriverSqlServer of section [VELOMAR] of CN000pr.INI, else FreeTDS.
+std::string DriverSqlServer();

@@ -119,6 +119,7 @@ namespace {
 
 struct ErroresLeidos {
   bool hubo = false;
+  bool tiempoAgotado = false;  // a statement waited out the time-out (a lock another process holds)
   long primerNativo = 0;
   std::string primeraDescripcion;
   std::string texto;  // one line per error, all of them
@@ -130,8 +131,10 @@ ErroresLeidos LeerErrores(ado::Errors& errores) {
   r.hubo = true;
   r.primerNativo = errores.Item(0).NativeError;
   r.primeraDescripcion = errores.Item(0).Description;
-  for (const ado::Error& e : errores.items())
+  for (const ado::Error& e : errores.items()) {
     r.texto += std::to_string(e.NativeError) + " : " + e.Description + "\r\n";
+    if (e.Number == ado::adErrTimeout) r.tiempoAgotado = true;
+  }
   errores.Clear();
   return r;
 }
@@ -179,7 +182,14 @@ void GActualizarDatoScript(const std::vector<std::string>& sentencias, bool& hub
             cn.EjecutaConsultaSQL(std::string("ROLLBACK TRANSACTION"), afectados);
             cn.gCnn.errors().Clear();
             std::string proceso = NombreExe();
-            GrabarErrorAux(ejecutado, proceso, static_cast<int32_t>(err.primerNativo), textoMensaje);
+            // The row about a wait that ran out would wait as long on the same lock: the error
+            // log keeps it instead.
+            if (err.tiempoAgotado)
+              RegistrarEnLog("GrabarErrorAux", "No se grabó la fila de AUX_ERR del error " +
+                                                   std::to_string(err.primerNativo) +
+                                                   ": la base de datos no respondió a tiempo y no se la espera otra vez.");
+            else
+              GrabarErrorAux(ejecutado, proceso, static_cast<int32_t>(err.primerNativo), textoMensaje);
             if (!vb::Trim(textoMensaje).empty() && mostrarMensaje)
               ui::dialogs().MsgBox(OcultarClaves(textoMensaje), ui::vbCritical | ui::vbOKOnly,
                                    "Aviso al Operador!");

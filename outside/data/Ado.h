@@ -132,6 +132,11 @@ struct ConnectionTarget {
   std::string sqlitePath;  // SQLite: the database file (or ":memory:")
   std::string server, database, user;  // as read, for messages (never the password)
 };
+// The ODBC driver that reaches SQL Server, by its name in unixODBC's odbcinst.ini: FreeTDS
+// unless the program names another (a blank name is FreeTDS). Strings parsed afterwards use it.
+inline constexpr const char* kFreeTdsDriver = "FreeTDS";
+void SetSqlServerOdbcDriver(const std::string& name);
+std::string SqlServerOdbcDriver();
 // Raises VbError 3709 with a Spanish description when the string names no known provider.
 ConnectionTarget ParseConnectionString(const std::string& adoString, const std::string& user = "",
                                        const std::string& password = "");

@@ -1,5 +1,6 @@
 // ADO-style connection strings mapped to a provider and, for ODBC, to a driver string.
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -102,7 +103,27 @@ bool StartsNoCase(const std::string& s, const char* prefix) {
 [[noreturn]] void Fail(const std::string& why) {
   throw vb::VbError(adErrInvalidConnection, why, "ADODB.Connection");
 }
+
+std::mutex& DriverMutex() {
+  static std::mutex m;
+  return m;
+}
+std::string& DriverName() {
+  static std::string name = kFreeTdsDriver;
+  return name;
+}
 }  // namespace
+
+void SetSqlServerOdbcDriver(const std::string& name) {
+  std::lock_guard<std::mutex> lock(DriverMutex());
+  const std::string t = vb::ascii::TrimSpace(name);
+  DriverName() = t.empty() ? kFreeTdsDriver : t;
+}
+
+std::string SqlServerOdbcDriver() {
+  std::lock_guard<std::mutex> lock(DriverMutex());
+  return DriverName();
+}
 
 ConnectionTarget ParseConnectionString(const std::string& adoString, const std::string& user,
                                        const std::string& password) {
@@ -142,18 +163,28 @@ ConnectionTarget ParseConnectionString(const std::string& adoString, const std::
     int64_t portNumber = 0;
     if (!port.empty() && (!detail::ParseInt64(port, portNumber) || portNumber <= 0 || portNumber > 65535))
       Fail("El puerto del servidor " + server + " no es válido");
-    std::string s = "DRIVER={FreeTDS};";
-    if (!instance.empty() && port.empty()) {
-      // FreeTDS asks the server's browser service for the instance's port.
-      s += "SERVER=" + Brace(host + "\\" + instance) + ";";
+    const std::string driver = SqlServerOdbcDriver();
+    const bool freeTds = vb::ascii::Contains(driver, "FreeTDS");
+    std::string s = "DRIVER=" + Brace(driver) + ";";
+    if (freeTds) {
+      if (!instance.empty() && port.empty()) {
+        // FreeTDS asks the server's browser service for the instance's port.
+        s += "SERVER=" + Brace(host + "\\" + instance) + ";";
+      } else {
+        s += "SERVER=" + Brace(host) + ";PORT=" + Brace(port.empty() ? "1433" : std::to_string(portNumber)) + ";";
+      }
     } else {
-      s += "SERVER=" + Brace(host) + ";PORT=" + Brace(port.empty() ? "1433" : std::to_string(portNumber)) + ";";
+      // Other drivers for SQL Server read the port after a comma of the server, as its own
+      // clients write it, and find an instance by its name.
+      if (!instance.empty() && port.empty()) s += "SERVER=" + Brace(host + "\\" + instance) + ";";
+      else s += "SERVER=" + Brace(host + "," + (port.empty() ? "1433" : std::to_string(portNumber))) + ";";
     }
     if (!t.database.empty()) s += "DATABASE=" + Brace(t.database) + ";";
     if (!uid.empty()) s += "UID=" + Brace(uid) + ";";
     if (!pwd.empty()) s += "PWD=" + Brace(pwd) + ";";
-    // Fixed values go bare: FreeTDS takes a braced ClientCharset literally and fails (HY001).
-    s += "TDS_Version=7.4;ClientCharset=UTF-8";
+    // FreeTDS's own keys; fixed values go bare: it takes a braced ClientCharset literally and
+    // fails (HY001).
+    if (freeTds) s += "TDS_Version=7.4;ClientCharset=UTF-8";
     t.odbcString = s;
     return t;
   }

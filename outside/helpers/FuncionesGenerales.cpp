@@ -239,7 +239,9 @@ std::string FuncionesGenerales::AgregarBarra(std::string_view carpeta) const {
 std::string FuncionesGenerales::AlinearDerecha(std::string_view texto, std::optional<int> ancho) const {
   std::string t = vb::Trim(texto);
   if (!ancho) return t;
-  long largo = Q(t).toUcs4().size();
+  // Counted on the characters written, as the runtime decodes them: Qt's conversion would
+  // drop a leading U+FEFF, which the file still gets (as "?").
+  const long largo = vb::Len(t);
   if (largo >= *ancho) return t;
   return std::string(static_cast<size_t>(*ancho - largo), ' ') + t;
 }

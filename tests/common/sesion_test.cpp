@@ -21,6 +21,7 @@
 #include "outside/helpers/EnlaceExterno.h"
 #include "outside/helpers/FuncionesSistema.h"
 #include "outside/runtime/Strings.h"
+#include "tests/support/OracleGrabado.h"
 #include "tests/support/Semilla.h"
 
 namespace {
@@ -275,6 +276,92 @@ TEST_F(SesionSqlite, BaseBloqueadaPorOtroProcesoLoDiceAlTerminar) {
   EXPECT_NE(r.mensaje.find("La base de datos está bloqueada por otro proceso"), std::string::npos) << r.mensaje;
   ASSERT_FALSE(dialogos_->shown.empty());
   EXPECT_NE(dialogos_->shown.back().prompt.find("bloqueada por otro proceso"), std::string::npos);
+}
+
+// What kept the connection from opening is told apart, for the exit code a scheduler reads: a
+// login the server refused, a server or database that did not answer or was locked, and
+// anything else to correct (a driver that is not installed, a cancelled dialog).
+TEST_F(SesionSqlite, LaCausaDeUnaConexionFallidaSeDistingue) {
+  soporte::OracleGrabado servidor;
+  servidor.tambienSqlServer = true;
+  const struct {
+    const char* estado;
+    long nativo;
+    CausaFallo causa;
+  } casos[] = {{"28000", 18456, CausaFallo::Acceso},   // SQL Server: login failed
+               {"28000", 1017, CausaFallo::Acceso},    // Oracle: invalid user name or password
+               {"08001", 0, CausaFallo::Base},         // no server there
+               {"HYT00", 0, CausaFallo::Base},         // no answer in time
+               {"IM002", 0, CausaFallo::Linea}};       // no such driver
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.estado) + " " + std::to_string(c.nativo));
+    servidor.rechazo = ado::detail::MakeError(ado::adErrProviderFailed, "rechazada", "ODBC", c.estado, c.nativo);
+    NuevaSesion();
+    dialogos_->answers.assign(1, vb::vbNo);  // "Desea Intentarlo Nuevamente???"
+    const ResultadoInicio r = Iniciar("@Server=SRV01; @DbName=EMPRESA; @Usuario=ana; @Password=x;");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.causa, c.causa) << r.mensaje;
+  }
+  servidor.rechazo.reset();
+  NuevaSesion();
+  EXPECT_EQ(Iniciar("@Server=sqlite; @DbName=" + carpeta_ + "/no_existe.db; @Usuario=juan;").causa, CausaFallo::Base);
+  NuevaSesion();
+  EXPECT_EQ(Iniciar("@Server=sqlite; @DbName=" + base_ + " @Usuario=juan;").causa, CausaFallo::Linea);
+}
+
+// The driver that reaches SQL Server is the one CN000pr.INI names; FreeTDS without the key.
+TEST_F(SesionSqlite, ElDriverDeSqlServerLoNombraElIni) {
+  soporte::OracleGrabado servidor;
+  servidor.tambienSqlServer = true;
+  ::unsetenv("VELOMAR_SQLSERVER_ODBC_DRIVER");
+  for (const std::string driver : {"", "ODBC Driver 18 for SQL Server"}) {
+    SCOPED_TRACE(driver);
+    {
+      std::ofstream ini(carpeta_ + "/CN000pr.INI");
+      ini << "[VELOMAR]\r\n";
+      if (!driver.empty()) ini << "DriverSqlServer=" << driver << "\r\n";
+    }
+    NuevaSesion();
+    servidor.aperturas.clear();
+    Iniciar("@Server=SRV01; @DbName=EMPRESA; @Usuario=ana; @Password=x;");
+    ASSERT_FALSE(servidor.aperturas.empty());
+    EXPECT_EQ(servidor.aperturas.front().destino.odbcString.rfind(
+                  "DRIVER={" + (driver.empty() ? std::string("FreeTDS") : driver) + "};SERVER=", 0),
+              0u)
+        << servidor.aperturas.front().destino.odbcString;
+  }
+  ado::SetSqlServerOdbcDriver("");
+}
+
+// Another process holding the database for writing: the start's audit row waits out the
+// time-out once; the error row about it is not a second wait, nor is the exit record of a row
+// that was never written, and the start says it waited.
+TEST_F(SesionSqlite, UnBloqueoAlIniciarSeEsperaUnaVez) {
+  sqlite3* otro = nullptr;
+  ASSERT_EQ(sqlite3_open(base_.c_str(), &otro), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(otro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  DB_Dll& cn = SesionActual().ConexionDB();
+  std::vector<std::string> sentencias;
+  dbHooks().beforeExecute = [&](DB_Dll& db, const std::string& sql) {
+    sentencias.push_back(sql);
+    db.gCnn.CommandTimeout = 1;  // the statistics' 360 seconds, shortened
+  };
+  const ResultadoInicio r = Iniciar(Linea());
+  FinalizarAplicacion();
+  dbHooks().beforeExecute = nullptr;
+  const long esperas = cn.gCnn.TimeOuts();
+  sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(otro);
+  EXPECT_TRUE(r.ok) << r.mensaje;
+  EXPECT_TRUE(r.tiempoAgotado);
+  EXPECT_EQ(esperas, 1);
+  for (const auto& s : sentencias) {
+    EXPECT_EQ(vb::UCase(s).find("AUX_ERR"), std::string::npos) << s;
+    EXPECT_EQ(vb::UCase(s).find("UPDATE CONTROL_ACCESO"), std::string::npos) << s;
+  }
+  EXPECT_TRUE(Consultar("SELECT id FROM Control_Acceso").empty());
+  const std::string log = prueba::LeerArchivo(carpeta_ + "/KZERR.LOG");
+  EXPECT_NE(log.find("la fila de AUX_ERR del error 1222"), std::string::npos) << log;
 }
 
 TEST_F(SesionSqlite, SeccionIniDeCincuentaCaracteres) {

@@ -46,6 +46,35 @@ TEST(ConnectionString, SqlServerMapsToFreeTds) {
   }
 }
 
+// The administrator names the driver that reaches SQL Server: FreeTDS gets its own keys; another
+// driver the port after a comma of the server, as SQL Server's clients write it, and none of
+// FreeTDS's keys. A blank name is FreeTDS again.
+TEST(ConnectionString, SqlServerThroughTheDriverTheSettingNames) {
+  const struct {
+    const char* driver;
+    const char* ado;
+    const char* odbc;
+  } cases[] = {
+      {"ODBC Driver 18 for SQL Server", "PROVIDER=SQLOLEDB;Server=SRV01;Database =EMPRESA;UId=ana;Pwd=clave;",
+       "DRIVER={ODBC Driver 18 for SQL Server};SERVER={SRV01,1433};DATABASE={EMPRESA};UID={ana};PWD={clave};"},
+      {"ODBC Driver 18 for SQL Server", "Provider=SQLOLEDB;Server=srv:1444;Database=DB",
+       "DRIVER={ODBC Driver 18 for SQL Server};SERVER={srv,1444};DATABASE={DB};"},
+      {"ODBC Driver 18 for SQL Server", "Provider=SQLOLEDB;Server=SRV\\SQLEXPRESS;Database=DB;UId=u;Pwd=p",
+       "DRIVER={ODBC Driver 18 for SQL Server};SERVER={SRV\\SQLEXPRESS};DATABASE={DB};UID={u};PWD={p};"},
+      {"FreeTDS 1.3", "Provider=SQLOLEDB;Server=S;Database=DB",
+       "DRIVER={FreeTDS 1.3};SERVER={S};PORT={1433};DATABASE={DB};TDS_Version=7.4;ClientCharset=UTF-8"},
+      {"  ", "Provider=SQLOLEDB;Server=S;Database=DB",
+       "DRIVER={FreeTDS};SERVER={S};PORT={1433};DATABASE={DB};TDS_Version=7.4;ClientCharset=UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.driver) + " " + c.ado);
+    ado::SetSqlServerOdbcDriver(c.driver);
+    EXPECT_EQ(ParseConnectionString(c.ado).odbcString, c.odbc);
+  }
+  ado::SetSqlServerOdbcDriver("");
+  EXPECT_EQ(ado::SqlServerOdbcDriver(), "FreeTDS");
+}
+
 TEST(ConnectionString, UserAndPasswordArgumentsWinOverTheString) {
   auto t = ParseConnectionString("Provider=SQLOLEDB;Server=S;Database=D;UId=a;Pwd=b", "ana", "p;w}");
   EXPECT_EQ(t.user, "ana");

@@ -608,4 +608,149 @@ TEST_F(TransmisionAutomatica, AFullDiskIsNamedAsTheCauseOfTheFailure) {
   EXPECT_FALSE(fs::exists(enviar + "/Archivos.zip"));
 }
 
+// ---- the start as a scheduler meets it
+
+class ArranqueDelPrograma : public TransmisionAutomatica {
+ protected:
+  // The statistics database beside the main one: its TimeOut row, or none (`segundos` empty).
+  void Estadisticas(const std::string& segundos) {
+    const std::string est = home_ + "/KZ_ESTADISTICAS.db";
+    EjecutarSql(est, "CREATE TABLE TA_CONFIGURACION (CLAVE VARCHAR(50) PRIMARY KEY, VALOR VARCHAR(255), "
+                     "ValorAux VARCHAR(255), Grupo VARCHAR(50), PoliticaNegocio BIT)");
+    if (!segundos.empty())
+      EjecutarSql(est, "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('TimeOut', '" + segundos + "')");
+  }
+  Resultado Con(const std::vector<std::string>& argumentos, const QProcessEnvironment& entorno) {
+    return Ejecutar(VELOMAR_EXE, argumentos, entorno);
+  }
+  // Without a display and without a platform chosen by the caller, as a cron line starts it.
+  QProcessEnvironment SinPantalla() const {
+    QProcessEnvironment e = Entorno(enviar_);
+    e.remove("QT_QPA_PLATFORM");
+    return e;
+  }
+  // The unattended run while another program holds the database for writing all through it.
+  Resultado VelomarConLaBaseTomada() {
+    sqlite3* otro = nullptr;
+    EXPECT_EQ(sqlite3_open(db_.c_str(), &otro), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(otro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Resultado r = Velomar(enviar_);
+    sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(otro);
+    return r;
+  }
+  // A line that asks for the unattended run, with the ";" after @DbName missing.
+  std::string LineaMalFormada() const {
+    return "@Server=sqlite;@DbName=" + db_ + " @Usuario=ADMIN;@Password=;@UsuarioLogeado=ADMIN;@ParametroAdicional=AUTO;";
+  }
+};
+
+// Another program holds the database for writing all through the run: the start's audit row
+// waits out the time-out once; neither the error row about it nor the transmission waits again,
+// and the run ends with the code of a database worth trying again later.
+TEST_F(ArranqueDelPrograma, ALockMetAtTheStartIsWaitedOutOnce) {
+  Estadisticas("1");
+  const Resultado r = VelomarConLaBaseTomada();
+
+  EXPECT_EQ(r.codigo, 4) << r.errores;
+  // Each statement that waited out the time-out is reported with the engine's own words.
+  const std::string log = LogErrores(temp_);
+  EXPECT_EQ(LineasCon(Lineas(log), "(database is locked)"), 1u) << log;
+  const std::vector<std::string> errores = Lineas(r.errores);
+  ASSERT_FALSE(errores.empty());
+  EXPECT_NE(errores.back().find("La base de datos está bloqueada por otro proceso"), std::string::npos) << r.errores;
+  EXPECT_EQ(Valor(db_, "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE ID > " + idPrevio_), "0");
+  EXPECT_EQ(Valor(db_, "SELECT COUNT(*) FROM Control_Acceso"), "0");
+  EXPECT_FALSE(fs::exists(enviar_ + "/Archivos.zip"));
+}
+
+// Without an access row nor an error row to write, the start meets no lock: the transmission
+// waits it out once, fails, and the run ends with the code of a database worth trying again.
+TEST_F(ArranqueDelPrograma, ALockMetByTheTransmissionEndsWithTheCodeOfALockedDatabase) {
+  Estadisticas("1");
+  EjecutarSql(db_, "DROP TABLE Control_Acceso; DROP TABLE IF EXISTS AUX_ERR");
+  const Resultado r = VelomarConLaBaseTomada();
+  EXPECT_EQ(r.codigo, 4) << r.errores;
+  EXPECT_GT(LineasCon(Lineas(LogErrores(temp_)), "(database is locked)"), 0u);
+  EXPECT_FALSE(fs::exists(enviar_ + "/Archivos.zip"));
+}
+
+// Qt's options are never read from the family's line: a stray "-platform xcb" neither aborts a
+// start nor changes what the line asks for.
+TEST_F(ArranqueDelPrograma, QtOptionsAmongTheArgumentsAreNotTaken) {
+  const Resultado bien = Con({LineaComandos(), "-platform", "xcb"}, Entorno(enviar_));
+  EXPECT_EQ(bien.codigo, 0) << bien.errores;
+  EXPECT_TRUE(fs::exists(enviar_ + "/Archivos.zip"));
+
+  for (const auto& extra : std::vector<std::vector<std::string>>{{"-platform", "xcb"}, {"-display", ":77"}}) {
+    std::vector<std::string> argumentos{LineaMalFormada()};
+    argumentos.insert(argumentos.end(), extra.begin(), extra.end());
+    const Resultado mal = Con(argumentos, SinPantalla());
+    SCOPED_TRACE(extra.front());
+    EXPECT_EQ(mal.codigo, 2) << mal.errores;
+    EXPECT_EQ(LineasCon(Lineas(mal.errores), "La línea de comandos no es válida"), 1u) << mal.errores;
+  }
+}
+
+// Without AUTO nobody could see the form: the start says so before it opens the database or
+// writes anything (no audit row, no masks file, no TimeOut row), whatever the database, and the
+// only line on stderr is the Spanish one, also when a display is named that nobody answers.
+TEST_F(ArranqueDelPrograma, WithoutADisplayTheFormIsRefusedBeforeAnythingIsWritten) {
+  Estadisticas("");
+  const std::string sinAuto = "@Server=sqlite;@DbName=" + db_ +
+                              ";@Usuario=ADMIN;@Password=;@UsuarioLogeado=ADMIN;@Caja=1;@ParametroAdicional=AUTOO;";
+  const std::string baseAusente = "@Server=sqlite;@DbName=" + home_ + "/no_existe.db;@Usuario=ADMIN;@Password=;";
+  QProcessEnvironment pantallaMuda = SinPantalla();
+  pantallaMuda.insert("DISPLAY", ":77");
+  const struct {
+    const char* nombre;
+    std::string linea;
+    QProcessEnvironment entorno;
+  } casos[] = {{"sin AUTO", sinAuto, SinPantalla()},
+               {"base que no existe", baseAusente, SinPantalla()},
+               {"pantalla que nadie atiende", sinAuto, pantallaMuda}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const Resultado r = Con({c.linea}, c.entorno);
+    EXPECT_EQ(r.codigo, 3) << r.errores;
+    EXPECT_EQ(Lineas(r.errores), std::vector<std::string>{"No hay pantalla disponible: el formulario de transmisión no "
+                                                          "puede mostrarse. Use @ParametroAdicional=AUTO para la "
+                                                          "transmisión automática."});
+    EXPECT_EQ(Valor(db_, "SELECT COUNT(*) FROM Control_Acceso"), "0");
+    EXPECT_FALSE(fs::exists(home_ + "/consultas.vqx"));
+    EXPECT_EQ(Valor(home_ + "/KZ_ESTADISTICAS.db", "SELECT COUNT(*) FROM TA_CONFIGURACION"), "0");
+    EXPECT_FALSE(fs::exists(home_ + "/no_existe.db"));
+  }
+}
+
+// A scheduler tells a line to correct from a database worth trying again: each refusal has its
+// code, and the last line on stderr names the cause.
+TEST_F(ArranqueDelPrograma, EachRefusalHasItsExitCode) {
+  const std::string corrupta = home_ + "/corrupta.db";
+  std::ofstream(corrupta) << std::string(4096, 'x');
+  const struct {
+    const char* nombre;
+    std::string linea;
+    int codigo;
+    std::string causa;
+  } casos[] = {
+      {"línea mal formada", LineaMalFormada(), 2, "La línea de comandos no es válida"},
+      {"sin usuario", "@Server=sqlite;@DbName=" + db_ + ";@ParametroAdicional=AUTO;", 2, "Faltan datos de conexión"},
+      {"base que no existe",
+       "@Server=sqlite;@DbName=" + home_ + "/no_existe.db;@Usuario=ADMIN;@Password=;@ParametroAdicional=AUTO;", 4,
+       "No se encuentra la base de datos"},
+      {"base que no es una base", "@Server=sqlite;@DbName=" + corrupta + ";@Usuario=ADMIN;@Password=;@ParametroAdicional=AUTO;",
+       4, "No se puede abrir la base de datos"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const Resultado r = Con({c.linea}, Entorno(enviar_));
+    EXPECT_EQ(r.codigo, c.codigo) << r.errores;
+    const std::vector<std::string> errores = Lineas(r.errores);
+    ASSERT_FALSE(errores.empty());
+    EXPECT_NE(errores.back().find(c.causa), std::string::npos) << r.errores;
+    EXPECT_EQ(r.salida, "");
+  }
+}
+
 }  // namespace

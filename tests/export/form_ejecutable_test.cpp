@@ -1,5 +1,5 @@
 // The program started for the form where nobody can see it: it says so and ends with a
-// non-zero code instead of waiting for an operator; the session still ends in order.
+// non-zero code instead of waiting for an operator, before it opens the database.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -14,7 +14,7 @@ namespace prueba_envio {
 namespace {
 
 // No display at all, and a DISPLAY where nothing answers (a logged-out workstation): both
-// say so and end in order, never by an abort.
+// say so and end, never by an abort, and leave nothing behind.
 TEST(FormEjecutable, SinPantallaNiAutoAvisaYTerminaConError) {
   for (const char* pantalla : {"", ":99"}) {
     SCOPED_TRACE(std::string("DISPLAY=") + pantalla);
@@ -48,10 +48,9 @@ TEST(FormEjecutable, SinPantallaNiAutoAvisaYTerminaConError) {
               std::string::npos)
         << errores;
     EXPECT_EQ(Filas(base, "SELECT COUNT(*) FROM MV_TRANSMISIONES"), (std::vector<std::string>{"6"}));
-    // The audit row of this session got its exit time.
-    EXPECT_EQ(Filas(base, "SELECT COUNT(*) FROM Control_Acceso"), (std::vector<std::string>{"2"}));
-    EXPECT_EQ(Filas(base, "SELECT COUNT(*) FROM Control_Acceso WHERE EGRESO IS NULL OR EGRESO = ''"),
-              (std::vector<std::string>{"0"}));
+    // No audit row for a session that never started (the fixture's own row only).
+    EXPECT_EQ(Filas(base, "SELECT COUNT(*) FROM Control_Acceso"), (std::vector<std::string>{"1"}));
+    EXPECT_FALSE(std::filesystem::exists(home + "/consultas.vqx"));
   }
 }
 

@@ -854,6 +854,18 @@ TEST_F(Transmision, SaltosDeLineaYNulosNoPartenLasLineas) {
             "IDARTICULO='                  10 2''x '\r\n");
 }
 
+// A code that begins with U+FEFF keeps the width of its column in the deletion line: the mark
+// is written (as "?", Windows-1252 has none) and counted.
+TEST_F(Transmision, UnCodigoQueEmpiezaConFeffConservaSuAncho) {
+  EjecutarSql(base_, "UPDATE V_MV_PRECIOSHIS SET IDARTICULO = char(65279) || '5' WHERE OBSERVACIONES = 'BAJA'");
+  motor_->TransmitirMaestros();
+  ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError();
+  const std::string precios = LeerEntradaZip(Zip(), "V_MA_PRECIOS.DAT");
+  EXPECT_EQ(precios.substr(0, precios.find("\r\n") + 2),
+            "DELETE FROM V_MA_PRECIOS WHERE TIPOLISTA='V' AND IDLISTA='   1' AND IDARTICULO='" + std::string(23, ' ') +
+                "?5'\r\n");
+}
+
 // Random account rows (balances of up to fifteen digits over DECIMAL(18,2), registration dates
 // of any year from 1 to 9999, days the month does not have, a thirteenth month) travel as they
 // are stored: a date as dd/MM/yyyy with its time when it has one, a text that is no date as it

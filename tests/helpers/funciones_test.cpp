@@ -238,6 +238,7 @@ TEST_F(HelpersFunciones, AlinearDerecha) {
       {"ABCDE", 4, "ABCDE"},          // never cut
       {"", 4, "    "},
       {"ñá", 4, "  ñá"},              // counts characters, not bytes
+      {"\xEF\xBB\xBF" "AB", 4, " \xEF\xBB\xBF" "AB"},  // a leading U+FEFF is a character too
       {"123", 25, "                      123"},
       {"  x  ", std::nullopt, "x"},
   };

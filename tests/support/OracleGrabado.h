@@ -26,11 +26,13 @@ class MotorOracleGrabador final : public ado::detail::Driver {
  public:
   using Respuesta = std::function<std::optional<std::string>(const std::string& sql)>;
   MotorOracleGrabador(std::vector<std::string>& textos, const Respuesta& respuesta,
-                      std::vector<Apertura>* aperturas = nullptr, ado::Provider proveedor = ado::Provider::Oracle)
-      : textos_(textos), respuesta_(respuesta), aperturas_(aperturas), proveedor_(proveedor) {}
+                      std::vector<Apertura>* aperturas = nullptr, ado::Provider proveedor = ado::Provider::Oracle,
+                      const std::optional<ado::Error>* rechazo = nullptr)
+      : textos_(textos), respuesta_(respuesta), aperturas_(aperturas), proveedor_(proveedor), rechazo_(rechazo) {}
   ado::Provider provider() const override { return proveedor_; }
   void open(const ado::ConnectionTarget& destino, const std::string& password, int) override {
     if (aperturas_) aperturas_->push_back({destino, password});
+    if (rechazo_ && *rechazo_) throw ado::detail::DriverError(**rechazo_);
   }
   void close() override { ++generation_; }
   std::unique_ptr<ado::detail::Cursor> execute(const std::string& sql, const std::vector<vb::Variant>&, int,
@@ -89,6 +91,7 @@ class MotorOracleGrabador final : public ado::detail::Driver {
   Respuesta respuesta_;
   std::vector<Apertura>* aperturas_;
   ado::Provider proveedor_;
+  const std::optional<ado::Error>* rechazo_;
 };
 
 class OracleGrabado {
@@ -96,7 +99,7 @@ class OracleGrabado {
   OracleGrabado() {
     ado::SetDriverFactory([this](ado::Provider p) -> std::shared_ptr<ado::detail::Driver> {
       if (p != ado::Provider::Oracle && !(tambienSqlServer && p == ado::Provider::SqlServer)) return nullptr;
-      return std::make_shared<MotorOracleGrabador>(textos, respuesta, &aperturas, p);
+      return std::make_shared<MotorOracleGrabador>(textos, respuesta, &aperturas, p, &rechazo);
     });
   }
   ~OracleGrabado() { ado::SetDriverFactory(nullptr); }
@@ -111,6 +114,8 @@ class OracleGrabado {
   std::vector<Apertura> aperturas;
   // SQL Server connections get the same stand-in (they open whatever their login).
   bool tambienSqlServer = false;
+  // What the server answers to every open instead of accepting it (a refused login, say).
+  std::optional<ado::Error> rechazo;
 };
 
 }  // namespace soporte
