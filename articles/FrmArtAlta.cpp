@@ -158,6 +158,10 @@ void FrmArtAlta::ConstruirControles() {
     auto* b = new QPushButton(QString::fromUtf8(texto), this);
     b->setAutoDefault(false);
     b->setDefault(false);
+    // A click leaves the focus in its box, so the click and the button's key are one road:
+    // leaving the box would validate it and reload the article or recalculate the price the
+    // click then saves unseen.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
   };
   CmdAlta = boton("[F2] Grabar");
@@ -244,6 +248,12 @@ void FrmArtAlta::DefaultServicios() {
     return s.ObtenerDescMaestra(codigo, error, mensaje);
   };
   servicios.cmdMaestro = [](FrmArtAlta& f) {
+    // Without a service there is nothing to ask: said, and the operator's boxes stay.
+    if (vb::Trim(Cfg("WSArticulos")).empty()) {
+      f.LblProceso->setText(QString::fromLatin1(ServicioArticulos::kNoConfigurado));
+      ui::dialogs().MsgBox(ServicioArticulos::kNoConfigurado, ui::vbExclamation, "Aviso al operador...");
+      return;
+    }
     ServicioArticulos s;
     s.vista.lblProceso = f.LblProceso;
     s.vista.txtFields = &f.txtFields;

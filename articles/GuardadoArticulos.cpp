@@ -534,6 +534,7 @@ bool GuardadoArticulos::PrepararAlta(Preparacion& p) {
     ui::dialogs().MsgBox("Error al obtener el nuevo codigo " + p.candidato + "\r\n" +
                              "No se pudo dar de alta automaticamente",
                          ui::vbCritical | ui::vbOKOnly, "Atención");
+    CampoError = true;  // nothing was written: the form keeps the article to save
     return false;
   }
   p.ruta = datos_.TieneImagen() ? ArchivoImagen(datos_.carpetaImagenes, vb::Trim(p.candidato)) : std::string();

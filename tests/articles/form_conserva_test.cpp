@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
@@ -234,11 +236,132 @@ TEST_P(Conserva, SeparadorFueraDeGruposDeTresNoEsUnImporte) {
   }
 }
 
+// The save button is the F2 key: a click from any box saves what the boxes show, never what
+// leaving the box would have reloaded or recalculated, and a refusal is said once.
+TEST_P(Conserva, ClicEnGrabarEsLaTeclaF2) {
+  // An edited article, the focus back on its bar code: the click stores the edit.
+  Abrir(kBarra101);
+  Pegar(Caja("Descripcion"), "\xC3\xA9");
+  QTest::keyClick(Caja("Descripcion"), Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), Caja("Codigo"));
+  Clic(Form().CmdAlta);
+  EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(Form().pAceptar, -1);
+  EXPECT_EQ(Uno("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("101") + "'"), "\xC3\xA9");
+
+  // A supplier account refused a moment before stays refused: one message, nothing written.
+  form_.reset();
+  Abrir(kBarra101);
+  Reemplazar(Caja("CuentaProveedor"), "ZZZ9");
+  QTest::keyClick(Caja("CuentaProveedor"), Qt::Key_Return);
+  ASSERT_EQ(Mensajes().size(), 1u);
+  Clic(Caja("Codigo"));
+  {
+    const std::vector<std::string> cajas = Cajas(), tablas = Tablas();
+    dialogos_->shown.clear();
+    Clic(Form().CmdAlta);
+    EXPECT_EQ(Mensajes(), std::vector<std::string>{"El Codigo Ingresado es inexistente!!!"});
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_EQ(Form().pAceptar, 0);
+    EXPECT_EQ(Cajas(), cajas);
+    EXPECT_EQ(Tablas(), tablas);
+  }
+
+  // A new bar code never confirmed with Enter: the click registers the article typed.
+  form_.reset();
+  Mostrar();
+  Reemplazar(Caja("Codigo"), "7790005555555");
+  Reemplazar(Caja("Descripcion"), "Galletitas");
+  Clic(Caja("Codigo"));
+  dialogos_->shown.clear();
+  Clic(Form().CmdAlta);
+  EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(Form().pAceptar, -1);
+  EXPECT_EQ(Uno("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE CODIGOBARRA = '" + Id("7790005555555") + "'"),
+            "Galletitas");
+}
+
+// Leaving the margin box by the click on the save button does not recalculate the price that
+// is then stored: the click stores the price shown, as F2 does.
+TEST_P(Conserva, ClicEnGrabarDesdeLaUtilidadGuardaElPrecioVisto) {
+  formart::Ejecutar(base_, "UPDATE TA_CONFIGURACION SET VALOR = '1' WHERE CLAVE = 'CantidadDecimales'");
+  for (const bool clic : {true, false}) {
+    SCOPED_TRACE(clic ? "clic" : "F2");
+    form_.reset();
+    formart::Ejecutar(base_, "UPDATE V_MA_ARTICULOS SET PRECIO1 = 60, EXENTO = 0 WHERE IDARTICULO = '" + Id("102") +
+                                 "'; DELETE FROM V_MA_PRECIOS WHERE IDARTICULO = '" + Id("102") + "'");
+    Abrir(kBarra102);
+    Clic(Form().ChkFields(0));
+    Clic(Caja("Utl_P1"));
+    const std::string precio = Caja("Precio")->Text();
+    if (clic) Clic(Form().CmdAlta);
+    else F2();
+    EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+    EXPECT_EQ(precio, "60");
+    EXPECT_EQ(Uno("SELECT PRECIO1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("102") + "'"), "60");
+    EXPECT_EQ(Uno("SELECT PRECIO1 FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND IDARTICULO = '" + Id("102") + "'"),
+              "60");
+  }
+}
+
+// A blank description is refused by the key and by the button alike, naming the box: the form
+// stays with the operator's values, nothing is written and the opener is told nothing was
+// saved. F7 without a master article service says so and changes no box.
+TEST_P(Conserva, SinDescripcionSeRechazaYF7SinServicioNoBorraNada) {
+  for (const bool desdeConsulta : {false, true}) {
+    for (const bool clic : {false, true}) {
+      SCOPED_TRACE(std::string(desdeConsulta ? "desde consulta " : "") + (clic ? "clic" : "F2"));
+      form_.reset();
+      Form().DesdeConsulta = desdeConsulta;
+      Mostrar();
+      Reemplazar(Caja("Codigo"), "7790005555555");
+      QTest::keyClick(Caja("Codigo"), Qt::Key_Return);
+      Reemplazar(Caja("Costo"), "80");
+      Reemplazar(Caja("Descripcion"), "   ");
+      const std::vector<std::string> cajas = Cajas(), tablas = Tablas();
+      dialogos_->shown.clear();
+      if (clic) Clic(Form().CmdAlta);
+      else F2();
+      ASSERT_EQ(Mensajes().size(), 1u);
+      EXPECT_NE(Mensajes()[0].find("Descripción"), std::string::npos) << Mensajes()[0];
+      EXPECT_TRUE(Form().isVisible());
+      EXPECT_EQ(Form().pAceptar, 0);
+      EXPECT_EQ(Cajas(), cajas);
+      EXPECT_EQ(Tablas(), tablas);
+      EXPECT_EQ(QApplication::focusWidget(), Caja("Descripcion"));
+    }
+  }
+
+  // F7 with no service configured, a description typed: the description stays and F2 saves it.
+  form_.reset();
+  Mostrar();
+  Reemplazar(Caja("Codigo"), "7790005555555");
+  Reemplazar(Caja("Descripcion"), "Galletitas");
+  const std::vector<std::string> cajas = Cajas(), tablas = Tablas();
+  dialogos_->shown.clear();
+  QTest::keyClick(Caja("Descripcion"), Qt::Key_F7);
+  ASSERT_EQ(Mensajes().size(), 1u);
+  EXPECT_NE(Mensajes()[0].find("NO ESTA CONFIGURADO EL WEB SERVICE DE ARTICULOS"), std::string::npos) << Mensajes()[0];
+  EXPECT_EQ(Cajas(), cajas);
+  EXPECT_EQ(Tablas(), tablas);
+  Clic(Form().CmdMaestro);
+  EXPECT_EQ(Mensajes().size(), 2u);
+  EXPECT_EQ(Cajas(), cajas);
+  dialogos_->shown.clear();
+  F2();
+  EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+  EXPECT_EQ(Form().pAceptar, -1);
+  EXPECT_EQ(Uno("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE CODIGOBARRA = '" + Id("7790005555555") + "'"),
+            "Galletitas");
+}
+
 // Random operator sessions on existing and new articles: clicks into boxes, typing at the
 // cursor, selections typed over, pastes, Tab, Enter and F5 lookups, ended by F2. After every F2
 // either (a) one message was shown, the form is open with every box as the operator left it
 // and no table changed, or (b) the article shown, and only it, holds what the boxes showed and
-// reopening it shows the same; (c) with the description blank F2 only accepts and hides.
+// reopening it shows the same; (c) with the description blank F2 says so and changes nothing.
 // VELOMAR_SEMILLA replays a failure.
 TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
   const unsigned semilla = soporte::Semilla();
@@ -364,10 +487,10 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
       F2();
 
       if (vb::Trim(antes[1]).empty()) {  // (c)
-        EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+        EXPECT_EQ(Mensajes(), std::vector<std::string>{"Debe ingresar la Descripción del articulo antes de grabar"});
+        EXPECT_TRUE(Form().isVisible());
         EXPECT_EQ(Cajas(), antes);
         EXPECT_EQ(Tablas(), tablas);
-        Mostrar();
         continue;
       }
       if (!Mensajes().empty()) {  // (a)
