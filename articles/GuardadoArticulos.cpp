@@ -51,6 +51,11 @@ std::string ArchivoImagen(const std::string& carpeta, const std::string& id) {
 
 using ui::Q;
 
+// An amount box's text as a statement's number, read by the boxes' own rule.
+std::string Importe(const std::string& texto) {
+  return ConexionDB().SQLValue(vb::Variant(gFunciones().MonedaSinDuda(texto)), "@").text();
+}
+
 }  // namespace
 
 std::string Alinear(const std::string& texto, int ancho) { return gFunciones().AlinearDerecha(texto, ancho); }
@@ -111,8 +116,8 @@ std::string GuardadoArticulos::SentenciaPrecioAlta(const std::string& id25, cons
   Agregar("IDLISTA", ListaPrecio, "'", true);
   Agregar("NOMBRE", nombre, "'");
   Agregar("IDARTICULO", id25, "'");
-  Agregar("COSTO", TextoMoneda(fg.ValorMoneda(datos_.Texto("COSTO"))), "@");
-  Agregar("PRECIO" + ClasePrecio, TextoMoneda(fg.ValorMoneda(datos_.Texto("Precio"))), "@");
+  Agregar("COSTO", TextoMoneda(fg.MonedaSinDuda(datos_.Texto("COSTO"))), "@");
+  Agregar("PRECIO" + ClasePrecio, TextoMoneda(fg.MonedaSinDuda(datos_.Texto("Precio"))), "@");
   Agregar("IDMONEDA", kIdMonedaPrecios, "'");
   Agregar("TIPOLISTA", tipoLista, "'");
   Agregar("DESCRIPCIONARTICULO", datos_.Texto("descripcion"), "'");
@@ -148,9 +153,16 @@ bool EsCajaDeImporte(const std::string& dataField) { return CajaDe(dataField) !=
 
 std::optional<vb::Currency> LeerImporte(const std::string& dataField, const std::string& texto,
                                         std::string& mensaje) {
-  std::optional<vb::Currency> v = gFunciones().LeerMoneda(texto);
   const CajaImporte* c = CajaDe(dataField);
   const std::string nombre = c ? c->nombre : dataField;
+  std::optional<vb::Currency> v;
+  try {
+    v = gFunciones().LeerMoneda(texto);
+  } catch (const vb::VbError& e) {
+    if (e.number() != 6) throw;
+    mensaje = "El valor ingresado en " + nombre + " excede el importe maximo permitido: \"" + texto + "\"";
+    return std::nullopt;
+  }
   if (!v) {
     mensaje = "El valor ingresado en " + nombre + " no es un numero valido: \"" + texto + "\"";
   } else if (!vb::EqualsText(vb::Trim(dataField), "Utl_P1") && !gFunciones().CabeEnCuatroDecimales(texto)) {
@@ -563,8 +575,8 @@ std::string GuardadoArticulos::SentenciaArticuloAlta(const Preparacion& p) {
          db::Quote(p.descripcion) + ", " + db.SQLValue(Alinear(vb::Trim(p.codUnidad), 4), "'").text() + ",0,0,0,0," +
          db.SQLValue(Alinear(vb::Trim(p.codTipo), 4), "'").text() + "," +
          db.SQLValue(Alinear(vb::Trim(p.codRubro), 4), "'").text() + "," + fecha1 + "," + fecha2 + "," +
-         db.SQLValue(datos_.Texto("costo"), "@").text() + "," + db.SQLValue(datos_.Texto("precio"), "@").text();
-  if (datos_.esRetail) sql += "," + db.SQLValue(vb::Trim(datos_.Texto("costo")), "@").text();
+         Importe(datos_.Texto("costo")) + "," + Importe(datos_.Texto("precio"));
+  if (datos_.esRetail) sql += "," + Importe(vb::Trim(datos_.Texto("costo")));
   sql += "," + db.SQLValue(vb::Trim(datos_.Texto("CuentaProveedor")), "'").text() + "," +
          db.SQLValue(Alinear(vb::Trim(datos_.Texto("CodigoArtProveedor")), 25), "'").text() + "," +
          db.SQLValue(vb::Trim(datos_.Texto("RutaImagen")), "'").text() + ")";
@@ -577,13 +589,12 @@ namespace {
 std::vector<std::string> SentenciasPrecioNuevo(const std::string& lista, const std::string& descripcion,
                                                const std::string& id25, const std::string& tipoLista,
                                                const std::string& clase, const std::string& precio) {
-  DB_Dll& db = ConexionDB();
   return {"INSERT INTO V_MA_PRECIOS (IDLISTA,Nombre,IdArticulo,ConIVA,Precio1,Precio2,Precio3,Precio4,Precio5,"
           "TipoLista) VALUES (" +
               db::Quote(lista) + "," + db::Quote(descripcion) + "," + db::Quote(id25) + ",1,0,0,0,0,0," +
               db::Quote(tipoLista) + ")",
           "UPDATE V_MA_PRECIOS SET PRECIO" + vb::Trim(clase) + "=" +
-              db.SQLValue(gFunciones().ValorMoneda(precio), "@").text() + " WHERE IDARTICULO=" + db::Quote(id25) +
+              Importe(precio) + " WHERE IDARTICULO=" + db::Quote(id25) +
               " AND IDLISTA=" + db::Quote(lista)};
 }
 

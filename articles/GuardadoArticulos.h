@@ -77,7 +77,7 @@ struct ServiciosGuardado {
 bool EsCajaDeImporte(const std::string& dataField);
 // The amount of such a box: nullopt, with `mensaje` naming the box and the text, when the
 // text is no amount under the regional settings, or (a stored box, not the margin) when it has
-// more than four decimals. Blank is 0; error 6 beyond the range.
+// more than four decimals, or (naming the box too) when it passes the currency range. Blank is 0.
 std::optional<vb::Currency> LeerImporte(const std::string& dataField, const std::string& texto,
                                         std::string& mensaje);
 // An amount written by a save that the engine would not keep exactly (more than `cifras`

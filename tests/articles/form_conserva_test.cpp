@@ -357,6 +357,31 @@ TEST_P(Conserva, SinDescripcionSeRechazaYF7SinServicioNoBorraNada) {
             "Galletitas");
 }
 
+// A cost refused a moment before is no amount for the price either: the margin's validation
+// derives nothing from it. An amount beyond the currency range is refused at F2 naming its box.
+TEST_P(Conserva, UnImporteRechazadoNoSeUsaNiSeDesborda) {
+  const std::string costo = Ingles() ? "1,2" : "1.23.456";
+  Abrir(kBarra101);
+  Pegar(Caja("Costo"), costo);
+  QTest::keyClick(Caja("Costo"), Qt::Key_Return);
+  ASSERT_EQ(Mensajes().size(), 1u);
+  const std::string precio = Caja("Precio")->Text();
+  Reemplazar(Caja("Utl_P1"), "50");
+  QTest::keyClick(Caja("Utl_P1"), Qt::Key_Return);
+  EXPECT_EQ(Caja("Precio")->Text(), precio);
+  EsperarNadaCambiado("El valor ingresado en Costo no es un numero valido", Caja("Costo"));
+
+  for (const bool nuevo : {false, true}) {
+    SCOPED_TRACE(nuevo ? "nuevo" : "existente");
+    form_.reset();
+    Abrir(nuevo ? "7790005555555" : kBarra101);
+    Reemplazar(Caja("Descripcion"), "Yerba");
+    Pegar(Caja("Costo"), "99999999999999999999");
+    Clic(Caja("Descripcion"));
+    EsperarNadaCambiado("Costo", Caja("Costo"));
+  }
+}
+
 // Random operator sessions on existing and new articles: clicks into boxes, typing at the
 // cursor, selections typed over, pastes, Tab, Enter and F5 lookups, ended by F2. After every F2
 // either (a) one message was shown, the form is open with every box as the operator left it
