@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "articles/ImagenArticulo.h"
@@ -16,6 +17,7 @@
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
+#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/QtText.h"
 #include "outside/runtime/Strings.h"
@@ -190,6 +192,35 @@ std::string ErrorImporteGuardable(const std::string& dataField, const std::strin
          std::to_string(cifras) + " cifras (las enteras son siempre exactas)";
 }
 
+namespace {
+
+// The code boxes, with the names the operator knows them by.
+constexpr CajaImporte kCodigos[] = {
+    {"Codigo", "Codigo de Barras"}, {"IdUnidad", "Unidad Medida"},  {"IdRubro", "Rubro"},
+    {"IdTipo", "Marca"},            {"IdFamilia", "Familia"},       {"CodigoArtProveedor", "Artículo Proveedor"},
+    {"CuentaProveedor", "Codigo Proveedor"},
+};
+
+}  // namespace
+
+std::string ErrorCodigo(const std::string& dataField, const std::string& texto) {
+  const CajaImporte* caja = nullptr;
+  for (const CajaImporte& c : kCodigos)
+    if (vb::EqualsText(vb::Trim(dataField), c.campo)) caja = &c;
+  if (!caja) return {};
+  // A letter the code page lacks would be stored and sent as "?", and the widths the codes
+  // are aligned to would count it otherwise than the box does.
+  for (char32_t c : Q(texto).toUcs4()) {
+    const std::string letra = QString::fromUcs4(&c, 1).toStdString();
+    if (sys::FromCp1252(sys::ToCp1252(letra)) == letra) continue;
+    char codigo[16];
+    std::snprintf(codigo, sizeof codigo, "U+%04X", static_cast<unsigned>(c));
+    return std::string("El valor ingresado en ") + caja->nombre + " contiene el caracter \"" + letra + "\" (" +
+           codigo + "), que no puede guardarse en un codigo";
+  }
+  return {};
+}
+
 std::string ErrorAlicuota(vb::Currency tasa, const EsAlicuotaFn& esAlicuotaIva) {
   if (tasa.scaled == 0) return std::string();
   if (tasa.scaled < 0 || tasa > vb::Currency::fromScaled(1000000))
@@ -251,13 +282,13 @@ bool GuardadoArticulos::VerificarCampos(int& posicion) {
   for (posicion = 0; posicion < static_cast<int>(campos.size()); ++posicion) {
     CampoArticulo& c = campos[static_cast<size_t>(posicion)];
     if (!c.presente) continue;
-    std::string mensaje;
-    if (EsCajaDeImporte(c.dataField)) {
+    std::string mensaje = ErrorCodigo(c.dataField, c.texto);
+    if (mensaje.empty() && EsCajaDeImporte(c.dataField)) {
       const std::optional<vb::Currency> v = LeerImporte(c.dataField, c.texto, mensaje);
       if (v) mensaje = ErrorImporteGuardable(c.dataField, c.texto, *v, ado::ExactDigits(ConexionDB().gCnn.provider()));
       if (v && vb::EqualsText(vb::Trim(c.dataField), "TasaIVA") && !vb::Trim(c.texto).empty())
         mensaje = ErrorAlicuota(*v, servicios_.esAlicuotaIva);
-    } else if (vb::EqualsText(vb::Trim(c.dataField), "CuentaProveedor")) {
+    } else if (mensaje.empty() && vb::EqualsText(vb::Trim(c.dataField), "CuentaProveedor")) {
       std::string codigo;
       mensaje = ErrorCuenta(c.texto, servicios_.buscarCuenta, codigo);
       if (mensaje.empty() && codigo != c.texto) datos_.Poner(c.dataField, codigo);

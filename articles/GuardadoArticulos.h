@@ -85,6 +85,10 @@ std::optional<vb::Currency> LeerImporte(const std::string& dataField, const std:
 // naming the box and the limit, "" when it is kept. The margin is never written.
 std::string ErrorImporteGuardable(const std::string& dataField, const std::string& texto, vb::Currency importe,
                                   int cifras);
+// A code box (bar code, unit, category, brand, family, supplier article code and account):
+// the refusal naming the box and the first letter the family's Windows-1252 files cannot hold,
+// "" when there is none or the box holds no code.
+std::string ErrorCodigo(const std::string& dataField, const std::string& texto);
 // The VAT rate's rule: "" when accepted (0 always is).
 std::string ErrorAlicuota(vb::Currency tasa, const EsAlicuotaFn& esAlicuotaIva);
 // The supplier account's rule on the typed text: "" when blank or when it names a supplier or

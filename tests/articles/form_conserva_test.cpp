@@ -382,6 +382,47 @@ TEST_P(Conserva, UnImporteRechazadoNoSeUsaNiSeDesborda) {
   }
 }
 
+// Codes travel in the family's Windows-1252 files: a letter they cannot hold is refused in a
+// code box, at its validation and at F2, naming the box; a code within them reopens as typed.
+TEST_P(Conserva, UnCodigoSoloLlevaLetrasDeLosArchivos) {
+  const std::string cara = "\xF0\x9F\x98\x80";  // beyond the basic plane
+  struct Caso {
+    const char* campo;
+    std::string texto;
+    const char* nombre;
+  };
+  const std::vector<Caso> casos = {
+      {"IdUnidad", cara + cara, "Unidad Medida"},
+      {"IdRubro", cara, "Rubro"},
+      {"CodigoArtProveedor", "AB" + cara, "Artículo Proveedor"},
+      {"Codigo", "779" + cara, "Codigo de Barras"},
+      {"CodigoArtProveedor", "AB\xE2\x82\xAC\xC5\x93", ""},  // the euro sign and oe are in the code page
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.campo);
+    form_.reset();
+    Abrir(kBarra101);
+    Pegar(Caja(c.campo), c.texto);
+    dialogos_->shown.clear();
+    if (!*c.nombre) {
+      Clic(Caja("Descripcion"));
+      F2();
+      EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+      EXPECT_EQ(Uno("SELECT CODIGOARTPROVEEDOR FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("101") + "'"),
+                std::string(21, ' ') + c.texto);
+      Abrir(kBarra101);
+      EXPECT_EQ(vb::Trim(Caja(c.campo)->Text()), c.texto);
+      continue;
+    }
+    const std::string mensaje = std::string("El valor ingresado en ") + c.nombre + " contiene el caracter \"" + cara +
+                                "\" (U+1F600), que no puede guardarse en un codigo";
+    QTest::keyClick(Caja(c.campo), Qt::Key_Return);
+    EXPECT_EQ(Mensajes(), std::vector<std::string>{mensaje});
+    EXPECT_EQ(QApplication::focusWidget(), Caja(c.campo));
+    EsperarNadaCambiado(mensaje, Caja(c.campo));
+  }
+}
+
 // Random operator sessions on existing and new articles: clicks into boxes, typing at the
 // cursor, selections typed over, pastes, Tab, Enter and F5 lookups, ended by F2. After every F2
 // either (a) one message was shown, the form is open with every box as the operator left it
