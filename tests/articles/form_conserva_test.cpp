@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -424,11 +425,15 @@ TEST_P(Conserva, UnCodigoSoloLlevaLetrasDeLosArchivos) {
 }
 
 // Random operator sessions on existing and new articles: clicks into boxes, typing at the
-// cursor, selections typed over, pastes, Tab, Enter and F5 lookups, ended by F2. After every F2
-// either (a) one message was shown, the form is open with every box as the operator left it
-// and no table changed, or (b) the article shown, and only it, holds what the boxes showed and
-// reopening it shows the same; (c) with the description blank F2 says so and changes nothing.
-// VELOMAR_SEMILLA replays a failure.
+// cursor, selections typed over, pastes, Tab, Enter, F5 lookups by key and by button, F7 by key
+// and by button with and without a master article service, the picture buttons (paste and
+// remove), ended by F2, a click on "[F2] Grabar" from the box the operator is in, Esc or closing
+// the window. After every save either (a) one message was shown, the form is open with every box
+// as the operator left it, no table changed and the opener is told nothing was saved, or (b) the
+// article shown (or one new article), and only it, holds what the boxes showed, the opener is
+// told it was saved, and reopening it shows the same, picture included; (c) with the
+// description blank the save says so and changes nothing. Esc and closing write nothing and
+// tell the opener so. VELOMAR_SEMILLA replays a failure.
 TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
   const unsigned semilla = soporte::Semilla();
   SCOPED_TRACE(soporte::TextoSemilla(semilla));
@@ -436,6 +441,14 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
   auto al = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto& fg = gFunciones();
   descMaestra = "Maestro";
+  // Article 101 was saved with its picture.
+  const std::string carpeta = carpeta_ + "/imagenes";
+  std::filesystem::create_directories(carpeta);
+  QImage foto(24, 16, QImage::Format_RGB32);
+  foto.fill(Qt::darkCyan);
+  ASSERT_TRUE(foto.save(QString::fromStdString(carpeta + "/101.jpg"), "JPG"));
+  formart::Ejecutar(base_, "UPDATE V_MA_ARTICULOS SET RUTAIMAGEN = '" + carpeta + "/101.jpg' WHERE IDARTICULO = '" +
+                               Id("101") + "'");
 
   // The boxes an operator types into (the family and the picture path aside: not this form's
   // promise), with what a lookup of theirs may answer.
@@ -471,15 +484,33 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
     return m;
   };
   auto importe = [&](const std::string& t) { return fg.LeerMoneda(t).value_or(vb::Currency::fromScaled(-1)); };
+  // The lookup of the box the operator is in answers one of its values.
+  auto respuestaConsulta = [&] {
+    const std::string actual = Form().txtFields(Form().CampoActual)->DataField();
+    std::vector<std::string> opciones;
+    for (const auto& [nombre, valores] : cajas)
+      if (vb::EqualsText(nombre, actual)) opciones = valores;
+    valorConsulta = opciones.empty() ? "" : opciones[static_cast<size_t>(al(static_cast<int>(opciones.size())))];
+  };
 
   for (int sesion = 0; sesion < 16; ++sesion) {
     form_.reset();
+    // With a master article service, F7 brings its description and moves on to the price; without
+    // one the form's own handler says so.
+    const bool conMaestro = al(2) == 0;
+    if (conMaestro) {
+      Form().servicios.cmdMaestro = [this](articles::FrmArtAlta& f) {
+        f.PonerTexto("Descripcion", descMaestra);
+        f.Campo("Precio")->setFocus();
+      };
+    }
     const int inicio = al(3);
     Abrir(inicio == 0 ? kBarra101 : inicio == 1 ? kBarra102 : "779000" + std::to_string(1000000 + al(8999999)));
     for (int ronda = 0; ronda < 4; ++ronda) {
-      std::string registro = "sesion " + std::to_string(sesion) + " ronda " + std::to_string(ronda) + ":";
+      std::string registro = "sesion " + std::to_string(sesion) + (conMaestro ? " con maestro" : "") + " ronda " +
+                             std::to_string(ronda) + ":";
       for (int n = 2 + al(9); n > 0; --n) {
-        const int accion = al(10);
+        const int accion = al(12);
         if (accion <= 2 || !enCaja()) {
           const int i = al(static_cast<int>(cajas.size()));
           QWidget* w = caja(i);
@@ -498,7 +529,8 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
             break;
           }
           case 5: {
-            const std::string t = texto();
+            // A letter beyond the basic plane comes by a paste: it has no key.
+            const std::string t = al(6) == 0 ? "\xF0\x9F\x98\x80" : texto();
             QGuiApplication::clipboard()->setText(QString::fromStdString(t));
             if (al(2)) QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
@@ -526,22 +558,45 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
             registro += " sobre todo '" + t + "'";
             break;
           }
+          case 9: {
+            respuestaConsulta();
+            const bool boton = al(2) == 0;
+            if (boton) Clic(Form().CmdConsultar);
+            else QTest::keyClick(w, Qt::Key_F5);
+            registro += std::string(boton ? " [F5] '" : " F5 '") + valorConsulta + "'";
+            break;
+          }
+          case 10: {
+            const bool boton = al(2) == 0;
+            if (boton) Clic(Form().CmdMaestro);
+            else QTest::keyClick(w, Qt::Key_F7);
+            registro += boton ? " [F7]" : " F7";
+            break;
+          }
           default: {
-            const std::string actual = Form().txtFields(Form().CampoActual)->DataField();
-            std::vector<std::string> opciones;
-            for (const auto& [nombre, valores] : cajas)
-              if (vb::EqualsText(nombre, actual)) opciones = valores;
-            valorConsulta = opciones.empty() ? "" : opciones[static_cast<size_t>(al(static_cast<int>(opciones.size())))];
-            QTest::keyClick(w, Qt::Key_F5);
-            registro += " F5 '" + valorConsulta + "'";
+            // The picture buttons: a pasted picture, or the picture removed.
+            if (al(2)) {
+              QImage img(8 + al(40), 8 + al(40), QImage::Format_RGB32);
+              img.fill(QColor::fromRgb(static_cast<QRgb>(rng())));
+              QGuiApplication::clipboard()->setImage(img);
+              Clic(Form().CmdPegar);
+              registro += " [PEGAR]";
+            } else {
+              Clic(Form().CmdQuitar1);
+              registro += " [Quitar]";
+            }
             break;
           }
         }
       }
       if (!enCaja()) Clic(caja(al(static_cast<int>(cajas.size()))));
+      const int fin = al(8);  // 0 Esc, 1 closing the window, 2-4 F2, 5-7 a click on the save button
+      registro += fin == 0 ? " Esc" : fin == 1 ? " cerrar" : fin <= 4 ? " F2" : " [F2] desde " +
+                                                                                   Form().txtFields(Form().CampoActual)->DataField();
       SCOPED_TRACE(registro);
 
       const std::vector<std::string> antes = Cajas(), tablas = Tablas();
+      const bool conImagen = Form().TieneImagen();
       const auto filasAntes = articulos();
       const std::vector<std::string> antesDe[2] = {Consultar(kTablas[4]), Consultar(kTablas[5])};
       const std::string barra = vb::Trim(Caja("Codigo")->Text()), idMostrado = vb::Trim(Caja("IdArticulo")->Text());
@@ -550,18 +605,34 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
         for (const auto& [id, fila] : filasAntes)
           if (vb::EqualsText(vb::Trim(fila.substr(26, fila.find('|', 26) - 26)), barra)) duenoBarra = vb::Trim(id);
       dialogos_->shown.clear();
-      F2();
+      Form().pAceptar = 1;  // neither answer: what the ending sets is what the opener reads
+      if (fin <= 1) {
+        if (fin == 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else Form().close();
+        EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+        EXPECT_FALSE(Form().isVisible());
+        EXPECT_EQ(Form().pAceptar, 0);
+        EXPECT_EQ(Tablas(), tablas);
+        if (::testing::Test::HasFailure()) return;
+        Mostrar();
+        continue;
+      }
+      if (fin <= 4) F2();
+      else Clic(Form().CmdAlta);
 
       if (vb::Trim(antes[1]).empty()) {  // (c)
         EXPECT_EQ(Mensajes(), std::vector<std::string>{"Debe ingresar la Descripción del articulo antes de grabar"});
         EXPECT_TRUE(Form().isVisible());
+        EXPECT_EQ(Form().pAceptar, 1);
         EXPECT_EQ(Cajas(), antes);
         EXPECT_EQ(Tablas(), tablas);
+        if (::testing::Test::HasFailure()) return;
         continue;
       }
       if (!Mensajes().empty()) {  // (a)
         EXPECT_EQ(Mensajes().size(), 1u) << Mensajes()[0] << " / " << Mensajes().back();
         EXPECT_TRUE(Form().isVisible());
+        EXPECT_EQ(Form().pAceptar, 1);
         EXPECT_EQ(Cajas(), antes);
         EXPECT_EQ(Tablas(), tablas);
         if (::testing::Test::HasFailure()) return;
@@ -569,6 +640,7 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
       }
       //       (b): the article shown, or a new one when its bar code names no article.
       EXPECT_FALSE(Form().isVisible());
+      EXPECT_EQ(Form().pAceptar, -1);
       const auto filas = articulos();
       std::string escrito;
       if (!duenoBarra.empty()) {
@@ -624,6 +696,9 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
       const std::string cuenta = vb::Trim(de(antes, "CuentaProveedor"));
       EXPECT_EQ(vb::Trim(de(despues, "CuentaProveedor")), vb::EqualsText(cuenta, "PROV1") ? "P001" : cuenta);
       EXPECT_EQ(vb::Trim(de(despues, "CodigoArtProveedor")), vb::Trim(de(antes, "CodigoArtProveedor")));
+      // The picture shown at the save is the article's picture when it is reopened.
+      EXPECT_EQ(Form().TieneImagen(), conImagen);
+      EXPECT_EQ(vb::Trim(de(despues, "RutaImagen")), conImagen ? carpeta + "/" + escrito + ".jpg" : "");
       if (::testing::Test::HasFailure()) return;
     }
   }
