@@ -136,15 +136,15 @@ std::string GuardadoArticulos::SentenciaPrecioAlta(const std::string& id25, cons
 namespace {
 
 // The boxes whose text becomes a written amount, with the name the operator knows them by.
-struct CajaImporte {
+struct CajaNombrada {
   const char* campo;
   const char* nombre;
 };
-constexpr CajaImporte kImportes[] = {
+constexpr CajaNombrada kImportes[] = {
     {"Precio", "Precio de venta"}, {"Costo", "Costo"}, {"TasaIVA", "Alicuota de IVA"}, {"Utl_P1", "Utilidad"}};
 
-const CajaImporte* CajaDe(const std::string& dataField) {
-  for (const CajaImporte& c : kImportes)
+const CajaNombrada* CajaDe(const std::string& dataField) {
+  for (const CajaNombrada& c : kImportes)
     if (vb::EqualsText(vb::Trim(dataField), c.campo)) return &c;
   return nullptr;
 }
@@ -155,7 +155,7 @@ bool EsCajaDeImporte(const std::string& dataField) { return CajaDe(dataField) !=
 
 std::optional<vb::Currency> LeerImporte(const std::string& dataField, const std::string& texto,
                                         std::string& mensaje) {
-  const CajaImporte* c = CajaDe(dataField);
+  const CajaNombrada* c = CajaDe(dataField);
   const std::string nombre = c ? c->nombre : dataField;
   std::optional<vb::Currency> v;
   try {
@@ -185,7 +185,7 @@ std::string ErrorImporteGuardable(const std::string& dataField, const std::strin
   int significativas = 0;
   for (; m != 0; m /= 10) ++significativas;
   if (significativas <= cifras) return {};
-  const CajaImporte* c = CajaDe(dataField);
+  const CajaNombrada* c = CajaDe(dataField);
   return "El importe ingresado en " + std::string(c ? c->nombre : dataField.c_str()) + " (\"" + texto +
          "\") tiene más de " + std::to_string(cifras) +
          " cifras significativas: la base de datos no lo guarda exacto. Ingrese a lo sumo " +
@@ -195,7 +195,7 @@ std::string ErrorImporteGuardable(const std::string& dataField, const std::strin
 namespace {
 
 // The code boxes, with the names the operator knows them by.
-constexpr CajaImporte kCodigos[] = {
+constexpr CajaNombrada kCodigos[] = {
     {"Codigo", "Codigo de Barras"}, {"IdUnidad", "Unidad Medida"},  {"IdRubro", "Rubro"},
     {"IdTipo", "Marca"},            {"IdFamilia", "Familia"},       {"CodigoArtProveedor", "Artículo Proveedor"},
     {"CuentaProveedor", "Codigo Proveedor"},
@@ -204,8 +204,8 @@ constexpr CajaImporte kCodigos[] = {
 }  // namespace
 
 std::string ErrorCodigo(const std::string& dataField, const std::string& texto) {
-  const CajaImporte* caja = nullptr;
-  for (const CajaImporte& c : kCodigos)
+  const CajaNombrada* caja = nullptr;
+  for (const CajaNombrada& c : kCodigos)
     if (vb::EqualsText(vb::Trim(dataField), c.campo)) caja = &c;
   if (!caja) return {};
   // A letter the code page lacks would be stored and sent as "?", and the widths the codes

@@ -45,7 +45,7 @@ SalidaPrecio CalcularPrecio(EntradaPrecio e) {
 
   vb::Currency costo, precio, tasa, utilidad;
   Paso([&] { costo = Moneda(e.costo); });
-  Paso([&] { precio = Moneda(e.precio); });
+  if (conPrecio) Paso([&] { precio = Moneda(e.precio); });  // otherwise derived, never read
   Paso([&] { tasa = Moneda(e.tasaIva); });
   Paso([&] {
     if (tasa.scaled == 0 && e.piva) tasa = gFunciones().ValorMoneda(e.piva());  // a setting, as the form reads it
