@@ -36,9 +36,11 @@ std::vector<Segment> Pieces(std::string_view s, bool kinds, bool* unterminated) 
       out.back().end = end;
       return;
     }
-    out.push_back({begin, end, kind == Segment::Kind::Literal && closed, kind, national});
+    out.push_back({begin, end, kind == Segment::Kind::Literal && closed, kind, national, closed});
   };
-  for (const auto& t : ado::sql::Tokenize(s)) {
+  size_t code = 0;  // where the code since the last segment begins
+  ado::sql::ScanOpaque(s, [&](const ado::sql::Token& t) {
+    add(code, t.begin, Segment::Kind::Code);
     switch (t.kind) {
       case TokenKind::Literal: {
         const size_t quote = t.national ? t.begin + 1 : t.begin;
@@ -48,12 +50,12 @@ std::vector<Segment> Pieces(std::string_view s, bool kinds, bool* unterminated) 
         break;
       }
       case TokenKind::LineComment:
-      case TokenKind::BlockComment: add(t.begin, t.end, Segment::Kind::Comment); break;
-      case TokenKind::BracketName:
-      case TokenKind::QuotedName: add(t.begin, t.end, Segment::Kind::Name); break;
-      default: add(t.begin, t.end, Segment::Kind::Code); break;
+      case TokenKind::BlockComment: add(t.begin, t.end, Segment::Kind::Comment, false, t.closed); break;
+      default: add(t.begin, t.end, Segment::Kind::Name, false, t.closed); break;
     }
-  }
+    code = t.end;
+  });
+  add(code, s.size(), Segment::Kind::Code);
   return out;
 }
 }  // namespace

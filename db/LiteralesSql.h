@@ -32,6 +32,7 @@ struct Segment {
   bool literal = false;  // a closed apostrophe literal, quotes included ('' inside = one apostrophe)
   Kind kind = Kind::Code;  // Literal also for one the text ends inside
   bool national = false;  // a literal written N'...': the N ends the code before it
+  bool closed = true;     // false for a literal, comment or name the text ends inside
 };
 
 // Code and literal segments, in order, as the SQL tokenizer reads the text (an apostrophe inside

@@ -63,6 +63,61 @@ bool AllDigits(std::string_view s) {
 // per character and ended the program on long texts. Character classes are ASCII's.
 constexpr size_t kNone = std::string_view::npos;
 
+// The translation reads the same text again rule after rule, and most rules change nothing:
+// the last readings are kept, so a text is cut into segments once while it stays the same.
+struct Reading {
+  std::string text;
+  std::vector<Segment> plain;
+  std::string mask;
+};
+
+const Reading& Read(std::string_view s) {
+  thread_local Reading cache[2];
+  thread_local int next = 0;
+  for (const Reading& r : cache)
+    if (r.text.size() == s.size() && r.text == s) return r;
+  Reading& r = cache[next];
+  next = 1 - next;
+  r.text.assign(s);
+  r.plain = PlainSegments(s);
+  r.mask.assign(s);
+  for (const auto& seg : r.plain)
+    if (seg.kind != Segment::Kind::Code) std::fill(r.mask.begin() + seg.begin, r.mask.begin() + seg.end, '\x01');
+  return r;
+}
+
+// Literals, comments and names masked: the code a rule may read.
+std::string Mask(std::string_view s) { return Read(s).mask; }
+
+// Code and (whole or open) literal segments: comments and names count as code.
+std::vector<Segment> LiteralSegments(std::string_view s) {
+  std::vector<Segment> out;
+  for (const auto& seg : Read(s).plain) {
+    if (seg.kind != Segment::Kind::Literal && !out.empty() && out.back().kind == Segment::Kind::Code) {
+      out.back().end = seg.end;
+      continue;
+    }
+    Segment c = seg;
+    if (c.kind != Segment::Kind::Literal) c.kind = Segment::Kind::Code;
+    out.push_back(c);
+  }
+  return out;
+}
+
+// f on code alone; literals, comments and names copied.
+template <class F>
+std::string MapPlain(const std::string& s, F f) {
+  const std::vector<Segment> segs = Read(s).plain;
+  std::string out;
+  out.reserve(s.size());
+  for (const auto& seg : segs) {
+    const std::string_view part = std::string_view(s).substr(seg.begin, seg.end - seg.begin);
+    if (seg.kind == Segment::Kind::Code) out += f(part);
+    else out += part;
+  }
+  return out;
+}
+
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool Digit(char c) { return c >= '0' && c <= '9'; }
 bool AsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -132,7 +187,7 @@ std::string JoinApart(std::string a, std::string_view b) {
 
 // TOP n of the statement at depth 0 of `s`. Returns s unchanged when it cannot translate.
 std::string TopAtDepth0(const std::string& s) {
-  std::string mask = PlainCodeMask(s);
+  std::string mask = Mask(s);
   auto depth = Depths(mask);
   size_t t = FindWordDepth0(mask, depth, "TOP");
   if (t == std::string::npos) return s;
@@ -238,7 +293,7 @@ bool MatchTopOne(std::string_view m, TopOneForm& f) {
 // (the ROWNUM form would nest it inside an inline view, two levels below the outer row).
 // Empty or all NULL, both give NULL. Only where the subquery stands for one value.
 std::string TopOneAsMax(const std::string& before, const std::string& inner) {
-  std::string mask = PlainCodeMask(inner);
+  std::string mask = Mask(inner);
   TopOneForm m;
   if (!MatchTopOne(mask, m)) return "";
   auto last = [](const std::string& c) { size_t d = c.rfind('.'); return d == std::string::npos ? c : c.substr(d + 1); };
@@ -251,7 +306,7 @@ std::string TopOneAsMax(const std::string& before, const std::string& inner) {
   for (const char* w : {"GROUP BY", "UNION", "INTERSECT", "EXCEPT", "MINUS"})
     if (FindWordDepth0(body, bdepth, w) != std::string::npos) return "";
   // A derived table would lose its column name; EXISTS would always hold.
-  std::string b = vb::ascii::Upper(vb::ascii::TrimAllSpace(PlainCodeMask(before)));
+  std::string b = vb::ascii::Upper(vb::ascii::TrimAllSpace(Mask(before)));
   for (const char* w : {"FROM", "JOIN", "EXISTS", "APPLY"}) {
     std::string_view k(w);
     if (b.size() >= k.size() && b.compare(b.size() - k.size(), k.size(), k) == 0 &&
@@ -264,7 +319,7 @@ std::string TopOneAsMax(const std::string& before, const std::string& inner) {
 // UPDATE t SET ... FROM t WHERE ...: a FROM that names the updated table alone adds nothing,
 // and Oracle refuses it. Any other FROM (a join, an alias) is left as it is.
 std::string RuleUpdateFrom(const std::string& s) {
-  std::string mask = PlainCodeMask(s);
+  std::string mask = Mask(s);
   // UPDATE name SET, and one blank after SET.
   size_t h = SkipBlanks(mask, 0);
   if (!WordAt(mask, h, "UPDATE") || SkipBlanks(mask, h + 6) == h + 6) return s;
@@ -294,7 +349,7 @@ std::string RuleUpdateFrom(const std::string& s) {
 std::string RuleTop(std::string s) {
   size_t from = 0;
   for (int guard = 0; guard < 64; ++guard) {
-    std::string mask = PlainCodeMask(s);
+    std::string mask = Mask(s);
     size_t t = std::string::npos, p = from;
     while ((p = vb::ascii::Find(mask, "TOP", p)) != std::string::npos) {
       bool before = p == 0 || !IsWordChar(mask[p - 1]);
@@ -366,7 +421,7 @@ size_t HintsEnd(std::string_view c, size_t i) {
 // MapPlainCode for rules that delete code: code deleted whole between two literals leaves a blank,
 // so that 'a'dbo.'b' never becomes 'a''b', one literal holding an apostrophe.
 std::string MapCodeKeepingLiteralsApart(const std::string& s, std::string (*f)(std::string_view)) {
-  const auto segs = PlainSegments(s);
+  const std::vector<Segment> segs = Read(s).plain;
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < segs.size(); ++i) {
@@ -454,7 +509,7 @@ std::string LenAsLength(std::string_view code) {
 std::string LenAndBrackets(const std::string& s) {
   std::string out;
   out.reserve(s.size() + 8);
-  for (const auto& seg : PlainSegments(s)) {
+  for (const auto& seg : std::vector<Segment>(Read(s).plain)) {
     const std::string_view part = std::string_view(s).substr(seg.begin, seg.end - seg.begin);
     if (seg.kind == Segment::Kind::Code) {
       out += LenAsLength(part);
@@ -563,7 +618,7 @@ std::string DateLiteral(std::string_view inner) {
 
 std::string RuleDates(const std::string& s) {
   std::string out;
-  for (const auto& seg : Segments(s)) {
+  for (const auto& seg : LiteralSegments(s)) {
     std::string_view part = std::string_view(s).substr(seg.begin, seg.end - seg.begin);
     if (!seg.literal || part.size() < 2 || part.size() > kLongestDate + 2) {
       out += part;
@@ -588,7 +643,7 @@ std::string RuleDates(const std::string& s) {
 std::string RuleCharindex(std::string s) {
   size_t from = 0;  // what lies before a replaced call stays as it was
   for (int guard = 0; guard < 256; ++guard) {
-    std::string mask = PlainCodeMask(s);
+    std::string mask = Mask(s);
     size_t p = from, f = std::string::npos;
     while ((p = vb::ascii::Find(mask, "CHARINDEX", p)) != std::string::npos) {
       if ((p == 0 || !IsWordChar(mask[p - 1])) && (p + 9 >= mask.size() || !IsWordChar(mask[p + 9]))) {
@@ -672,11 +727,11 @@ size_t ComparedName(std::string_view s, bool& equals, size_t& name) {
 // NULL: Oracle stores an empty text as NULL, so "= ''" would never hold and "<> ''" never either.
 // "<=", ">=" and the like are left alone.
 std::string RuleEmptyText(const std::string& s) {
-  std::string mask = PlainCodeMask(s);
+  std::string mask = Mask(s);
   size_t w = vb::ascii::Find(mask, "WHERE ");
   if (w == std::string::npos) return s;
   std::string out;
-  const auto segs = Segments(s);
+  const auto segs = LiteralSegments(s);
   size_t skip = 0;  // characters of the next code segment already consumed
   for (size_t i = 0; i < segs.size(); ++i) {
     const auto& seg = segs[i];
@@ -723,7 +778,7 @@ std::string RuleEmptyText(const std::string& s) {
 
 // CONVERT(NVARCHAR, X, 103), once turned into TO_CHAR( X, 103), gets Oracle's format.
 std::string RuleStyle103(std::string s) {
-  std::string mask = PlainCodeMask(s);
+  std::string mask = Mask(s);
   std::vector<size_t> hits;
   size_t paren = std::string::npos;  // the last "(" before p
   for (size_t p = 0; p < mask.size(); ++p) {
@@ -789,7 +844,7 @@ std::string NormaliseScript(const std::string& script) {
 }
 
 bool IsConditional(std::string_view stmt) {
-  std::string mask = PlainCodeMask(stmt);
+  std::string mask = Mask(stmt);
   return vb::ascii::Contains(mask, "SET NOCOUNT") || vb::ascii::Contains(mask, "IF NOT EXIST");
 }
 
@@ -801,8 +856,8 @@ std::string TranslateToOracle(const std::string& valor) {
   // comment or name otherwise reaches Oracle as it is, which refuses it: a rule would only
   // add text inside it.
   {
-    const auto tokens = ado::sql::Tokenize(valor);
-    if (!tokens.empty() && !tokens.back().closed) {
+    const auto& plain = Read(valor).plain;
+    if (!plain.empty() && !plain.back().closed) {
       if (std::count(valor.begin(), valor.end(), '\'') % 2 != 0) throw vb::VbError::of(5);
       return valor;
     }
@@ -814,18 +869,18 @@ std::string TranslateToOracle(const std::string& valor) {
   s = LenAndBrackets(s);
   s = RuleDates(s);
   s = RuleCharindex(s);
-  s = MapPlainCode(s, [](std::string_view code) {
+  s = MapPlain(s, [](std::string_view code) {
     std::string c = vb::ascii::Replace(code, "CONVERT(NVARCHAR,", "TO_CHAR(");
     return vb::ascii::Replace(c, "CONVERT(INT,", "TO_NUMBER(");
   });
   s = RuleEmptyText(s);
   s = RuleStyle103(s);
-  s = MapPlainCode(s, [](std::string_view code) {
+  s = MapPlain(s, [](std::string_view code) {
     std::string c = vb::ascii::Replace(code, "SUBSTRING(", "SUBSTR(");
     return vb::ascii::Replace(c, "ISNULL(", "NVL(");
   });
   // A SELECT without a table reads Oracle's DUAL.
-  std::string mask = PlainCodeMask(s);
+  std::string mask = Mask(s);
   auto depth = Depths(mask);
   if (vb::ascii::Equals(vb::Trim(s).substr(0, 7), "SELECT ") && FindWordDepth0(mask, depth, "FROM") == std::string::npos)
     s += " FROM DUAL";
@@ -841,7 +896,7 @@ int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
   static const char* const keywords[] = {"INSERT ", "DELETE ", "UPDATE ", "CREATE ", "DROP ", "ALTER ",
                                          "SET TRANSACTION", "COMMIT", "ROLLBACK", "IF NOT EXIST",
                                          "IF EXIST", "GRANT "};
-  std::string mask = PlainCodeMask(s);
+  std::string mask = Mask(s);
   std::vector<size_t> starts;
   for (const char* kw : keywords) {
     std::string_view k(kw);
@@ -876,7 +931,7 @@ int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
       bool notForm = u.rfind("IF NOT EXIST", 0) == 0;
       if (notForm || u.rfind("IF EXIST", 0) == 0) {
         // The guard decides whether the next statement runs.
-        std::string m = PlainCodeMask(stmt);
+        std::string m = Mask(stmt);
         size_t open = m.find('(');
         size_t close = std::string::npos;
         int d = 0;
