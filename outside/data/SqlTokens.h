@@ -221,7 +221,7 @@ void ScanOpaque(std::string_view s, Emit&& emit) {
     } else if ((c == 'N' || c == 'n') && i + 1 < s.size() && s[i + 1] == '\'') {
       // Read the run of word characters it ends as Tokenize would: from its start.
       size_t r = i;
-      while (r > 0 && scan::WordByte(s[r - 1])) --r;
+      while (r > 0 && (scan::WordByte(s[r - 1]) || s[r - 1] == '.')) --r;  // a number holds points
       bool national = r == i;
       if (!national) {
         ScanTokens(s.substr(r, i + 2 - r), [&](const Token& x) {
