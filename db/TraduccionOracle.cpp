@@ -827,8 +827,23 @@ std::string ReplaceWordCI(std::string_view s, std::string_view find, std::string
   return out;
 }
 
+// Line comments out first: the script's lines are joined into one, where a line comment would
+// run on over the statements after it.
+std::string WithoutLineComments(const std::string& script) {
+  std::string out;
+  size_t from = 0;
+  for (const auto& seg : Read(script).plain) {
+    if (seg.kind != Segment::Kind::Comment || script.compare(seg.begin, 2, "--") != 0) continue;
+    out.append(script, from, seg.begin - from);
+    from = seg.end;
+  }
+  if (from == 0) return script;
+  out.append(script, from);
+  return out;
+}
+
 std::string NormaliseScript(const std::string& script) {
-  return MapCodeKeepingLiteralsApart(script, [](std::string_view code) {
+  return MapCodeKeepingLiteralsApart(WithoutLineComments(script), [](std::string_view code) {
     std::string c = vb::ascii::Replace(code, "SET NOCOUNT ON", "");
     c = vb::ascii::Replace(c, "SET NOCOUNT OFF", "");
     for (auto& ch : c)

@@ -418,6 +418,15 @@ TEST(OracleScript, KeywordInsideLiteralDoesNotSplit) {
             (std::vector<std::string>{"Execute(UPDATE T SET A='DROP ME' WHERE K=1)"}));
 }
 
+// A comment is no statement and hides none: a line comment ends at its line, so the lines
+// joined for Oracle never put the rest of a statement inside it.
+TEST(OracleScript, CommentsNeitherSplitNorSwallow) {
+  Recorder r;
+  EXPECT_EQ(RunScript("UPDATE A SET X=1 -- all of them? no:\r\nWHERE ID=2\r\n/* DELETE later */UPDATE B SET Y='--'", r),
+            (std::vector<std::string>{"Execute(UPDATE A SET X=1   WHERE ID=2  /* DELETE later */)",
+                                      "Execute(UPDATE B SET Y='--')"}));
+}
+
 TEST(OracleScript, KeywordInsideNameDoesNotSplit) {
   Recorder r;
   EXPECT_EQ(RunScript("UPDATE T SET FECHA_UPDATE = 1 WHERE CREATED_AT = 2", r),
