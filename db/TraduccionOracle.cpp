@@ -185,6 +185,16 @@ std::string JoinApart(std::string a, std::string_view b) {
   return a;
 }
 
+// Text that ends in a line comment gets its line end: what a rule adds after it stays code.
+std::string EndLine(std::string s) {
+  const auto& segs = Read(s).plain;
+  if (segs.empty()) return s;
+  const Segment& last = segs.back();
+  const bool comment = last.kind == Segment::Kind::Comment && s.compare(last.begin, 2, "--") == 0;
+  if (comment) s += "\r\n";
+  return s;
+}
+
 // TOP n of the statement at depth 0 of `s`. Returns s unchanged when it cannot translate.
 std::string TopAtDepth0(const std::string& s) {
   std::string mask = Mask(s);
@@ -218,10 +228,10 @@ std::string TopAtDepth0(const std::string& s) {
     size_t sel = std::string::npos, p = 0;
     while ((p = FindWordDepth0(amask, adepth, "SELECT", p)) != std::string::npos) sel = p++;
     if (sel == std::string::npos) return s;
-    return s.substr(0, sel) + "SELECT * FROM (" + JoinApart(s.substr(sel, t - sel), R) + ") WHERE ROWNUM <= " + N;
+    return s.substr(0, sel) + "SELECT * FROM (" + EndLine(JoinApart(s.substr(sel, t - sel), R)) + ") WHERE ROWNUM <= " + N;
   }
   std::string C = where == std::string::npos ? " WHERE ROWNUM <= " + N : " AND ROWNUM <= " + N;
-  return A + " " + R + " " + C + " " + "" + " " + "";
+  return A + " " + EndLine(R) + " " + C + " " + "" + " " + "";
 }
 
 // A scalar subquery SELECT TOP 1 c FROM ... ORDER BY c DESC is the largest c: written as MAX(c)
@@ -313,7 +323,8 @@ std::string TopOneAsMax(const std::string& before, const std::string& inner) {
         (b.size() == k.size() || !IsWordChar(b[b.size() - k.size() - 1])))
       return "";
   }
-  return "SELECT MAX(" + inner.substr(m.column, m.columnEnd - m.column) + ") FROM " + inner.substr(m.body, m.bodyEnd - m.body);
+  return "SELECT MAX(" + inner.substr(m.column, m.columnEnd - m.column) + ") FROM " +
+         EndLine(inner.substr(m.body, m.bodyEnd - m.body));
 }
 
 // UPDATE t SET ... FROM t WHERE ...: a FROM that names the updated table alone adds nothing,
@@ -898,7 +909,7 @@ std::string TranslateToOracle(const std::string& valor) {
   std::string mask = Mask(s);
   auto depth = Depths(mask);
   if (vb::ascii::Equals(vb::Trim(s).substr(0, 7), "SELECT ") && FindWordDepth0(mask, depth, "FROM") == std::string::npos)
-    s += " FROM DUAL";
+    s = EndLine(s) + " FROM DUAL";
   return s;
 }
 
