@@ -47,18 +47,6 @@ namespace {
 using ado::sql::TokenKind;
 constexpr size_t kNinguno = std::string::npos;
 
-// `primera` `segunda` (ORDER BY, GROUP BY: blanks or comments between) at the statement's top
-// level, from token `desde`: the index of its first word, or kNinguno.
-size_t ClausulaArriba(const std::string& sql, const std::vector<ado::sql::Token>& v, std::string_view primera,
-                      std::string_view segunda, size_t desde) {
-  for (size_t i = desde; i < v.size(); ++i) {
-    if (v[i].depth != 0 || !ado::sql::IsWord(sql, v[i], primera)) continue;
-    const size_t j = ado::sql::NextCode(v, i);
-    if (j != kNinguno && ado::sql::IsWord(sql, v[j], segunda)) return i;
-  }
-  return kNinguno;
-}
-
 // What must follow the body so that text added after it is code: the closer of a literal,
 // comment or name the body ends inside, a line end after a closing line comment.
 std::string Cierre(const std::string& cuerpo) {
@@ -96,8 +84,8 @@ SentenciaFiltrada::SentenciaFiltrada(const std::string& programa) {
       desde = i + 1;
     }
   // Rows are filtered before they are grouped: the filters go before a GROUP BY.
-  size_t corte = union_ ? kNinguno : ClausulaArriba(programa, v, "GROUP", "BY", 0);
-  if (corte == kNinguno) corte = ClausulaArriba(programa, v, "ORDER", "BY", desde);
+  size_t corte = union_ ? kNinguno : ado::sql::FindClause(programa, v, "GROUP", "BY");
+  if (corte == kNinguno) corte = ado::sql::FindClause(programa, v, "ORDER", "BY", desde);
   const size_t p = corte == kNinguno ? programa.size() : v[corte].begin;
   cuerpo_ = programa.substr(0, p);
   orden_ = programa.substr(p);

@@ -60,6 +60,16 @@ size_t PrevCode(const std::vector<Token>& v, size_t i) {
   return std::string_view::npos;
 }
 
+size_t FindClause(std::string_view sql, const std::vector<Token>& v, std::string_view first, std::string_view second,
+                  size_t from) {
+  for (size_t i = from; i < v.size(); ++i) {
+    if (v[i].depth != 0 || !IsWord(sql, v[i], first)) continue;
+    const size_t j = NextCode(v, i);
+    if (j != std::string_view::npos && IsWord(sql, v[j], second)) return i;
+  }
+  return std::string_view::npos;
+}
+
 std::string NameText(std::string_view sql, const Token& t) {
   const std::string_view x = TextOf(sql, t);
   if (t.kind != TokenKind::BracketName && t.kind != TokenKind::QuotedName) return std::string(x);

@@ -257,6 +257,10 @@ bool IsWord(std::string_view sql, const Token& t, std::string_view upper);
 // The index of the next (previous) token that is no gap, from i excluded; npos when none.
 size_t NextCode(const std::vector<Token>& v, size_t i);
 size_t PrevCode(const std::vector<Token>& v, size_t i);
+// The first `first` `second` pair of words (ORDER BY, GROUP BY: blanks or comments between)
+// outside every parenthesis, from token `from`: the index of its first word, or npos.
+size_t FindClause(std::string_view sql, const std::vector<Token>& v, std::string_view first, std::string_view second,
+                  size_t from = 0);
 // A name's text without its brackets or quotes (doubled closers read once); a word as it is.
 std::string NameText(std::string_view sql, const Token& t);
 

@@ -65,6 +65,26 @@ TEST(SqlTokens, ParenthesisDepth) {
   EXPECT_EQ(v, esperado);
 }
 
+TEST(SqlTokens, ClauseAtTheTopLevelOnly) {
+  const struct {
+    const char* sql;
+    bool hay;
+  } casos[] = {
+      {"SELECT A FROM T ORDER BY A", true},
+      {"SELECT A FROM T order\t/* x */ by A", true},
+      {"SELECT A FROM T /* ORDER BY A */", false},
+      {"SELECT A FROM T -- ORDER BY A", false},
+      {"SELECT A FROM T WHERE B = 'ORDER BY'", false},
+      {"SELECT [ORDER BY] FROM T", false},
+      {"SELECT (SELECT TOP 1 B FROM U ORDER BY B) FROM T", false},
+      {"SELECT A FROM T ORDERBY", false},
+  };
+  for (const auto& c : casos) {
+    const std::string sql = c.sql;
+    EXPECT_EQ(ado::sql::FindClause(sql, ado::sql::Tokenize(sql), "ORDER", "BY") != std::string::npos, c.hay) << sql;
+  }
+}
+
 // Random texts: the tokens cover the text exactly, and the quick reader finds the same
 // literals, comments and names as the whole one.
 TEST(SqlTokens, QuickReaderAgreesWithTheWholeOne) {
