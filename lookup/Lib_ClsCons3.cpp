@@ -17,6 +17,7 @@
 #include "common/Formato.h"
 #include "common/MascarasConsultas.h"
 #include "db/DB_Dll.h"
+#include "outside/data/SqlTokens.h"
 #include "lookup/Lib_FrmCons3.h"
 #include "lookup/Lib_FrmCons3Tree.h"
 #include "outside/runtime/Dialogs.h"
@@ -261,7 +262,8 @@ void Lib_ClsCons3::ConsultaSearch(std::string SQL, vb::CollectionRef& CmpsDevuel
       frm.MuestraStock = MuestraStock;
       frm.CfgUsaConsultaLIKE = usaConsultaLike_;
     });
-    frm.OrdenarPorLwv = vb::InStr(texto, "ORDER BY") == 0;
+    // The statement's own ORDER BY, never words inside a comment, literal, name or sub-select.
+    frm.OrdenarPorLwv = ado::sql::FindClause(texto, ado::sql::Tokenize(texto), "ORDER", "BY") == std::string::npos;
     frm.FiltroInicial = Clave;
     frm.CampoBusqueda = CampoBusqueda;
     Seguro([&] {

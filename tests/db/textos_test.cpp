@@ -209,6 +209,94 @@ TEST(Oracle, ApostropheWithoutPartnerIsInvalidArgument) {
   }
 }
 
+// A name is read whole, whatever letters of Windows-1252 it holds, and never rewritten; the N
+// of a national literal belongs to the literal.
+TEST(Oracle, NamesAndNationalLiteralsReadWhole) {
+  const struct {
+    const char* in;
+    const char* out;
+  } casos[] = {
+      {"SELECT A FROM T WHERE '' = A\xc3\x91O", "SELECT A FROM T WHERE A\xc3\x91O IS NULL "},
+      {"SELECT A FROM T WHERE '' = AANO", "SELECT A FROM T WHERE AANO IS NULL "},
+      {"UPDATE T\xc3\x81\x42LA SET A=1 FROM T\xc3\x81\x42LA WHERE B=2", "UPDATE T\xc3\x81\x42LA SET A=1 WHERE B=2"},
+      {"UPDATE TABLA SET A=1 FROM TABLA WHERE B=2", "UPDATE TABLA SET A=1 WHERE B=2"},
+      {"SELECT A FROM T WHERE D = N'31/12/2020'", "SELECT A FROM T WHERE D = TO_DATE('31/12/2020','DD/MM/YYYY')"},
+      {"SELECT A FROM T WHERE D = '31/12/2020'", "SELECT A FROM T WHERE D = TO_DATE('31/12/2020','DD/MM/YYYY')"},
+      {"SELECT [LEN (A)] FROM T", "SELECT \"LEN (A)\" FROM T"},
+      {"SELECT LEN (A) FROM T", "SELECT LENGTH(A) FROM T"},
+      {"SELECT [A]]B], [C\"D] FROM T", "SELECT \"A]B\", \"C\"\"D\" FROM T"},
+      {"SELECT A FROM T /* TOP 5 LEN( [x' */ WHERE B = 1", "SELECT A FROM T /* TOP 5 LEN( [x' */ WHERE B = 1"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(db::TranslateToOracle(c.in), c.out) << c.in;
+}
+
+// Random statements of the lookups' and updates' shapes, with random literals, comments, names
+// and letters of Windows-1252: the translation keeps every literal, comment and name whole (a
+// [name] as the "name" Oracle reads), and every word of such letters.
+TEST(Oracle, RandomShapesKeepLiteralsCommentsAndNames) {
+  const unsigned seed = dbtest::Seed();
+  SCOPED_TRACE(dbtest::SeedTrace(seed));
+  std::mt19937 g(seed);
+  auto uno = [&](const std::vector<std::string>& v) { return v[g() % v.size()]; };
+  const std::vector<std::string> trozos = {"order by", "WHERE", "TOP 5 ", "LEN (", "ISNULL(", "dbo.", "with(nolock)",
+                                           "--", "/*", "[", "]", "\"", "'", "\r\n", "(", ")", "\xc3\x91",
+                                           "\xc3\xa9", "\xc3\x81", "x", " ", "31/12/2020", "103", "getdate()"};
+  auto texto = [&] {
+    std::string t = "k";  // never empty, never a date
+    for (int k = static_cast<int>(g() % 5); k > 0; --k) t += uno(trozos);
+    return t;
+  };
+  auto sin = [](std::string t, const std::string& quitar) {
+    for (size_t p; (p = t.find(quitar)) != std::string::npos;) t.erase(p, quitar.size());
+    return t;
+  };
+  for (int i = 0; i < 400; ++i) {
+    std::vector<std::string> enteros;  // what must come out as it is
+    auto literal = [&] {
+      const std::string l = db::Quote(texto());
+      enteros.push_back(l);
+      return l;
+    };
+    auto comentario = [&] {
+      std::string c = g() % 2 ? "/*" + sin(texto(), "*/") + "*/" : "--" + sin(sin(texto(), "\r"), "\n") + "\r\n";
+      enteros.push_back(c);
+      return " " + c + " ";
+    };
+    auto nombre = [&] {
+      const std::string n = sin(sin(sin(texto(), "]"), "\""), "'");
+      switch (g() % 3) {
+        case 0: enteros.push_back("\"" + n + "\""); return "[" + n + "]";
+        case 1: enteros.push_back("\"" + n + "\""); return "\"" + n + "\"";
+        default: {
+          const std::string w = "A\xc3\x91O" + std::to_string(g() % 100) + "\xc3\xa9";
+          enteros.push_back(w);
+          return w;
+        }
+      }
+    };
+    auto c = [&] { return g() % 3 == 0 ? comentario() : std::string(" "); };
+    std::string in;
+    switch (g() % 8) {
+      case 0: in = "SELECT" + c() + nombre() + ", " + nombre() + " FROM T" + c() + "WHERE A = " + literal() + c() + "ORDER BY " + nombre(); break;
+      case 1: in = "SELECT TOP 10" + c() + nombre() + " FROM T WHERE " + nombre() + " <> " + literal() + " ORDER BY A, B DESC"; break;
+      case 2: in = "SELECT DISTINCT " + nombre() + " FROM T GROUP BY " + nombre() + " HAVING COUNT(*) > 1" + c(); break;
+      case 3: in = "SELECT A FROM T WHERE B IN (SELECT B FROM U WHERE C = " + literal() + c() + ")"; break;
+      case 4: in = "SELECT A, (SELECT TOP 1 B FROM U WHERE U.K = T.K" + c() + "ORDER BY B DESC) FROM T WHERE D = N" + literal(); break;
+      case 5: in = "SELECT * FROM (SELECT A FROM T WHERE B = " + literal() + ") D" + c() + "WHERE LEN(A) > 1"; break;
+      case 6: in = "SELECT A FROM T WHERE B = " + literal() + " UNION ALL" + c() + "SELECT " + nombre() + " FROM U"; break;
+      case 7: in = "UPDATE " + nombre() + " SET A = " + literal() + c() + "FROM T WHERE ISNULL(B, 0) = 1"; break;
+    }
+    std::string out;
+    ASSERT_NO_THROW(out = db::TranslateToOracle(in)) << in;
+    std::string resto = out;
+    for (const std::string& e : enteros) {
+      const size_t p = resto.find(e);
+      ASSERT_NE(p, std::string::npos) << "lost: " << e << "\nin:  " << in << "\nout: " << out;
+      resto.replace(p, e.size(), std::string(1, '\x02'));
+    }
+  }
+}
+
 // Texts of megabytes translate in time proportional to their length and without a stack that
 // grows with them: a literal that starts like a date and goes on for megabytes is no date and
 // stays as it is; long runs of blanks, names and digits inside every rewritten form are read
@@ -395,6 +483,15 @@ TEST(OracleScript, KeywordInsideLiteralDoesNotSplit) {
   Recorder r;
   EXPECT_EQ(RunScript("UPDATE T SET A='DROP ME' WHERE K=1", r),
             (std::vector<std::string>{"Execute(UPDATE T SET A='DROP ME' WHERE K=1)"}));
+}
+
+// A comment is no statement and hides none: a line comment ends at its line, so the lines
+// joined for Oracle never put the rest of a statement inside it.
+TEST(OracleScript, CommentsNeitherSplitNorSwallow) {
+  Recorder r;
+  EXPECT_EQ(RunScript("UPDATE A SET X=1 -- all of them? no:\r\nWHERE ID=2\r\n/* DELETE later */UPDATE B SET Y='--'", r),
+            (std::vector<std::string>{"Execute(UPDATE A SET X=1   WHERE ID=2  /* DELETE later */)",
+                                      "Execute(UPDATE B SET Y='--')"}));
 }
 
 TEST(OracleScript, KeywordInsideNameDoesNotSplit) {
