@@ -5,6 +5,7 @@
 // own:
 //   load ms    the dialog's load (statement, columns, rows, widths)
 //   show ms    from the start to the list shown and painted once
+//   show cpu   the CPU time of that, in ms (less sensitive to a busy machine)
 //   data B/row the bytes of the texts the list shows (UTF-8), per row
 //   held B/row the memory the shown dialog holds, per row (resident, after minus before)
 //   over B/row held minus data: what holding a row costs beyond its texts
@@ -13,6 +14,8 @@
 //   find ms    typing in a filter box a code only the last row starts with
 // The database is the fixture schema in a temporary folder. Not a test; prints figures.
 #include <sqlite3.h>
+#include <malloc.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +67,13 @@ long MemoriaKb(const char* clave) {
     if (linea.rfind(prefijo, 0) == 0) return std::atol(linea.c_str() + prefijo.size());
   }
   return -1;
+}
+
+// CPU time of this thread, in ms: what the load costs whatever else the machine runs.
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // The peak starts again from the present resident size.
@@ -136,10 +146,12 @@ int Medir(int argc, char** argv, long n, bool colores) {
     previo.reset();
     QApplication::processEvents();
   }
+  malloc_trim(0);
   const long antes = MemoriaKb("VmRSS");
   ReiniciarPico();
   QElapsedTimer reloj;
   reloj.start();
+  const double cpu0 = CpuMs();
   auto f = std::make_unique<Lib_FrmCons3>();
   f->SQL = "SELECT IDARTICULO, DESCRIPCION, PRECIO1, Stock, PUNTOPEDIDO, IDRUBRO FROM BENCH_ARTICULOS ORDER BY "
            "IDARTICULO";
@@ -154,7 +166,10 @@ int Medir(int argc, char** argv, long n, bool colores) {
   QApplication::processEvents();
   f->ListView1->viewport()->repaint();
   const qint64 mostrado = reloj.elapsed();
+  const double cpu = CpuMs() - cpu0;
   const long pico = MemoriaKb("VmHWM");
+  // What the load freed goes back to the system first: only what the dialog holds counts.
+  malloc_trim(0);
   const long despues = MemoriaKb("VmRSS");
 
   QAbstractItemModel* m = f->ListView1->model();
@@ -179,8 +194,8 @@ int Medir(int argc, char** argv, long n, bool colores) {
 
   const double porFila = filas > 0 ? 1024.0 * static_cast<double>(despues - antes) / filas : 0;
   const double datosPorFila = filas > 0 ? datos / filas : 0;
-  std::printf("%9ld %6s %8lld %8lld %10.1f %10.1f %10.1f %8.1f %8lld %8lld\n", n, colores ? "SI" : "NO", static_cast<long long>(carga),
-              static_cast<long long>(mostrado), datosPorFila, porFila, porFila - datosPorFila,
+  std::printf("%9ld %6s %8lld %8lld %8.0f %10.1f %10.1f %10.1f %8.1f %8lld %8lld\n", n, colores ? "SI" : "NO", static_cast<long long>(carga),
+              static_cast<long long>(mostrado), cpu, datosPorFila, porFila, porFila - datosPorFila,
               static_cast<double>(pico - antes) / 1024.0, static_cast<long long>(orden),
               static_cast<long long>(busqueda));
   std::fflush(stdout);
@@ -197,7 +212,7 @@ int main(int argc, char** argv) {
   std::vector<long> tamanos;
   for (int i = 1; i < argc; ++i) tamanos.push_back(std::atol(argv[i]));
   if (tamanos.empty()) tamanos = {100000, 1000000};
-  std::printf("%9s %6s %8s %8s %10s %10s %10s %8s %8s %8s\n", "rows", "stock", "load ms", "show ms", "data B/row",
+  std::printf("%9s %6s %8s %8s %8s %10s %10s %10s %8s %8s %8s\n", "rows", "stock", "load ms", "show ms", "show cpu", "data B/row",
               "held B/row", "over B/row", "peak MB", "sort ms", "find ms");
   std::fflush(stdout);
   int codigo = 0;
