@@ -831,14 +831,25 @@ std::string Lib_FrmCons3::RutaAnchos(const std::string& nombre) {
 }
 
 void Lib_FrmCons3::LeerAnchosColumnas() {
-  std::string ruta = RutaAnchos("CONSULTASLEN.VQX");
-  if (!sys::FileExists(ruta)) return;
+  const std::string ruta = RutaAnchos("CONSULTASLEN.VQX");
+  // Read once per dialog: F5 and the new search load the dialog again, never the file.
+  if (!anchos_) {
+    try {
+      anchos_ = lookup::LeerArchivoDeAnchos(sys::ResolvePath(ruta), true);
+    } catch (...) {
+      // There but unreadable: no widths from it, and the log says why.
+      anchos_ = lookup::ArchivoDeAnchos{lookup::ArchivoDeAnchos::Estado::Leido, {}};
+      RegistrarExcepcion("LeerAnchosColumnas");
+    }
+    if (anchos_->estado == lookup::ArchivoDeAnchos::Estado::Grande)
+      lookup::AvisarArchivoDeAnchosGrande("LeerAnchosColumnas", ruta);
+  }
+  if (anchos_->estado == lookup::ArchivoDeAnchos::Estado::Falta) return;
   if (vb::EqualsText(tablaConsulta_, "Stk_ma_articulos")) tablaConsulta_ = "VT_MA_ARTICULOS";
+  if (anchos_->estado != lookup::ArchivoDeAnchos::Estado::Leido) return;  // the widths of Encolumnar stand
   try {
     const std::string buscada = lookup::TablaEnArchivoDeAnchos(tablaConsulta_);
-    sys::TextFile f(sys::ResolvePath(ruta), sys::TextFile::Mode::Input);
-    std::string linea;
-    while (f.readLine(linea)) {
+    for (const std::string& linea : anchos_->lineas) {
       std::string tabla, anchos;
       if (!lookup::PartirLineaAnchos(linea, tabla, anchos)) continue;
       if (!vb::EqualsText(tabla, buscada)) continue;
@@ -853,7 +864,6 @@ void Lib_FrmCons3::LeerAnchosColumnas() {
         anchos = vb::Mid(anchos, bar + 1);
       }
     }
-    f.close();
   } catch (...) {
     RegistrarExcepcion("LeerAnchosColumnas");
   }
@@ -861,6 +871,8 @@ void Lib_FrmCons3::LeerAnchosColumnas() {
 
 void Lib_FrmCons3::GrabarAnchosColumnas() {
   if (!GrabarCfg) return;
+  // A file too large to be a width file was told in the log when the dialog loaded; it stays.
+  if (anchos_ && anchos_->estado == lookup::ArchivoDeAnchos::Estado::Grande) return;
   std::string anchos;
   for (int i = 0; i < ListView1->columnCount(); ++i) {
     anchos += lookup::NumeroVB(static_cast<double>(ListView1->columnWidth(i) * kTwips)) + "|";
@@ -912,4 +924,5 @@ void Lib_FrmCons3::Form_Unload() {
     ListView1->Modelo().Vaciar();
   }
   cargado_ = false;
+  anchos_.reset();  // a new load reads the file again, as it stands then
 }

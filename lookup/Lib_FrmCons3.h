@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,8 @@ class Lib_FrmCons3 : public QDialog {
   int indiceBusqueda_ = 0;
   long filasLeidas_ = 0;
   Qt::SortOrder orden_ = Qt::DescendingOrder;
+  // The lines of the width file, read by the first load after the dialog was created or unloaded.
+  std::optional<lookup::ArchivoDeAnchos> anchos_;
   std::unique_ptr<ado::Recordset> rs_;
   helpers::FuncionesGenerales fg_;
   std::unique_ptr<QObject> vistaPrevia_;  // application filter: the form sees every key first

@@ -10,11 +10,13 @@
 #include <QTest>
 #include <QThread>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "Prueba.h"
 #include "db/DB_Dll.h"
 #include "db/LiteralesSql.h"
+#include "outside/runtime/Paths.h"
 #include "outside/runtime/TextFile.h"
 
 namespace {
@@ -486,6 +488,89 @@ TEST_F(Lista, AnchosDeTablaConNombreFueraDeLaPaginaDeCodigos) {
   EXPECT_EQ(g->ListView1->columnWidth(1), 80);
   g->Form_Unload();
   EXPECT_EQ(sys::ReadAllLines(vqx), (std::vector<std::string>{"\"OTRA\",\" 15|\"", "\"VEND_??\",\" 450| 1200|\""}));
+}
+
+// kB of a line of /proc/self/status ("VmRSS", "VmHWM"); -1 when it cannot be read.
+long MemoriaKb(const std::string& clave) {
+  std::ifstream f("/proc/self/status");
+  std::string linea;
+  while (std::getline(f, linea)) {
+    if (linea.rfind(clave + ":", 0) == 0) return std::atol(linea.c_str() + clave.size() + 1);
+  }
+  return -1;
+}
+
+// Whether the file at `ruta` begins with `inicio` (without reading more of it).
+bool EmpiezaCon(const std::string& ruta, const std::string& inicio) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::string leido(inicio.size(), '\0');
+  f.read(leido.data(), static_cast<std::streamsize>(leido.size()));
+  return f.gcount() == static_cast<std::streamsize>(inicio.size()) && leido == inicio;
+}
+
+// Lines of the error log that name `texto`.
+int LineasDelLogCon(const std::string& texto) {
+  int n = 0;
+  if (!sys::FileExists(sys::ErrorLogPath())) return 0;
+  for (const std::string& l : sys::ReadAllLines(sys::ErrorLogPath())) n += l.find(texto) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+// A width file far larger than any list of widths (planted, or grown by a fault) is not read:
+// not at the load, not at each F5, not at the save. The dialog keeps the widths it computed,
+// the file stays as it is, and the error log gets one line for the dialog.
+TEST_F(Lista, ArchivoDeAnchosEnormeNoSeLee) {
+  const std::string vqx = carpeta_ + "/CONSULTASLEN.VQX";
+  sys::WriteAllLines(vqx, {"\"V_TA_VENDEDORES\",\" 1500| 3000|\""});
+  const auto tamano = std::uintmax_t{64} << 20;
+  std::filesystem::resize_file(vqx, tamano);  // the rest: one 64 MB line of zeros
+  {
+    std::ofstream pico("/proc/self/clear_refs");
+    pico << "5";  // the peak starts again from here
+  }
+  const long antes = MemoriaKb("VmRSS");
+  auto f = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES ORDER BY NOMBRE", [](Lib_FrmCons3& x) {
+    x.CfgUsaConsultaLIKE = true;
+    x.GrabarCfg = true;
+  });
+  for (int i = 0; i < 5; ++i) F5(*f, 0);
+  EXPECT_EQ(Filas(*f), 2);
+  EXPECT_EQ(f->ListView1->columnWidth(0), Letras(*f, 50));
+  f->ListView1->setColumnWidth(1, 80);
+  f->Form_Unload();
+  const long pico = MemoriaKb("VmHWM");
+  ASSERT_GT(antes, 0);
+  EXPECT_LT(pico - antes, 32 * 1024) << "kB above the start";
+  EXPECT_EQ(std::filesystem::file_size(vqx), tamano);
+  EXPECT_TRUE(EmpiezaCon(vqx, "\"V_TA_VENDEDORES\",\" 1500| 3000|\"\r\n"));
+  EXPECT_EQ(LineasDelLogCon("CONSULTASLEN.VQX"), 1);
+  // At the limit the file is still one: its widths apply.
+  sys::WriteAllLines(vqx, {"\"V_TA_VENDEDORES\",\" 1500| 3000|\""});
+  std::filesystem::resize_file(vqx, std::uintmax_t{4} << 20);
+  auto g = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES");
+  EXPECT_EQ(g->ListView1->columnWidth(0), 100);
+  EXPECT_EQ(LineasDelLogCon("CONSULTASLEN.VQX"), 1);
+}
+
+// The file is read once per dialog: F5 and the new search load the rows again, not the file;
+// the next dialog reads it as it stands then.
+TEST_F(Lista, ArchivoDeAnchosSeLeeUnaVezPorDialogo) {
+  const std::string vqx = carpeta_ + "/CONSULTASLEN.VQX";
+  sys::WriteAllLines(vqx, {"\"V_TA_VENDEDORES\",\" 1500| 3000|\""});
+  auto f = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES ORDER BY NOMBRE",
+                 [](Lib_FrmCons3& x) { x.CfgUsaConsultaLIKE = true; });
+  EXPECT_EQ(f->ListView1->columnWidth(0), 100);
+  std::filesystem::remove(vqx);
+  sys::WriteAllLines(vqx, {"\"V_TA_VENDEDORES\",\" 900| 1200|\""});
+  F5(*f, 0);
+  f->CmdNueva_Click();
+  EXPECT_EQ(Filas(*f), 2);
+  EXPECT_EQ(f->ListView1->columnWidth(0), 100);
+  EXPECT_EQ(f->ListView1->columnWidth(1), 200);
+  f->Form_Unload();
+  auto g = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES");
+  EXPECT_EQ(g->ListView1->columnWidth(0), 60);
+  EXPECT_EQ(g->ListView1->columnWidth(1), 80);
 }
 
 TEST_F(Lista, ArchivoDeAnchosConservaLasLineasQueNoEntiende) {
