@@ -19,12 +19,6 @@ namespace {
 using lookup::FilasLista;
 using prueba::Sesion;
 
-std::vector<std::string> Textos(const FilasLista& m, int col) {
-  std::vector<std::string> v;
-  for (int r = 0; r < m.Filas(); ++r) v.emplace_back(m.Texto(r, col));
-  return v;
-}
-
 // Random texts from letters of every kind the order treats apart: ASCII of both cases, Latin-1,
 // characters from U+E000 to U+FFFF and beyond U+FFFF (which UTF-16 orders between them).
 std::string TextoAlAzar(std::mt19937& azar) {
