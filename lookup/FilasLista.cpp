@@ -287,12 +287,6 @@ int FilasLista::BuscarPrefijo(int col, std::string_view buscado) const {
   return -1;
 }
 
-size_t FilasLista::BytesRetenidos() const {
-  size_t n = ubicaciones_.capacity() * sizeof(Ubicacion) + estados_.capacity() + bloques_.capacity() * sizeof(Bloque);
-  for (const Bloque& b : bloques_) n += b.capacidad;
-  return n;
-}
-
 int FilasLista::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Filas(); }
 
 int FilasLista::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Columnas(); }

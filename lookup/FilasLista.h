@@ -56,9 +56,6 @@ class FilasLista final : public QAbstractTableModel {
   // `buscado`, ignoring case; -1 when none. An empty text matches the first row.
   int BuscarPrefijo(int col, std::string_view buscado) const;
 
-  // Bytes held for the rows (texts, blocks, per-row state), for the benchmark.
-  size_t BytesRetenidos() const;
-
   // QAbstractItemModel
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
