@@ -15,6 +15,7 @@
 #include "db/LiteralesSql.h"
 #include "outside/data/SqlTokens.h"
 #include "outside/runtime/Dialogs.h"
+#include "outside/runtime/ErrorLog.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/Cp1252.h"
@@ -181,49 +182,70 @@ std::string LineaAnchos(const std::string& tabla, const std::string& anchos) {
   return "\"" + tabla + "\",\"" + anchos + "\"";
 }
 
-namespace {
-// The lines of the file under `ruta` when it is a file there, none when the name is missing or
-// a link: a link planted in the shared program folder is not our file, and what it points to
-// (another user's private file) must not be copied into the new file others can read.
-std::vector<std::string> LineasDelArchivoPropio(const std::string& ruta) {
-  const int fd = ::open(ruta.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+ArchivoDeAnchos LeerArchivoDeAnchos(const std::string& ruta, bool seguirEnlaces) {
+  ArchivoDeAnchos leido;
+  // Without blocking: a pipe planted under the name must not stop the dialog.
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (seguirEnlaces ? 0 : O_NOFOLLOW));
   if (fd < 0) {
-    if (errno == ENOENT || errno == ELOOP) return {};
+    if (errno == ENOENT || errno == ENOTDIR || (!seguirEnlaces && errno == ELOOP)) return leido;
     throw vb::VbError::of(75);
   }
-  std::string bytes;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char buf[65536];
-  while (ok) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uintmax_t>(st.st_size) > kLimiteArchivoAnchos) {
+    ::close(fd);
+    leido.estado = ArchivoDeAnchos::Estado::Grande;
+    return leido;
+  }
+  // At most one byte past the limit: a file that grew meanwhile is not read whole either.
+  std::string bytes(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t usados = 0;
+  while (usados < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + usados, bytes.size() - usados);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
       throw vb::VbError::of(57);
     }
     if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
+    usados += static_cast<size_t>(n);
+    if (usados == bytes.size() && usados <= kLimiteArchivoAnchos) bytes.resize(std::min(usados * 2, kLimiteArchivoAnchos + 1));
   }
   ::close(fd);
+  if (usados > kLimiteArchivoAnchos) {
+    leido.estado = ArchivoDeAnchos::Estado::Grande;
+    return leido;
+  }
+  bytes.resize(usados);
+  leido.estado = ArchivoDeAnchos::Estado::Leido;
   // Lines end in CR LF, LF or CR, as TextFile reads them.
-  std::vector<std::string> lineas;
   size_t inicio = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    lineas.push_back(sys::FromCp1252(bytes.substr(inicio, i - inicio)));
+    leido.lineas.push_back(sys::FromCp1252(bytes.substr(inicio, i - inicio)));
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
     inicio = i + 1;
   }
-  if (inicio < bytes.size()) lineas.push_back(sys::FromCp1252(bytes.substr(inicio)));
-  return lineas;
+  if (inicio < bytes.size()) leido.lineas.push_back(sys::FromCp1252(bytes.substr(inicio)));
+  return leido;
 }
-}  // namespace
+
+void AvisarArchivoDeAnchosGrande(const std::string& rutina, const std::string& ruta) {
+  sys::AppendErrorLog(rutina, ruta + " tiene más de " + std::to_string(kLimiteArchivoAnchos >> 20) +
+                                  " MB o no es un archivo común: no es un archivo de anchos de columna; se usan los "
+                                  "anchos por defecto y no se graban");
+}
 
 void GuardarLineaAnchos(const std::string& ruta, const std::string& tabla, const std::string& anchos) {
   const std::string propia = TablaEnArchivoDeAnchos(tabla);
+  // A link planted in the shared program folder is not our file: what it points to (another
+  // user's private file) must not be copied into the new file others can read.
+  const ArchivoDeAnchos actual = LeerArchivoDeAnchos(sys::ResolvePath(ruta), false);
+  if (actual.estado == ArchivoDeAnchos::Estado::Grande) {
+    AvisarArchivoDeAnchosGrande("GrabarAnchosColumnas", ruta);
+    return;
+  }
   std::vector<std::string> lineas;
-  for (const std::string& linea : LineasDelArchivoPropio(sys::ResolvePath(ruta))) {
+  for (const std::string& linea : actual.lineas) {
     std::string t, a;
     if (!PartirLineaAnchos(linea, t, a)) {
       lineas.push_back(linea);  // kept as it is, though this dialog cannot read it

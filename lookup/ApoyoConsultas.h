@@ -80,8 +80,23 @@ std::string LineaAnchos(const std::string& tabla, const std::string& anchos);
 // The table name as that Windows-1252 file holds it ("?" for a character it has no code for):
 // lines are matched to a table in this form, or a name such as "VEND_日本" never finds its line.
 std::string TablaEnArchivoDeAnchos(const std::string& tabla);
+// The width file holds a few lines per lookup table: a larger file is no width file. Like a
+// settings file, it is read only up to this size.
+inline constexpr size_t kLimiteArchivoAnchos = size_t{4} << 20;
+struct ArchivoDeAnchos {
+  enum class Estado { Falta, Leido, Grande };
+  Estado estado = Estado::Falta;
+  std::vector<std::string> lineas;  // when Leido
+};
+// The lines of the width file at `ruta` (Windows-1252; CR LF, LF or CR). Falta when there is
+// none (or, without `seguirEnlaces`, a link stands there); Grande, without reading it, when it
+// holds more than kLimiteArchivoAnchos bytes or is no plain file. 75/57 when it cannot be read.
+ArchivoDeAnchos LeerArchivoDeAnchos(const std::string& ruta, bool seguirEnlaces);
+// The error log's line about a width file that is too large.
+void AvisarArchivoDeAnchosGrande(const std::string& rutina, const std::string& ruta);
 // Rewrites the width file at `ruta` with `anchos` as the line of `tabla`, keeping every other
-// line (those it cannot read too, as they are).
+// line (those it cannot read too, as they are). A file too large to be a width file is left as
+// it is, and the error log says so.
 void GuardarLineaAnchos(const std::string& ruta, const std::string& tabla, const std::string& anchos);
 // The widest column, in pixels: wider than any screen, far from an int's end.
 constexpr int kAnchoMaximo = 16384;

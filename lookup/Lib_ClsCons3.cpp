@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
-#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -283,8 +282,7 @@ void Lib_ClsCons3::ConsultaSearch(std::string SQL, vb::CollectionRef& CmpsDevuel
     if (Checks) {
       Seguro([&] {
         frm.Cargar();
-        for (int i = 0; i < frm.ListView1->topLevelItemCount(); ++i)
-          frm.ListView1->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        frm.ListView1->Modelo().MarcarTodas(lookup::FilasLista::Marcas::Ninguna);
       });
     }
     Seguro([&] { frm.MostrarModal(); });
@@ -323,9 +321,7 @@ std::string Lib_ClsCons3::MostrarOpciones(const std::string& Titulo, const std::
     frm.gConnString.clear();
     frm.CampoDevuelto = Titulo;
     frm.CheckBoxes = modo == 1;
-    frm.ListView1->clear();
-    frm.ListView1->setColumnCount(1);
-    frm.ListView1->setHeaderLabels({QString::fromStdString(Titulo)});
+    frm.ListView1->Modelo().FijarColumnas({Titulo});
     frm.ListView1->setColumnWidth(0, frm.ListView1->width());
     if (!frm.CmbSearch.empty()) frm.CmbSearch[0]->resize(frm.ListView1->width(), frm.CmbSearch[0]->height());
   });
@@ -334,19 +330,20 @@ std::string Lib_ClsCons3::MostrarOpciones(const std::string& Titulo, const std::
   const QFontMetrics letras(frm.ListView1->font());
   int medido = letras.horizontalAdvance(QString::fromStdString(Titulo));
   Seguro([&] {
-    for (const std::string& fila : filas) {
-      auto* item = new QTreeWidgetItem();
-      if (modo == 1) {
-        item->setText(0, QString::fromStdString(vb::Mid(fila, 2)));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, vb::Left(fila, 1) == "1" ? Qt::Checked : Qt::Unchecked);
-      } else {
-        item->setText(0, QString::fromStdString(fila));
+    lookup::FilasLista& lista = frm.ListView1->Modelo();
+    lista.EmpezarCarga();
+    try {
+      for (const std::string& fila : filas) {
+        const std::string texto = modo == 1 ? vb::Mid(fila, 2) : fila;
+        lista.Agregar({texto}, 0, modo == 1, modo == 1 && vb::Left(fila, 1) == "1");
+        if (vb::Len(fila) > ancho) ancho = vb::Len(fila);
+        medido = std::max(medido, letras.horizontalAdvance(QString::fromStdString(texto)));
       }
-      frm.ListView1->addTopLevelItem(item);
-      if (vb::Len(fila) > ancho) ancho = vb::Len(fila);
-      medido = std::max(medido, letras.horizontalAdvance(item->text(0)));
+    } catch (...) {
+      lista.TerminarCarga();  // the rows added so far stay, as the steps after a failure go on
+      throw;
     }
+    lista.TerminarCarga();
   });
   Seguro([&] {
     QScreen* s = QGuiApplication::primaryScreen();

@@ -13,10 +13,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTreeWidget>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include "common/Errores.h"
 #include "common/LineaComandos.h"
@@ -92,7 +92,7 @@ Lib_FrmCons3::Lib_FrmCons3(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Consulta...");
   setModal(true);
   picFields = new QWidget(this);
-  ListView1 = new QTreeWidget(picFields);
+  ListView1 = new lookup::VistaLista(picFields);
   ListView1->setRootIsDecorated(false);
   ListView1->setUniformRowHeights(true);
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -102,7 +102,7 @@ Lib_FrmCons3::Lib_FrmCons3(QWidget* parent) : QDialog(parent) {
   ListView1->header()->setStretchLastSection(false);
   ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ListView1->installEventFilter(this);
-  connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1_DblClick(); });
+  connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { ListView1_DblClick(); });
   connect(ListView1->header(), &QHeaderView::sectionClicked, this,
           [this](int i) { ListView1_ColumnClick(i + 1); });
   CajaFiltro(0)->setToolTip("F5 realiza nueva busqueda");
@@ -177,14 +177,9 @@ std::string Lib_FrmCons3::CampoDeCaja(int Index) const {
 
 DB_Dll& Lib_FrmCons3::Base() { return UsarUDBC ? ConexionAlterna() : ConexionDB(); }
 
-QTreeWidgetItem* Lib_FrmCons3::Fila(long index1) {
-  if (index1 < 1 || index1 > ListView1->topLevelItemCount()) return nullptr;
-  return ListView1->topLevelItem(static_cast<int>(index1 - 1));
-}
-
-std::string Lib_FrmCons3::TextoColumna(QTreeWidgetItem* item, int k) const {
-  if (!item || k < 1) return "";
-  return item->text(k - 1).toStdString();
+std::string Lib_FrmCons3::TextoColumna(int fila, int k) const {
+  if (fila < 0 || k < 1) return "";
+  return std::string(ListView1->Modelo().Texto(fila, k - 1));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,7 +204,7 @@ void Lib_FrmCons3::Form_Load() {
           paso([this] {
             Valores = vb::NewCollection();
             Cantidades = vb::NewCollection();
-            ListView1->clear();
+            ListView1->Modelo().Vaciar();
           }),
           paso([this] {
             QFont f = ListView1->font();
@@ -253,6 +248,10 @@ void Lib_FrmCons3::Form_Load() {
           }),
           paso([this] {
             rs_ = std::make_unique<ado::Recordset>();
+            // The embedded engine hands the rows over one by one as they are read, so the
+            // result is never held twice (whole in the recordset, and in the list). A server's
+            // connection keeps its cursor: a forward one would hold the connection meanwhile.
+            if (Base().gCnn.provider() == ado::Provider::Sqlite) rs_->CursorLocation = ado::adUseServer;
             lookup::ContextoDeError contexto(Base());
             Base().AbrirRecordset(SQL, *rs_, nullptr, 0, 1, -1, true);
           }),
@@ -262,7 +261,7 @@ void Lib_FrmCons3::Form_Load() {
           paso([this] { Encolumnar(); }),
           paso([this] { Leer(1, 0); }),
           paso([this] {
-            if (OrdenarPorLwv) ListView1->sortItems(0, Qt::AscendingOrder);
+            if (OrdenarPorLwv) Ordenar(0, Qt::AscendingOrder);
           }),
           paso([this] { AplicarFiltroInicial(); }),
           paso([this] {
@@ -299,9 +298,8 @@ void Lib_FrmCons3::Encolumnar() {
   // A statement the engine refused opened nothing: its error was told already.
   if (!rs_ || rs_->State() != ado::adStateOpen) return;
   try {
-    ListView1->clear();
-    ListView1->setColumnCount(0);
-    QStringList cabeceras;
+    ListView1->Modelo().FijarColumnas({});
+    std::vector<std::string> cabeceras;
     std::vector<int> anchos;
     const std::string programa = sentencia_.Programa();
     bool articulos = vb::InStr(programa, "V_MA_ARTICULOS") > 0 || vb::InStr(programa, "STK_MA_ARTICULOS") > 0;
@@ -325,82 +323,114 @@ void Lib_FrmCons3::Encolumnar() {
       }
       int letras = static_cast<int>(vb::RoundHalfEven(w));
       if (letras < 0) letras = 0;
-      cabeceras << QString::fromStdString(cabecera);
+      cabeceras.push_back(cabecera);
       anchos.push_back(fm.horizontalAdvance(QString(letras, QChar('X'))));
     }
     // Tab order: the boxes in column order.
     for (size_t i = 1; i < CmbSearch.size() && i < static_cast<size_t>(n); ++i) {
       QWidget::setTabOrder(CmbSearch[i - 1], CmbSearch[i]);
     }
-    ListView1->setColumnCount(static_cast<int>(n));
-    ListView1->setHeaderLabels(cabeceras);
+    ListView1->Modelo().FijarColumnas(cabeceras);
     for (int i = 0; i < static_cast<int>(anchos.size()); ++i) ListView1->setColumnWidth(i, anchos[static_cast<size_t>(i)]);
   } catch (const vb::VbError& e) {
     ui::dialogs().MsgBox(e.description());
   }
 }
 
+namespace {
+
+// The text of a field as TextoDeCampo gives it, trimmed of blanks at both ends. A text value is
+// looked at where the recordset holds it; other values are written into `espacio`.
+std::string_view TextoRecortado(const helpers::FuncionesGenerales& fg, const ado::Field& campo, std::string& espacio) {
+  const vb::Variant& v = campo.Value();
+  std::string_view t;
+  if (const auto* s = std::get_if<std::string>(&v.storage())) {
+    t = *s;
+  } else {
+    espacio = fg.TextoDeCampo(v);
+    t = espacio;
+  }
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
+// ValorMoneda(TextoDeCampo(campo)) without the text in between where the value is already an
+// exact amount of at most four decimals: the same Currency either way.
+vb::Currency MonedaDeCampo(const helpers::FuncionesGenerales& fg, const ado::Field& campo) {
+  const vb::Variant& v = campo.Value();
+  if (const auto* c = std::get_if<vb::Currency>(&v.storage())) return *c;
+  if (const auto* d = std::get_if<vb::Decimal>(&v.storage()); d && d->scale >= 0 && d->scale <= 4) {
+    unsigned __int128 m = d->magnitude;  // below 2^96: times 10^4 stays far from the end
+    for (int s = d->scale; s < 4; ++s) m *= 10;
+    if (m <= static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
+      const auto x = static_cast<int64_t>(m);
+      return vb::Currency::fromScaled(d->negative ? -x : x);
+    }
+  }
+  return fg.ValorMoneda(fg.TextoDeCampo(v));
+}
+
+}  // namespace
+
 void Lib_FrmCons3::Leer(long /*Cdesde*/, long /*Cuantas*/) {
   filasLeidas_ = 0;
   if (!rs_ || rs_->State() != ado::adStateOpen) return;
   if (rs_->BOF() && rs_->Eof()) return;
   const long n = rs_->FieldCount();
-  QList<QTreeWidgetItem*> filas;
-  try {
-  while (!rs_->Eof()) {
-    ++filasLeidas_;
-    vb::Variant color;
-    if (esConsultaArticulos_) {
-      if (rs_->HasField("PUNTOPEDIDO") && rs_->HasField("Stock")) {
-        vb::Currency p = fg_.ValorMoneda(fg_.TextoDeCampo(rs_->Fields("PUNTOPEDIDO")));
-        vb::Currency s = fg_.ValorMoneda(fg_.TextoDeCampo(rs_->Fields("Stock")));
-        const vb::Currency cero{};
-        if (p == cero && s > cero) color = StkNivel1;
-        else if (p > cero && s > p) color = StkNivel2;
-        else if (p > cero && s < p) color = StkNivel3;
-        else color = StkNivel4;
-      } else {
-        color = std::string();  // a missing field: the row keeps its colour
-      }
-    }
-    auto* item = new QTreeWidgetItem();
-    filas.append(item);
-    item->setText(0, QString::fromStdString(vb::Trim(fg_.TextoDeCampo(rs_->Fields(0L)))));
-    if (CheckBoxes) {
-      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-      bool marcado = false;
-      if (!CampoDevuelto.empty() && rs_->HasField(CampoDevuelto)) {
-        std::string v = vb::Trim(fg_.TextoDeCampo(rs_->Fields(CampoDevuelto)));
-        // An empty value would be found in any text: it marks nothing.
-        marcado = !v.empty() && vb::InStr(ValoresDefault, v) > 0;
-      }
-      item->setCheckState(0, marcado ? Qt::Checked : Qt::Unchecked);
-    }
-    bool pintar = vb::EqualsText(MuestraStock, "SI") && esConsultaArticulos_ && !Vacio(color);
-    QColor qc = pintar ? ColorVB(color) : QColor();
-    for (long i = 1; i < n; ++i) {
-      item->setText(static_cast<int>(i), QString::fromStdString(fg_.AlinearDerecha(fg_.TextoDeCampo(rs_->Fields(i)))));
-    }
-    if (pintar) {
-      for (long i = 0; i < std::max(n, 1L); ++i) {
-        QFont f = ListView1->font();
-        f.setBold(true);
-        item->setFont(static_cast<int>(i), f);
-        if (qc.isValid()) item->setForeground(static_cast<int>(i), qc);
-      }
-    }
-    rs_->MoveNext();
+  if (n <= 0) return;
+  lookup::FilasLista& filas = ListView1->Modelo();
+  // The fields a row needs, looked up once: they are the same for every row.
+  const bool conStock = esConsultaArticulos_ && rs_->HasField("PUNTOPEDIDO") && rs_->HasField("Stock");
+  ado::Field* puntoPedido = conStock ? &rs_->Fields("PUNTOPEDIDO") : nullptr;
+  ado::Field* stock = conStock ? &rs_->Fields("Stock") : nullptr;
+  ado::Field* devuelto = CheckBoxes && !CampoDevuelto.empty() && rs_->HasField(CampoDevuelto) ? &rs_->Fields(CampoDevuelto)
+                                                                                                : nullptr;
+  // Rows are coloured only in an article lookup that shows stock, and only then is the colour
+  // worked out; each of the four levels' look once (bold, and its colour when it is one).
+  const bool pintar = vb::EqualsText(MuestraStock, "SI") && conStock;
+  int estilos[4] = {0, 0, 0, 0};
+  const vb::Variant* niveles[4] = {&StkNivel1, &StkNivel2, &StkNivel3, &StkNivel4};
+  for (int i = 0; pintar && i < 4; ++i) {
+    if (!Vacio(*niveles[i])) estilos[i] = filas.Estilo(true, ColorVB(*niveles[i]));
   }
+  std::vector<ado::Field*> campos;
+  for (long i = 0; i < n; ++i) campos.push_back(&rs_->Fields(i));
+  std::vector<std::string> espacio(static_cast<size_t>(n));
+  std::vector<std::string_view> celdas(static_cast<size_t>(n));
+  std::string devueltoTexto;
+  filas.EmpezarCarga();
+  try {
+    while (!rs_->Eof()) {
+      ++filasLeidas_;
+      int estilo = 0;
+      if (pintar) {
+        const vb::Currency p = MonedaDeCampo(fg_, *puntoPedido);
+        const vb::Currency s = MonedaDeCampo(fg_, *stock);
+        const vb::Currency cero{};
+        if (p == cero && s > cero) estilo = estilos[0];
+        else if (p > cero && s > p) estilo = estilos[1];
+        else if (p > cero && s < p) estilo = estilos[2];
+        else estilo = estilos[3];
+      }
+      bool marcado = false;
+      if (devuelto) {
+        const std::string_view v = TextoRecortado(fg_, *devuelto, devueltoTexto);
+        // An empty value would be found in any text: it marks nothing.
+        marcado = !v.empty() && vb::InStr(ValoresDefault, std::string(v)) > 0;
+      }
+      // The first column trimmed, the others right-aligned without a width: trimmed as well.
+      for (size_t i = 0; i < celdas.size(); ++i) celdas[i] = TextoRecortado(fg_, *campos[i], espacio[i]);
+      filas.Agregar(celdas, estilo, CheckBoxes, marcado);
+      rs_->MoveNext();
+    }
   } catch (...) {
-    qDeleteAll(filas);
+    filas.CancelarCarga();  // as before: a load that failed shows none of its rows
     throw;
   }
-  ListView1->addTopLevelItems(filas);
+  filas.TerminarCarga();
   // As the list control did, the first row starts as the selected one.
-  if (!filas.isEmpty() && !ListView1->currentItem()) {
-    ListView1->setCurrentItem(filas.first());
-    filas.first()->setSelected(true);
-  }
+  if (filas.Filas() > 0 && ListView1->FilaActual() < 0) ListView1->Elegir(0);
 }
 
 void Lib_FrmCons3::CalcularAncho() {
@@ -458,10 +488,9 @@ void Lib_FrmCons3::reject() { CmdCancelar_Click(); }
 // Accepting a choice
 
 int Lib_FrmCons3::IndiceColumna(const std::string& Columna) {
-  QTreeWidgetItem* h = ListView1->headerItem();
   const std::string buscado = vb::Trim(Columna);
-  for (int i = 0; h && i < ListView1->columnCount(); ++i) {
-    if (vb::EqualsText(vb::Trim(h->text(i).toStdString()), buscado)) return i + 1;
+  for (int i = 0; i < ListView1->columnCount(); ++i) {
+    if (vb::EqualsText(vb::Trim(ListView1->Modelo().Cabecera(i)), buscado)) return i + 1;
   }
   return 0;
 }
@@ -474,25 +503,23 @@ void Lib_FrmCons3::CmdAceptar_Click() {
         {
             [this] {
               if (CampoDevuelto.empty() && ListView1->columnCount() > 0)
-                CampoDevuelto = ListView1->headerItem()->text(0).toStdString();
+                CampoDevuelto = ListView1->Modelo().Cabecera(0);
             },
             [this] {
               if (!Valores) Valores = vb::NewCollection();
               const int k = IndiceColumna(CampoDevuelto);
               std::string valor;
-              for (int r = 0; r < ListView1->topLevelItemCount(); ++r) {
-                QTreeWidgetItem* it = ListView1->topLevelItem(r);
-                if (it->checkState(0) != Qt::Checked) continue;
-                if (k > 0) valor = TextoColumna(it, k);
+              for (int r = 0; r < ListView1->Modelo().Filas(); ++r) {
+                if (!ListView1->Modelo().Marcada(r)) continue;
+                if (k > 0) valor = TextoColumna(r, k);
                 Valores->Add(valor);
               }
             },
         },
         ManejadorAvisarError("CmdAceptar_Click"), &respuesta);
   } else {
-    QTreeWidgetItem* sel = ListView1->currentItem();
-    if (sel && !sel->isSelected()) sel = nullptr;
-    if (sel) {
+    const int sel = ListView1->FilaElegida();
+    if (sel >= 0) {
       std::string tomado;
       bool hay = false;
       completo = vb::RunSteps(
@@ -575,27 +602,16 @@ void Lib_FrmCons3::ReConsulta(int Index) {
 }
 
 long Lib_FrmCons3::Busqueda(long& Clave, const std::string& QueValor) {
-  const std::string buscado = vb::Trim(QueValor);
-  const long largo = vb::Len(buscado);
-  for (int r = 0; r < ListView1->topLevelItemCount(); ++r) {
-    QTreeWidgetItem* it = ListView1->topLevelItem(r);
-    int col = Clave < 1 ? 0 : static_cast<int>(Clave);
-    std::string v = vb::Trim(it->text(col).toStdString());
-    if (vb::EqualsText(vb::Left(v, largo), buscado)) return r + 1;
-  }
-  return 0;
+  // A column the list does not have reads as empty texts.
+  const int col = Clave < 1 ? 0 : static_cast<int>(std::min<long>(Clave, std::numeric_limits<int>::max()));
+  return ListView1->Modelo().BuscarPrefijo(col, vb::Trim(QueValor)) + 1;
 }
 
 void Lib_FrmCons3::CmbSearch_Change(int Index) {
   try {
     long columna = fg_.ValorEntero(std::to_string(Index));
     long encontrado = Busqueda(columna, vb::Trim(CajaFiltro(Index)->currentText().toStdString()));
-    if (encontrado != 0) {
-      QTreeWidgetItem* it = Fila(encontrado);
-      ListView1->setCurrentItem(it);
-      it->setSelected(true);
-      ListView1->scrollToItem(it);
-    }
+    if (encontrado != 0) ListView1->Elegir(static_cast<int>(encontrado - 1));
   } catch (...) {
     RegistrarExcepcion("CmbSearch_Change");
   }
@@ -614,16 +630,17 @@ void Lib_FrmCons3::CmdNueva_Click() {
   }
 }
 
-void Lib_FrmCons3::CmdTodos_Click() {
-  for (int r = 0; r < ListView1->topLevelItemCount(); ++r) {
-    QTreeWidgetItem* it = ListView1->topLevelItem(r);
-    it->setCheckState(0, it->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-  }
-}
+void Lib_FrmCons3::CmdTodos_Click() { ListView1->Modelo().MarcarTodas(lookup::FilasLista::Marcas::Invertir); }
 
 void Lib_FrmCons3::ListView1_ColumnClick(int Index) {
   orden_ = orden_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-  ListView1->sortItems(Index - 1, orden_);
+  Ordenar(Index - 1, orden_);
+}
+
+void Lib_FrmCons3::Ordenar(int columna, Qt::SortOrder orden) {
+  if (columna < 0 || columna >= ListView1->columnCount()) return;
+  ListView1->header()->setSortIndicator(columna, orden);
+  ListView1->Modelo().sort(columna, orden);
 }
 
 void Lib_FrmCons3::HScroll1_Change() { picFields->move(-HScroll1->value(), picFields->y()); }
@@ -675,36 +692,36 @@ void Lib_FrmCons3::ListView1_KeyDown(int& KeyCode, int Shift) {
 }
 
 void Lib_FrmCons3::CantidadEntrada() {
-  QTreeWidgetItem* sel = ListView1->currentItem();
-  if (!sel) return;
+  const int sel = ListView1->FilaActual();
+  if (sel < 0) return;
   int col = IndiceColumna("Cantidad") - 1;
   if (col < 0) return;
+  lookup::FilasLista& filas = ListView1->Modelo();
   bool cancelado = false;
   std::string respuesta = ui::dialogs().InputBox("Ingrese la Cantidad del Articulo...", "Carga de Datos",
-                                                 sel->text(col).toStdString(), false, &cancelado);
+                                                 std::string(filas.Texto(sel, col)), false, &cancelado);
   if (cancelado) return;  // a cancelled box leaves the row as it was
   double v = fg_.ValorNumerico(respuesta);
-  sel->setText(col, QString::fromStdString(vb::FormatNumber(v, "########0.00")));
-  sel->setFlags(sel->flags() | Qt::ItemIsUserCheckable);
-  sel->setCheckState(0, Qt::Checked);
+  filas.FijarTexto(sel, col, vb::FormatNumber(v, "########0.00"));
+  filas.Marcar(sel, true);
 }
 
 void Lib_FrmCons3::CantidadSumar(int delta) {
-  QTreeWidgetItem* sel = ListView1->currentItem();
-  if (!sel) return;
+  const int sel = ListView1->FilaActual();
+  if (sel < 0) return;
   int col = IndiceColumna("Cantidad") - 1;
   if (col < 0) return;
+  lookup::FilasLista& filas = ListView1->Modelo();
   // Read back under the same number settings the cell was written with.
-  double v = fg_.ValorNumerico(sel->text(col).toStdString()) + delta;
-  sel->setFlags(sel->flags() | Qt::ItemIsUserCheckable);
+  double v = fg_.ValorNumerico(std::string(filas.Texto(sel, col))) + delta;
   if (delta > 0) {
-    sel->setText(col, QString::fromStdString(vb::FormatNumber(v, "########0.0")));
-    sel->setCheckState(0, Qt::Checked);
+    filas.FijarTexto(sel, col, vb::FormatNumber(v, "########0.0"));
+    filas.Marcar(sel, true);
   } else if (v <= 0) {
-    sel->setText(col, "0.00");
-    sel->setCheckState(0, Qt::Unchecked);
+    filas.FijarTexto(sel, col, "0.00");
+    filas.Marcar(sel, false);
   } else {
-    sel->setText(col, QString::fromStdString(vb::FormatNumber(v, "########0.0")));
+    filas.FijarTexto(sel, col, vb::FormatNumber(v, "########0.0"));
   }
 }
 
@@ -715,8 +732,8 @@ void Lib_FrmCons3::Form_KeyDown(int& KeyCode, int /*Shift*/) {
 }
 
 void Lib_FrmCons3::InformarFaltante() {
-  QTreeWidgetItem* sel = ListView1->currentItem();
-  if (!sel) return;
+  const int sel = ListView1->FilaActual();
+  if (sel < 0) return;
   int ki = IndiceColumna("idarticulo");
   int kd = IndiceColumna("Descripcion");
   std::string id = ki > 0 ? TextoColumna(sel, ki) : "";
@@ -814,14 +831,25 @@ std::string Lib_FrmCons3::RutaAnchos(const std::string& nombre) {
 }
 
 void Lib_FrmCons3::LeerAnchosColumnas() {
-  std::string ruta = RutaAnchos("CONSULTASLEN.VQX");
-  if (!sys::FileExists(ruta)) return;
+  const std::string ruta = RutaAnchos("CONSULTASLEN.VQX");
+  // Read once per dialog: F5 and the new search load the dialog again, never the file.
+  if (!anchos_) {
+    try {
+      anchos_ = lookup::LeerArchivoDeAnchos(sys::ResolvePath(ruta), true);
+    } catch (...) {
+      // There but unreadable: no widths from it, and the log says why.
+      anchos_ = lookup::ArchivoDeAnchos{lookup::ArchivoDeAnchos::Estado::Leido, {}};
+      RegistrarExcepcion("LeerAnchosColumnas");
+    }
+    if (anchos_->estado == lookup::ArchivoDeAnchos::Estado::Grande)
+      lookup::AvisarArchivoDeAnchosGrande("LeerAnchosColumnas", ruta);
+  }
+  if (anchos_->estado == lookup::ArchivoDeAnchos::Estado::Falta) return;
   if (vb::EqualsText(tablaConsulta_, "Stk_ma_articulos")) tablaConsulta_ = "VT_MA_ARTICULOS";
+  if (anchos_->estado != lookup::ArchivoDeAnchos::Estado::Leido) return;  // the widths of Encolumnar stand
   try {
     const std::string buscada = lookup::TablaEnArchivoDeAnchos(tablaConsulta_);
-    sys::TextFile f(sys::ResolvePath(ruta), sys::TextFile::Mode::Input);
-    std::string linea;
-    while (f.readLine(linea)) {
+    for (const std::string& linea : anchos_->lineas) {
       std::string tabla, anchos;
       if (!lookup::PartirLineaAnchos(linea, tabla, anchos)) continue;
       if (!vb::EqualsText(tabla, buscada)) continue;
@@ -836,7 +864,6 @@ void Lib_FrmCons3::LeerAnchosColumnas() {
         anchos = vb::Mid(anchos, bar + 1);
       }
     }
-    f.close();
   } catch (...) {
     RegistrarExcepcion("LeerAnchosColumnas");
   }
@@ -844,6 +871,8 @@ void Lib_FrmCons3::LeerAnchosColumnas() {
 
 void Lib_FrmCons3::GrabarAnchosColumnas() {
   if (!GrabarCfg) return;
+  // A file too large to be a width file was told in the log when the dialog loaded; it stays.
+  if (anchos_ && anchos_->estado == lookup::ArchivoDeAnchos::Estado::Grande) return;
   std::string anchos;
   for (int i = 0; i < ListView1->columnCount(); ++i) {
     anchos += lookup::NumeroVB(static_cast<double>(ListView1->columnWidth(i) * kTwips)) + "|";
@@ -886,13 +915,14 @@ void Lib_FrmCons3::Form_Unload() {
   try {
     UsarUDBC = false;
     GrabarAnchosColumnas();
-    ListView1->clear();
+    ListView1->Modelo().Vaciar();
   } catch (const vb::VbError& e) {
     ui::dialogs().MsgBox(e.description(), ui::vbCritical, "Aviso al Operador");
-    ListView1->clear();
+    ListView1->Modelo().Vaciar();
   } catch (const std::exception& e) {
     ui::dialogs().MsgBox(e.what(), ui::vbCritical, "Aviso al Operador");
-    ListView1->clear();
+    ListView1->Modelo().Vaciar();
   }
   cargado_ = false;
+  anchos_.reset();  // a new load reads the file again, as it stands then
 }

@@ -5,10 +5,12 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lookup/ApoyoConsultas.h"
+#include "lookup/FilasLista.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Variant.h"
@@ -19,8 +21,6 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QScrollBar;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QWidget;
 class DB_Dll;
 
@@ -98,7 +98,7 @@ class Lib_FrmCons3 : public QDialog {
   void Form_KeyDown(int& KeyCode, int Shift);
 
   // ---- Controls ----
-  QTreeWidget* ListView1 = nullptr;
+  lookup::VistaLista* ListView1 = nullptr;
   std::vector<QComboBox*> CmbSearch;
   QWidget* picFields = nullptr;
   QScrollBar* HScroll1 = nullptr;
@@ -130,13 +130,13 @@ class Lib_FrmCons3 : public QDialog {
   QComboBox* CajaFiltro(int Index);  // loads box Index when missing
   void ReConsulta(int Index);        // F5
   void AplicarFiltroInicial();
+  void Ordenar(int columna, Qt::SortOrder orden);  // 0-based column; the header shows it
   void CantidadEntrada();            // Shift+Insert
   void CantidadSumar(int delta);     // Insert / Delete
   void AgregarTextoACaja(const std::string& texto, bool borrar = false);
   void InformarFaltante();           // F12
   DB_Dll& Base();
-  QTreeWidgetItem* Fila(long index1);  // 1-based, present order; null outside
-  std::string TextoColumna(QTreeWidgetItem* item, int k) const;  // k 1-based
+  std::string TextoColumna(int fila, int k) const;  // fila 0-based, k 1-based
   static std::string RutaAnchos(const std::string& nombre);
 
   bool cargado_ = false;
@@ -152,6 +152,8 @@ class Lib_FrmCons3 : public QDialog {
   int indiceBusqueda_ = 0;
   long filasLeidas_ = 0;
   Qt::SortOrder orden_ = Qt::DescendingOrder;
+  // The lines of the width file, read by the first load after the dialog was created or unloaded.
+  std::optional<lookup::ArchivoDeAnchos> anchos_;
   std::unique_ptr<ado::Recordset> rs_;
   helpers::FuncionesGenerales fg_;
   std::unique_ptr<QObject> vistaPrevia_;  // application filter: the form sees every key first

@@ -1,6 +1,7 @@
 // The transmission form on the fixture database: the proposed number, the validation of its
 // fields, GRABAR driving a whole transmission, CANCELAR, the offer to annul an unfinished
 // transmission, the field lookup by tag and the close that ends the session.
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -552,12 +553,10 @@ TEST_F(FormEnvio, LaConsultaDeUsuariosDevuelveElNombreYValida) {
   int filas = -1;
   Lib_FrmCons3::AlMostrar() = [&](Lib_FrmCons3& f) {
     visto = f.SQLOriginal();
-    filas = f.ListView1->topLevelItemCount();
+    QAbstractItemModel* lista = f.ListView1->model();
+    filas = lista->rowCount();
     for (int i = 0; i < filas; ++i)
-      if (f.ListView1->topLevelItem(i)->text(0) == "JUAN") {
-        f.ListView1->setCurrentItem(f.ListView1->topLevelItem(i));
-        f.ListView1->topLevelItem(i)->setSelected(true);
-      }
+      if (lista->index(i, 0).data().toString() == "JUAN") f.ListView1->setCurrentIndex(lista->index(i, 0));
     f.CmdAceptar_Click();
   };
   QTest::mouseClick(Campo(1), Qt::RightButton);

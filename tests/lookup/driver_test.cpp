@@ -114,7 +114,7 @@ TEST_F(Driver, AceptarDevuelveValorYValores) {
   Lib_ClsCons3& m = MotorConsultas();
   int filas = -1;
   Lib_FrmCons3::AlMostrar() = [&](Lib_FrmCons3& f) {
-    filas = f.ListView1->topLevelItemCount();
+    filas = prueba::Filas(f);
     prueba::Seleccionar(f, "José Núñez");
     f.CmdAceptar_Click();
   };
@@ -151,7 +151,7 @@ TEST_F(Driver, CancelarYSinSeleccion) {
   EXPECT_FALSE(m.Valores);
   // Accepting without a selected row leaves ValorDevuelto as the fresh dialog had it.
   Lib_FrmCons3::AlMostrar() = [](Lib_FrmCons3& f) {
-    f.ListView1->setCurrentItem(nullptr);
+    f.ListView1->setCurrentIndex(QModelIndex());
     f.CmdAceptar_Click();
   };
   m.CampoDevuelto = "NOMBRE";
@@ -166,9 +166,9 @@ TEST_F(Driver, ChecksDesmarcaLosPredeterminadosYDevuelveLosMarcados) {
   bool habiaMarcados = true;
   Lib_FrmCons3::AlMostrar() = [&](Lib_FrmCons3& f) {
     habiaMarcados = false;
-    for (int i = 0; i < f.ListView1->topLevelItemCount(); ++i)
-      if (f.ListView1->topLevelItem(i)->checkState(0) == Qt::Checked) habiaMarcados = true;
-    f.ListView1->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    for (int i = 0; i < prueba::Filas(f); ++i)
+      if (prueba::Marcada(f, i)) habiaMarcados = true;
+    prueba::Marcar(f, 1);
     f.CmdAceptar_Click();
   };
   m.Checks = true;

@@ -95,7 +95,7 @@ TEST_F(Filtros, LoEscritoNuncaSaleDeSuLiteralEnLaLista) {
       F5(*f, 1, c.primero);
       F5(*f, 0, c.segundo);
       EXPECT_TRUE(dialogos_->shown.empty()) << dialogos_->shown[0].prompt;
-      EXPECT_EQ(f->ListView1->topLevelItemCount(), 0) << f->SQL;
+      EXPECT_EQ(prueba::Filas(*f), 0) << f->SQL;
       EXPECT_EQ(Otra(), (std::vector<std::string>{"SECRETO1", "SECRETO2"}));
       // The program's ORDER BY stays last; nothing typed stands outside a literal.
       EXPECT_EQ(db::sql::CodeMask(f->SQL).find("or 1"), std::string::npos) << f->SQL;
@@ -187,7 +187,7 @@ TEST_F(Filtros, NulEnElFiltroSeRechaza) {
     ASSERT_EQ(dialogos_->shown.size(), 1u);
     EXPECT_NE(dialogos_->shown[0].prompt.find("carácter nulo"), std::string::npos) << dialogos_->shown[0].prompt;
     EXPECT_EQ(f->CmbSearch[1]->currentText().toStdString(), conNul);
-    EXPECT_EQ(f->ListView1->topLevelItemCount(), 5);
+    EXPECT_EQ(prueba::Filas(*f), 5);
     EXPECT_EQ(f->SQL, antes);
   }
   auto t = Arbol("SELECT CODIGO, DESCRIPCION FROM PRUEBA_FIL");
@@ -222,7 +222,7 @@ TEST_F(Filtros, TextoDemasiadoLargoSeRechazaYLaBusquedaSigue) {
       ASSERT_EQ(dialogos_->shown.size(), 1u);
       EXPECT_NE(dialogos_->shown[0].prompt.find("demasiado largo"), std::string::npos) << dialogos_->shown[0].prompt;
       EXPECT_TRUE(f->CmbSearch[1]->currentText() == enCaja) << f->CmbSearch[1]->currentText().size();
-      EXPECT_EQ(f->ListView1->topLevelItemCount(), 5);
+      EXPECT_EQ(prueba::Filas(*f), 5);
       // The next search runs.
       dialogos_->shown.clear();
       F5(*f, 1, "Dos");
@@ -307,15 +307,15 @@ TEST_F(Filtros, FiltroInicialSeleccionaSuFilaTrasRecargar) {
   f->SQL = "SELECT DESCRIPCION, CODIGO FROM PRUEBA_FIL ORDER BY CODIGO";
   f->FiltroInicial = "Dos";
   f->Cargar();
-  ASSERT_NE(f->ListView1->currentItem(), nullptr);
-  EXPECT_EQ(f->ListView1->currentItem()->text(0).toStdString(), "Dos");
+  ASSERT_TRUE(prueba::HayActual(*f));
+  EXPECT_EQ(prueba::TextoActual(*f, 0), "Dos");
   f->CmdNueva_Click();
-  ASSERT_NE(f->ListView1->currentItem(), nullptr);
-  EXPECT_EQ(f->ListView1->currentItem()->text(0).toStdString(), "Dos");
-  EXPECT_TRUE(f->ListView1->currentItem()->isSelected());
+  ASSERT_TRUE(prueba::HayActual(*f));
+  EXPECT_EQ(prueba::TextoActual(*f, 0), "Dos");
+  EXPECT_TRUE(prueba::ActualSeleccionada(*f));
   F5(*f, 1, "");
-  ASSERT_NE(f->ListView1->currentItem(), nullptr);
-  EXPECT_EQ(f->ListView1->currentItem()->text(0).toStdString(), "Dos");
+  ASSERT_TRUE(prueba::HayActual(*f));
+  EXPECT_EQ(prueba::TextoActual(*f, 0), "Dos");
 }
 
 // The option dialogs are wide enough for their buttons whatever their texts.

@@ -9,20 +9,26 @@
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
-#include <QTreeWidget>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "Prueba.h"
 #include "db/DB_Dll.h"
 #include "db/LiteralesSql.h"
+#include "outside/runtime/Paths.h"
 #include "outside/runtime/TextFile.h"
 
 namespace {
 
+using prueba::Cabecera;
 using prueba::Columna;
+using prueba::Filas;
+using prueba::Marcada;
 using prueba::Seleccionar;
 using prueba::Sesion;
+using prueba::Texto;
+using prueba::TextoActual;
 
 class Lista : public Sesion {
  protected:
@@ -61,13 +67,13 @@ TEST_F(Lista, AnchosDeColumnaPorTipo) {
   EXPECT_EQ(Columna(*h, 0), std::vector<std::string>{"b"});
   // An empty statement loads nothing.
   auto v = Abrir("   ");
-  EXPECT_EQ(v->ListView1->topLevelItemCount(), 0);
+  EXPECT_EQ(Filas(*v), 0);
 }
 
 TEST_F(Lista, ClasesDePrecioEnArticulos) {
   Config("NOM_PCLASE3", "Mayorista");
   auto f = Abrir("select IDARTICULO, COSTO as precio3 from V_MA_ARTICULOS");
-  EXPECT_EQ(f->ListView1->headerItem()->text(1).toStdString(), "Mayorista");
+  EXPECT_EQ(Cabecera(*f, 1), "Mayorista");
   EXPECT_TRUE(f->EsConsultaArticulos());
   EXPECT_EQ(f->TablaConsulta(), "V_MA_ARTICULOS");
   // Texts are trimmed in the first column.
@@ -88,15 +94,17 @@ TEST_F(Lista, ColoresDeStock) {
   };
   auto f = Abrir("SELECT IDARTICULO, PUNTOPEDIDO, Stock FROM PRUEBA_ARTICULOS ORDER BY IDARTICULO", pintar("SI"));
   const QColor esperado[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::yellow};
-  ASSERT_EQ(f->ListView1->topLevelItemCount(), 5);
+  ASSERT_EQ(Filas(*f), 5);
   for (int i = 0; i < 5; ++i) {
-    auto* it = f->ListView1->topLevelItem(i);
-    EXPECT_EQ(it->foreground(0).color(), esperado[i]) << i;
-    EXPECT_EQ(it->foreground(2).color(), esperado[i]) << i;
-    EXPECT_TRUE(it->font(1).bold()) << i;
+    EXPECT_EQ(prueba::Frente(*f, i, 0).color(), esperado[i]) << i;
+    EXPECT_EQ(prueba::Frente(*f, i, 2).color(), esperado[i]) << i;
+    EXPECT_TRUE(prueba::Fuente(*f, i, 1).bold()) << i;
   }
   auto g = Abrir("SELECT IDARTICULO, PUNTOPEDIDO, Stock FROM PRUEBA_ARTICULOS ORDER BY IDARTICULO", pintar("NO"));
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(g->ListView1->topLevelItem(i)->foreground(0).style(), Qt::NoBrush) << i;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(prueba::Frente(*g, i, 0).style(), Qt::NoBrush) << i;
+    EXPECT_FALSE(prueba::Fuente(*g, i, 0).bold()) << i;
+  }
 }
 
 TEST_F(Lista, ValoresDefaultMarcanPorParteDelTexto) {
@@ -107,9 +115,8 @@ TEST_F(Lista, ValoresDefaultMarcanPorParteDelTexto) {
     x.ValoresDefault = "12,15";
   });
   std::vector<std::string> marcados;
-  for (int i = 0; i < f->ListView1->topLevelItemCount(); ++i) {
-    auto* it = f->ListView1->topLevelItem(i);
-    if (it->checkState(0) == Qt::Checked) marcados.push_back(it->text(0).toStdString());
+  for (int i = 0; i < Filas(*f); ++i) {
+    if (Marcada(*f, i)) marcados.push_back(Texto(*f, i, 0));
   }
   // An empty value is no part of the text.
   EXPECT_EQ(marcados, (std::vector<std::string>{"1", "2", "5", "12", "15"}));
@@ -122,9 +129,8 @@ TEST_F(Lista, ValoresDefaultMarcanPorParteDelTexto) {
   // "&Marcar" inverts the marks.
   f->CmdTodos_Click();
   std::vector<std::string> otros;
-  for (int i = 0; i < f->ListView1->topLevelItemCount(); ++i) {
-    auto* it = f->ListView1->topLevelItem(i);
-    if (it->checkState(0) == Qt::Checked) otros.push_back(it->text(0).toStdString());
+  for (int i = 0; i < Filas(*f); ++i) {
+    if (Marcada(*f, i)) otros.push_back(Texto(*f, i, 0));
   }
   EXPECT_EQ(otros, (std::vector<std::string>{"3", ""}));
 }
@@ -139,7 +145,7 @@ TEST_F(Lista, IndiceColumnaIgnoraMayusculasYBlancos) {
 TEST_F(Lista, F5ContieneAntesDelOrdenYSeAcumula) {
   auto f = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES ORDER BY NOMBRE",
                  [](Lib_FrmCons3& x) { x.CfgUsaConsultaLIKE = true; });
-  ASSERT_EQ(f->ListView1->topLevelItemCount(), 2);
+  ASSERT_EQ(Filas(*f), 2);
   Escribir(*f, 0, "ar");
   F5(*f, 0);
   EXPECT_EQ(f->SQL, "SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES  where NOMBRE like '%ar%' ORDER BY NOMBRE  ");
@@ -150,10 +156,10 @@ TEST_F(Lista, F5ContieneAntesDelOrdenYSeAcumula) {
   EXPECT_EQ(f->SQL,
             "SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES  where NOMBRE like '%ar%'  and IDVENDEDOR like '%2%' ORDER "
             "BY NOMBRE   ");
-  EXPECT_EQ(f->ListView1->topLevelItemCount(), 0);
+  EXPECT_EQ(Filas(*f), 0);
   // A new search drops every condition.
   f->CmdNueva_Click();
-  EXPECT_EQ(f->ListView1->topLevelItemCount(), 2);
+  EXPECT_EQ(Filas(*f), 2);
   EXPECT_EQ(vb::Trim(f->SQL), "SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES ORDER BY NOMBRE");
   // Two words match with anything between them; an apostrophe is only text.
   Escribir(*f, 0, "jo ñez");
@@ -164,14 +170,14 @@ TEST_F(Lista, F5ContieneAntesDelOrdenYSeAcumula) {
   Escribir(*f, 0, "O'Brien' OR 1=1 --");
   F5(*f, 0);
   EXPECT_TRUE(dialogos_->shown.empty()) << dialogos_->shown[0].prompt;
-  EXPECT_EQ(f->ListView1->topLevelItemCount(), 0);
+  EXPECT_EQ(Filas(*f), 0);
 }
 
 TEST_F(Lista, TecladoRealEnLasCajas) {
   auto f = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES ORDER BY NOMBRE");
   f->show();
   QTest::keyClicks(f->CmbSearch[0], "jo");
-  EXPECT_EQ(f->ListView1->currentItem()->text(0).toStdString(), "José Núñez");
+  EXPECT_EQ(TextoActual(*f, 0), "José Núñez");
   QTest::keyClick(f->CmbSearch[0], Qt::Key_F5);
   EXPECT_EQ(Columna(*f, 0), std::vector<std::string>{"José Núñez"});
   EXPECT_NE(f->SQL.find(" where NOMBRE like 'jo%' ORDER BY NOMBRE"), std::string::npos) << f->SQL;
@@ -270,7 +276,7 @@ TEST_F(Lista, F5EmpiezaConYAgrupado) {
   f->CmdNueva_Click();
   F5(*f, 0);
   EXPECT_NE(f->SQL.find(" where NOMBRE like '%' GROUP BY"), std::string::npos) << f->SQL;
-  EXPECT_EQ(f->ListView1->topLevelItemCount(), 2);
+  EXPECT_EQ(Filas(*f), 2);
 }
 
 TEST_F(Lista, F5ConPrefijoDeArticulos) {
@@ -284,12 +290,12 @@ TEST_F(Lista, F5ConPrefijoDeArticulos) {
 TEST_F(Lista, BusquedaIncrementalYOrdenPorColumna) {
   auto f = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES ORDER BY NOMBRE");
   Escribir(*f, 0, "jo");
-  ASSERT_NE(f->ListView1->currentItem(), nullptr);
-  EXPECT_EQ(f->ListView1->currentItem()->text(0).toStdString(), "José Núñez");
+  ASSERT_TRUE(prueba::HayActual(*f));
+  EXPECT_EQ(TextoActual(*f, 0), "José Núñez");
   Escribir(*f, 0, "zz");
-  EXPECT_EQ(f->ListView1->currentItem()->text(0).toStdString(), "José Núñez");
+  EXPECT_EQ(TextoActual(*f, 0), "José Núñez");
   Escribir(*f, 1, "1");
-  EXPECT_EQ(f->ListView1->currentItem()->text(0).toStdString(), "María Gómez");
+  EXPECT_EQ(TextoActual(*f, 0), "María Gómez");
   long col = 0;
   EXPECT_EQ(f->Busqueda(col, ""), 1);
   f->ListView1_ColumnClick(1);
@@ -305,7 +311,7 @@ TEST_F(Lista, TeclasDeLaLista) {
   int k = '3';
   f->ListView1_KeyDown(k, 0);
   EXPECT_EQ(f->CmbSearch[2]->currentText().toStdString(), "3");
-  EXPECT_EQ(f->ListView1->currentItem()->text(1).toStdString(), "José Núñez");
+  EXPECT_EQ(TextoActual(*f, 1), "José Núñez");
   // Enter accepts like "&Aceptar" (through a real key press).
   f->CampoDevuelto = "NOMBRE";
   f->show();
@@ -318,30 +324,31 @@ TEST_F(Lista, Cantidades) {
   auto f = Abrir("SELECT NOMBRE, 2 AS Cantidad FROM V_TA_VENDEDORES ORDER BY NOMBRE",
                  [](Lib_FrmCons3& x) { x.UsaCantidades = true; });
   Seleccionar(*f, "José Núñez");
-  auto* fila = f->ListView1->currentItem();
+  ASSERT_TRUE(prueba::HayActual(*f));
+  const int fila = f->ListView1->currentIndex().row();
   int ins = 45, del = 46;
   f->ListView1_KeyDown(ins, 0);
-  EXPECT_EQ(fila->text(1).toStdString(), vb::FormatNumber(3, "########0.0"));
-  EXPECT_EQ(fila->checkState(0), Qt::Checked);
+  EXPECT_EQ(Texto(*f, fila, 1), vb::FormatNumber(3, "########0.0"));
+  EXPECT_TRUE(Marcada(*f, fila));
   // What was written is read back under the same settings.
   f->ListView1_KeyDown(ins, 0);
-  EXPECT_EQ(fila->text(1).toStdString(), vb::FormatNumber(4, "########0.0"));
+  EXPECT_EQ(Texto(*f, fila, 1), vb::FormatNumber(4, "########0.0"));
   for (int i = 0; i < 4; ++i) f->ListView1_KeyDown(del, 0);
-  EXPECT_EQ(fila->text(1).toStdString(), "0.00");
-  EXPECT_EQ(fila->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(Texto(*f, fila, 1), "0.00");
+  EXPECT_FALSE(Marcada(*f, fila));
   // Shift+Insert asks the quantity.
   dialogos_->texts.push_back("4,5");
   f->ListView1_KeyDown(ins, 1);
   ASSERT_FALSE(dialogos_->shown.empty());
   EXPECT_EQ(dialogos_->shown.back().prompt, "Ingrese la Cantidad del Articulo...");
   EXPECT_EQ(dialogos_->shown.back().title, "Carga de Datos");
-  EXPECT_EQ(fila->text(1).toStdString(), vb::FormatNumber(4.5, "########0.00"));
-  EXPECT_EQ(fila->checkState(0), Qt::Checked);
+  EXPECT_EQ(Texto(*f, fila, 1), vb::FormatNumber(4.5, "########0.00"));
+  EXPECT_TRUE(Marcada(*f, fila));
   // With Ctrl held, or without the quantity column on, nothing happens.
   f->ListView1_KeyDown(ins, 3);
   f->UsaCantidades = false;
   f->ListView1_KeyDown(del, 0);
-  EXPECT_EQ(fila->text(1).toStdString(), vb::FormatNumber(4.5, "########0.00"));
+  EXPECT_EQ(Texto(*f, fila, 1), vb::FormatNumber(4.5, "########0.00"));
 }
 
 TEST_F(Lista, F12InformaFaltante) {
@@ -395,7 +402,7 @@ TEST_F(Lista, F12ConElFocoEnCualquierControl) {
   // Space still presses the focused button: "Marcar" ticks the rows.
   dialogos_->shown.clear();
   QTest::keyClick(f->CmdTodos, Qt::Key_Space);
-  EXPECT_EQ(f->ListView1->topLevelItem(0)->checkState(0), Qt::Checked);
+  EXPECT_TRUE(Marcada(*f, 0));
   EXPECT_TRUE(dialogos_->shown.empty());
   // Not an article lookup: F12 on a button does nothing.
   auto g = Abrir("SELECT NOMBRE FROM V_TA_VENDEDORES");
@@ -450,7 +457,7 @@ TEST_F(Lista, ArchivoDeAnchos) {
   EXPECT_EQ(sys::ReadAllLines(vqx), (std::vector<std::string>{"\"OTRA\",\" 300| 450|\"", "\"ULTIMA\",\" 15|\"",
                                                               "\"V_TA_VENDEDORES\",\" 1500| 1200|\""}));
   EXPECT_FALSE(sys::FileExists(carpeta_ + "/CONSULTASLEN.AUX"));
-  EXPECT_EQ(f->ListView1->topLevelItemCount(), 0);
+  EXPECT_EQ(Filas(*f), 0);
   // Stock lookups share the article lookup's line.
   Sql("CREATE VIEW Stk_ma_articulos AS SELECT IDARTICULO FROM V_MA_ARTICULOS;");
   sys::WriteAllLines(vqx, {"\"VT_MA_ARTICULOS\",\" 1200|\""});
@@ -471,7 +478,7 @@ TEST_F(Lista, AnchosDeTablaConNombreFueraDeLaPaginaDeCodigos) {
   };
   auto f = abrir();
   ASSERT_EQ(f->TablaConsulta(), "VEND_日本");
-  ASSERT_EQ(f->ListView1->topLevelItemCount(), 2);
+  ASSERT_EQ(Filas(*f), 2);
   EXPECT_EQ(f->ListView1->columnWidth(0), 30);
   f->ListView1->setColumnWidth(1, 80);
   f->Form_Unload();
@@ -481,6 +488,89 @@ TEST_F(Lista, AnchosDeTablaConNombreFueraDeLaPaginaDeCodigos) {
   EXPECT_EQ(g->ListView1->columnWidth(1), 80);
   g->Form_Unload();
   EXPECT_EQ(sys::ReadAllLines(vqx), (std::vector<std::string>{"\"OTRA\",\" 15|\"", "\"VEND_??\",\" 450| 1200|\""}));
+}
+
+// kB of a line of /proc/self/status ("VmRSS", "VmHWM"); -1 when it cannot be read.
+long MemoriaKb(const std::string& clave) {
+  std::ifstream f("/proc/self/status");
+  std::string linea;
+  while (std::getline(f, linea)) {
+    if (linea.rfind(clave + ":", 0) == 0) return std::atol(linea.c_str() + clave.size() + 1);
+  }
+  return -1;
+}
+
+// Whether the file at `ruta` begins with `inicio` (without reading more of it).
+bool EmpiezaCon(const std::string& ruta, const std::string& inicio) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::string leido(inicio.size(), '\0');
+  f.read(leido.data(), static_cast<std::streamsize>(leido.size()));
+  return f.gcount() == static_cast<std::streamsize>(inicio.size()) && leido == inicio;
+}
+
+// Lines of the error log that name `texto`.
+int LineasDelLogCon(const std::string& texto) {
+  int n = 0;
+  if (!sys::FileExists(sys::ErrorLogPath())) return 0;
+  for (const std::string& l : sys::ReadAllLines(sys::ErrorLogPath())) n += l.find(texto) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+// A width file far larger than any list of widths (planted, or grown by a fault) is not read:
+// not at the load, not at each F5, not at the save. The dialog keeps the widths it computed,
+// the file stays as it is, and the error log gets one line for the dialog.
+TEST_F(Lista, ArchivoDeAnchosEnormeNoSeLee) {
+  const std::string vqx = carpeta_ + "/CONSULTASLEN.VQX";
+  sys::WriteAllLines(vqx, {"\"V_TA_VENDEDORES\",\" 1500| 3000|\""});
+  const auto tamano = std::uintmax_t{64} << 20;
+  std::filesystem::resize_file(vqx, tamano);  // the rest: one 64 MB line of zeros
+  {
+    std::ofstream pico("/proc/self/clear_refs");
+    pico << "5";  // the peak starts again from here
+  }
+  const long antes = MemoriaKb("VmRSS");
+  auto f = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES ORDER BY NOMBRE", [](Lib_FrmCons3& x) {
+    x.CfgUsaConsultaLIKE = true;
+    x.GrabarCfg = true;
+  });
+  for (int i = 0; i < 5; ++i) F5(*f, 0);
+  EXPECT_EQ(Filas(*f), 2);
+  EXPECT_EQ(f->ListView1->columnWidth(0), Letras(*f, 50));
+  f->ListView1->setColumnWidth(1, 80);
+  f->Form_Unload();
+  const long pico = MemoriaKb("VmHWM");
+  ASSERT_GT(antes, 0);
+  EXPECT_LT(pico - antes, 32 * 1024) << "kB above the start";
+  EXPECT_EQ(std::filesystem::file_size(vqx), tamano);
+  EXPECT_TRUE(EmpiezaCon(vqx, "\"V_TA_VENDEDORES\",\" 1500| 3000|\"\r\n"));
+  EXPECT_EQ(LineasDelLogCon("CONSULTASLEN.VQX"), 1);
+  // At the limit the file is still one: its widths apply.
+  sys::WriteAllLines(vqx, {"\"V_TA_VENDEDORES\",\" 1500| 3000|\""});
+  std::filesystem::resize_file(vqx, std::uintmax_t{4} << 20);
+  auto g = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES");
+  EXPECT_EQ(g->ListView1->columnWidth(0), 100);
+  EXPECT_EQ(LineasDelLogCon("CONSULTASLEN.VQX"), 1);
+}
+
+// The file is read once per dialog: F5 and the new search load the rows again, not the file;
+// the next dialog reads it as it stands then.
+TEST_F(Lista, ArchivoDeAnchosSeLeeUnaVezPorDialogo) {
+  const std::string vqx = carpeta_ + "/CONSULTASLEN.VQX";
+  sys::WriteAllLines(vqx, {"\"V_TA_VENDEDORES\",\" 1500| 3000|\""});
+  auto f = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES ORDER BY NOMBRE",
+                 [](Lib_FrmCons3& x) { x.CfgUsaConsultaLIKE = true; });
+  EXPECT_EQ(f->ListView1->columnWidth(0), 100);
+  std::filesystem::remove(vqx);
+  sys::WriteAllLines(vqx, {"\"V_TA_VENDEDORES\",\" 900| 1200|\""});
+  F5(*f, 0);
+  f->CmdNueva_Click();
+  EXPECT_EQ(Filas(*f), 2);
+  EXPECT_EQ(f->ListView1->columnWidth(0), 100);
+  EXPECT_EQ(f->ListView1->columnWidth(1), 200);
+  f->Form_Unload();
+  auto g = Abrir("SELECT NOMBRE, IDVENDEDOR FROM V_TA_VENDEDORES");
+  EXPECT_EQ(g->ListView1->columnWidth(0), 60);
+  EXPECT_EQ(g->ListView1->columnWidth(1), 80);
 }
 
 TEST_F(Lista, ArchivoDeAnchosConservaLasLineasQueNoEntiende) {

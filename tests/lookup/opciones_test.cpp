@@ -21,7 +21,7 @@ TEST_F(Opciones, MenuDevuelveElTextoElegido) {
   std::string cabecera;
   std::vector<std::string> filas;
   Lib_FrmCons3::AlMostrar() = [&](Lib_FrmCons3& f) {
-    cabecera = f.ListView1->headerItem()->text(0).toStdString();
+    cabecera = prueba::Cabecera(f, 0);
     filas = Columna(f, 0);
     EXPECT_TRUE(f.CmdNueva->isHidden());
     Seleccionar(f, "Dos");
@@ -46,13 +46,12 @@ TEST_F(Opciones, CheckDevuelveLosMarcados) {
   std::vector<bool> marcas;
   int ancho = 0;
   Lib_FrmCons3::AlMostrar() = [&](Lib_FrmCons3& f) {
-    for (int i = 0; i < f.ListView1->topLevelItemCount(); ++i)
-      marcas.push_back(f.ListView1->topLevelItem(i)->checkState(0) == Qt::Checked);
+    for (int i = 0; i < prueba::Filas(f); ++i) marcas.push_back(prueba::Marcada(f, i));
     auto filas = Columna(f, 0);
     filas.resize(3);
     EXPECT_EQ(filas, (std::vector<std::string>{"Primera", "Segunda", "Tercera"}));
     ancho = f.width();
-    f.ListView1->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    prueba::Marcar(f, 2);
     f.CmdAceptar_Click();
   };
   Lib_ClsCons3& m = MotorConsultas();
