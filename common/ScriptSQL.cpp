@@ -7,6 +7,7 @@
 #include "common/Sesion.h"
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
+#include "outside/data/SqlTokens.h"
 #include "outside/helpers/FuncionesGenerales.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Strings.h"
@@ -19,6 +20,13 @@ namespace {
 // A number as SQL text with "." (through Currency, as the family does: 4 decimals).
 std::string NumeroSQL(const std::string& valor) {
   return db::SqlCurrency(gFunciones().ValorMoneda(valor));
+}
+
+// The condition's own WHERE: a word of its code, never one inside a literal, comment or name.
+bool TieneWhere(const std::string& condicion) {
+  bool hay = false;
+  ado::sql::ScanTokens(condicion, [&](const ado::sql::Token& t) { hay = hay || ado::sql::IsWord(condicion, t, "WHERE"); });
+  return hay;
 }
 
 }  // namespace
@@ -88,7 +96,7 @@ void ArmarSentenciaSQL(std::vector<CampoValor>& campos, std::vector<std::string>
       if (i) pares += ",";
       pares += campos[i].Campo + " = " + campos[i].Valor;
     }
-    if (vb::InStr(condicion, "WHERE") == 0) condicion = " WHERE " + condicion;
+    if (!TieneWhere(condicion)) condicion = " WHERE " + condicion;
     sentencia = "UPDATE " + tabla + " SET " + pares + " " + condicion;
   } else {
     std::string nombres, valores;

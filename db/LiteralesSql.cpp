@@ -1,5 +1,6 @@
 #include "db/LiteralesSql.h"
 
+#include "outside/data/SqlTokens.h"
 #include "outside/runtime/Strings.h"
 
 namespace db {
@@ -22,62 +23,86 @@ std::string EscapeLike(std::string_view text, bool oracle) {
 
 namespace db::sql {
 
-std::vector<Segment> Segments(std::string_view s, bool* unterminated) {
+namespace {
+// Segments of the text; with `kinds` false comments and names are part of the code around them.
+std::vector<Segment> Pieces(std::string_view s, bool kinds, bool* unterminated) {
+  using ado::sql::TokenKind;
   std::vector<Segment> out;
   if (unterminated) *unterminated = false;
-  size_t i = 0;
-  size_t codeStart = 0;
-  while (i < s.size()) {
-    if (s[i] != '\'') {
-      ++i;
-      continue;
+  auto add = [&](size_t begin, size_t end, Segment::Kind kind, bool national = false, bool closed = true) {
+    if (begin == end) return;
+    if (!kinds && kind != Segment::Kind::Literal) kind = Segment::Kind::Code;
+    if (kind == Segment::Kind::Code && !out.empty() && out.back().kind == Segment::Kind::Code) {
+      out.back().end = end;
+      return;
     }
-    if (i > codeStart) out.push_back({codeStart, i, false});
-    size_t j = i + 1;
-    bool closed = false;
-    while (j < s.size()) {
-      if (s[j] == '\'') {
-        if (j + 1 < s.size() && s[j + 1] == '\'') {
-          j += 2;
-          continue;
-        }
-        closed = true;
+    out.push_back({begin, end, kind == Segment::Kind::Literal && closed, kind, national, closed});
+  };
+  size_t code = 0;  // where the code since the last segment begins
+  ado::sql::ScanOpaque(s, [&](const ado::sql::Token& t) {
+    add(code, t.begin, Segment::Kind::Code);
+    switch (t.kind) {
+      case TokenKind::Literal: {
+        const size_t quote = t.national ? t.begin + 1 : t.begin;
+        add(t.begin, quote, Segment::Kind::Code);
+        add(quote, t.end, Segment::Kind::Literal, t.national, t.closed);
+        if (!t.closed && unterminated) *unterminated = true;
         break;
       }
-      ++j;
+      case TokenKind::LineComment:
+      case TokenKind::BlockComment: add(t.begin, t.end, Segment::Kind::Comment, false, t.closed); break;
+      default: add(t.begin, t.end, Segment::Kind::Name, false, t.closed); break;
     }
-    if (!closed) {
-      if (unterminated) *unterminated = true;
-      out.push_back({i, s.size(), true});
-      return out;
-    }
-    out.push_back({i, j + 1, true});
-    i = j + 1;
-    codeStart = i;
-  }
-  if (codeStart < s.size()) out.push_back({codeStart, s.size(), false});
+    code = t.end;
+  });
+  add(code, s.size(), Segment::Kind::Code);
   return out;
 }
+}  // namespace
 
-std::string CodeMask(std::string_view s) {
+std::vector<Segment> Segments(std::string_view s, bool* unterminated) { return Pieces(s, false, unterminated); }
+std::vector<Segment> PlainSegments(std::string_view s) { return Pieces(s, true, nullptr); }
+
+namespace {
+std::string Mask(std::string_view s, bool plain) {
   std::string m(s);
-  for (const auto& seg : Segments(s))
-    if (seg.literal)
+  for (const auto& seg : Pieces(s, plain, nullptr))
+    if (seg.kind == Segment::Kind::Literal || (plain && seg.kind != Segment::Kind::Code))
       for (size_t k = seg.begin; k < seg.end; ++k) m[k] = '\x01';
   return m;
 }
 
-std::string MapCode(std::string_view s, const std::function<std::string(std::string_view)>& f) {
+std::string Map(std::string_view s, const std::function<std::string(std::string_view)>& f, bool plain) {
   std::string out;
   out.reserve(s.size());
-  for (const auto& seg : Segments(s)) {
+  std::string code;  // a stretch handed to f at once
+  auto flush = [&] {
+    if (!code.empty()) out.append(f(code));
+    code.clear();
+  };
+  for (const auto& seg : Pieces(s, plain, nullptr)) {
     std::string_view part = s.substr(seg.begin, seg.end - seg.begin);
-    if (seg.literal)
+    if (seg.kind == Segment::Kind::Literal || (plain && seg.kind != Segment::Kind::Code)) {
+      flush();
       out.append(part);
-    else
-      out.append(f(part));
+    } else {
+      code.append(part);
+    }
   }
+  flush();
   return out;
+}
+}  // namespace
+
+std::string CodeMask(std::string_view s) { return Mask(s, false); }
+std::string PlainCodeMask(std::string_view s) { return Mask(s, true); }
+
+std::string MapCode(std::string_view s, const std::function<std::string(std::string_view)>& f) {
+  return Map(s, f, false);
+}
+
+std::string MapPlainCode(std::string_view s, const std::function<std::string(std::string_view)>& f) {
+  return Map(s, f, true);
 }
 
 bool IsWordChar(char c) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/DB_Dll.h"
+#include "outside/data/SqlTokens.h"
 #include "outside/runtime/Strings.h"
 
 using namespace db::sql;
@@ -62,11 +63,72 @@ bool AllDigits(std::string_view s) {
 // per character and ended the program on long texts. Character classes are ASCII's.
 constexpr size_t kNone = std::string_view::npos;
 
+// The translation reads the same text again rule after rule, and most rules change nothing:
+// the last readings are kept, so a text is cut into segments once while it stays the same.
+struct Reading {
+  std::string text;
+  std::vector<Segment> plain;
+  std::string mask;
+};
+
+const Reading& Read(std::string_view s) {
+  thread_local Reading cache[2];
+  thread_local int next = 0;
+  for (const Reading& r : cache)
+    if (r.text.size() == s.size() && r.text == s) return r;
+  Reading& r = cache[next];
+  next = 1 - next;
+  r.text.assign(s);
+  r.plain = PlainSegments(s);
+  r.mask.assign(s);
+  for (const auto& seg : r.plain)
+    if (seg.kind != Segment::Kind::Code) std::fill(r.mask.begin() + seg.begin, r.mask.begin() + seg.end, '\x01');
+  return r;
+}
+
+// Literals, comments and names masked: the code a rule may read.
+std::string Mask(std::string_view s) { return Read(s).mask; }
+
+// Code and (whole or open) literal segments: comments and names count as code.
+std::vector<Segment> LiteralSegments(std::string_view s) {
+  std::vector<Segment> out;
+  for (const auto& seg : Read(s).plain) {
+    if (seg.kind != Segment::Kind::Literal && !out.empty() && out.back().kind == Segment::Kind::Code) {
+      out.back().end = seg.end;
+      continue;
+    }
+    Segment c = seg;
+    if (c.kind != Segment::Kind::Literal) c.kind = Segment::Kind::Code;
+    out.push_back(c);
+  }
+  return out;
+}
+
+// f on code alone; literals, comments and names copied.
+template <class F>
+std::string MapPlain(const std::string& s, F f) {
+  const std::vector<Segment> segs = Read(s).plain;
+  std::string out;
+  out.reserve(s.size());
+  for (const auto& seg : segs) {
+    const std::string_view part = std::string_view(s).substr(seg.begin, seg.end - seg.begin);
+    if (seg.kind == Segment::Kind::Code) out += f(part);
+    else out += part;
+  }
+  return out;
+}
+
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool Digit(char c) { return c >= '0' && c <= '9'; }
-bool Letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-// A letter, a digit or "_" (unlike IsWordChar, no byte beyond ASCII).
-bool Alnum(char c) { return Letter(c) || Digit(c) || c == '_'; }
+bool AsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// A letter (of Windows-1252 beyond ASCII too: a byte of its UTF-8 form), a digit or "_".
+bool Alnum(char c) { return AsciiLetter(c) || Digit(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80; }
+// The bytes of the letter at s[i] (any letter of Windows-1252, as the SQL reader takes it), or 0.
+size_t LetterLength(std::string_view s, size_t i) {
+  if (i >= s.size() || Digit(s[i])) return 0;
+  if (AsciiLetter(s[i])) return 1;
+  return static_cast<unsigned char>(s[i]) >= 0x80 ? ado::sql::WordCharLength(s, i) : 0;
+}
 
 size_t SkipBlanks(std::string_view s, size_t i) {
   while (i < s.size() && Blank(s[i])) ++i;
@@ -89,9 +151,15 @@ bool WordStartAt(std::string_view s, size_t i, std::string_view w) {
 // A name: a first character that `first` accepts, then letters, digits, "_" and the characters
 // of `more`. Returns its end, or kNone.
 size_t NameEnd(std::string_view s, size_t i, std::string_view first, std::string_view more) {
-  if (i >= s.size() || !(Letter(s[i]) || first.find(s[i]) != kNone)) return kNone;
-  ++i;
-  while (i < s.size() && (Alnum(s[i]) || more.find(s[i]) != kNone)) ++i;
+  if (i >= s.size()) return kNone;
+  if (const size_t n = LetterLength(s, i); n > 0) i += n;
+  else if (first.find(s[i]) != kNone) ++i;
+  else return kNone;
+  while (i < s.size()) {
+    if (const size_t n = LetterLength(s, i); n > 0) i += n;
+    else if (Digit(s[i]) || s[i] == '_' || more.find(s[i]) != kNone) ++i;
+    else break;
+  }
   return i;
 }
 
@@ -103,17 +171,23 @@ size_t QualifiedEnd(std::string_view s, size_t i, std::string_view first, std::s
   return NameEnd(s, e + 1, first, more);
 }
 
-// a then b, with a blank between when a ends a literal and b opens one: code taken out between
-// two literals never joins them into one literal holding an apostrophe.
+// Two characters that, once code between them is taken out, would read as one token: two
+// literals as one holding an apostrophe, a name's closer doubled into a name going on, "/" "*"
+// or "-" "-" as a comment swallowing the rest.
+bool Touching(char a, char b) {
+  return (a == b && (a == '\'' || a == ']' || a == '"' || a == '-')) || (a == '/' && b == '*');
+}
+
+// a then b, with a blank between where they would touch.
 std::string JoinApart(std::string a, std::string_view b) {
-  if (!a.empty() && a.back() == '\'' && !b.empty() && b.front() == '\'') a += ' ';
+  if (!a.empty() && !b.empty() && Touching(a.back(), b.front())) a += ' ';
   a.append(b);
   return a;
 }
 
 // TOP n of the statement at depth 0 of `s`. Returns s unchanged when it cannot translate.
 std::string TopAtDepth0(const std::string& s) {
-  std::string mask = CodeMask(s);
+  std::string mask = Mask(s);
   auto depth = Depths(mask);
   size_t t = FindWordDepth0(mask, depth, "TOP");
   if (t == std::string::npos) return s;
@@ -219,7 +293,7 @@ bool MatchTopOne(std::string_view m, TopOneForm& f) {
 // (the ROWNUM form would nest it inside an inline view, two levels below the outer row).
 // Empty or all NULL, both give NULL. Only where the subquery stands for one value.
 std::string TopOneAsMax(const std::string& before, const std::string& inner) {
-  std::string mask = CodeMask(inner);
+  std::string mask = Mask(inner);
   TopOneForm m;
   if (!MatchTopOne(mask, m)) return "";
   auto last = [](const std::string& c) { size_t d = c.rfind('.'); return d == std::string::npos ? c : c.substr(d + 1); };
@@ -232,7 +306,7 @@ std::string TopOneAsMax(const std::string& before, const std::string& inner) {
   for (const char* w : {"GROUP BY", "UNION", "INTERSECT", "EXCEPT", "MINUS"})
     if (FindWordDepth0(body, bdepth, w) != std::string::npos) return "";
   // A derived table would lose its column name; EXISTS would always hold.
-  std::string b = vb::ascii::Upper(vb::ascii::TrimAllSpace(CodeMask(before)));
+  std::string b = vb::ascii::Upper(vb::ascii::TrimAllSpace(Mask(before)));
   for (const char* w : {"FROM", "JOIN", "EXISTS", "APPLY"}) {
     std::string_view k(w);
     if (b.size() >= k.size() && b.compare(b.size() - k.size(), k.size(), k) == 0 &&
@@ -245,7 +319,7 @@ std::string TopOneAsMax(const std::string& before, const std::string& inner) {
 // UPDATE t SET ... FROM t WHERE ...: a FROM that names the updated table alone adds nothing,
 // and Oracle refuses it. Any other FROM (a join, an alias) is left as it is.
 std::string RuleUpdateFrom(const std::string& s) {
-  std::string mask = CodeMask(s);
+  std::string mask = Mask(s);
   // UPDATE name SET, and one blank after SET.
   size_t h = SkipBlanks(mask, 0);
   if (!WordAt(mask, h, "UPDATE") || SkipBlanks(mask, h + 6) == h + 6) return s;
@@ -275,7 +349,7 @@ std::string RuleUpdateFrom(const std::string& s) {
 std::string RuleTop(std::string s) {
   size_t from = 0;
   for (int guard = 0; guard < 64; ++guard) {
-    std::string mask = CodeMask(s);
+    std::string mask = Mask(s);
     size_t t = std::string::npos, p = from;
     while ((p = vb::ascii::Find(mask, "TOP", p)) != std::string::npos) {
       bool before = p == 0 || !IsWordChar(mask[p - 1]);
@@ -344,20 +418,24 @@ size_t HintsEnd(std::string_view c, size_t i) {
   return p < c.size() && c[p] == ')' ? p + 1 : kNone;
 }
 
-// MapCode for rules that delete code: code deleted whole between two literals leaves a blank,
+// MapPlainCode for rules that delete code: code deleted whole between two literals leaves a blank,
 // so that 'a'dbo.'b' never becomes 'a''b', one literal holding an apostrophe.
 std::string MapCodeKeepingLiteralsApart(const std::string& s, std::string (*f)(std::string_view)) {
-  const auto segs = Segments(s);
+  const std::vector<Segment> segs = Read(s).plain;
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < segs.size(); ++i) {
     std::string_view part = std::string_view(s).substr(segs[i].begin, segs[i].end - segs[i].begin);
-    if (segs[i].literal) {
-      out += part;
-      continue;
+    std::string c(part);
+    if (segs[i].kind == Segment::Kind::Code) {
+      c = f(part);
+      if (c.empty() && i > 0 && i + 1 < segs.size()) c = " ";
     }
-    std::string c = f(part);
-    if (c.empty() && i > 0 && i + 1 < segs.size()) c = " ";
+    // Where code was taken out at a segment's edge, what now meets must not read as one token.
+    if (!out.empty() && !c.empty() && Touching(out.back(), c.front())) {
+      const bool same = segs[i].begin > 0 && s[segs[i].begin - 1] == out.back() && part.front() == c.front();
+      if (!same) out += ' ';
+    }
     out += c;
   }
   return out;
@@ -367,10 +445,17 @@ std::string StripHints(const std::string& s) {
   return MapCodeKeepingLiteralsApart(s, [](std::string_view code) {
     std::string out;
     out.reserve(code.size());
+    bool cut = false;
     for (size_t i = 0; i < code.size();) {
       const size_t e = HintsEnd(code, i);
-      if (e != kNone) i = e;
-      else out += code[i++];
+      if (e != kNone) {
+        i = e;
+        cut = true;
+        continue;
+      }
+      if (cut && !out.empty() && Touching(out.back(), code[i])) out += ' ';
+      cut = false;
+      out += code[i++];
     }
     return out;
   });
@@ -382,12 +467,16 @@ template <class Call>
 std::string ReplaceCalls(std::string_view code, std::string_view word, std::string_view with, Call call) {
   std::string out;
   out.reserve(code.size());
+  bool cut = false;
   for (size_t i = 0; i < code.size();) {
     const size_t e = WordStartAt(code, i, word) ? call(code, i + word.size()) : kNone;
     if (e != kNone) {
       out += with;
       i = e;
+      cut = with.empty();
     } else {
+      if (cut && !out.empty() && Touching(out.back(), code[i])) out += ' ';
+      cut = false;
       out += code[i++];
     }
   }
@@ -413,6 +502,31 @@ std::string LenAsLength(std::string_view code) {
     e = SkipBlanks(t, e);
     return e < t.size() && t[e] == '(' ? e + 1 : kNone;
   });
+}
+
+// LEN( as LENGTH( in code, and every [name] as the "name" Oracle reads: a name is never
+// rewritten, whatever it holds.
+std::string LenAndBrackets(const std::string& s) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (const auto& seg : std::vector<Segment>(Read(s).plain)) {
+    const std::string_view part = std::string_view(s).substr(seg.begin, seg.end - seg.begin);
+    if (seg.kind == Segment::Kind::Code) {
+      out += LenAsLength(part);
+    } else if (seg.kind == Segment::Kind::Name && part.front() == '[') {
+      const bool closed = part.size() >= 2 && part.back() == ']';
+      out += '"';
+      for (size_t k = 1; k < part.size() - (closed ? 1 : 0); ++k) {
+        if (part[k] == ']') ++k;  // "]]" is one bracket
+        if (part[k] == '"') out += '"';
+        out += part[k];
+      }
+      if (closed) out += '"';
+    } else {
+      out += part;
+    }
+  }
+  return out;
 }
 
 std::string Pad2(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
@@ -504,7 +618,7 @@ std::string DateLiteral(std::string_view inner) {
 
 std::string RuleDates(const std::string& s) {
   std::string out;
-  for (const auto& seg : Segments(s)) {
+  for (const auto& seg : LiteralSegments(s)) {
     std::string_view part = std::string_view(s).substr(seg.begin, seg.end - seg.begin);
     if (!seg.literal || part.size() < 2 || part.size() > kLongestDate + 2) {
       out += part;
@@ -515,8 +629,12 @@ std::string RuleDates(const std::string& s) {
     while (k > 0 && out[k - 1] == ' ') --k;
     bool wrapped = k >= 8 && WordAt(out, k - 8, "TO_DATE(");
     std::string d = wrapped ? "" : DateLiteral(inner);
-    if (d.empty()) out += part;
-    else out += d;
+    if (d.empty()) {
+      out += part;
+      continue;
+    }
+    if (seg.national) out.pop_back();  // the N belongs to the literal TO_DATE takes
+    out += d;
   }
   return out;
 }
@@ -525,7 +643,7 @@ std::string RuleDates(const std::string& s) {
 std::string RuleCharindex(std::string s) {
   size_t from = 0;  // what lies before a replaced call stays as it was
   for (int guard = 0; guard < 256; ++guard) {
-    std::string mask = CodeMask(s);
+    std::string mask = Mask(s);
     size_t p = from, f = std::string::npos;
     while ((p = vb::ascii::Find(mask, "CHARINDEX", p)) != std::string::npos) {
       if ((p == 0 || !IsWordChar(mask[p - 1])) && (p + 9 >= mask.size() || !IsWordChar(mask[p + 9]))) {
@@ -609,11 +727,11 @@ size_t ComparedName(std::string_view s, bool& equals, size_t& name) {
 // NULL: Oracle stores an empty text as NULL, so "= ''" would never hold and "<> ''" never either.
 // "<=", ">=" and the like are left alone.
 std::string RuleEmptyText(const std::string& s) {
-  std::string mask = CodeMask(s);
+  std::string mask = Mask(s);
   size_t w = vb::ascii::Find(mask, "WHERE ");
   if (w == std::string::npos) return s;
   std::string out;
-  const auto segs = Segments(s);
+  const auto segs = LiteralSegments(s);
   size_t skip = 0;  // characters of the next code segment already consumed
   for (size_t i = 0; i < segs.size(); ++i) {
     const auto& seg = segs[i];
@@ -660,7 +778,7 @@ std::string RuleEmptyText(const std::string& s) {
 
 // CONVERT(NVARCHAR, X, 103), once turned into TO_CHAR( X, 103), gets Oracle's format.
 std::string RuleStyle103(std::string s) {
-  std::string mask = CodeMask(s);
+  std::string mask = Mask(s);
   std::vector<size_t> hits;
   size_t paren = std::string::npos;  // the last "(" before p
   for (size_t p = 0; p < mask.size(); ++p) {
@@ -709,8 +827,23 @@ std::string ReplaceWordCI(std::string_view s, std::string_view find, std::string
   return out;
 }
 
+// Line comments out first: the script's lines are joined into one, where a line comment would
+// run on over the statements after it.
+std::string WithoutLineComments(const std::string& script) {
+  std::string out;
+  size_t from = 0;
+  for (const auto& seg : Read(script).plain) {
+    if (seg.kind != Segment::Kind::Comment || script.compare(seg.begin, 2, "--") != 0) continue;
+    out.append(script, from, seg.begin - from);
+    from = seg.end;
+  }
+  if (from == 0) return script;
+  out.append(script, from);
+  return out;
+}
+
 std::string NormaliseScript(const std::string& script) {
-  return MapCodeKeepingLiteralsApart(script, [](std::string_view code) {
+  return MapCodeKeepingLiteralsApart(WithoutLineComments(script), [](std::string_view code) {
     std::string c = vb::ascii::Replace(code, "SET NOCOUNT ON", "");
     c = vb::ascii::Replace(c, "SET NOCOUNT OFF", "");
     for (auto& ch : c)
@@ -726,7 +859,7 @@ std::string NormaliseScript(const std::string& script) {
 }
 
 bool IsConditional(std::string_view stmt) {
-  std::string mask = CodeMask(stmt);
+  std::string mask = Mask(stmt);
   return vb::ascii::Contains(mask, "SET NOCOUNT") || vb::ascii::Contains(mask, "IF NOT EXIST");
 }
 
@@ -734,33 +867,35 @@ bool IsConditional(std::string_view stmt) {
 
 std::string TranslateToOracle(const std::string& valor) {
   if (ContarPartes(valor) < 2) return vb::ascii::Equals(valor, "LEN") ? "LENGTH" : valor;
-  bool unterminated = false;
-  Segments(valor, &unterminated);
-  if (unterminated) throw vb::VbError::of(5);
+  // An apostrophe without a partner is the caller's error. A text that ends inside a literal,
+  // comment or name otherwise reaches Oracle as it is, which refuses it: a rule would only
+  // add text inside it.
+  {
+    const auto& plain = Read(valor).plain;
+    if (!plain.empty() && !plain.back().closed) {
+      if (std::count(valor.begin(), valor.end(), '\'') % 2 != 0) throw vb::VbError::of(5);
+      return valor;
+    }
+  }
   std::string s = StripHints(valor);
   s = OracleNames(s);
   s = RuleUpdateFrom(s);
   s = RuleTop(s);
-  s = MapCode(s, [](std::string_view code) {
-    std::string c = LenAsLength(code);
-    c = vb::ReplaceBytes(c, "[", "\"");
-    c = vb::ReplaceBytes(c, "]", "\"");
-    return c;
-  });
+  s = LenAndBrackets(s);
   s = RuleDates(s);
   s = RuleCharindex(s);
-  s = MapCode(s, [](std::string_view code) {
+  s = MapPlain(s, [](std::string_view code) {
     std::string c = vb::ascii::Replace(code, "CONVERT(NVARCHAR,", "TO_CHAR(");
     return vb::ascii::Replace(c, "CONVERT(INT,", "TO_NUMBER(");
   });
   s = RuleEmptyText(s);
   s = RuleStyle103(s);
-  s = MapCode(s, [](std::string_view code) {
+  s = MapPlain(s, [](std::string_view code) {
     std::string c = vb::ascii::Replace(code, "SUBSTRING(", "SUBSTR(");
     return vb::ascii::Replace(c, "ISNULL(", "NVL(");
   });
   // A SELECT without a table reads Oracle's DUAL.
-  std::string mask = CodeMask(s);
+  std::string mask = Mask(s);
   auto depth = Depths(mask);
   if (vb::ascii::Equals(vb::Trim(s).substr(0, 7), "SELECT ") && FindWordDepth0(mask, depth, "FROM") == std::string::npos)
     s += " FROM DUAL";
@@ -776,7 +911,7 @@ int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
   static const char* const keywords[] = {"INSERT ", "DELETE ", "UPDATE ", "CREATE ", "DROP ", "ALTER ",
                                          "SET TRANSACTION", "COMMIT", "ROLLBACK", "IF NOT EXIST",
                                          "IF EXIST", "GRANT "};
-  std::string mask = CodeMask(s);
+  std::string mask = Mask(s);
   std::vector<size_t> starts;
   for (const char* kw : keywords) {
     std::string_view k(kw);
@@ -811,7 +946,7 @@ int RunOracleScript(std::string& script, long& affected, ScriptTarget& target,
       bool notForm = u.rfind("IF NOT EXIST", 0) == 0;
       if (notForm || u.rfind("IF EXIST", 0) == 0) {
         // The guard decides whether the next statement runs.
-        std::string m = CodeMask(stmt);
+        std::string m = Mask(stmt);
         size_t open = m.find('(');
         size_t close = std::string::npos;
         int d = 0;

@@ -13,6 +13,7 @@
 
 #include "db/DB_Dll.h"
 #include "db/LiteralesSql.h"
+#include "outside/data/SqlTokens.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/Strings.h"
@@ -43,18 +44,66 @@ std::string CondicionLike(const std::string& columna, const std::string& texto, 
 }
 
 namespace {
-// Where `palabra` first stands in the statement outside its literals, ignoring case.
-size_t BuscarFueraDeLiterales(const std::string& sql, const std::string& palabra) {
-  return vb::ascii::Lower(db::sql::CodeMask(sql)).find(palabra);
+using ado::sql::TokenKind;
+constexpr size_t kNinguno = std::string::npos;
+
+// `primera` `segunda` (ORDER BY, GROUP BY: blanks or comments between) at the statement's top
+// level, from token `desde`: the index of its first word, or kNinguno.
+size_t ClausulaArriba(const std::string& sql, const std::vector<ado::sql::Token>& v, std::string_view primera,
+                      std::string_view segunda, size_t desde) {
+  for (size_t i = desde; i < v.size(); ++i) {
+    if (v[i].depth != 0 || !ado::sql::IsWord(sql, v[i], primera)) continue;
+    const size_t j = ado::sql::NextCode(v, i);
+    if (j != kNinguno && ado::sql::IsWord(sql, v[j], segunda)) return i;
+  }
+  return kNinguno;
+}
+
+// What must follow the body so that text added after it is code: the closer of a literal,
+// comment or name the body ends inside, a line end after a closing line comment.
+std::string Cierre(const std::string& cuerpo) {
+  const auto v = ado::sql::Tokenize(cuerpo);
+  for (size_t k = v.size(); k-- > 0;) {
+    const auto& t = v[k];
+    const std::string_view texto = ado::sql::TextOf(cuerpo, t);
+    if (t.kind == TokenKind::Blank) {
+      if (texto.find_first_of("\r\n") != std::string_view::npos) return "";
+      continue;
+    }
+    if (t.kind == TokenKind::LineComment) return "\r\n";
+    if (t.closed) return "";
+    switch (t.kind) {
+      case TokenKind::Literal: return "'";
+      case TokenKind::BlockComment: return "*/";
+      case TokenKind::BracketName: return "]";
+      case TokenKind::QuotedName: return "\"";
+      default: return "";
+    }
+  }
+  return "";
 }
 }  // namespace
 
-SentenciaFiltrada::SentenciaFiltrada(const std::string& programa, bool cortaEnGroupBy) {
-  size_t p = cortaEnGroupBy ? BuscarFueraDeLiterales(programa, "group by") : std::string::npos;
-  if (p == std::string::npos) p = BuscarFueraDeLiterales(programa, "order by");
-  cuerpo_ = programa.substr(0, std::min(p, programa.size()));
-  if (p != std::string::npos) orden_ = programa.substr(p);
-  conWhere_ = BuscarFueraDeLiterales(programa, "where") != std::string::npos;
+SentenciaFiltrada::SentenciaFiltrada(const std::string& programa) {
+  const auto v = ado::sql::Tokenize(programa);
+  // A UNION (EXCEPT, INTERSECT) at the top level is narrowed as a whole: its ORDER BY is the
+  // one after the last arm, and the filters go around the union.
+  size_t desde = 0;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (v[i].depth == 0 && (ado::sql::IsWord(programa, v[i], "UNION") || ado::sql::IsWord(programa, v[i], "EXCEPT") ||
+                            ado::sql::IsWord(programa, v[i], "INTERSECT"))) {
+      union_ = true;
+      desde = i + 1;
+    }
+  // Rows are filtered before they are grouped: the filters go before a GROUP BY.
+  size_t corte = union_ ? kNinguno : ClausulaArriba(programa, v, "GROUP", "BY", 0);
+  if (corte == kNinguno) corte = ClausulaArriba(programa, v, "ORDER", "BY", desde);
+  const size_t p = corte == kNinguno ? programa.size() : v[corte].begin;
+  cuerpo_ = programa.substr(0, p);
+  orden_ = programa.substr(p);
+  for (size_t i = 0; i < v.size() && v[i].begin < p && !union_; ++i)
+    if (v[i].depth == 0 && ado::sql::IsWord(programa, v[i], "WHERE")) conWhere_ = true;
+  cierre_ = Cierre(cuerpo_);
 }
 
 void SentenciaFiltrada::Agregar(const std::string& columna, const std::string& texto, FormaLike forma) {
@@ -72,7 +121,8 @@ void SentenciaFiltrada::AgregarBlanco() {
 }
 
 std::string SentenciaFiltrada::Texto(bool oracle) const {
-  std::string s = cuerpo_;
+  if (filtros_.empty()) return cuerpo_ + orden_;
+  std::string s = union_ ? "SELECT * FROM (" + cuerpo_ + cierre_ + ") consulta" : cuerpo_ + cierre_;
   bool conWhere = conWhere_;
   for (const Filtro& f : filtros_) {
     s += conWhere ? " and " : " where ";

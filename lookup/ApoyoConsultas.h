@@ -24,13 +24,14 @@ enum class FormaLike { EmpiezaCon, Contiene, ContieneTexto };
 std::string CondicionLike(const std::string& columna, const std::string& texto, FormaLike forma, bool oracle);
 
 // A lookup's statement while the operator narrows it: the program's own statement, split once
-// into its body and its trailing ORDER BY (and, for the list, GROUP BY) part where the program
-// wrote them, and the filters applied. Its text is always rebuilt from these parts, so nothing
-// typed can move a cut or end a literal, and the program's part alone says what the lookup is.
+// at its top level (outside literals, comments, names and parentheses) into its body and its
+// trailing GROUP BY or ORDER BY part, and the filters applied. Its text is always rebuilt from
+// these parts, so nothing typed can move a cut or end a literal, and the program's part alone
+// says what the lookup is. A top-level UNION is narrowed as a whole.
 class SentenciaFiltrada {
  public:
   SentenciaFiltrada() = default;
-  SentenciaFiltrada(const std::string& programa, bool cortaEnGroupBy);
+  explicit SentenciaFiltrada(const std::string& programa);
   // The program's statement (body and tail), without the filters.
   std::string Programa() const { return cuerpo_ + orden_; }
   const std::string& Cuerpo() const { return cuerpo_; }
@@ -47,7 +48,9 @@ class SentenciaFiltrada {
     std::string blancos;  // appended by loads while it was the last part
   };
   std::string cuerpo_, orden_;
+  std::string cierre_;  // ends a comment, literal or name the body ends inside, before a filter
   bool conWhere_ = false;
+  bool union_ = false;
   std::vector<Filtro> filtros_;
 };
 

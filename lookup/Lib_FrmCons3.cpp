@@ -230,7 +230,7 @@ void Lib_FrmCons3::Form_Load() {
             if (!textoPropio_.empty() && SQL == textoPropio_) {
               sentencia_.AgregarBlanco();
             } else {
-              sentencia_ = lookup::SentenciaFiltrada(SQL + " ", true);
+              sentencia_ = lookup::SentenciaFiltrada(SQL + " ");
             }
             SQL = sentencia_.Texto(Base().EsOracle());
             textoPropio_ = SQL;
@@ -562,7 +562,7 @@ void Lib_FrmCons3::ReConsulta(int Index) {
   const std::string texto = caja->currentText().toStdString();
   if (!lookup::FiltroAdmisible(texto)) return;
   // A statement the program set since the last load starts afresh.
-  if (SQL != textoPropio_) sentencia_ = lookup::SentenciaFiltrada(SQL, true);
+  if (SQL != textoPropio_) sentencia_ = lookup::SentenciaFiltrada(SQL);
   std::string prefijo;
   if (vb::InStr(sentencia_.Cuerpo(), "stk_ma_articulos.") > 0) prefijo = "stk_ma_articulos.";
   if (vb::InStr(sentencia_.Cuerpo(), "v_ma_articulos.") > 0) prefijo = "v_ma_articulos.";

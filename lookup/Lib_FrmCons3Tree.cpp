@@ -295,7 +295,7 @@ void Lib_FrmCons3Tree::CmbSearch_KeyDown(int Index, int& KeyCode, int /*Shift*/)
       const std::string texto = caja->currentText().toStdString();
       if (!lookup::FiltroAdmisible(texto)) return;
       // A statement the program set (or the family tree's own query) starts afresh.
-      if (SQL != textoPropio_) sentencia_ = lookup::SentenciaFiltrada(SQL, false);
+      if (SQL != textoPropio_) sentencia_ = lookup::SentenciaFiltrada(SQL);
       sentencia_.Agregar("Descripcion", texto, lookup::FormaLike::ContieneTexto);
       SQL = sentencia_.Texto(ConexionDB().EsOracle());
       caja->setEditText(QString());

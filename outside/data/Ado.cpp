@@ -1,5 +1,6 @@
 // Connection, Recordset, Field and Errors over the providers of Driver.h.
 #include "outside/data/Ado.h"
+#include "outside/data/SqlTokens.h"
 
 #include <algorithm>
 #include <cctype>
@@ -57,13 +58,8 @@ std::string AdoText(long number) {
   Raise(number, AdoText(number), source);
 }
 
-bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '#'; }
-bool IsIdentChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '#' || c == '$' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
-// Tokens of a SELECT, enough to tell a single-table selection: words, quoted names, symbols.
+// Tokens of a SELECT, enough to tell a single-table selection: words, names, symbols (blanks
+// and comments left out), as the program's one reader of T-SQL reads them.
 struct Token {
   std::string text;  // names without their quotes
   bool word = false;
@@ -72,56 +68,20 @@ struct Token {
 };
 
 std::vector<Token> Tokenize(const std::string& s) {
+  using ado::sql::TokenKind;
   std::vector<Token> out;
-  int depth = 0;
-  size_t i = 0;
-  while (i < s.size()) {
-    char c = s[i];
-    if (std::isspace(static_cast<unsigned char>(c))) { ++i; continue; }
-    if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
-      while (i < s.size() && s[i] != '\n') ++i;
-      continue;
+  ado::sql::ScanTokens(s, [&](const ado::sql::Token& t) {
+    switch (t.kind) {
+      case TokenKind::Blank:
+      case TokenKind::LineComment:
+      case TokenKind::BlockComment: return;
+      case TokenKind::Literal: out.push_back({"'", false, false, t.depth}); return;
+      case TokenKind::BracketName:
+      case TokenKind::QuotedName: out.push_back({ado::sql::NameText(s, t), false, true, t.depth}); return;
+      case TokenKind::Word: out.push_back({std::string(ado::sql::TextOf(s, t)), true, false, t.depth}); return;
+      default: out.push_back({std::string(ado::sql::TextOf(s, t)), false, false, t.depth}); return;
     }
-    if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-      auto e = s.find("*/", i + 2);
-      i = e == std::string::npos ? s.size() : e + 2;
-      continue;
-    }
-    if (c == '\'') {
-      ++i;
-      while (i < s.size()) {
-        if (s[i] == '\'' && i + 1 < s.size() && s[i + 1] == '\'') { i += 2; continue; }
-        if (s[i] == '\'') break;
-        ++i;
-      }
-      ++i;
-      out.push_back({"'", false, false, depth});
-      continue;
-    }
-    if (c == '[' || c == '"' || c == '`') {
-      char close = c == '[' ? ']' : c;
-      std::string v;
-      ++i;
-      while (i < s.size()) {
-        if (s[i] == close && i + 1 < s.size() && s[i + 1] == close) { v += close; i += 2; continue; }
-        if (s[i] == close) break;
-        v += s[i++];
-      }
-      ++i;
-      out.push_back({v, false, true, depth});
-      continue;
-    }
-    if (IsIdentStart(c) || static_cast<unsigned char>(c) >= 0x80) {
-      size_t b = i;
-      while (i < s.size() && IsIdentChar(s[i])) ++i;
-      out.push_back({s.substr(b, i - b), true, false, depth});
-      continue;
-    }
-    if (c == '(') { out.push_back({"(", false, false, depth}); ++depth; ++i; continue; }
-    if (c == ')') { --depth; out.push_back({")", false, false, depth}); ++i; continue; }
-    out.push_back({std::string(1, c), false, false, depth});
-    ++i;
-  }
+  });
   return out;
 }
 

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "outside/data/SqlTokens.h"
 #include "outside/runtime/Strings.h"
 
 namespace ado::sqlite {
@@ -42,94 +43,27 @@ constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
 // ---------------------------------------------------------------- tokens
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsWordStart(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == '@' || u == '#' || u >= 0x80;
-}
-bool IsWordChar(char c) { return IsWordStart(c) || IsDigit(c) || c == '$'; }
 
-// Scans a quoted run that starts at s[i] == open and ends at close, a doubled close
-// standing for itself. Returns the index after the closing character (or the end).
-std::size_t ScanQuoted(std::string_view s, std::size_t i, char close) {
-  ++i;
-  while (i < s.size()) {
-    if (s[i] == close) {
-      if (i + 1 < s.size() && s[i + 1] == close) {
-        i += 2;
-        continue;
-      }
-      return i + 1;
-    }
-    ++i;
-  }
-  return i;
-}
-
+// The program's one reading of T-SQL text, kept as token texts this translation rewrites.
 Tokens Tokenize(std::string_view s) {
+  using ado::sql::TokenKind;
   Tokens out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const char c = s[i];
-    const std::size_t start = i;
-    Tk kind;
-    if (IsSpace(c)) {
-      while (i < s.size() && IsSpace(s[i])) ++i;
-      kind = Tk::Space;
-    } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
-      while (i < s.size() && s[i] != '\n' && s[i] != '\r') ++i;
-      kind = Tk::Comment;
-    } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-      const auto end = s.find("*/", i + 2);
-      i = end == std::string_view::npos ? s.size() : end + 2;
-      kind = Tk::Comment;
-    } else if (c == '\'') {
-      i = ScanQuoted(s, i, '\'');
-      kind = Tk::String;
-    } else if ((c == 'N' || c == 'n') && i + 1 < s.size() && s[i + 1] == '\'') {
+  ado::sql::ScanTokens(s, [&](const ado::sql::Token& t) {
+    const std::string_view text = ado::sql::TextOf(s, t);
+    switch (t.kind) {
+      case TokenKind::Blank: out.push_back({Tk::Space, std::string(text)}); break;
+      case TokenKind::LineComment:
+      case TokenKind::BlockComment: out.push_back({Tk::Comment, std::string(text)}); break;
+      case TokenKind::Word: out.push_back({Tk::Word, std::string(text)}); break;
+      case TokenKind::Number: out.push_back({Tk::Number, std::string(text)}); break;
       // N'...' is a Unicode literal on SQL Server; SQLite text is Unicode already.
-      i = ScanQuoted(s, i + 1, '\'');
-      out.push_back({Tk::String, std::string(s.substr(start + 1, i - start - 1))});
-      continue;
-    } else if (c == '"') {
-      i = ScanQuoted(s, i, '"');
-      kind = Tk::QIdent;
-    } else if (c == '[') {
-      i = ScanQuoted(s, i, ']');
-      kind = Tk::Bracket;
-    } else if (IsDigit(c) || (c == '.' && i + 1 < s.size() && IsDigit(s[i + 1]))) {
-      if (c == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        i += 2;
-        while (i < s.size() && std::isxdigit(static_cast<unsigned char>(s[i]))) ++i;
-      } else {
-        while (i < s.size() && (IsDigit(s[i]) || s[i] == '.')) ++i;
-        if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-          std::size_t k = i + 1;
-          if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
-          if (k < s.size() && IsDigit(s[k])) {
-            i = k;
-            while (i < s.size() && IsDigit(s[i])) ++i;
-          }
-        }
-      }
-      kind = Tk::Number;
-    } else if (IsWordStart(c)) {
-      while (i < s.size() && IsWordChar(s[i])) ++i;
-      kind = Tk::Word;
-    } else {
-      static const char* const kTwo[] = {"<>", "<=", ">=", "!=", "!<", "!>", "||"};
-      i += 1;
-      for (const char* op : kTwo) {
-        if (s.substr(start, 2) == op) {
-          i = start + 2;
-          break;
-        }
-      }
-      kind = Tk::Punct;
+      case TokenKind::Literal: out.push_back({Tk::String, std::string(t.national ? text.substr(1) : text)}); break;
+      case TokenKind::QuotedName: out.push_back({Tk::QIdent, std::string(text)}); break;
+      case TokenKind::BracketName: out.push_back({Tk::Bracket, std::string(text)}); break;
+      default: out.push_back({Tk::Punct, std::string(text)}); break;
     }
-    out.push_back({kind, std::string(s.substr(start, i - start))});
-  }
+  });
   return out;
 }
 

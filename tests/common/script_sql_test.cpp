@@ -61,6 +61,21 @@ TEST(ArmarSentenciaSQL, InsertYUpdate) {
   CerrarSesion();
 }
 
+// A WHERE inside a literal, a comment or a name is no WHERE of the condition: the statement
+// still gets its own.
+TEST(ArmarSentenciaSQL, UnWhereEscritoNoEsElDeLaCondicion) {
+  NuevaSesion();
+  for (const char* c : {"NOTA = 'WHERE'", "ID = 5 /* WHERE */", "[WHERE] = 1", "NOWHERE = 1"}) {
+    std::string x = "1";
+    AgregarCampoValor("X", x, "'", true);
+    std::vector<std::string> sentencias;
+    std::string condicion = c;
+    ArmarSentenciaSQL(gCamposValores(), sentencias, "T", true, condicion, false);
+    EXPECT_EQ(sentencias[0], std::string("UPDATE T SET X = '1'  WHERE ") + c);
+  }
+  CerrarSesion();
+}
+
 TEST(ArmarScript, TextoDeLaTransaccion) {
   EXPECT_EQ(ArmarScript({"", "S1", "  ", "S2", ""}), "BEGIN TRANSACTION \r\r\rS1\rS2\r");
   EXPECT_EQ(ArmarScript({"", " "}), "");

@@ -209,6 +209,27 @@ TEST(Oracle, ApostropheWithoutPartnerIsInvalidArgument) {
   }
 }
 
+// A name is read whole, whatever letters of Windows-1252 it holds, and never rewritten; the N
+// of a national literal belongs to the literal.
+TEST(Oracle, NamesAndNationalLiteralsReadWhole) {
+  const struct {
+    const char* in;
+    const char* out;
+  } casos[] = {
+      {"SELECT A FROM T WHERE '' = A\xc3\x91O", "SELECT A FROM T WHERE A\xc3\x91O IS NULL "},
+      {"SELECT A FROM T WHERE '' = AANO", "SELECT A FROM T WHERE AANO IS NULL "},
+      {"UPDATE T\xc3\x81\x42LA SET A=1 FROM T\xc3\x81\x42LA WHERE B=2", "UPDATE T\xc3\x81\x42LA SET A=1 WHERE B=2"},
+      {"UPDATE TABLA SET A=1 FROM TABLA WHERE B=2", "UPDATE TABLA SET A=1 WHERE B=2"},
+      {"SELECT A FROM T WHERE D = N'31/12/2020'", "SELECT A FROM T WHERE D = TO_DATE('31/12/2020','DD/MM/YYYY')"},
+      {"SELECT A FROM T WHERE D = '31/12/2020'", "SELECT A FROM T WHERE D = TO_DATE('31/12/2020','DD/MM/YYYY')"},
+      {"SELECT [LEN (A)] FROM T", "SELECT \"LEN (A)\" FROM T"},
+      {"SELECT LEN (A) FROM T", "SELECT LENGTH(A) FROM T"},
+      {"SELECT [A]]B], [C\"D] FROM T", "SELECT \"A]B\", \"C\"\"D\" FROM T"},
+      {"SELECT A FROM T /* TOP 5 LEN( [x' */ WHERE B = 1", "SELECT A FROM T /* TOP 5 LEN( [x' */ WHERE B = 1"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(db::TranslateToOracle(c.in), c.out) << c.in;
+}
+
 // Texts of megabytes translate in time proportional to their length and without a stack that
 // grows with them: a literal that starts like a date and goes on for megabytes is no date and
 // stays as it is; long runs of blanks, names and digits inside every rewritten form are read
@@ -395,6 +416,15 @@ TEST(OracleScript, KeywordInsideLiteralDoesNotSplit) {
   Recorder r;
   EXPECT_EQ(RunScript("UPDATE T SET A='DROP ME' WHERE K=1", r),
             (std::vector<std::string>{"Execute(UPDATE T SET A='DROP ME' WHERE K=1)"}));
+}
+
+// A comment is no statement and hides none: a line comment ends at its line, so the lines
+// joined for Oracle never put the rest of a statement inside it.
+TEST(OracleScript, CommentsNeitherSplitNorSwallow) {
+  Recorder r;
+  EXPECT_EQ(RunScript("UPDATE A SET X=1 -- all of them? no:\r\nWHERE ID=2\r\n/* DELETE later */UPDATE B SET Y='--'", r),
+            (std::vector<std::string>{"Execute(UPDATE A SET X=1   WHERE ID=2  /* DELETE later */)",
+                                      "Execute(UPDATE B SET Y='--')"}));
 }
 
 TEST(OracleScript, KeywordInsideNameDoesNotSplit) {
