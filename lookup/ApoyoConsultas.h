@@ -51,6 +51,7 @@ class SentenciaFiltrada {
   std::string cierre_;  // ends a comment, literal or name the body ends inside, before a filter
   bool conWhere_ = false;
   bool union_ = false;
+  size_t abreCondicion_ = std::string::npos;  // where "(" goes when the condition holds a top-level OR
   std::vector<Filtro> filtros_;
 };
 
