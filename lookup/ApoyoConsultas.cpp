@@ -116,6 +116,16 @@ SentenciaFiltrada::SentenciaFiltrada(const std::string& programa) {
   cierre_ = Cierre(cuerpo_);
 }
 
+bool SentenciaFiltrada::CalificaCon(std::string_view tabla) const {
+  if (union_) return false;
+  const auto v = ado::sql::Tokenize(cuerpo_);
+  const std::string mayusculas = vb::ascii::Upper(tabla);
+  for (size_t i = 0; i + 1 < v.size(); ++i)
+    if (v[i].depth == 0 && ado::sql::IsWord(cuerpo_, v[i], mayusculas) && ado::sql::TextOf(cuerpo_, v[i + 1]) == ".")
+      return true;
+  return false;
+}
+
 void SentenciaFiltrada::Agregar(const std::string& columna, const std::string& texto, FormaLike forma) {
   filtros_.push_back({columna, texto, forma, ""});
 }

@@ -2,6 +2,7 @@
 // the lines of the column-width file, whether an operator can answer, VB's number text.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "outside/runtime/Variant.h"
@@ -35,6 +36,9 @@ class SentenciaFiltrada {
   // The program's statement (body and tail), without the filters.
   std::string Programa() const { return cuerpo_ + orden_; }
   const std::string& Cuerpo() const { return cuerpo_; }
+  // The body's own top-level code names a column `tabla`.column (letter case ignored): never
+  // within a comment, literal or name, a sub-select, a derived table or a union.
+  bool CalificaCon(std::string_view tabla) const;
   // One more condition, joined with " where " to a statement without one, else with " and ".
   void Agregar(const std::string& columna, const std::string& texto, FormaLike forma);
   // The blank the list dialog's load appends goes at the end of the text.

@@ -250,4 +250,34 @@ TEST_F(SentenciasDeUsuario, ArbolFiltradoDaLasFilasExactas) {
   }
 }
 
+// The articles' column prefix is taken from the statement's own top-level code only: not from
+// a comment or literal, nor from inside a union or a derived table, where it names nothing.
+TEST_F(SentenciasDeUsuario, ElPrefijoDeArticulosSaleDelCodigoDeArriba) {
+  const std::string texto = soporte::Filas(base_, "SELECT SUBSTR(DESCRIPCION, 2, 3) FROM V_MA_ARTICULOS ORDER BY ID LIMIT 1").at(0);
+  const std::string cuantas =
+      soporte::Filas(base_, "SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE DESCRIPCION LIKE '%" + texto + "%'").at(0);
+  for (const std::string forma :
+       {"SELECT IDARTICULO, DESCRIPCION FROM V_MA_ARTICULOS -- antes stk_ma_articulos.\r\nORDER BY IDARTICULO",
+        "SELECT IDARTICULO, DESCRIPCION FROM V_MA_ARTICULOS WHERE IDARTICULO <> 'v_ma_articulos.'",
+        "SELECT IDARTICULO, DESCRIPCION FROM V_MA_ARTICULOS WHERE 1 = 0 UNION ALL SELECT v_ma_articulos.IDARTICULO, "
+        "v_ma_articulos.DESCRIPCION FROM V_MA_ARTICULOS",
+        "SELECT D.IDARTICULO, D.DESCRIPCION FROM (SELECT v_ma_articulos.IDARTICULO, v_ma_articulos.DESCRIPCION FROM "
+        "V_MA_ARTICULOS) D ORDER BY 1"}) {
+    auto f = Abrir(forma, true);
+    Teclear(f->CmbSearch[1], texto);
+    QTest::keyClick(f->CmbSearch[1], Qt::Key_F5);
+    EXPECT_TRUE(dialogos_->shown.empty()) << forma << "\n" << f->SQL << "\n" << (dialogos_->shown.empty() ? "" : dialogos_->shown[0].prompt);
+    dialogos_->shown.clear();
+    EXPECT_EQ(std::to_string(f->ListView1->topLevelItemCount()), cuantas) << forma << "\n" << f->SQL;
+  }
+  // A join names the articles' columns: the filter's column is named the same way.
+  auto f = Abrir("SELECT v_ma_articulos.IDARTICULO, v_ma_articulos.DESCRIPCION FROM V_MA_ARTICULOS JOIN V_MA_ARTICULOS B "
+                 "ON B.IDARTICULO = v_ma_articulos.IDARTICULO",
+                 true);
+  Teclear(f->CmbSearch[1], texto);
+  QTest::keyClick(f->CmbSearch[1], Qt::Key_F5);
+  EXPECT_TRUE(dialogos_->shown.empty()) << f->SQL;
+  EXPECT_EQ(std::to_string(f->ListView1->topLevelItemCount()), cuantas) << f->SQL;
+}
+
 }  // namespace
