@@ -1,5 +1,7 @@
 #include "lookup/Lib_ClsCons3.h"
 
+#include "db/LiteralesSql.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -195,10 +197,11 @@ bool Lib_ClsCons3::ArmarSentencia(std::string& texto, std::string& CampoBusqueda
       return true;
     }
     Seguro([&] {
-      if (vb::InStr(texto, "V_MA_ARTICULOS") > 0) texto = fg_.ReemplazarEnSQL(texto, "V_MA_ARTICULOS", "VT_MA_ARTICULOS");
+      // The table in code only: a literal keeps the text the program wrote.
+      texto = db::sql::ReplaceOutsideLiterals(texto, "V_MA_ARTICULOS", "VT_MA_ARTICULOS");
     });
     if (!vb::Trim(Where).empty()) {
-      if (vb::InStr(Where, "WHERE") == 0) Where = " WHERE " + Where;
+      if (vb::InStr(db::sql::PlainCodeMask(Where), "WHERE") == 0) Where = " WHERE " + Where;
       texto += Where;
     }
     return true;

@@ -210,3 +210,18 @@ TEST_F(Driver, SinOperadorNoSeMuestraNada) {
 }
 
 }  // namespace
+
+namespace {
+// The program's statement and condition are read as code: a literal that holds the articles'
+// table name or WHERE keeps its text, and the condition still gets its WHERE.
+TEST_F(Driver, LiteralesDeLaSentenciaYDeLaCondicionQuedanComoEstan) {
+  EXPECT_EQ(Sentencia("SELECT IDARTICULO, DESCRIPCION FROM V_MA_ARTICULOS WHERE DESCRIPCION <> 'V_MA_ARTICULOS'"),
+            "SELECT IDARTICULO, DESCRIPCION FROM VT_MA_ARTICULOS WHERE DESCRIPCION <> 'V_MA_ARTICULOS'");
+  const std::string conX = Sentencia("SELECT IDVENDEDOR, NOMBRE FROM V_TA_VENDEDORES", "NOMBRE <> 'x'");
+  EXPECT_EQ(Sentencia("SELECT IDVENDEDOR, NOMBRE FROM V_TA_VENDEDORES", "NOMBRE <> 'WHERE'"),
+            vb::Replace(conX, "'x'", "'WHERE'"));
+  EXPECT_EQ(Sentencia("SELECT IDVENDEDOR, NOMBRE FROM V_TA_VENDEDORES", "NOMBRE <> 'x' /* where */"),
+            vb::Replace(conX, "'x'", "'x' /* where */"));
+  EXPECT_TRUE(dialogos_->shown.empty()) << dialogos_->shown[0].prompt;
+}
+}  // namespace
