@@ -84,6 +84,10 @@ std::string Cierre(const std::string& cuerpo) {
 }
 }  // namespace
 
+bool OrdenaSusFilas(const std::string& sql) {
+  return ClausulaArriba(sql, ado::sql::Tokenize(sql), "ORDER", "BY", 0) != kNinguno;
+}
+
 SentenciaFiltrada::SentenciaFiltrada(const std::string& programa) {
   const auto v = ado::sql::Tokenize(programa);
   // A UNION (EXCEPT, INTERSECT) at the top level is narrowed as a whole: its ORDER BY is the

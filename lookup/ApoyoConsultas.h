@@ -24,6 +24,10 @@ enum class FormaLike { EmpiezaCon, Contiene, ContieneTexto };
 // itself ("%", "_", "[" and "!" escaped, apostrophes doubled), an ESCAPE clause when needed.
 std::string CondicionLike(const std::string& columna, const std::string& texto, FormaLike forma, bool oracle);
 
+// The statement orders its own rows: an ORDER BY at its top level (outside literals, comments,
+// names and parentheses).
+bool OrdenaSusFilas(const std::string& sql);
+
 // A lookup's statement while the operator narrows it: the program's own statement, split once
 // at its top level (outside literals, comments, names and parentheses) into its body and its
 // trailing GROUP BY or ORDER BY part, and the filters applied. Its text is always rebuilt from

@@ -1,6 +1,7 @@
 #include "lookup/Lib_ClsCons3.h"
 
 #include "db/LiteralesSql.h"
+#include "lookup/ApoyoConsultas.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -264,7 +265,7 @@ void Lib_ClsCons3::ConsultaSearch(std::string SQL, vb::CollectionRef& CmpsDevuel
       frm.MuestraStock = MuestraStock;
       frm.CfgUsaConsultaLIKE = usaConsultaLike_;
     });
-    frm.OrdenarPorLwv = vb::InStr(texto, "ORDER BY") == 0;
+    frm.OrdenarPorLwv = !lookup::OrdenaSusFilas(texto);
     frm.FiltroInicial = Clave;
     frm.CampoBusqueda = CampoBusqueda;
     Seguro([&] {
