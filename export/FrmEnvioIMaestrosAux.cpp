@@ -8,6 +8,7 @@
 #include "db/LiteralesSql.h"
 #include "export/FrmEnvioIMaestros.h"
 #include "outside/data/Ado.h"
+#include "outside/data/SqlTokens.h"
 #include "outside/helpers/Helpers.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/ErrorLog.h"
@@ -21,6 +22,21 @@ namespace envio {
 namespace {
 
 helpers::FuncionesGenerales& fg() { return gFunciones(); }
+
+// The statement read so far ends inside a literal, block comment or name: a line of the script
+// is then part of it, whatever it says.
+bool TerminaAbierta(const std::string& sentencia) {
+  bool abierta = false;
+  ado::sql::ScanOpaque(sentencia, [&](const ado::sql::Token& t) { abierta = !t.closed; });
+  return abierta;
+}
+
+// A DROP statement: the word in its code, never in a literal, comment or name.
+bool EsDrop(const std::string& sentencia) {
+  bool hay = false;
+  ado::sql::ScanTokens(sentencia, [&](const ado::sql::Token& t) { if (ado::sql::IsWord(sentencia, t, "DROP")) hay = true; });
+  return hay;
+}
 
 struct Marca {
   const char* tabla;
@@ -177,7 +193,7 @@ void FrmEnvioIMaestros::VerVistas(const std::string& archivo, QWidget* /*frm*/) 
              throw vb::VbError(5, "El script " + archivo + " tiene un carácter nulo en la línea " +
                                       std::to_string(numero) + ": no se ejecutó ninguna de sus sentencias.");
            const std::string t = vb::Trim(linea);
-           if (vb::EqualsText(t, "GO") || t == "/") sentencias.emplace_back();
+           if ((vb::EqualsText(t, "GO") || t == "/") && !TerminaAbierta(sentencias.back())) sentencias.emplace_back();
            else sentencias.back() += linea + "\r\n";
            sys::DoEvents();
          }
@@ -219,7 +235,7 @@ void FrmEnvioIMaestros::VerVistas(const std::string& archivo, QWidget* /*frm*/) 
       s = fg().ReemplazarEnSQL(s, "<DATE-YEAR>", fecha(-1));
       s = fg().ReemplazarEnSQL(s, "<DATE>", fecha(0));
       s = fg().ReemplazarEnSQL(s, "<NOW>", db::SqlDate(vb::Date::now()));
-      if (pasada > 1 && vb::InStr(1, s, "drop ") > 0) continue;
+      if (pasada > 1 && EsDrop(s)) continue;
       if (vb::Trim(vb::Replace(s, "\r\n", "")).empty()) continue;
       db.gCnn.errors().Clear();
       try {

@@ -73,6 +73,10 @@ std::string Cierre(const std::string& cuerpo) {
 }
 }  // namespace
 
+bool OrdenaSusFilas(const std::string& sql) {
+  return ClausulaArriba(sql, ado::sql::Tokenize(sql), "ORDER", "BY", 0) != kNinguno;
+}
+
 SentenciaFiltrada::SentenciaFiltrada(const std::string& programa) {
   const auto v = ado::sql::Tokenize(programa);
   // A UNION (EXCEPT, INTERSECT) at the top level is narrowed as a whole: its ORDER BY is the
@@ -90,9 +94,29 @@ SentenciaFiltrada::SentenciaFiltrada(const std::string& programa) {
   const size_t p = corte == kNinguno ? programa.size() : v[corte].begin;
   cuerpo_ = programa.substr(0, p);
   orden_ = programa.substr(p);
-  for (size_t i = 0; i < v.size() && v[i].begin < p && !union_; ++i)
-    if (v[i].depth == 0 && ado::sql::IsWord(programa, v[i], "WHERE")) conWhere_ = true;
+  // A top-level OR in the program's condition binds looser than the AND of a filter: the
+  // condition is then put in parentheses, or its rows would show whatever was typed.
+  size_t condicion = kNinguno;
+  for (size_t i = 0; i < v.size() && v[i].begin < p && !union_; ++i) {
+    if (v[i].depth != 0) continue;
+    if (ado::sql::IsWord(programa, v[i], "WHERE")) {
+      conWhere_ = true;
+      condicion = ado::sql::NextCode(v, i);
+    } else if (condicion != kNinguno && ado::sql::IsWord(programa, v[i], "OR")) {
+      abreCondicion_ = v[condicion].begin;
+    }
+  }
   cierre_ = Cierre(cuerpo_);
+}
+
+bool SentenciaFiltrada::CalificaCon(std::string_view tabla) const {
+  if (union_) return false;
+  const auto v = ado::sql::Tokenize(cuerpo_);
+  const std::string mayusculas = vb::ascii::Upper(tabla);
+  for (size_t i = 0; i + 1 < v.size(); ++i)
+    if (v[i].depth == 0 && ado::sql::IsWord(cuerpo_, v[i], mayusculas) && ado::sql::TextOf(cuerpo_, v[i + 1]) == ".")
+      return true;
+  return false;
 }
 
 void SentenciaFiltrada::Agregar(const std::string& columna, const std::string& texto, FormaLike forma) {
@@ -112,6 +136,7 @@ void SentenciaFiltrada::AgregarBlanco() {
 std::string SentenciaFiltrada::Texto(bool oracle) const {
   if (filtros_.empty()) return cuerpo_ + orden_;
   std::string s = union_ ? "SELECT * FROM (" + cuerpo_ + cierre_ + ") consulta" : cuerpo_ + cierre_;
+  if (abreCondicion_ != kNinguno) s = cuerpo_.substr(0, abreCondicion_) + "(" + cuerpo_.substr(abreCondicion_) + cierre_ + ")";
   bool conWhere = conWhere_;
   for (const Filtro& f : filtros_) {
     s += conWhere ? " and " : " where ";

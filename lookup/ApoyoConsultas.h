@@ -2,6 +2,7 @@
 // the lines of the column-width file, whether an operator can answer, VB's number text.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "outside/runtime/Variant.h"
@@ -23,6 +24,10 @@ enum class FormaLike { EmpiezaCon, Contiene, ContieneTexto };
 // itself ("%", "_", "[" and "!" escaped, apostrophes doubled), an ESCAPE clause when needed.
 std::string CondicionLike(const std::string& columna, const std::string& texto, FormaLike forma, bool oracle);
 
+// The statement orders its own rows: an ORDER BY at its top level (outside literals, comments,
+// names and parentheses).
+bool OrdenaSusFilas(const std::string& sql);
+
 // A lookup's statement while the operator narrows it: the program's own statement, split once
 // at its top level (outside literals, comments, names and parentheses) into its body and its
 // trailing GROUP BY or ORDER BY part, and the filters applied. Its text is always rebuilt from
@@ -35,6 +40,9 @@ class SentenciaFiltrada {
   // The program's statement (body and tail), without the filters.
   std::string Programa() const { return cuerpo_ + orden_; }
   const std::string& Cuerpo() const { return cuerpo_; }
+  // The body's own top-level code names a column `tabla`.column (letter case ignored): never
+  // within a comment, literal or name, a sub-select, a derived table or a union.
+  bool CalificaCon(std::string_view tabla) const;
   // One more condition, joined with " where " to a statement without one, else with " and ".
   void Agregar(const std::string& columna, const std::string& texto, FormaLike forma);
   // The blank the list dialog's load appends goes at the end of the text.
@@ -51,6 +59,7 @@ class SentenciaFiltrada {
   std::string cierre_;  // ends a comment, literal or name the body ends inside, before a filter
   bool conWhere_ = false;
   bool union_ = false;
+  size_t abreCondicion_ = std::string::npos;  // where "(" goes when the condition holds a top-level OR
   std::vector<Filtro> filtros_;
 };
 

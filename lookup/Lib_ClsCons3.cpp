@@ -1,5 +1,8 @@
 #include "lookup/Lib_ClsCons3.h"
 
+#include "db/LiteralesSql.h"
+#include "lookup/ApoyoConsultas.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -195,10 +198,11 @@ bool Lib_ClsCons3::ArmarSentencia(std::string& texto, std::string& CampoBusqueda
       return true;
     }
     Seguro([&] {
-      if (vb::InStr(texto, "V_MA_ARTICULOS") > 0) texto = fg_.ReemplazarEnSQL(texto, "V_MA_ARTICULOS", "VT_MA_ARTICULOS");
+      // The table in code only: a literal keeps the text the program wrote.
+      texto = db::sql::ReplaceOutsideLiterals(texto, "V_MA_ARTICULOS", "VT_MA_ARTICULOS");
     });
     if (!vb::Trim(Where).empty()) {
-      if (vb::InStr(Where, "WHERE") == 0) Where = " WHERE " + Where;
+      if (vb::InStr(db::sql::PlainCodeMask(Where), "WHERE") == 0) Where = " WHERE " + Where;
       texto += Where;
     }
     return true;
@@ -261,8 +265,7 @@ void Lib_ClsCons3::ConsultaSearch(std::string SQL, vb::CollectionRef& CmpsDevuel
       frm.MuestraStock = MuestraStock;
       frm.CfgUsaConsultaLIKE = usaConsultaLike_;
     });
-    // The statement's own ORDER BY, never words inside a comment, literal, name or sub-select.
-    frm.OrdenarPorLwv = ado::sql::FindClause(texto, ado::sql::Tokenize(texto), "ORDER", "BY") == std::string::npos;
+    frm.OrdenarPorLwv = !lookup::OrdenaSusFilas(texto);
     frm.FiltroInicial = Clave;
     frm.CampoBusqueda = CampoBusqueda;
     Seguro([&] {

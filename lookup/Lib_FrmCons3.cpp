@@ -591,8 +591,8 @@ void Lib_FrmCons3::ReConsulta(int Index) {
   // A statement the program set since the last load starts afresh.
   if (SQL != textoPropio_) sentencia_ = lookup::SentenciaFiltrada(SQL);
   std::string prefijo;
-  if (vb::InStr(sentencia_.Cuerpo(), "stk_ma_articulos.") > 0) prefijo = "stk_ma_articulos.";
-  if (vb::InStr(sentencia_.Cuerpo(), "v_ma_articulos.") > 0) prefijo = "v_ma_articulos.";
+  if (sentencia_.CalificaCon("stk_ma_articulos")) prefijo = "stk_ma_articulos.";
+  if (sentencia_.CalificaCon("v_ma_articulos")) prefijo = "v_ma_articulos.";
   sentencia_.Agregar(prefijo + campo, texto,
                      CfgUsaConsultaLIKE ? lookup::FormaLike::Contiene : lookup::FormaLike::EmpiezaCon);
   SQL = sentencia_.Texto(Base().EsOracle());

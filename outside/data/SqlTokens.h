@@ -87,10 +87,10 @@ inline size_t ScanQuoted(std::string_view s, size_t i, char close, bool& closed)
 
 }  // namespace scan
 
-// The tokens of `s` handed to `emit` one by one, in order: Tokenize without the vector, for
+// The tokens of `s` handed to `visit` one by one, in order: Tokenize without the vector, for
 // readers of long texts that keep only some of them.
 template <class Emit>
-void ScanTokens(std::string_view s, Emit&& emit) {
+void ScanTokens(std::string_view s, Emit&& visit) {
   using namespace scan;
   int depth = 0;
   size_t i = 0;
@@ -170,12 +170,12 @@ void ScanTokens(std::string_view s, Emit&& emit) {
       t.kind = TokenKind::Punct;
     }
     t.end = i;
-    emit(t);
+    visit(t);
   }
 }
 
 
-// The literals, comments and names of `s` alone, as Tokenize reads them, handed to `emit` in
+// The literals, comments and names of `s` alone, as Tokenize reads them, handed to `visit` in
 // order (their depth is not kept): code is skipped at the speed of a plain search, for readers
 // that only need to know what is no code.
 namespace scan {
@@ -186,7 +186,7 @@ inline bool WordByte(char c) {
 }  // namespace scan
 
 template <class Emit>
-void ScanOpaque(std::string_view s, Emit&& emit) {
+void ScanOpaque(std::string_view s, Emit&& visit) {
   // In code, ' [ " -- and /* always open a token of their own: no word, number or sign holds
   // them. Only N' needs the token it stands in: it is a national literal when the N starts one.
   static constexpr auto kSpecial = [] {
@@ -240,7 +240,7 @@ void ScanOpaque(std::string_view s, Emit&& emit) {
       continue;
     }
     t.end = i;
-    emit(t);
+    visit(t);
   }
 }
 

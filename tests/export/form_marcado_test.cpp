@@ -193,3 +193,28 @@ TEST_F(FormMarcado, Ejecutar2AbreElArchivoSinComillas) {
 
 }  // namespace
 }  // namespace prueba_envio
+namespace prueba_envio {
+namespace {
+// A line "GO" or "/" inside a literal or a comment that spans lines is part of its statement;
+// a "drop " inside a literal or comment makes no statement a DROP that later passes leave out.
+TEST_F(FormMarcado, LaDivisionDelScriptNoCortaLiteralesNiComentarios) {
+  const std::string ruta = Script(
+      "INSERT INTO TA_PAISES (CODIGO, DESCRIPCION) VALUES ('ZW', 'uno\r\nGO\r\ntres')\r\n"
+      "GO\r\n"
+      "/* primero\r\n"
+      "/\r\n"
+      "*/ INSERT INTO TA_PAISES (CODIGO, DESCRIPCION) VALUES ('ZV', 'dos')\r\n"
+      "GO\r\n"
+      "-- se hizo drop de la vieja\r\n"
+      "INSERT INTO PRUEBA_D (X) VALUES ('drop ')\r\n"
+      "GO\r\n"
+      "CREATE TABLE PRUEBA_D (X VARCHAR(30))\r\n"
+      "GO\r\n");
+  form_->VerVistas(ruta);
+  EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
+  EXPECT_EQ(Consultar("SELECT DESCRIPCION FROM TA_PAISES WHERE CODIGO IN ('ZW', 'ZV') ORDER BY CODIGO"),
+            (std::vector<std::string>{"dos", "uno\r\nGO\r\ntres"}));
+  EXPECT_EQ(Consultar("SELECT X FROM PRUEBA_D"), (std::vector<std::string>{"drop "}));
+}
+}  // namespace
+}  // namespace prueba_envio

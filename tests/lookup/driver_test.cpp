@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
+#include <algorithm>
 #include <fstream>
 
 #include "Prueba.h"
@@ -209,4 +210,47 @@ TEST_F(Driver, SinOperadorNoSeMuestraNada) {
   EXPECT_EQ(m.CampoDevuelto, "");
 }
 
+}  // namespace
+
+namespace {
+// The program's statement and condition are read as code: a literal that holds the articles'
+// table name or WHERE keeps its text, and the condition still gets its WHERE.
+TEST_F(Driver, LiteralesDeLaSentenciaYDeLaCondicionQuedanComoEstan) {
+  EXPECT_EQ(Sentencia("SELECT IDARTICULO, DESCRIPCION FROM V_MA_ARTICULOS WHERE DESCRIPCION <> 'V_MA_ARTICULOS'"),
+            "SELECT IDARTICULO, DESCRIPCION FROM VT_MA_ARTICULOS WHERE DESCRIPCION <> 'V_MA_ARTICULOS'");
+  const std::string conX = Sentencia("SELECT IDVENDEDOR, NOMBRE FROM V_TA_VENDEDORES", "NOMBRE <> 'x'");
+  EXPECT_EQ(Sentencia("SELECT IDVENDEDOR, NOMBRE FROM V_TA_VENDEDORES", "NOMBRE <> 'WHERE'"),
+            vb::Replace(conX, "'x'", "'WHERE'"));
+  EXPECT_EQ(Sentencia("SELECT IDVENDEDOR, NOMBRE FROM V_TA_VENDEDORES", "NOMBRE <> 'x' /* where */"),
+            vb::Replace(conX, "'x'", "'x' /* where */"));
+  EXPECT_TRUE(dialogos_->shown.empty()) << dialogos_->shown[0].prompt;
+}
+}  // namespace
+
+namespace {
+// The list sorts its rows itself only when the statement has no ORDER BY of its own: one
+// written with a tab, or one in a comment or literal, is read as it is.
+TEST_F(Driver, ElOrdenDeLaSentenciaSeRespeta) {
+  struct Caso {
+    const char* sql;
+    bool descendente;
+  };
+  for (const Caso& c : {Caso{"SELECT IDVENDEDOR, NOMBRE FROM V_TA_VENDEDORES ORDER\tBY IDVENDEDOR DESC", true},
+                        Caso{"SELECT IDVENDEDOR, NOMBRE FROM V_TA_VENDEDORES ORDER BY IDVENDEDOR DESC", true},
+                        Caso{"SELECT IDVENDEDOR, NOMBRE FROM V_TA_VENDEDORES WHERE NOMBRE <> 'ORDER BY' "
+                             "/* order by */",
+                             false}}) {
+    std::vector<std::string> filas;
+    Lib_FrmCons3::AlMostrar() = [&](Lib_FrmCons3& f) {
+      filas = prueba::Columna(f, 0);
+      f.CmdCancelar_Click();
+    };
+    MotorConsultas().ConsultaSearch(c.sql);
+    ASSERT_GT(filas.size(), 1u) << c.sql;
+    std::vector<std::string> ordenadas = filas;
+    std::sort(ordenadas.begin(), ordenadas.end());
+    if (c.descendente) std::reverse(ordenadas.begin(), ordenadas.end());
+    EXPECT_EQ(filas, ordenadas) << c.sql;
+  }
+}
 }  // namespace
