@@ -2,6 +2,9 @@
 // an existing article and the description labels of its coded fields.
 #include "articles/FrmArtAlta.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -78,6 +81,33 @@ int Shift(const QKeyEvent* ke) { return helpers::VbShift(static_cast<int>(ke->mo
 // was neither entered nor left.
 bool CambioDeVentana(const QFocusEvent* fe) {
   return fe->reason() == Qt::ActiveWindowFocusReason || fe->reason() == Qt::PopupFocusReason;
+}
+
+// The file a stored picture path names when it lies in the images folder `carpeta` (ending
+// in "/"): that folder and the path's file name; "" for any other path, so a stored path never
+// makes the form read a file elsewhere.
+std::string ArchivoDeCarpeta(const std::string& carpeta, const std::string& ruta) {
+  namespace fs = std::filesystem;
+  std::string r = vb::Trim(ruta);
+  std::replace(r.begin(), r.end(), '\\', '/');
+  if (r.empty() || carpeta.empty()) return {};
+  const fs::path p(r);
+  const std::string nombre = p.filename().string();
+  if (!NombreArchivoSeguro(nombre)) return {};
+  const fs::path dir = p.parent_path();
+  if (!dir.empty()) {
+    // Only an absolute path to the folder itself: a relative one would depend on where the
+    // program runs.
+    if (!dir.is_absolute()) return {};
+    auto sinBarra = [](const fs::path& x) {
+      std::string t = x.lexically_normal().string();
+      while (t.size() > 1 && t.back() == '/') t.pop_back();
+      return t;
+    };
+    std::error_code ec;
+    if (sinBarra(dir) != sinBarra(fs::path(carpeta)) && !fs::equivalent(dir, fs::path(carpeta), ec)) return {};
+  }
+  return carpeta + nombre;
 }
 
 }  // namespace
@@ -160,6 +190,10 @@ void FrmArtAlta::ConstruirControles() {
     auto* b = new QPushButton(QString::fromUtf8(texto), this);
     b->setAutoDefault(false);
     b->setDefault(false);
+    // A click leaves the focus in its box, so the click and the button's key are one road:
+    // leaving the box would validate it and reload the article or recalculate the price the
+    // click then saves unseen.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
   };
   CmdAlta = boton("[F2] Grabar");
@@ -246,6 +280,12 @@ void FrmArtAlta::DefaultServicios() {
     return s.ObtenerDescMaestra(codigo, error, mensaje);
   };
   servicios.cmdMaestro = [](FrmArtAlta& f) {
+    // Without a service there is nothing to ask: said, and the operator's boxes stay.
+    if (vb::Trim(Cfg("WSArticulos")).empty()) {
+      f.LblProceso->setText(QString::fromLatin1(ServicioArticulos::kNoConfigurado));
+      ui::dialogs().MsgBox(ServicioArticulos::kNoConfigurado, ui::vbExclamation, "Aviso al operador...");
+      return;
+    }
     ServicioArticulos s;
     s.vista.lblProceso = f.LblProceso;
     s.vista.txtFields = &f.txtFields;
@@ -667,16 +707,19 @@ void FrmArtAlta::AsignarDatos() {
   Paso([&] {
     // The bar code names a file of the images folder only when it cannot leave that folder.
     const std::string codigo = vb::Trim(TextoCampo("Codigo"));
-    if (!NombreArchivoSeguro(codigo)) return;
-    std::string carpeta = gFunciones().AgregarBarra(servicios.resolverRuta(CarpetaImagenes));
-    std::string base = carpeta + codigo;
-    for (const char* ext : {".bmp", ".jpg"}) {
-      if (ExisteArchivo(base + ext)) {
-        AsignarFoto(base + ext);
-        PonerTexto("RutaImagen", base + ext);
-        break;
+    if (NombreArchivoSeguro(codigo)) {
+      std::string base = gFunciones().AgregarBarra(servicios.resolverRuta(CarpetaImagenes)) + codigo;
+      for (const char* ext : {".bmp", ".jpg"}) {
+        if (ExisteArchivo(base + ext)) {
+          AsignarFoto(base + ext);
+          PonerTexto("RutaImagen", base + ext);
+          return;
+        }
       }
     }
+    // Then the picture the article was saved with: shown, the next save keeps it.
+    const std::string guardada = ArchivoDeCarpeta(CarpetaImagenesEnDisco(CarpetaImagenes), TextoCampo("RutaImagen"));
+    if (!guardada.empty() && ExisteArchivo(guardada)) AsignarFoto(guardada);
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "articles/ImagenArticulo.h"
@@ -16,6 +17,7 @@
 #include "db/DB_Dll.h"
 #include "outside/data/Ado.h"
 #include "outside/helpers/Helpers.h"
+#include "outside/runtime/Cp1252.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/QtText.h"
 #include "outside/runtime/Strings.h"
@@ -50,6 +52,11 @@ std::string ArchivoImagen(const std::string& carpeta, const std::string& id) {
 }
 
 using ui::Q;
+
+// An amount box's text as a statement's number, read by the boxes' own rule.
+std::string Importe(const std::string& texto) {
+  return ConexionDB().SQLValue(vb::Variant(gFunciones().MonedaSinDuda(texto)), "@").text();
+}
 
 }  // namespace
 
@@ -111,8 +118,8 @@ std::string GuardadoArticulos::SentenciaPrecioAlta(const std::string& id25, cons
   Agregar("IDLISTA", ListaPrecio, "'", true);
   Agregar("NOMBRE", nombre, "'");
   Agregar("IDARTICULO", id25, "'");
-  Agregar("COSTO", TextoMoneda(fg.ValorMoneda(datos_.Texto("COSTO"))), "@");
-  Agregar("PRECIO" + ClasePrecio, TextoMoneda(fg.ValorMoneda(datos_.Texto("Precio"))), "@");
+  Agregar("COSTO", TextoMoneda(fg.MonedaSinDuda(datos_.Texto("COSTO"))), "@");
+  Agregar("PRECIO" + ClasePrecio, TextoMoneda(fg.MonedaSinDuda(datos_.Texto("Precio"))), "@");
   Agregar("IDMONEDA", kIdMonedaPrecios, "'");
   Agregar("TIPOLISTA", tipoLista, "'");
   Agregar("DESCRIPCIONARTICULO", datos_.Texto("descripcion"), "'");
@@ -129,15 +136,15 @@ std::string GuardadoArticulos::SentenciaPrecioAlta(const std::string& id25, cons
 namespace {
 
 // The boxes whose text becomes a written amount, with the name the operator knows them by.
-struct CajaImporte {
+struct CajaNombrada {
   const char* campo;
   const char* nombre;
 };
-constexpr CajaImporte kImportes[] = {
+constexpr CajaNombrada kImportes[] = {
     {"Precio", "Precio de venta"}, {"Costo", "Costo"}, {"TasaIVA", "Alicuota de IVA"}, {"Utl_P1", "Utilidad"}};
 
-const CajaImporte* CajaDe(const std::string& dataField) {
-  for (const CajaImporte& c : kImportes)
+const CajaNombrada* CajaDe(const std::string& dataField) {
+  for (const CajaNombrada& c : kImportes)
     if (vb::EqualsText(vb::Trim(dataField), c.campo)) return &c;
   return nullptr;
 }
@@ -148,9 +155,16 @@ bool EsCajaDeImporte(const std::string& dataField) { return CajaDe(dataField) !=
 
 std::optional<vb::Currency> LeerImporte(const std::string& dataField, const std::string& texto,
                                         std::string& mensaje) {
-  std::optional<vb::Currency> v = gFunciones().LeerMoneda(texto);
-  const CajaImporte* c = CajaDe(dataField);
+  const CajaNombrada* c = CajaDe(dataField);
   const std::string nombre = c ? c->nombre : dataField;
+  std::optional<vb::Currency> v;
+  try {
+    v = gFunciones().LeerMoneda(texto);
+  } catch (const vb::VbError& e) {
+    if (e.number() != 6) throw;
+    mensaje = "El valor ingresado en " + nombre + " excede el importe maximo permitido: \"" + texto + "\"";
+    return std::nullopt;
+  }
   if (!v) {
     mensaje = "El valor ingresado en " + nombre + " no es un numero valido: \"" + texto + "\"";
   } else if (!vb::EqualsText(vb::Trim(dataField), "Utl_P1") && !gFunciones().CabeEnCuatroDecimales(texto)) {
@@ -171,11 +185,40 @@ std::string ErrorImporteGuardable(const std::string& dataField, const std::strin
   int significativas = 0;
   for (; m != 0; m /= 10) ++significativas;
   if (significativas <= cifras) return {};
-  const CajaImporte* c = CajaDe(dataField);
+  const CajaNombrada* c = CajaDe(dataField);
   return "El importe ingresado en " + std::string(c ? c->nombre : dataField.c_str()) + " (\"" + texto +
          "\") tiene más de " + std::to_string(cifras) +
          " cifras significativas: la base de datos no lo guarda exacto. Ingrese a lo sumo " +
          std::to_string(cifras) + " cifras (las enteras son siempre exactas)";
+}
+
+namespace {
+
+// The code boxes, with the names the operator knows them by.
+constexpr CajaNombrada kCodigos[] = {
+    {"Codigo", "Codigo de Barras"}, {"IdUnidad", "Unidad Medida"},  {"IdRubro", "Rubro"},
+    {"IdTipo", "Marca"},            {"IdFamilia", "Familia"},       {"CodigoArtProveedor", "Artículo Proveedor"},
+    {"CuentaProveedor", "Codigo Proveedor"},
+};
+
+}  // namespace
+
+std::string ErrorCodigo(const std::string& dataField, const std::string& texto) {
+  const CajaNombrada* caja = nullptr;
+  for (const CajaNombrada& c : kCodigos)
+    if (vb::EqualsText(vb::Trim(dataField), c.campo)) caja = &c;
+  if (!caja) return {};
+  // A letter the code page lacks would be stored and sent as "?", and the widths the codes
+  // are aligned to would count it otherwise than the box does.
+  for (char32_t c : Q(texto).toUcs4()) {
+    const std::string letra = QString::fromUcs4(&c, 1).toStdString();
+    if (sys::FromCp1252(sys::ToCp1252(letra)) == letra) continue;
+    char codigo[16];
+    std::snprintf(codigo, sizeof codigo, "U+%04X", static_cast<unsigned>(c));
+    return std::string("El valor ingresado en ") + caja->nombre + " contiene el caracter \"" + letra + "\" (" +
+           codigo + "), que no puede guardarse en un codigo";
+  }
+  return {};
 }
 
 std::string ErrorAlicuota(vb::Currency tasa, const EsAlicuotaFn& esAlicuotaIva) {
@@ -239,13 +282,13 @@ bool GuardadoArticulos::VerificarCampos(int& posicion) {
   for (posicion = 0; posicion < static_cast<int>(campos.size()); ++posicion) {
     CampoArticulo& c = campos[static_cast<size_t>(posicion)];
     if (!c.presente) continue;
-    std::string mensaje;
-    if (EsCajaDeImporte(c.dataField)) {
+    std::string mensaje = ErrorCodigo(c.dataField, c.texto);
+    if (mensaje.empty() && EsCajaDeImporte(c.dataField)) {
       const std::optional<vb::Currency> v = LeerImporte(c.dataField, c.texto, mensaje);
       if (v) mensaje = ErrorImporteGuardable(c.dataField, c.texto, *v, ado::ExactDigits(ConexionDB().gCnn.provider()));
       if (v && vb::EqualsText(vb::Trim(c.dataField), "TasaIVA") && !vb::Trim(c.texto).empty())
         mensaje = ErrorAlicuota(*v, servicios_.esAlicuotaIva);
-    } else if (vb::EqualsText(vb::Trim(c.dataField), "CuentaProveedor")) {
+    } else if (mensaje.empty() && vb::EqualsText(vb::Trim(c.dataField), "CuentaProveedor")) {
       std::string codigo;
       mensaje = ErrorCuenta(c.texto, servicios_.buscarCuenta, codigo);
       if (mensaje.empty() && codigo != c.texto) datos_.Poner(c.dataField, codigo);
@@ -534,6 +577,7 @@ bool GuardadoArticulos::PrepararAlta(Preparacion& p) {
     ui::dialogs().MsgBox("Error al obtener el nuevo codigo " + p.candidato + "\r\n" +
                              "No se pudo dar de alta automaticamente",
                          ui::vbCritical | ui::vbOKOnly, "Atención");
+    CampoError = true;  // nothing was written: the form keeps the article to save
     return false;
   }
   p.ruta = datos_.TieneImagen() ? ArchivoImagen(datos_.carpetaImagenes, vb::Trim(p.candidato)) : std::string();
@@ -562,8 +606,8 @@ std::string GuardadoArticulos::SentenciaArticuloAlta(const Preparacion& p) {
          db::Quote(p.descripcion) + ", " + db.SQLValue(Alinear(vb::Trim(p.codUnidad), 4), "'").text() + ",0,0,0,0," +
          db.SQLValue(Alinear(vb::Trim(p.codTipo), 4), "'").text() + "," +
          db.SQLValue(Alinear(vb::Trim(p.codRubro), 4), "'").text() + "," + fecha1 + "," + fecha2 + "," +
-         db.SQLValue(datos_.Texto("costo"), "@").text() + "," + db.SQLValue(datos_.Texto("precio"), "@").text();
-  if (datos_.esRetail) sql += "," + db.SQLValue(vb::Trim(datos_.Texto("costo")), "@").text();
+         Importe(datos_.Texto("costo")) + "," + Importe(datos_.Texto("precio"));
+  if (datos_.esRetail) sql += "," + Importe(vb::Trim(datos_.Texto("costo")));
   sql += "," + db.SQLValue(vb::Trim(datos_.Texto("CuentaProveedor")), "'").text() + "," +
          db.SQLValue(Alinear(vb::Trim(datos_.Texto("CodigoArtProveedor")), 25), "'").text() + "," +
          db.SQLValue(vb::Trim(datos_.Texto("RutaImagen")), "'").text() + ")";
@@ -576,13 +620,12 @@ namespace {
 std::vector<std::string> SentenciasPrecioNuevo(const std::string& lista, const std::string& descripcion,
                                                const std::string& id25, const std::string& tipoLista,
                                                const std::string& clase, const std::string& precio) {
-  DB_Dll& db = ConexionDB();
   return {"INSERT INTO V_MA_PRECIOS (IDLISTA,Nombre,IdArticulo,ConIVA,Precio1,Precio2,Precio3,Precio4,Precio5,"
           "TipoLista) VALUES (" +
               db::Quote(lista) + "," + db::Quote(descripcion) + "," + db::Quote(id25) + ",1,0,0,0,0,0," +
               db::Quote(tipoLista) + ")",
           "UPDATE V_MA_PRECIOS SET PRECIO" + vb::Trim(clase) + "=" +
-              db.SQLValue(gFunciones().ValorMoneda(precio), "@").text() + " WHERE IDARTICULO=" + db::Quote(id25) +
+              Importe(precio) + " WHERE IDARTICULO=" + db::Quote(id25) +
               " AND IDLISTA=" + db::Quote(lista)};
 }
 

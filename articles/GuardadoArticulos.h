@@ -77,7 +77,7 @@ struct ServiciosGuardado {
 bool EsCajaDeImporte(const std::string& dataField);
 // The amount of such a box: nullopt, with `mensaje` naming the box and the text, when the
 // text is no amount under the regional settings, or (a stored box, not the margin) when it has
-// more than four decimals. Blank is 0; error 6 beyond the range.
+// more than four decimals, or (naming the box too) when it passes the currency range. Blank is 0.
 std::optional<vb::Currency> LeerImporte(const std::string& dataField, const std::string& texto,
                                         std::string& mensaje);
 // An amount written by a save that the engine would not keep exactly (more than `cifras`
@@ -85,6 +85,10 @@ std::optional<vb::Currency> LeerImporte(const std::string& dataField, const std:
 // naming the box and the limit, "" when it is kept. The margin is never written.
 std::string ErrorImporteGuardable(const std::string& dataField, const std::string& texto, vb::Currency importe,
                                   int cifras);
+// A code box (bar code, unit, category, brand, family, supplier article code and account):
+// the refusal naming the box and the first letter the family's Windows-1252 files cannot hold,
+// "" when there is none or the box holds no code.
+std::string ErrorCodigo(const std::string& dataField, const std::string& texto);
 // The VAT rate's rule: "" when accepted (0 always is).
 std::string ErrorAlicuota(vb::Currency tasa, const EsAlicuotaFn& esAlicuotaIva);
 // The supplier account's rule on the typed text: "" when blank or when it names a supplier or

@@ -5,6 +5,7 @@
 #include "articles/FrmArtAlta.h"
 #include "articles/ImagenArticulo.h"
 #include "outside/helpers/Helpers.h"
+#include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Strings.h"
 
 namespace articles {
@@ -12,6 +13,8 @@ namespace articles {
 namespace {
 
 using helpers::BoundLineEdit;
+
+const char* const kFaltaDescripcion = "Debe ingresar la Descripción del articulo antes de grabar";
 
 // The form's process line and event pump, for the search of a free article code.
 class AvisosFormulario : public AvisosGuardado {
@@ -111,23 +114,29 @@ vb::Variant FrmArtAlta::AltaArticulos() {
 }
 
 void FrmArtAlta::CmdAlta_Click() {
-  pAceptar = -1;
-  Grabando = true;
   BoundLineEdit* desc = txtFields.at(1);
-  if (desc && !vb::Trim(desc->Text()).empty()) {
-    // The save's outcome decides: the focus it moves and the reset validate no box, so nothing
-    // clears a refusal once it was said.
-    bool guardado = false;
-    SinValidarAlSalir([&] {
-      AltaArticulos();
-      guardado = !CampoError;
-      if (guardado) Inicializa();
-    });
-    if (!guardado) {
-      // Refused or rolled back: the operator's values stay on screen to be mended.
-      Grabando = false;
-      return;
+  if (!desc || vb::Trim(desc->Text()).empty()) {
+    // Nothing to save: said, and the form stays with the operator's values.
+    ui::dialogs().MsgBox(kFaltaDescripcion, ui::vbCritical, "Aviso al operador...");
+    if (desc) SinValidarAlSalir([&] { desc->setFocus(); });
+    return;
+  }
+  Grabando = true;
+  // The save's outcome decides: the focus it moves and the reset validate no box, so nothing
+  // clears a refusal once it was said. The opener hears "accepted" only of a save that wrote.
+  bool guardado = false;
+  SinValidarAlSalir([&] {
+    AltaArticulos();
+    guardado = !CampoError;
+    if (guardado) {
+      pAceptar = -1;
+      Inicializa();
     }
+  });
+  if (!guardado) {
+    // Refused or rolled back: the operator's values stay on screen to be mended.
+    Grabando = false;
+    return;
   }
   if (!DesdeConsulta) hide();
 }

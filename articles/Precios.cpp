@@ -18,7 +18,16 @@ void Paso(F&& f) {
   PasoRegistrado("CalcularPrecio", std::forward<F>(f));
 }
 
-vb::Currency Moneda(const std::string& texto) { return gFunciones().ValorMoneda(texto); }
+// Amounts are read by the rule of the amount boxes: the program's own texts always pass it.
+vb::Currency Moneda(const std::string& texto) { return gFunciones().MonedaSinDuda(texto); }
+
+// True when a box's text is an amount; false when its validation refuses it (a text beyond
+// the range is a failing step, logged).
+bool Legible(const std::string& texto) {
+  bool ok = false;
+  Paso([&] { ok = gFunciones().LeerMoneda(texto).has_value(); });
+  return ok;
+}
 
 }  // namespace
 
@@ -26,12 +35,20 @@ SalidaPrecio CalcularPrecio(EntradaPrecio e) {
   SalidaPrecio out;
   if (vb::EqualsText(e.campo, "UTL_P1")) e.campo = "Precio";
 
+  // Nothing is derived from a box that holds no amount: the operator sees the refused text,
+  // never a price or margin worked out from another reading of it.
+  const bool conUtilidad = e.desdeUtilidad || vb::EqualsText(e.campo, "Costo");
+  const bool conPrecio = !conUtilidad && vb::EqualsText(e.campo, "Precio");
+  if (!Legible(e.costo) || !Legible(e.tasaIva) || (conUtilidad && !Legible(e.utilidad)) ||
+      (conPrecio && !Legible(e.precio)))
+    return out;
+
   vb::Currency costo, precio, tasa, utilidad;
   Paso([&] { costo = Moneda(e.costo); });
-  Paso([&] { precio = Moneda(e.precio); });
+  if (conPrecio) Paso([&] { precio = Moneda(e.precio); });  // otherwise derived, never read
   Paso([&] { tasa = Moneda(e.tasaIva); });
   Paso([&] {
-    if (tasa.scaled == 0 && e.piva) tasa = Moneda(e.piva());
+    if (tasa.scaled == 0 && e.piva) tasa = gFunciones().ValorMoneda(e.piva());  // a setting, as the form reads it
   });
 
   // The sixth letter of the field's name decides whether second-class settings apply.

@@ -56,6 +56,14 @@ void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
     if (vb::EqualsText(nombre, r.campo)) regla = &r;
   if (!regla) return;
 
+  // A code the family's files cannot carry is refused before it is looked up.
+  mensaje = ErrorCodigo(nombre, valor);
+  if (!mensaje.empty()) {
+    CampoError = true;
+    ui::dialogs().MsgBox(mensaje, ui::vbCritical, "Aviso al operador...");
+    return;
+  }
+
   auto& fg = gFunciones();
   DB_Dll& db = ConexionDB();
   std::vector<vb::Step> pasos;

@@ -16,9 +16,10 @@ std::vector<CampoValor>& gCamposValores() { return SesionActual().gCamposValores
 
 namespace {
 
-// A number as SQL text with "." (through Currency, as the family does: 4 decimals).
+// A number as SQL text with "." (through Currency, as the family does: 4 decimals), read by
+// the rule of the amount boxes: a text that is no amount is an error, never another number.
 std::string NumeroSQL(const std::string& valor) {
-  return db::SqlCurrency(gFunciones().ValorMoneda(valor));
+  return db::SqlCurrency(gFunciones().MonedaSinDuda(valor));
 }
 
 }  // namespace

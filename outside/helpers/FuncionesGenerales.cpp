@@ -356,6 +356,11 @@ std::optional<vb::Currency> FuncionesGenerales::LeerMoneda(std::string_view text
   return ValorMoneda(texto);
 }
 
+vb::Currency FuncionesGenerales::MonedaSinDuda(std::string_view texto) const {
+  if (std::optional<vb::Currency> v = LeerMoneda(texto)) return *v;
+  throw vb::VbError(13, "\"" + std::string(texto) + "\" no es un numero valido");
+}
+
 bool FuncionesGenerales::CabeEnCuatroDecimales(std::string_view texto) const {
   const auto n = LeerNumero(texto);
   if (!n) return true;

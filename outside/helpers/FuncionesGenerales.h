@@ -52,6 +52,9 @@ class FuncionesGenerales {
   // refused ("1,1" under English settings).
   // Blank gives 0; error 6 beyond the Currency range.
   std::optional<vb::Currency> LeerMoneda(std::string_view texto) const;
+  // LeerMoneda where an amount must be there (a statement's value): error 13 naming the text
+  // when it is no amount or leaves a doubt, so it never becomes another number.
+  vb::Currency MonedaSinDuda(std::string_view texto) const;
   // False when the number a text stands for has a digit other than 0 beyond the fourth
   // decimal, which a currency value would round away ("1,23456", "1E-5"). A text that is no
   // number gives true.

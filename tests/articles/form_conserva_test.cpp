@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -234,12 +237,203 @@ TEST_P(Conserva, SeparadorFueraDeGruposDeTresNoEsUnImporte) {
   }
 }
 
+// The save button is the F2 key: a click from any box saves what the boxes show, never what
+// leaving the box would have reloaded or recalculated, and a refusal is said once.
+TEST_P(Conserva, ClicEnGrabarEsLaTeclaF2) {
+  // An edited article, the focus back on its bar code: the click stores the edit.
+  Abrir(kBarra101);
+  Pegar(Caja("Descripcion"), "\xC3\xA9");
+  QTest::keyClick(Caja("Descripcion"), Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), Caja("Codigo"));
+  Clic(Form().CmdAlta);
+  EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(Form().pAceptar, -1);
+  EXPECT_EQ(Uno("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("101") + "'"), "\xC3\xA9");
+
+  // A supplier account refused a moment before stays refused: one message, nothing written.
+  form_.reset();
+  Abrir(kBarra101);
+  Reemplazar(Caja("CuentaProveedor"), "ZZZ9");
+  QTest::keyClick(Caja("CuentaProveedor"), Qt::Key_Return);
+  ASSERT_EQ(Mensajes().size(), 1u);
+  Clic(Caja("Codigo"));
+  {
+    const std::vector<std::string> cajas = Cajas(), tablas = Tablas();
+    dialogos_->shown.clear();
+    Clic(Form().CmdAlta);
+    EXPECT_EQ(Mensajes(), std::vector<std::string>{"El Codigo Ingresado es inexistente!!!"});
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_EQ(Form().pAceptar, 0);
+    EXPECT_EQ(Cajas(), cajas);
+    EXPECT_EQ(Tablas(), tablas);
+  }
+
+  // A new bar code never confirmed with Enter: the click registers the article typed.
+  form_.reset();
+  Mostrar();
+  Reemplazar(Caja("Codigo"), "7790005555555");
+  Reemplazar(Caja("Descripcion"), "Galletitas");
+  Clic(Caja("Codigo"));
+  dialogos_->shown.clear();
+  Clic(Form().CmdAlta);
+  EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(Form().pAceptar, -1);
+  EXPECT_EQ(Uno("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE CODIGOBARRA = '" + Id("7790005555555") + "'"),
+            "Galletitas");
+}
+
+// Leaving the margin box by the click on the save button does not recalculate the price that
+// is then stored: the click stores the price shown, as F2 does.
+TEST_P(Conserva, ClicEnGrabarDesdeLaUtilidadGuardaElPrecioVisto) {
+  formart::Ejecutar(base_, "UPDATE TA_CONFIGURACION SET VALOR = '1' WHERE CLAVE = 'CantidadDecimales'");
+  for (const bool clic : {true, false}) {
+    SCOPED_TRACE(clic ? "clic" : "F2");
+    form_.reset();
+    formart::Ejecutar(base_, "UPDATE V_MA_ARTICULOS SET PRECIO1 = 60, EXENTO = 0 WHERE IDARTICULO = '" + Id("102") +
+                                 "'; DELETE FROM V_MA_PRECIOS WHERE IDARTICULO = '" + Id("102") + "'");
+    Abrir(kBarra102);
+    Clic(Form().ChkFields(0));
+    Clic(Caja("Utl_P1"));
+    const std::string precio = Caja("Precio")->Text();
+    if (clic) Clic(Form().CmdAlta);
+    else F2();
+    EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+    EXPECT_EQ(precio, "60");
+    EXPECT_EQ(Uno("SELECT PRECIO1 FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("102") + "'"), "60");
+    EXPECT_EQ(Uno("SELECT PRECIO1 FROM V_MA_PRECIOS WHERE IDLISTA = '   1' AND IDARTICULO = '" + Id("102") + "'"),
+              "60");
+  }
+}
+
+// A blank description is refused by the key and by the button alike, naming the box: the form
+// stays with the operator's values, nothing is written and the opener is told nothing was
+// saved. F7 without a master article service says so and changes no box.
+TEST_P(Conserva, SinDescripcionSeRechazaYF7SinServicioNoBorraNada) {
+  for (const bool desdeConsulta : {false, true}) {
+    for (const bool clic : {false, true}) {
+      SCOPED_TRACE(std::string(desdeConsulta ? "desde consulta " : "") + (clic ? "clic" : "F2"));
+      form_.reset();
+      Form().DesdeConsulta = desdeConsulta;
+      Mostrar();
+      Reemplazar(Caja("Codigo"), "7790005555555");
+      QTest::keyClick(Caja("Codigo"), Qt::Key_Return);
+      Reemplazar(Caja("Costo"), "80");
+      Reemplazar(Caja("Descripcion"), "   ");
+      const std::vector<std::string> cajas = Cajas(), tablas = Tablas();
+      dialogos_->shown.clear();
+      if (clic) Clic(Form().CmdAlta);
+      else F2();
+      ASSERT_EQ(Mensajes().size(), 1u);
+      EXPECT_NE(Mensajes()[0].find("Descripción"), std::string::npos) << Mensajes()[0];
+      EXPECT_TRUE(Form().isVisible());
+      EXPECT_EQ(Form().pAceptar, 0);
+      EXPECT_EQ(Cajas(), cajas);
+      EXPECT_EQ(Tablas(), tablas);
+      EXPECT_EQ(QApplication::focusWidget(), Caja("Descripcion"));
+    }
+  }
+
+  // F7 with no service configured, a description typed: the description stays and F2 saves it.
+  form_.reset();
+  Mostrar();
+  Reemplazar(Caja("Codigo"), "7790005555555");
+  Reemplazar(Caja("Descripcion"), "Galletitas");
+  const std::vector<std::string> cajas = Cajas(), tablas = Tablas();
+  dialogos_->shown.clear();
+  QTest::keyClick(Caja("Descripcion"), Qt::Key_F7);
+  ASSERT_EQ(Mensajes().size(), 1u);
+  EXPECT_NE(Mensajes()[0].find("NO ESTA CONFIGURADO EL WEB SERVICE DE ARTICULOS"), std::string::npos) << Mensajes()[0];
+  EXPECT_EQ(Cajas(), cajas);
+  EXPECT_EQ(Tablas(), tablas);
+  Clic(Form().CmdMaestro);
+  EXPECT_EQ(Mensajes().size(), 2u);
+  EXPECT_EQ(Cajas(), cajas);
+  dialogos_->shown.clear();
+  F2();
+  EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+  EXPECT_EQ(Form().pAceptar, -1);
+  EXPECT_EQ(Uno("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE CODIGOBARRA = '" + Id("7790005555555") + "'"),
+            "Galletitas");
+}
+
+// A cost refused a moment before is no amount for the price either: the margin's validation
+// derives nothing from it. An amount beyond the currency range is refused at F2 naming its box.
+TEST_P(Conserva, UnImporteRechazadoNoSeUsaNiSeDesborda) {
+  const std::string costo = Ingles() ? "1,2" : "1.23.456";
+  Abrir(kBarra101);
+  Pegar(Caja("Costo"), costo);
+  QTest::keyClick(Caja("Costo"), Qt::Key_Return);
+  ASSERT_EQ(Mensajes().size(), 1u);
+  const std::string precio = Caja("Precio")->Text();
+  Reemplazar(Caja("Utl_P1"), "50");
+  QTest::keyClick(Caja("Utl_P1"), Qt::Key_Return);
+  EXPECT_EQ(Caja("Precio")->Text(), precio);
+  EsperarNadaCambiado("El valor ingresado en Costo no es un numero valido", Caja("Costo"));
+
+  for (const bool nuevo : {false, true}) {
+    SCOPED_TRACE(nuevo ? "nuevo" : "existente");
+    form_.reset();
+    Abrir(nuevo ? "7790005555555" : kBarra101);
+    Reemplazar(Caja("Descripcion"), "Yerba");
+    Pegar(Caja("Costo"), "99999999999999999999");
+    Clic(Caja("Descripcion"));
+    EsperarNadaCambiado("Costo", Caja("Costo"));
+  }
+}
+
+// Codes travel in the family's Windows-1252 files: a letter they cannot hold is refused in a
+// code box, at its validation and at F2, naming the box; a code within them reopens as typed.
+TEST_P(Conserva, UnCodigoSoloLlevaLetrasDeLosArchivos) {
+  const std::string cara = "\xF0\x9F\x98\x80";  // beyond the basic plane
+  struct Caso {
+    const char* campo;
+    std::string texto;
+    const char* nombre;
+  };
+  const std::vector<Caso> casos = {
+      {"IdUnidad", cara + cara, "Unidad Medida"},
+      {"IdRubro", cara, "Rubro"},
+      {"CodigoArtProveedor", "AB" + cara, "Artículo Proveedor"},
+      {"Codigo", "779" + cara, "Codigo de Barras"},
+      {"CodigoArtProveedor", "AB\xE2\x82\xAC\xC5\x93", ""},  // the euro sign and oe are in the code page
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.campo);
+    form_.reset();
+    Abrir(kBarra101);
+    Pegar(Caja(c.campo), c.texto);
+    dialogos_->shown.clear();
+    if (!*c.nombre) {
+      Clic(Caja("Descripcion"));
+      F2();
+      EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+      EXPECT_EQ(Uno("SELECT CODIGOARTPROVEEDOR FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("101") + "'"),
+                std::string(21, ' ') + c.texto);
+      Abrir(kBarra101);
+      EXPECT_EQ(vb::Trim(Caja(c.campo)->Text()), c.texto);
+      continue;
+    }
+    const std::string mensaje = std::string("El valor ingresado en ") + c.nombre + " contiene el caracter \"" + cara +
+                                "\" (U+1F600), que no puede guardarse en un codigo";
+    QTest::keyClick(Caja(c.campo), Qt::Key_Return);
+    EXPECT_EQ(Mensajes(), std::vector<std::string>{mensaje});
+    EXPECT_EQ(QApplication::focusWidget(), Caja(c.campo));
+    EsperarNadaCambiado(mensaje, Caja(c.campo));
+  }
+}
+
 // Random operator sessions on existing and new articles: clicks into boxes, typing at the
-// cursor, selections typed over, pastes, Tab, Enter and F5 lookups, ended by F2. After every F2
-// either (a) one message was shown, the form is open with every box as the operator left it
-// and no table changed, or (b) the article shown, and only it, holds what the boxes showed and
-// reopening it shows the same; (c) with the description blank F2 only accepts and hides.
-// VELOMAR_SEMILLA replays a failure.
+// cursor, selections typed over, pastes, Tab, Enter, F5 lookups by key and by button, F7 by key
+// and by button with and without a master article service, the picture buttons (paste and
+// remove), ended by F2, a click on "[F2] Grabar" from the box the operator is in, Esc or closing
+// the window. After every save either (a) one message was shown, the form is open with every box
+// as the operator left it, no table changed and the opener is told nothing was saved, or (b) the
+// article shown (or one new article), and only it, holds what the boxes showed, the opener is
+// told it was saved, and reopening it shows the same, picture included; (c) with the
+// description blank the save says so and changes nothing. Esc and closing write nothing and
+// tell the opener so. VELOMAR_SEMILLA replays a failure.
 TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
   const unsigned semilla = soporte::Semilla();
   SCOPED_TRACE(soporte::TextoSemilla(semilla));
@@ -247,6 +441,14 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
   auto al = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto& fg = gFunciones();
   descMaestra = "Maestro";
+  // Article 101 was saved with its picture.
+  const std::string carpeta = carpeta_ + "/imagenes";
+  std::filesystem::create_directories(carpeta);
+  QImage foto(24, 16, QImage::Format_RGB32);
+  foto.fill(Qt::darkCyan);
+  ASSERT_TRUE(foto.save(QString::fromStdString(carpeta + "/101.jpg"), "JPG"));
+  formart::Ejecutar(base_, "UPDATE V_MA_ARTICULOS SET RUTAIMAGEN = '" + carpeta + "/101.jpg' WHERE IDARTICULO = '" +
+                               Id("101") + "'");
 
   // The boxes an operator types into (the family and the picture path aside: not this form's
   // promise), with what a lookup of theirs may answer.
@@ -282,15 +484,33 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
     return m;
   };
   auto importe = [&](const std::string& t) { return fg.LeerMoneda(t).value_or(vb::Currency::fromScaled(-1)); };
+  // The lookup of the box the operator is in answers one of its values.
+  auto respuestaConsulta = [&] {
+    const std::string actual = Form().txtFields(Form().CampoActual)->DataField();
+    std::vector<std::string> opciones;
+    for (const auto& [nombre, valores] : cajas)
+      if (vb::EqualsText(nombre, actual)) opciones = valores;
+    valorConsulta = opciones.empty() ? "" : opciones[static_cast<size_t>(al(static_cast<int>(opciones.size())))];
+  };
 
   for (int sesion = 0; sesion < 16; ++sesion) {
     form_.reset();
+    // With a master article service, F7 brings its description and moves on to the price; without
+    // one the form's own handler says so.
+    const bool conMaestro = al(2) == 0;
+    if (conMaestro) {
+      Form().servicios.cmdMaestro = [this](articles::FrmArtAlta& f) {
+        f.PonerTexto("Descripcion", descMaestra);
+        f.Campo("Precio")->setFocus();
+      };
+    }
     const int inicio = al(3);
     Abrir(inicio == 0 ? kBarra101 : inicio == 1 ? kBarra102 : "779000" + std::to_string(1000000 + al(8999999)));
     for (int ronda = 0; ronda < 4; ++ronda) {
-      std::string registro = "sesion " + std::to_string(sesion) + " ronda " + std::to_string(ronda) + ":";
+      std::string registro = "sesion " + std::to_string(sesion) + (conMaestro ? " con maestro" : "") + " ronda " +
+                             std::to_string(ronda) + ":";
       for (int n = 2 + al(9); n > 0; --n) {
-        const int accion = al(10);
+        const int accion = al(12);
         if (accion <= 2 || !enCaja()) {
           const int i = al(static_cast<int>(cajas.size()));
           QWidget* w = caja(i);
@@ -309,7 +529,8 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
             break;
           }
           case 5: {
-            const std::string t = texto();
+            // A letter beyond the basic plane comes by a paste: it has no key.
+            const std::string t = al(6) == 0 ? "\xF0\x9F\x98\x80" : texto();
             QGuiApplication::clipboard()->setText(QString::fromStdString(t));
             if (al(2)) QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
@@ -337,22 +558,45 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
             registro += " sobre todo '" + t + "'";
             break;
           }
+          case 9: {
+            respuestaConsulta();
+            const bool boton = al(2) == 0;
+            if (boton) Clic(Form().CmdConsultar);
+            else QTest::keyClick(w, Qt::Key_F5);
+            registro += std::string(boton ? " [F5] '" : " F5 '") + valorConsulta + "'";
+            break;
+          }
+          case 10: {
+            const bool boton = al(2) == 0;
+            if (boton) Clic(Form().CmdMaestro);
+            else QTest::keyClick(w, Qt::Key_F7);
+            registro += boton ? " [F7]" : " F7";
+            break;
+          }
           default: {
-            const std::string actual = Form().txtFields(Form().CampoActual)->DataField();
-            std::vector<std::string> opciones;
-            for (const auto& [nombre, valores] : cajas)
-              if (vb::EqualsText(nombre, actual)) opciones = valores;
-            valorConsulta = opciones.empty() ? "" : opciones[static_cast<size_t>(al(static_cast<int>(opciones.size())))];
-            QTest::keyClick(w, Qt::Key_F5);
-            registro += " F5 '" + valorConsulta + "'";
+            // The picture buttons: a pasted picture, or the picture removed.
+            if (al(2)) {
+              QImage img(8 + al(40), 8 + al(40), QImage::Format_RGB32);
+              img.fill(QColor::fromRgb(static_cast<QRgb>(rng())));
+              QGuiApplication::clipboard()->setImage(img);
+              Clic(Form().CmdPegar);
+              registro += " [PEGAR]";
+            } else {
+              Clic(Form().CmdQuitar1);
+              registro += " [Quitar]";
+            }
             break;
           }
         }
       }
       if (!enCaja()) Clic(caja(al(static_cast<int>(cajas.size()))));
+      const int fin = al(8);  // 0 Esc, 1 closing the window, 2-4 F2, 5-7 a click on the save button
+      registro += fin == 0 ? " Esc" : fin == 1 ? " cerrar" : fin <= 4 ? " F2" : " [F2] desde " +
+                                                                                   Form().txtFields(Form().CampoActual)->DataField();
       SCOPED_TRACE(registro);
 
       const std::vector<std::string> antes = Cajas(), tablas = Tablas();
+      const bool conImagen = Form().TieneImagen();
       const auto filasAntes = articulos();
       const std::vector<std::string> antesDe[2] = {Consultar(kTablas[4]), Consultar(kTablas[5])};
       const std::string barra = vb::Trim(Caja("Codigo")->Text()), idMostrado = vb::Trim(Caja("IdArticulo")->Text());
@@ -361,18 +605,34 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
         for (const auto& [id, fila] : filasAntes)
           if (vb::EqualsText(vb::Trim(fila.substr(26, fila.find('|', 26) - 26)), barra)) duenoBarra = vb::Trim(id);
       dialogos_->shown.clear();
-      F2();
+      Form().pAceptar = 1;  // neither answer: what the ending sets is what the opener reads
+      if (fin <= 1) {
+        if (fin == 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else Form().close();
+        EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+        EXPECT_FALSE(Form().isVisible());
+        EXPECT_EQ(Form().pAceptar, 0);
+        EXPECT_EQ(Tablas(), tablas);
+        if (::testing::Test::HasFailure()) return;
+        Mostrar();
+        continue;
+      }
+      if (fin <= 4) F2();
+      else Clic(Form().CmdAlta);
 
       if (vb::Trim(antes[1]).empty()) {  // (c)
-        EXPECT_TRUE(Mensajes().empty()) << Mensajes()[0];
+        EXPECT_EQ(Mensajes(), std::vector<std::string>{"Debe ingresar la Descripción del articulo antes de grabar"});
+        EXPECT_TRUE(Form().isVisible());
+        EXPECT_EQ(Form().pAceptar, 1);
         EXPECT_EQ(Cajas(), antes);
         EXPECT_EQ(Tablas(), tablas);
-        Mostrar();
+        if (::testing::Test::HasFailure()) return;
         continue;
       }
       if (!Mensajes().empty()) {  // (a)
         EXPECT_EQ(Mensajes().size(), 1u) << Mensajes()[0] << " / " << Mensajes().back();
         EXPECT_TRUE(Form().isVisible());
+        EXPECT_EQ(Form().pAceptar, 1);
         EXPECT_EQ(Cajas(), antes);
         EXPECT_EQ(Tablas(), tablas);
         if (::testing::Test::HasFailure()) return;
@@ -380,6 +640,7 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
       }
       //       (b): the article shown, or a new one when its bar code names no article.
       EXPECT_FALSE(Form().isVisible());
+      EXPECT_EQ(Form().pAceptar, -1);
       const auto filas = articulos();
       std::string escrito;
       if (!duenoBarra.empty()) {
@@ -435,6 +696,9 @@ TEST_P(Conserva, CadaF2GuardaLoQueSeVeONadaCambia) {
       const std::string cuenta = vb::Trim(de(antes, "CuentaProveedor"));
       EXPECT_EQ(vb::Trim(de(despues, "CuentaProveedor")), vb::EqualsText(cuenta, "PROV1") ? "P001" : cuenta);
       EXPECT_EQ(vb::Trim(de(despues, "CodigoArtProveedor")), vb::Trim(de(antes, "CodigoArtProveedor")));
+      // The picture shown at the save is the article's picture when it is reopened.
+      EXPECT_EQ(Form().TieneImagen(), conImagen);
+      EXPECT_EQ(vb::Trim(de(despues, "RutaImagen")), conImagen ? carpeta + "/" + escrito + ".jpg" : "");
       if (::testing::Test::HasFailure()) return;
     }
   }

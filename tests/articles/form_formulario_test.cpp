@@ -96,11 +96,11 @@ TEST_F(Formulario, ConsultarSoloConTagYEscribeLoElegido) {
 TEST_F(Formulario, TeclasDelFormulario) {
   auto& f = Form();
   f.show();
-  // F2 with an empty description saves nothing but accepts and hides.
+  // F2 with an empty description saves nothing, says so and stays; Esc cancels and hides.
   QTest::keyClick(f.Campo("Codigo"), Qt::Key_F2);
-  EXPECT_EQ(f.pAceptar, -1);
-  EXPECT_FALSE(f.isVisible());
-  f.show();
+  EXPECT_EQ(Mensajes(), std::vector<std::string>{"Debe ingresar la Descripción del articulo antes de grabar"});
+  EXPECT_EQ(f.pAceptar, 0);
+  EXPECT_TRUE(f.isVisible());
   QTest::keyClick(f.Campo("Costo"), Qt::Key_Escape);
   EXPECT_EQ(f.pAceptar, 0);
   EXPECT_FALSE(f.isVisible());

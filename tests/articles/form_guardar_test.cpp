@@ -89,8 +89,9 @@ TEST_F(Guardar, SinDescripcionNoGraba) {
   f.DesdeConsulta = true;
   f.show();
   f.CmdAlta_Click();
-  EXPECT_EQ(f.pAceptar, -1);
-  EXPECT_TRUE(f.isVisible());  // opened from a lookup: stays
+  EXPECT_EQ(Mensajes(), std::vector<std::string>{"Debe ingresar la Descripción del articulo antes de grabar"});
+  EXPECT_EQ(f.pAceptar, 0);  // the opener is told nothing was saved
+  EXPECT_TRUE(f.isVisible());
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM V_MA_ARTICULOS")[0], "2");
 }
 

@@ -267,3 +267,59 @@ TEST_F(ImagenGuardada, PropiedadLaImagenAnteriorSobreviveYLosEnlacesNoSeSiguen) 
 }
 
 }  // namespace
+
+namespace {
+
+// A saved picture is shown again when the article is reopened by its bar code, and the next
+// save keeps it; the bar code's own files stay first; a RutaImagen that names a file outside
+// the images folder shows nothing.
+TEST_F(ImagenGuardada, LaImagenGuardadaSeMuestraYSeConserva) {
+  const std::string barra = "7790001000012";
+  auto abrir = [&]() -> articles::FrmArtAlta& {
+    form_.reset();
+    auto& f = Form();
+    f.pIdLista = "   1";
+    f.show();
+    f.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::mouseClick(f.Campo("Codigo"), Qt::LeftButton);
+    QTest::keyClicks(f.Campo("Codigo"), QString::fromStdString(barra));
+    QTest::keyClick(f.Campo("Codigo"), Qt::Key_Return);
+    return f;
+  };
+  auto ruta = [&] { return Uno("SELECT IFNULL(RUTAIMAGEN, '') FROM V_MA_ARTICULOS WHERE IDARTICULO = '" +
+                               std::string(22, ' ') + "101'"); };
+  auto& f = abrir();
+  f.PicLogo->SetPicture(Ruido(30, 20, 7));
+  QTest::keyClick(f.Campo("Descripcion"), Qt::Key_F2);
+  ASSERT_EQ(ruta(), Imagen());
+
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    auto& g = abrir();
+    ASSERT_TRUE(g.TieneImagen());
+    EXPECT_EQ(g.PicLogo->Picture().size(), QSize(30, 20));
+    EXPECT_EQ(g.TextoCampo("RutaImagen"), Imagen());
+    dialogos_->shown.clear();
+    QTest::keyClick(g.Campo("Descripcion"), Qt::Key_F2);
+    EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes()[0];
+    EXPECT_EQ(ruta(), Imagen());
+    EXPECT_EQ(QImage(QString::fromStdString(Imagen())).size(), QSize(30, 20));
+  }
+
+  // The bar code's own picture first.
+  Ruido(12, 10, 8).save(QString::fromStdString(Carpeta() + "/" + barra + ".jpg"), "JPG");
+  EXPECT_EQ(abrir().PicLogo->Picture().size(), QSize(12, 10));
+  fs::remove(Carpeta() + "/" + barra + ".jpg");
+
+  // Outside the images folder: nothing is read.
+  const std::string ajeno = carpeta_ + "/ajeno.jpg";
+  Ruido(9, 9, 9).save(QString::fromStdString(ajeno), "JPG");
+  for (const std::string& otra : {ajeno, Carpeta() + "/../ajeno.jpg", std::string("../ajeno.jpg")}) {
+    SCOPED_TRACE(otra);
+    Sql("UPDATE V_MA_ARTICULOS SET RUTAIMAGEN = '" + otra + "' WHERE CODIGOBARRA = '" + std::string(12, ' ') + barra + "'");
+    EXPECT_FALSE(abrir().TieneImagen());
+  }
+}
+
+}  // namespace

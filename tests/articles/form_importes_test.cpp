@@ -230,7 +230,8 @@ TEST_P(Importes, GrabacionFallidaNoEscribeNada) {
       Escribir("Precio", rechazo ? "150" : (Ingles() ? "922337203685477.5808" : "922337203685477,5808"));
       Grabar();
       ASSERT_FALSE(Mensajes().empty());
-      EXPECT_NE(Mensajes().back().find(rechazo ? "rechazado" : "(6) Desbordamiento"), std::string::npos)
+      EXPECT_NE(Mensajes().back().find(rechazo ? "rechazado" : "Precio de venta excede el importe maximo permitido"),
+                std::string::npos)
           << Mensajes().back();
       EXPECT_EQ(Tablas(), antes);
       EXPECT_EQ(Form().Descripcion("IdRubro")->Text(), kBebidas);  // the operator's values stay

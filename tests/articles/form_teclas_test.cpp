@@ -71,6 +71,7 @@ TEST_F(TeclasArticulo, FlechasYEnterSiguenMoviendoElFoco) {
   unidad->setFocus(Qt::TabFocusReason);
   QTest::keyClick(unidad, Qt::Key_F5);
   EXPECT_EQ(tablasConsultadas, std::vector<std::string>{"V_ta_unidad"});
+  f.PonerTexto("Descripcion", "Galletitas");
   QTest::keyClick(unidad, Qt::Key_F2);
   EXPECT_EQ(f.pAceptar, -1);
   EXPECT_FALSE(f.isVisible());

@@ -218,8 +218,8 @@ TEST_F(Guardado, CodigoQueNoAvanzaNoSeUsa) {
 }
 
 TEST_F(Guardado, ConversionFallidaNoEscribeYSenalaSuCampo) {
-  // An amount beyond the currency range stops the save at its box. Abort leaves the focus
-  // alone; any answer other than abort, retry or ignore sends it to the box.
+  // An amount beyond the currency range stops the save at its box, refused like any amount
+  // that cannot be stored: its name in the message and the focus on it, whatever the answer.
   const struct {
     int respuesta;
     bool foco;
@@ -234,16 +234,17 @@ TEST_F(Guardado, ConversionFallidaNoEscribeYSenalaSuCampo) {
     g.Existe = true;
     g.ActualizarDatos();
     EXPECT_TRUE(g.CampoError);
-    EXPECT_EQ(g.CampoConFoco, c.foco ? d.Indice("TasaIVA") : -1);
+    EXPECT_EQ(g.CampoConFoco, d.Indice("TasaIVA")) << c.foco;
     ASSERT_EQ(dialogos_->shown.size(), 1u);
-    EXPECT_NE(dialogos_->shown[0].prompt.find("(6)"), std::string::npos) << dialogos_->shown[0].prompt;
+    EXPECT_EQ(dialogos_->shown[0].prompt,
+              "El valor ingresado en Alicuota de IVA excede el importe maximo permitido: \"9e999\"");
     EXPECT_EQ(Uno("SELECT DESCRIPCION FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("101") + "'"), "Yerba 1kg");
     EXPECT_TRUE(imagenes.empty());
   }
 }
 
 // Both ways of saving read an amount alike: it is written as the amount it is, or the save
-// stops with the overflow before any row of the article is written.
+// stops at the box beyond the range, naming it, before any row of the article is written.
 TEST_F(Guardado, ImportesEscritosComoSonODesbordamientoSinGrabar) {
   const struct {
     std::string texto;
@@ -296,8 +297,9 @@ TEST_F(Guardado, ImportesEscritosComoSonODesbordamientoSinGrabar) {
         } else {
           const std::vector<std::string> m = Mensajes();
           EXPECT_EQ(m.size(), 1u);
-          EXPECT_NE(m.empty() ? std::string::npos : m[0].find("(6) Desbordamiento"), std::string::npos)
-              << (m.empty() ? "" : m[0]);
+          EXPECT_EQ(m.empty() ? "" : m[0], "El valor ingresado en " +
+                                               std::string(campo == "Costo" ? "Costo" : "Precio de venta") +
+                                               " excede el importe maximo permitido: \"" + imp.texto + "\"");
           EXPECT_EQ(articulo, nuevo ? "<sin filas>" : "Yerba 1kg|80|121");
           EXPECT_EQ(lista, nuevo ? "<sin filas>" : "121");
           EXPECT_EQ(g.CodArtNuevo, "");

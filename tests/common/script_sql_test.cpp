@@ -5,6 +5,8 @@
 #include "common/Sesion.h"
 #include "common/ScriptSQL.h"
 #include "outside/data/Ado.h"
+#include "outside/runtime/VbError.h"
+#include "tests/support/RegionalIngles.h"
 
 namespace {
 
@@ -27,6 +29,42 @@ TEST(AgregarCampoValor, ImporteConTodosSusDigitos) {
     std::string v = c.tecleado;
     AgregarCampoValor("A", v, "@", true);
     EXPECT_EQ(gCamposValores()[0].Valor, c.literal) << c.tecleado;
+  }
+  CerrarSesion();
+}
+
+// An amount is read by the rule of the forms' amount boxes under both settings: a text that
+// is no amount or leaves a doubt ("1,234" under English settings) never becomes another number
+// in a statement.
+TEST(AgregarCampoValor, UnaSolaReglaParaLeerImportes) {
+  NuevaSesion();
+  struct Caso {
+    const char* tecleado;
+    const char* literal;  // "" refused
+  };
+  const Caso ingles[] = {{"1,234", ""},        {"12,5", ""},   {"-637,837", ""}, {"5857756,0", ""},
+                         {"1,234.5", "1234.5"}, {"12.5", "12.5"}, {"1,234,567", "1234567"}, {"abc", ""}};
+  const Caso espanol[] = {{"1.234", ""}, {"1.23.456", ""}, {"12,5", "12.5"}, {"12.5", "12.5"}, {"1.234,5", "1234.5"}};
+  for (const bool enIngles : {true, false}) {
+    if (enIngles) sys::Regional::set(soporte::RegionalIngles());
+    for (const Caso& c : enIngles ? std::vector<Caso>(std::begin(ingles), std::end(ingles))
+                                  : std::vector<Caso>(std::begin(espanol), std::end(espanol))) {
+      SCOPED_TRACE(std::string(enIngles ? "ingles " : "espanol ") + c.tecleado);
+      std::string v = c.tecleado;
+      if (*c.literal) {
+        AgregarCampoValor("A", v, "@", true);
+        EXPECT_EQ(gCamposValores()[0].Valor, c.literal);
+      } else {
+        try {
+          AgregarCampoValor("A", v, "@", true);
+          ADD_FAILURE() << "written as " << gCamposValores()[0].Valor;
+        } catch (const vb::VbError& e) {
+          EXPECT_EQ(e.number(), 13);
+          EXPECT_NE(e.description().find(c.tecleado), std::string::npos) << e.description();
+        }
+      }
+    }
+    sys::Regional::set(sys::Regional{});
   }
   CerrarSesion();
 }
