@@ -45,7 +45,8 @@ class RatonArticulo : public BaseRegional {
   }
 };
 
-// A letter the family's Windows-1252 files cannot hold, in any code box of an article shown:
+// A letter the family's Windows-1252 files cannot hold, or one that shows as nothing (a line
+// break, a tab, a no-break space), in any code box of an article shown:
 // Enter, then a click on the save button, each refuse it once naming the box, the box keeps
 // what was typed and nothing is written.
 TEST_P(RatonArticulo, UnCodigoConUnaLetraFueraDeLaPaginaSeRechazaAlValidarYAlGrabar) {
@@ -58,6 +59,10 @@ TEST_P(RatonArticulo, UnCodigoConUnaLetraFueraDeLaPaginaSeRechazaAlValidarYAlGra
       {"IdRubro", "Rubro", "\xF0\x9F\x98\x80"},                {"IdTipo", "Marca", "\xCE\xA9"},
       {"IdFamilia", "Familia", "F\xF0\x9F\x98\x80"},           {"CodigoArtProveedor", "Artículo Proveedor", "X\xE2\x82\xBD"},
       {"CuentaProveedor", "Codigo Proveedor", "P\xD0\x96"},
+      // Letters no one sees: the bar code of the article shown with a pasted line break would
+      // make a second article, not update this one.
+      {"Codigo", "Codigo de Barras", "7790001000012\n"},       {"Codigo", "Codigo de Barras", "7790001000012\xC2\xA0"},
+      {"CodigoArtProveedor", "Artículo Proveedor", "X\t55"},  {"IdRubro", "Rubro", "5\r"},
   };
   const std::string tabla = "SELECT * FROM V_MA_ARTICULOS ORDER BY IDARTICULO";
   for (const Caso& c : casos) {
