@@ -210,13 +210,16 @@ std::string ErrorCodigo(const std::string& dataField, const std::string& texto) 
   if (!caja) return {};
   // A letter the code page lacks would be stored and sent as "?", and the widths the codes
   // are aligned to would count it otherwise than the box does.
+  // A control letter or a no-break space shows as nothing: a code holding one looks like
+  // another and names no row the operator meant.
   for (char32_t c : Q(texto).toUcs4()) {
+    const bool invisible = c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD;
     const std::string letra = QString::fromUcs4(&c, 1).toStdString();
-    if (sys::FromCp1252(sys::ToCp1252(letra)) == letra) continue;
+    if (!invisible && sys::FromCp1252(sys::ToCp1252(letra)) == letra) continue;
     char codigo[16];
     std::snprintf(codigo, sizeof codigo, "U+%04X", static_cast<unsigned>(c));
-    return std::string("El valor ingresado en ") + caja->nombre + " contiene el caracter \"" + letra + "\" (" +
-           codigo + "), que no puede guardarse en un codigo";
+    return std::string("El valor ingresado en ") + caja->nombre + " contiene el caracter " +
+           (invisible ? std::string() : "\"" + letra + "\" ") + "(" + codigo + "), que no puede guardarse en un codigo";
   }
   return {};
 }

@@ -51,18 +51,19 @@ void FrmArtAlta::CampoValida(BoundLineEdit* campo) {
   const std::string nombre = campo->DataField();
   std::string mensaje;
 
-  const Regla* regla = nullptr;
-  for (const Regla& r : kReglas)
-    if (vb::EqualsText(nombre, r.campo)) regla = &r;
-  if (!regla) return;
-
-  // A code the family's files cannot carry is refused before it is looked up.
+  // A code the family's files cannot carry is refused before it is looked up, also in a code
+  // box that has no other rule (the family).
   mensaje = ErrorCodigo(nombre, valor);
   if (!mensaje.empty()) {
     CampoError = true;
     ui::dialogs().MsgBox(mensaje, ui::vbCritical, "Aviso al operador...");
     return;
   }
+
+  const Regla* regla = nullptr;
+  for (const Regla& r : kReglas)
+    if (vb::EqualsText(nombre, r.campo)) regla = &r;
+  if (!regla) return;
 
   auto& fg = gFunciones();
   DB_Dll& db = ConexionDB();
