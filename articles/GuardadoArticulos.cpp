@@ -447,11 +447,15 @@ void GuardadoArticulos::SentenciasEquivalencias() {
 // Writing
 
 // The statements gathered, as one transaction; false (CampoError set, reported by the
-// script runner) when it failed and was rolled back.
-bool GuardadoArticulos::EjecutarGuion() {
+// script runner) when it failed and was rolled back. An update is kept only when the loaded
+// article is still there inside the script's transaction: deleted after the save's check, its
+// UPDATE changed no row and the price row would name no article.
+bool GuardadoArticulos::EjecutarGuion(bool esActualizacion) {
   int32_t nro = 0;
   std::string script, mensaje;
-  GActualizarDatoScript(ListaSentencias, CampoError, nro, false, false, script, mensaje, true);
+  std::function<bool()> confirmar;
+  if (esActualizacion) confirmar = [this] { return CargadoPresente(); };
+  GActualizarDatoScript(ListaSentencias, CampoError, nro, false, false, script, mensaje, true, confirmar);
   return !CampoError;
 }
 
@@ -505,7 +509,7 @@ void GuardadoArticulos::ActualizarDatos() {
         if (ArticuloNuevo.toBool()) SentenciasEquivalencias();
         if (ArticuloNuevo.toBool()) SentenciaPrecioAlta(p.id25, p.tipoLista);
       },
-      [&] { if (!fin) fin = !EjecutarGuion() || !(Existe || ArticuloNuevo.toBool()); },
+      [&] { if (!fin) fin = !EjecutarGuion(Existe) || !(Existe || ArticuloNuevo.toBool()); },
       [&] { if (!fin) CodigoBarraAutomatico(p.id25); },
       [&] {
         if (fin || !datos_.TieneImagen() || p.archivo.empty()) return;
@@ -681,7 +685,7 @@ void GuardadoArticulos::AltaArticulos() {
                                                       ClaseDe("ClasePrecioVenta"), datos_.Texto("precio")))
             ListaSentencias.push_back(std::move(s));
         // No article row: nothing else may name the code.
-        fin = !EjecutarGuion();
+        fin = !EjecutarGuion(false);
         registrado = !fin;
         if (!fin) CodArtNuevo = Alinear(p.candidato, 25);
       },

@@ -142,8 +142,9 @@ class GuardadoArticulos {
   std::string CodigoAutomatico(bool& ok);
   std::string SentenciaPrecioAlta(const std::string& id25, const std::string& tipoLista);
   std::string SentenciaArticuloAlta(const Preparacion& p);
-  // Writing: the statements gathered, run as one script.
-  bool EjecutarGuion();
+  // Writing: the statements gathered, run as one script; an update's also confirms, in its
+  // transaction, that the loaded article is still there.
+  bool EjecutarGuion(bool esActualizacion);
   void CodigoBarraAutomatico(const std::string& id25);
   void GuardarImagen(const std::string& archivo, const std::string& nombre);
 

@@ -152,7 +152,8 @@ ErroresLeidos LeerErrores(ado::Errors& errores) {
 
 void GActualizarDatoScript(const std::vector<std::string>& sentencias, bool& huboError,
                            int32_t& nroError, bool devolverDuplicado, bool devolverReferencia,
-                           std::string& script, std::string& mensaje, bool mostrarMensaje) {
+                           std::string& script, std::string& mensaje, bool mostrarMensaje,
+                           const std::function<bool()>& confirmar) {
   huboError = false;
   std::string texto = ArmarScript(sentencias);
   if (texto.empty()) return;
@@ -161,6 +162,12 @@ void GActualizarDatoScript(const std::vector<std::string>& sentencias, bool& hub
   ErroresLeidos err;
   std::string ejecutado = texto;
   std::string textoMensaje;
+  bool rechazado = false;  // ran without error, but `confirmar` did not find what it must have written
+  auto deshacer = [&] {
+    long afectados = 0;
+    cn.EjecutaConsultaSQL(std::string("ROLLBACK TRANSACTION"), afectados);
+    cn.gCnn.errors().Clear();
+  };
   bool listo = vb::RunSteps(
       {
           [&] {
@@ -170,7 +177,21 @@ void GActualizarDatoScript(const std::vector<std::string>& sentencias, bool& hub
             err = LeerErrores(cn.gCnn.errors());
           },
           [&] {
-            if (!err.hubo) {
+            if (err.hubo || !confirmar) return;
+            try {
+              rechazado = !confirmar();
+            } catch (...) {
+              // Never leaves the transaction open behind the error, nor commits after it.
+              rechazado = huboError = true;
+              deshacer();
+              throw;
+            }
+            if (!rechazado) return;
+            deshacer();
+            huboError = true;
+          },
+          [&] {
+            if (!err.hubo && !rechazado) {
               // The COMMIT is checked like the script: its failure is a failure of the script.
               long afectados = 0;
               cn.EjecutaConsultaSQL(std::string("COMMIT TRANSACTION"), afectados);
@@ -187,9 +208,7 @@ void GActualizarDatoScript(const std::vector<std::string>& sentencias, bool& hub
               mensaje = OcultarClaves(err.primeraDescripcion);
               textoMensaje.clear();
             }
-            long afectados = 0;
-            cn.EjecutaConsultaSQL(std::string("ROLLBACK TRANSACTION"), afectados);
-            cn.gCnn.errors().Clear();
+            deshacer();
             std::string proceso = NombreExe();
             // The row about a wait that ran out would wait as long on the same lock: the error
             // log keeps it instead.

@@ -1,6 +1,7 @@
 // Field/value SQL builder and the transaction script runner.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ std::string ArmarScript(const std::vector<std::string>& sentencias);
 // COMMIT) rolls the whole script back, writes an AUX_ERR row and shows the errors under
 // "Aviso al Operador!" (unless devolverDuplicado/devolverReferencia hand 2627/547 back in
 // `mensaje`). A list of blank entries runs nothing and leaves the outputs untouched.
+// `confirmar`, when given, reads inside the script's transaction, before the COMMIT, that the
+// script wrote what it must (a row its UPDATE was meant to change may have been deleted by
+// another program): false rolls the whole script back as a failure, said by `confirmar` itself.
 void GActualizarDatoScript(const std::vector<std::string>& sentencias, bool& huboError,
                            int32_t& nroError, bool devolverDuplicado, bool devolverReferencia,
-                           std::string& script, std::string& mensaje, bool mostrarMensaje);
+                           std::string& script, std::string& mensaje, bool mostrarMensaje,
+                           const std::function<bool()>& confirmar = {});

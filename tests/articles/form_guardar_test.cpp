@@ -7,6 +7,7 @@
 
 #include "articles/ImagenArticulo.h"
 #include "articles/Miniaturas.h"
+#include "db/DB_Dll.h"
 #include "tests/articles/form_base.h"
 
 namespace {
@@ -165,6 +166,32 @@ TEST_F(Guardar, ArticuloExistenteSeActualizaConSuFilaDePrecio) {
                       Id("101") + "' ORDER BY IDLISTA"),
             (std::vector<std::string>{"   1|150|   1", "   2|130|   1"}));
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM V_MA_ARTICULOS")[0], "2");
+}
+
+// The shown article deleted by another program while its save runs: nothing is stored, the
+// opener hears of no save and the operator's values stay on screen.
+TEST_F(Guardar, ArticuloBorradoMientrasSeGrabaNoCierraElFormulario) {
+  auto& f = Form();
+  f.pIdLista = "   1";
+  f.PonerTexto("Codigo", "7790001000029");
+  f.CampoValida(f.Campo("Codigo"));
+  ASSERT_TRUE(f.Existe);
+  f.PonerTexto("Descripcion", "Azucar Fina");
+  f.PonerTexto("Precio", "70");
+  dbHooks().beforeExecute = [&](DB_Dll&, const std::string& sql) {
+    if (sql.rfind("BEGIN TRANSACTION", 0) == 0)
+      formart::Ejecutar(base_, "DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("102") + "'");
+  };
+  f.CmdAlta_Click();
+  dbHooks().beforeExecute = nullptr;
+  EXPECT_EQ(f.pAceptar, 0);
+  EXPECT_TRUE(f.CampoError);
+  ASSERT_EQ(Mensajes().size(), 1u);
+  EXPECT_EQ(Mensajes()[0], "El articulo 102 ya no existe en la base de datos!!!\r\nNo se grabo ningun dato.");
+  EXPECT_EQ(f.Campo("Descripcion")->Text(), "Azucar Fina");
+  EXPECT_EQ(f.Campo("Precio")->Text(), "70");
+  EXPECT_EQ(Uno("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("102") + "'"), "0");
+  EXPECT_EQ(Uno("SELECT COUNT(*) FROM V_MA_PRECIOS WHERE IDARTICULO = '" + Id("102") + "'"), "0");
 }
 
 TEST_F(Guardar, ApostrofeSobreviveAlGuardarDeNuevo) {

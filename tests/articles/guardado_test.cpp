@@ -199,6 +199,51 @@ TEST_F(Guardado, SoloSeActualizaElArticuloCargado) {
   }
 }
 
+// Another program deletes the loaded article after the save saw it but before its script ran:
+// the script's update finds no row, so the whole script is undone and said like a deletion seen
+// before, never a success that leaves a price row of no article.
+TEST_F(Guardado, ArticuloBorradoDuranteLaGrabacionNoEscribeNada) {
+  for (const bool alta : {false, true}) {
+    SCOPED_TRACE(alta ? "por AltaArticulos" : "por ActualizarDatos");
+    const char* const tablas[] = {
+        "SELECT IDARTICULO || '|' || IFNULL(CODIGOBARRA, '') || '|' || IFNULL(DESCRIPCION, '') || '|' || "
+        "IFNULL(PRECIO1, '') FROM V_MA_ARTICULOS ORDER BY 1",
+        "SELECT IDLISTA || '|' || IDARTICULO || '|' || IFNULL(PRECIO1, '') FROM V_MA_PRECIOS ORDER BY 1",
+        "SELECT IDRUBRO || '|' || DESCRIPCION FROM V_TA_RUBROS ORDER BY 1"};
+    DatosArticulo d = Datos({{"IdArticulo", "102"}, {"Descripcion", "Otra"}, {"Precio", "99"},
+                             {"Codigo", "7790001000029"}});
+    d.descRubro = "Bebidas";
+    dialogos_->shown.clear();
+    std::vector<std::string> antes;
+    dbHooks().beforeExecute = [&](DB_Dll&, const std::string& sql) {
+      if (sql.rfind("BEGIN TRANSACTION", 0) != 0) return;
+      formart::Ejecutar(base_, "DELETE FROM V_MA_ARTICULOS WHERE IDARTICULO = '" + Id("102") + "'");
+      for (const char* t : tablas)
+        for (const std::string& fila : Consultar(t)) antes.push_back(fila);
+    };
+    GuardadoArticulos g = Servicio(d);
+    g.Existe = true;
+    g.ArticuloNuevo = false;
+    if (alta) g.AltaArticulos();
+    else g.ActualizarDatos();
+    dbHooks().beforeExecute = nullptr;
+
+    EXPECT_TRUE(g.CampoError);
+    ASSERT_EQ(Mensajes().size(), 1u);
+    EXPECT_EQ(Mensajes()[0], "El articulo 102 ya no existe en la base de datos!!!\r\nNo se grabo ningun dato.");
+    ASSERT_FALSE(antes.empty());
+    std::vector<std::string> despues;
+    for (const char* t : tablas)
+      for (const std::string& fila : Consultar(t)) despues.push_back(fila);
+    EXPECT_EQ(despues, antes);
+    EXPECT_EQ(Uno("SELECT COUNT(*) FROM V_MA_PRECIOS WHERE IDARTICULO = '" + Id("102") + "'"), "0");
+    // The next save's script runs on a connection left with no transaction open.
+    EXPECT_FALSE(ConexionDB().gCnn.StatementTransactionOpen());
+    formart::Ejecutar(base_, "INSERT INTO V_MA_ARTICULOS (IDARTICULO, DESCRIPCION, CODIGOBARRA) VALUES ('" +
+                                 Id("102") + "', 'Vuelve', '7790001000029')");
+  }
+}
+
 TEST_F(Guardado, CodigoQueNoAvanzaNoSeUsa) {
   // The highest code plus one is taken and the next highest does not pass it: the search
   // reports once and gives up.

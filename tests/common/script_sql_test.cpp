@@ -218,6 +218,35 @@ TEST_F(SesionSqlite, DuplicadoDevueltoAlLlamador) {
   EXPECT_EQ(Consultar("SELECT Error, Descripcion FROM AUX_ERR"), std::vector<std::string>{"2627|"});
 }
 
+// The caller's confirmation reads inside the script's transaction: refused, the script is
+// undone as a failure said by the caller, with no dialog or error row of the runner; accepted,
+// it is committed as always.
+TEST_F(SesionSqlite, GuionNoConfirmadoSeDeshaceEntero) {
+  ASSERT_TRUE(Iniciar(Linea()).ok);
+  dialogos_->shown.clear();
+  const std::vector<std::string> sentencias = {"", "INSERT INTO PRUEBA (id,nombre) VALUES (1,'a')", "",
+                                               "UPDATE PRUEBA SET nombre = 'b' WHERE id = 7", ""};
+  for (const bool confirmado : {false, true}) {
+    SCOPED_TRACE(confirmado ? "confirmado" : "rechazado");
+    bool hubo = !confirmado;
+    int32_t nro = -1;
+    std::string script, mensaje;
+    bool vioSuFila = false;
+    GActualizarDatoScript(sentencias, hubo, nro, false, false, script, mensaje, true, [&] {
+      vioSuFila = ConexionDB().ExisteEnTabla("PRUEBA", "1", "id", nullptr, 3, "", true);
+      return confirmado;
+    });
+    EXPECT_TRUE(vioSuFila);
+    EXPECT_EQ(hubo, !confirmado);
+    EXPECT_EQ(nro, 0);
+    EXPECT_EQ(script, ArmarScript(sentencias));
+    EXPECT_EQ(Consultar("SELECT id FROM PRUEBA"), confirmado ? std::vector<std::string>{"1"} : std::vector<std::string>{});
+    EXPECT_TRUE(dialogos_->shown.empty());
+    EXPECT_TRUE(Consultar("SELECT Error FROM AUX_ERR").empty());
+    EXPECT_FALSE(ConexionDB().gCnn.StatementTransactionOpen());
+  }
+}
+
 TEST_F(SesionSqlite, ListaVaciaNoEjecutaNada) {
   ASSERT_TRUE(Iniciar(Linea()).ok);
   bool hubo = true;
