@@ -15,6 +15,7 @@
 #include "db/DB_Dll.h"
 #include "db/LiteralesSql.h"
 #include "export/ClavesTabla.h"
+#include "export/Marcado.h"
 #include "export/Transmision.h"
 #include "outside/data/Ado.h"
 #include "outside/data/Transaction.h"
@@ -60,36 +61,6 @@ long IndiceColumna(ado::Recordset& rs, const std::string& nombre) {
 
 // A condition with "WHERE" opened into "WHERE(" (any letter case).
 std::string AbrirParentesis(const std::string& condicion) { return vb::Replace(condicion, "WHERE", "WHERE(", true); }
-
-// 64-bit fingerprint of a line (MurmurHash64A, eight bytes a step): what the closing
-// re-check compares to tell an edited row. Only this process compares them.
-uint64_t Huella(std::string_view texto) {
-  constexpr uint64_t m = 0xc6a4a7935bd1e995ULL;
-  constexpr int r = 47;
-  const size_t n = texto.size();
-  uint64_t h = 0x9e3779b97f4a7c15ULL ^ (n * m);
-  const char* p = texto.data();
-  const char* fin = p + (n & ~size_t{7});
-  for (; p != fin; p += 8) {
-    uint64_t k;
-    std::memcpy(&k, p, 8);
-    k *= m;
-    k ^= k >> r;
-    k *= m;
-    h ^= k;
-    h *= m;
-  }
-  if (const size_t resto = n & 7) {
-    uint64_t k = 0;
-    std::memcpy(&k, p, resto);
-    h ^= k;
-    h *= m;
-  }
-  h ^= h >> r;
-  h *= m;
-  h ^= h >> r;
-  return h;
-}
 
 // The key values of the exported rows and the fingerprint of each line, kept in a local
 // temporary file while the selection is read: a server connection runs one statement at a
@@ -344,6 +315,31 @@ struct ColumnasDeLinea {
   }
 };
 
+// What the engine needs to mark the table itself: the statement's opening, the key columns
+// and the columns of the line, as the selection read them.
+MarcadoEnMotor MarcadoDe(const std::string& tabla, const PlanMarcado& p, ado::Recordset& rs,
+                         const std::vector<long>& incluidas, size_t propias) {
+  MarcadoEnMotor m;
+  m.tabla = tabla;
+  m.apertura = p.apertura;
+  m.clavesSql = p.columnasSql;
+  for (long i : p.indices) m.claves.push_back(rs.Fields(i));
+  for (size_t c = 0; c < propias; ++c) m.linea.push_back(rs.Fields(incluidas[c]));
+  // A selection joined with a price list reads rows sent before as well.
+  m.soloPendientes = propias == incluidas.size();
+  return m;
+}
+
+// Standing alone, a table is marked within its export's own step: the marking only yields.
+class SoloCeder : public AvisosTransmision {
+ public:
+  explicit SoloCeder(AvisosTransmision& a) : a_(a) {}
+  void Ceder() override { a_.Ceder(); }
+
+ private:
+  AvisosTransmision& a_;
+};
+
 }  // namespace
 
 struct MotorTransmision::Exportacion {
@@ -357,6 +353,8 @@ struct MotorTransmision::Exportacion {
   PlanMarcado plan;
   ClavesEnDisco claves;
   std::string temporal;  // the session's temporary table of the exported keys
+  MarcadoEnMotor enMotor;  // how the engine marks the table itself, when it can
+  bool porMotor = false;
   bool hayHistorial = false;
   vb::Variant idHistorial;
 };
@@ -479,6 +477,7 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   ex.filas = 0;
   ex.claves.Cerrar();
   SoltarTemporal(ex);
+  ex.porMotor = false;
   ex.hayHistorial = false;
   const std::string& tabla = ex.tabla;
   const std::string condicion = ex.retransmitir ? " " : " WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) ";
@@ -535,6 +534,7 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
       propias = 0;
       while (propias < incluidas.size() && incluidas[propias] < n) ++propias;
     }
+    ex.enMotor = MarcadoDe(tabla, ex.plan, rs, incluidas, propias);
   }
   const long total = rs.RecordCount();
   std::string linea;
@@ -591,7 +591,12 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   }
   if (flujo) flujo->Cerrar();
   ex.filas = contador;
-  if (marcar) CargarClaves(ex);
+  if (marcar) {
+    const auto& nulos = ex.plan.nulos;
+    ex.porMotor = MarcadoEnMotor::Admite(db().gCnn, tabla, ex.plan.columnasSql,
+                                         std::find(nulos.begin(), nulos.end(), true) != nulos.end());
+    if (!ex.porMotor) CargarClaves(ex);
+  }
   ex.archivoCompleto = true;
 }
 
@@ -669,7 +674,21 @@ void MotorTransmision::SoltarTemporal(Exportacion& ex) {
 // since it was read renders another line: it is not marked and travels next time. Nor is a
 // row its key cannot tell from one whose line did not travel.
 void MotorTransmision::Marcar(Exportacion& ex) {
-  if (!ex.retransmitir && !ex.temporal.empty() && ex.filas > 0) {
+  if (!ex.retransmitir && ex.porMotor && ex.filas > 0) {
+    ex.enMotor.filas = ex.filas;
+    ex.enMotor.intervalo = IntervaloAvisosMarcado;
+    const size_t k = ex.plan.columnasSql.size();
+    SoloCeder soloCeder(avisos_);
+    ex.enMotor.Marcar(
+        db().gCnn,
+        [&](const auto& cada) {
+          std::vector<vb::Variant> valores;
+          uint64_t huella = 0;
+          ex.claves.Rebobinar();
+          while (ex.claves.Leer(k, valores, huella)) cada(valores, huella);
+        },
+        diferirMarcas_ ? avisos_ : soloCeder, AlEjecutar);
+  } else if (!ex.retransmitir && !ex.temporal.empty() && ex.filas > 0) {
     const PlanMarcado& p = ex.plan;
     const bool oracle = db().EsOracle();
     ado::Recordset rs;

@@ -19,6 +19,7 @@
 //    only once it is written and checked.
 #pragma once
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -147,6 +148,8 @@ class MotorTransmision {
   std::function<void(const std::string&)> AlEjecutar;
   // Rows per statement that stores exported keys (tests may lower it).
   int FilasPorLote = 250;
+  // How often the marking reports its progress and yields, at most (tests may lower it).
+  std::chrono::milliseconds IntervaloAvisosMarcado{50};
 
   // ---- Operations ----
   // The manual transmission. Failure: HuboError True, Exito() false.
