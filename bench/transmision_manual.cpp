@@ -4,13 +4,15 @@
 // from the family's command line, then the engine transmits the 27 master tables into <folder>
 // under <number>, marking every unsent row. For the benchmark (bench/run.sh); not a test.
 // Prints "<rows> <tables>" and exits with 0 when the whole transmission succeeded; then, on
-// stderr, "marcado <ms> pausa <ms> pausa-marcado <ms>": how long the marking took (from its
-// first status to the run's summary) and the longest time without yielding to the window
-// system, in the whole run and in the marking.
+// stderr, "marcado <ms> pausa <ms> pausa-marcado <ms> cpu-marcado <ms>": how long the marking
+// took (from its first status to the run's summary), the longest time without yielding to the
+// window system, in the whole run and in the marking, and the marking's own CPU time (its
+// thread's), which a busy machine does not stretch.
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +32,12 @@ using Reloj = std::chrono::steady_clock;
 
 double Ms(Reloj::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+double CpuDelHiloMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // Times the marking and the gaps between yields.
 class Cronometro : public envio::AvisosTransmision {
  public:
@@ -38,9 +46,11 @@ class Cronometro : public envio::AvisosTransmision {
     if (marca && !marcando_) {
       marcando_ = true;
       inicio_ = Reloj::now();
+      cpuInicio_ = CpuDelHiloMs();
     } else if (!marca && marcando_) {
       marcando_ = false;
       marcado_ += Reloj::now() - inicio_;
+      cpu_ += CpuDelHiloMs() - cpuInicio_;
     }
   }
   void Ceder() override {
@@ -53,7 +63,8 @@ class Cronometro : public envio::AvisosTransmision {
     ultimo_ = ahora;
   }
   void Informar() const {
-    std::fprintf(stderr, "marcado %.0f pausa %.0f pausa-marcado %.0f\n", Ms(marcado_), pausa_, pausaMarcado_);
+    std::fprintf(stderr, "marcado %.0f pausa %.0f pausa-marcado %.0f cpu-marcado %.0f\n", Ms(marcado_), pausa_,
+                 pausaMarcado_, cpu_);
   }
 
  private:
@@ -61,7 +72,7 @@ class Cronometro : public envio::AvisosTransmision {
   Reloj::time_point inicio_;
   Reloj::duration marcado_{};
   std::optional<Reloj::time_point> ultimo_;
-  double pausa_ = 0, pausaMarcado_ = 0;
+  double pausa_ = 0, pausaMarcado_ = 0, cpuInicio_ = 0, cpu_ = 0;
 };
 
 }  // namespace

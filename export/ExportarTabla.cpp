@@ -649,6 +649,7 @@ void MotorTransmision::CargarClaves(Exportacion& ex) {
         sql += enLote++ == 0 ? tupla : "," + tupla;
       }
       if (enLote > 0) Ejecutar(sql, params);
+      avisos_.Ceder();
     }
     tx.commit();
   }
@@ -706,6 +707,7 @@ void MotorTransmision::Marcar(Exportacion& ex) {
     std::vector<uint32_t> alcanzadas(lineas, 0);
     std::vector<uint64_t> firma(lineas, 0);
     std::string linea;
+    size_t leidas = 0;
     while (!rs.Eof()) {
       cols.Escribir(rs, linea, 0);
       const uint64_t h = Huella(linea);
@@ -722,6 +724,7 @@ void MotorTransmision::Marcar(Exportacion& ex) {
         linea += v.isNull() ? std::string("\x1e") : v.text();
       }
       firma[i] += Huella(linea);
+      if ((++leidas & 255) == 0) avisos_.Ceder();
       rs.MoveNext();
     }
     rs.Close();

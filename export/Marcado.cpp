@@ -174,7 +174,9 @@ long MarcadoEnMotor::Marcar(ado::Connection& cn, const RecorrerExportadas& expor
   huellas.reserve(std::min(static_cast<size_t>(filas), static_cast<size_t>(filas) / pasadas + filas / 32 + 1024));
   for (pasada = 0; pasada < pasadas; ++pasada) {
     huellas.clear();
+    long leidas = 0;
     exportadas([&](const std::vector<vb::Variant>& valores, uint64_t huellaLinea) {
+      if ((++leidas & 0x3fff) == 0) avisos.Ceder();
       clave.clear();
       for (const auto& x : valores) AgregarClave(clave, x);
       const uint64_t hc = Huella(clave);
