@@ -43,9 +43,13 @@ uint64_t Huella(std::string_view texto) {
 namespace {
 
 constexpr const char* kFuncion = "VELOMAR_MARCA";
-// Fingerprints held at once: a larger table is marked in passes, each over a share of its
-// keys, so memory stays the same whatever the table's size.
+// Fingerprints held at once: a larger table is marked in passes, each over the rows exported
+// one after the other (which lie together in the table, so a page is written once), and
+// memory stays the same whatever the table's size.
 constexpr size_t kHuellasPorPasada = size_t{1} << 19;
+// The keys of a pass, as bits of their fingerprints: most rows of other passes are told at
+// once, without rendering their line.
+constexpr unsigned kBitsDeClaves = 23;
 
 std::string SinCorchetes(const std::string& nombre) {
   std::string r;
@@ -74,7 +78,11 @@ std::string Entre(const std::string& nombre) { return "[" + SinCorchetes(nombre)
 
 bool MarcadoEnMotor::Admite(ado::Connection& cn, const std::string& tabla, const std::vector<std::string>& clavesSql,
                             bool hayClaveNula) {
-  if (hayClaveNula || clavesSql.empty() || cn.provider() != ado::Provider::Sqlite) return false;
+  if (hayClaveNula || clavesSql.empty() || cn.provider() != ado::Provider::Sqlite || cn.OracleDialect) return false;
+  // The connection must take the function (a stand-in for a server takes none).
+  if (!cn.DefinirFuncion(kFuncion, {}, [](const std::vector<vb::Variant>&) { return std::optional<int64_t>(); }))
+    return false;
+  cn.DefinirFuncion(kFuncion, {}, {});
   std::set<std::string> claves;
   for (const auto& c : clavesSql) claves.insert(vb::UCase(SinCorchetes(c)));
   const std::string t = "'" + vb::Replace(tabla, "'", "''", false) + "'";
@@ -126,6 +134,7 @@ long MarcadoEnMotor::Marcar(ado::Connection& cn, const RecorrerExportadas& expor
                           condicion + std::string(kFuncion) + "(" + argumentos + ") = 1";
 
   std::vector<uint64_t> huellas;
+  std::vector<bool> enPasada(size_t{1} << kBitsDeClaves);
   size_t pasada = 0;
   long vistas = 0, marcadas = 0, hechas = 0;
   const double total = static_cast<double>(filas) * static_cast<double>(pasadas);
@@ -146,7 +155,7 @@ long MarcadoEnMotor::Marcar(ado::Connection& cn, const RecorrerExportadas& expor
     clave.clear();
     for (size_t j = 0; j < k; ++j) AgregarClave(clave, v[j]);
     const uint64_t hc = Huella(clave);
-    if (hc % pasadas != pasada) return 0;
+    if (!enPasada[hc >> (64 - kBitsDeClaves)]) return 0;
     texto.clear();
     for (size_t c = 0; c < tipos.size(); ++c) {
       MotorTransmision::AgregarValorExport(texto, v[k + c], tipos[c]);
@@ -171,16 +180,20 @@ long MarcadoEnMotor::Marcar(ado::Connection& cn, const RecorrerExportadas& expor
   if (!cn.DefinirFuncion(kFuncion, campos, cuerpo)) throw vb::VbError(5, "El motor no puede marcar " + tabla);
   Definida definida{cn, campos};
   informar();
-  huellas.reserve(std::min(static_cast<size_t>(filas), static_cast<size_t>(filas) / pasadas + filas / 32 + 1024));
+  const size_t porPasada = (static_cast<size_t>(filas) + pasadas - 1) / pasadas;
+  huellas.reserve(porPasada);
   for (pasada = 0; pasada < pasadas; ++pasada) {
+    std::fill(enPasada.begin(), enPasada.end(), false);
     huellas.clear();
     long leidas = 0;
     exportadas([&](const std::vector<vb::Variant>& valores, uint64_t huellaLinea) {
       if ((++leidas & 0x3fff) == 0) avisos.Ceder();
+      if (static_cast<size_t>(leidas - 1) / porPasada != pasada) return;
       clave.clear();
       for (const auto& x : valores) AgregarClave(clave, x);
       const uint64_t hc = Huella(clave);
-      if (hc % pasadas == pasada) huellas.push_back(HuellaDeFila(hc, huellaLinea));
+      enPasada[hc >> (64 - kBitsDeClaves)] = true;
+      huellas.push_back(HuellaDeFila(hc, huellaLinea));
     });
     std::sort(huellas.begin(), huellas.end());
     avisos.Ceder();

@@ -36,15 +36,16 @@ struct MarcadoEnMotor {
   // How often progress is reported and events yielded, at most.
   std::chrono::milliseconds intervalo{50};
 
-  // Whether the engine can mark the table: the embedded engine, keys without a Null among the
-  // exported rows, and a unique index (or the row id) within the key columns, so that a key
-  // stands for one row only.
+  // Whether the engine can mark the table: the embedded engine (a connection that takes a
+  // function), keys without a Null among the exported rows, and a unique index (or the row
+  // id) within the key columns, so that a key stands for one row only.
   static bool Admite(ado::Connection& cn, const std::string& tabla, const std::vector<std::string>& clavesSql,
                      bool hayClaveNula);
 
   // Marks, in the caller's transaction, the rows whose key and line are those of an exported
-  // row. Reports its progress and yields through `avisos` while the statements run. Returns
-  // the rows marked.
+  // row: one statement per pass, each pass holding the fingerprints of the next rows exported
+  // (at most half a million). Reports its progress and yields through `avisos` while the
+  // statements run. Returns the rows marked.
   long Marcar(ado::Connection& cn, const RecorrerExportadas& exportadas, AvisosTransmision& avisos,
               const std::function<void(const std::string&)>& alEjecutar) const;
 };
