@@ -46,7 +46,7 @@ constexpr const char* kFuncion = "VELOMAR_MARCA";
 // Fingerprints held at once: a larger table is marked in passes, each over the rows exported
 // one after the other (which lie together in the table, so a page is written once), and
 // memory stays the same whatever the table's size.
-constexpr size_t kHuellasPorPasada = size_t{1} << 19;
+constexpr size_t kHuellasPorPasada = size_t{1} << 20;
 // The keys of a pass, as bits of their fingerprints: most rows of other passes are told at
 // once, without rendering their line.
 constexpr unsigned kBitsDeClaves = 23;
@@ -78,9 +78,9 @@ std::string Entre(const std::string& nombre) { return "[" + SinCorchetes(nombre)
 
 bool MarcadoEnMotor::Admite(ado::Connection& cn, const std::string& tabla, const std::vector<std::string>& clavesSql,
                             bool hayClaveNula) {
-  if (hayClaveNula || clavesSql.empty() || cn.provider() != ado::Provider::Sqlite || cn.OracleDialect) return false;
+  if (hayClaveNula || clavesSql.empty() || cn.provider() != ado::Provider::Sqlite) return false;
   // The connection must take the function (a stand-in for a server takes none).
-  if (!cn.DefinirFuncion(kFuncion, {}, [](const std::vector<vb::Variant>&) { return std::optional<int64_t>(); }))
+  if (!cn.DefinirFuncion(kFuncion, {}, [](const ado::Connection::ArgumentosFuncion&) { return std::optional<int64_t>(); }))
     return false;
   cn.DefinirFuncion(kFuncion, {}, {});
   std::set<std::string> claves;
@@ -147,7 +147,7 @@ long MarcadoEnMotor::Marcar(ado::Connection& cn, const RecorrerExportadas& expor
   std::string clave, texto;
   std::vector<ado::Field> campos = claves;
   campos.insert(campos.end(), linea.begin(), linea.end());
-  auto cuerpo = [&](const std::vector<vb::Variant>& v) -> std::optional<int64_t> {
+  auto cuerpo = [&](const ado::Connection::ArgumentosFuncion& v) -> std::optional<int64_t> {
     if ((++vistas & 255) == 0 && Reloj::now() - ultimo >= intervalo) {
       ultimo = Reloj::now();
       informar();

@@ -44,7 +44,7 @@ struct MarcadoEnMotor {
 
   // Marks, in the caller's transaction, the rows whose key and line are those of an exported
   // row: one statement per pass, each pass holding the fingerprints of the next rows exported
-  // (at most half a million). Reports its progress and yields through `avisos` while the
+  // (at most a million). Reports its progress and yields through `avisos` while the
   // statements run. Returns the rows marked.
   long Marcar(ado::Connection& cn, const RecorrerExportadas& exportadas, AvisosTransmision& avisos,
               const std::function<void(const std::string&)>& alEjecutar) const;

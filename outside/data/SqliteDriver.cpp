@@ -296,11 +296,31 @@ struct Argumento {
 
 inline void ReadValue(sqlite3_stmt* st, int i, const Column& c, vb::Variant& out) { ReadFrom(ColumnaDeFila{st, i}, c, out); }
 
-// A program function a statement calls: its arguments read as columns of the given types.
+// A program function a statement calls: its arguments read as columns of the given types,
+// each when the body first asks for it.
 struct FuncionDefinida {
   std::vector<Column> args;
   Connection::FuncionMotor body;
-  std::vector<vb::Variant> valores;
+};
+
+class ArgumentosDeLlamada final : public Connection::ArgumentosFuncion {
+ public:
+  ArgumentosDeLlamada(const std::vector<Column>& cols, sqlite3_value** argv)
+      : cols_(cols), argv_(argv), valores_(cols.size()), leidos_(cols.size(), false) {}
+  size_t size() const override { return cols_.size(); }
+  const vb::Variant& operator[](size_t i) const override {
+    if (!leidos_[i]) {
+      ReadFrom(Argumento{argv_[i]}, cols_[i], valores_[i]);
+      leidos_[i] = true;
+    }
+    return valores_[i];
+  }
+
+ private:
+  const std::vector<Column>& cols_;
+  sqlite3_value** argv_;
+  mutable std::vector<vb::Variant> valores_;
+  mutable std::vector<bool> leidos_;
 };
 
 void LlamarFuncion(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -310,9 +330,7 @@ void LlamarFuncion(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     return;
   }
   try {
-    f->valores.resize(f->args.size());
-    for (int i = 0; i < argc; ++i) ReadFrom(Argumento{argv[i]}, f->args[static_cast<size_t>(i)], f->valores[static_cast<size_t>(i)]);
-    const std::optional<int64_t> r = f->body(f->valores);
+    const std::optional<int64_t> r = f->body(ArgumentosDeLlamada(f->args, argv));
     if (r) sqlite3_result_int64(ctx, *r);
     else sqlite3_result_null(ctx);
   } catch (const std::exception& e) {
@@ -429,7 +447,7 @@ class SqliteDriver final : public Driver {
     if (!body) {
       rc = sqlite3_create_function_v2(db_, name.c_str(), n, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
     } else {
-      auto* f = new FuncionDefinida{std::move(args), std::move(body), {}};
+      auto* f = new FuncionDefinida{std::move(args), std::move(body)};
       rc = sqlite3_create_function_v2(db_, name.c_str(), n, SQLITE_UTF8, f, &LlamarFuncion, nullptr, nullptr,
                                       [](void* p) { delete static_cast<FuncionDefinida*>(p); });
     }
