@@ -12,7 +12,9 @@
 # the figures are medians. Besides the wall and CPU ratios a/c and b/d it prints the peak
 # memory of (a) and (b), the size of (a)'s archive against one zip -9 of the same files (each
 # entry one deflate stream), and the fsync/fdatasync calls of one more run of (a) and of (b)
-# under strace (when installed).
+# under strace (when installed). For (b) it also prints the marking's time (median) and the
+# longest time without yielding to the window system, in the whole run and in the marking
+# (largest of the runs), as velomar-bench-manual reports them.
 # Targets: wall a/c <= 0.6, CPU a/c <= 1.1, wall b/d <= 0.8, peak memory under 100 MB and flat
 # from the smaller size to the larger, archive at most 1% larger than zip -9.
 #
@@ -118,6 +120,8 @@ run_b() {
   reset_sql | sqlite3 "$db"
   fresh "$work/out-$2"
   measure "$2" "$1" "$line" "$(next_number)" "$work/out-$2"
+  # "marcado <ms> pausa <ms> pausa-marcado <ms> cpu-marcado <ms>"
+  awk '$1 == "marcado" {print $2, $4, $6, $8}' "$work/err" >>"$work/$2-marcado"
 }
 
 report=()
@@ -132,7 +136,7 @@ for size in $sizes; do
   export VELOMAR_HOME=$home VELOMAR_ENVIAR=$work/out-warm
   # One unattended run first: it adds the TRANSMISION column a table lacks and warms the cache.
   "$velomar" "$line@ParametroAdicional=AUTO;" >/dev/null 2>&1
-  rm -f "$work"/{a,b,c,d,a2,b2}
+  rm -f "$work"/{a,b,c,d,a2,b2} "$work"/{b,b2}-marcado
   for ((i = 1; i <= runs; i++)); do
     echo "   run $i/$runs" >&2
     run_a "$velomar" a
@@ -173,7 +177,12 @@ for size in $sizes; do
     "$(( $(maxof a 2) / 1024 ))" "$(( $(maxof b 2) / 1024 ))" "$sa" "$sb")")
   report+=("$(printf '%8s %9s  archive %s bytes, zip -9 of its files %s bytes: %+.2f%%' "" "" "$ours" "$ref" \
     "$(awk -v o="$ours" -v r="$ref" 'BEGIN {print (o - r) * 100 / r}')")")
+  report+=("$(printf '%8s %9s  marking (b): %s ms (cpu %s ms); longest without yielding: %s ms in the run, %s ms while marking' \
+    "" "" "$(median b-marcado 1)" "$(median b-marcado 4)" "$(maxof b-marcado 2)" "$(maxof b-marcado 3)")")
   if [ -n "$other" ]; then
+    [ ! -s "$work/b2-marcado" ] ||
+      report+=("$(printf '%8s %9s  marking (b2): %s ms (cpu %s ms); longest without yielding: %s ms in the run, %s ms while marking' \
+        "" "" "$(median b2-marcado 1)" "$(median b2-marcado 4)" "$(maxof b2-marcado 2)" "$(maxof b2-marcado 3)")")
     a2=$(median a2 1) b2=$(median b2 1)
     report+=("$(printf '%8s %9s  other build: a2 %s ms (cpu %s ms, %s MB), b2 %s ms (cpu %s ms, %s MB); a/a2 %s, b/b2 %s' \
       "" "" "$a2" "$(median a2 3)" "$(( $(maxof a2 2) / 1024 ))" "$b2" "$(median b2 3)" "$(( $(maxof b2 2) / 1024 ))" \

@@ -22,6 +22,7 @@
 #include "db/LiteralesSql.h"
 #include "export/ClavesTabla.h"
 #include "export/ReglasTabla.h"
+#include "export/Marcado.h"
 #include "export/Transmision.h"
 #include "outside/data/Ado.h"
 #include "outside/data/LectorSqlite.h"
@@ -63,36 +64,6 @@ long IndiceColumna(Filas& rs, const std::string& nombre) {
 
 // A condition with "WHERE" opened into "WHERE(" (any letter case).
 std::string AbrirParentesis(const std::string& condicion) { return vb::Replace(condicion, "WHERE", "WHERE(", true); }
-
-// 64-bit fingerprint of a line (MurmurHash64A, eight bytes a step): what the closing
-// re-check compares to tell an edited row. Only this process compares them.
-uint64_t Huella(std::string_view texto) {
-  constexpr uint64_t m = 0xc6a4a7935bd1e995ULL;
-  constexpr int r = 47;
-  const size_t n = texto.size();
-  uint64_t h = 0x9e3779b97f4a7c15ULL ^ (n * m);
-  const char* p = texto.data();
-  const char* fin = p + (n & ~size_t{7});
-  for (; p != fin; p += 8) {
-    uint64_t k;
-    std::memcpy(&k, p, 8);
-    k *= m;
-    k ^= k >> r;
-    k *= m;
-    h ^= k;
-    h *= m;
-  }
-  if (const size_t resto = n & 7) {
-    uint64_t k = 0;
-    std::memcpy(&k, p, resto);
-    h ^= k;
-    h *= m;
-  }
-  h ^= h >> r;
-  h *= m;
-  h ^= h >> r;
-  return h;
-}
 
 // The key values of the exported rows and the fingerprint of each line, kept in a local
 // temporary file while the selection is read: a server connection runs one statement at a
@@ -344,6 +315,33 @@ struct ColumnasDeLinea {
   }
 };
 
+// What the engine needs to mark the table itself: the statement's opening, the key columns
+// and the columns of the line, as the selection read them (a recordset, or the shape of one
+// read aside).
+template <class Filas, class Indice>
+MarcadoEnMotor MarcadoDe(const std::string& tabla, const PlanMarcado& p, Filas& rs,
+                         const std::vector<Indice>& incluidas, size_t propias) {
+  MarcadoEnMotor m;
+  m.tabla = tabla;
+  m.apertura = p.apertura;
+  m.clavesSql = p.columnasSql;
+  for (long i : p.indices) m.claves.push_back(rs.Fields(i));
+  for (size_t c = 0; c < propias; ++c) m.linea.push_back(rs.Fields(incluidas[c]));
+  // A selection joined with a price list reads rows sent before as well.
+  m.soloPendientes = propias == incluidas.size();
+  return m;
+}
+
+// Standing alone, a table is marked within its export's own step: the marking only yields.
+class SoloCeder : public AvisosTransmision {
+ public:
+  explicit SoloCeder(AvisosTransmision& a) : a_(a) {}
+  void Ceder() override { a_.Ceder(); }
+
+ private:
+  AvisosTransmision& a_;
+};
+
 }  // namespace
 
 struct MotorTransmision::Exportacion {
@@ -357,6 +355,8 @@ struct MotorTransmision::Exportacion {
   PlanMarcado plan;
   ClavesEnDisco claves;
   std::string temporal;  // the session's temporary table of the exported keys
+  MarcadoEnMotor enMotor;  // how the engine marks the table itself, when it can
+  bool porMotor = false;
   bool hayHistorial = false;
   vb::Variant idHistorial;
   // Read aside: the statements it ran, in order, and how it failed.
@@ -513,6 +513,7 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   ex.filas = 0;
   ex.claves.Cerrar();
   SoltarTemporal(ex);
+  ex.porMotor = false;
   ex.hayHistorial = false;
   const std::string& tabla = ex.tabla;
   const std::string condicion = ex.retransmitir ? " " : " WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) ";
@@ -552,6 +553,7 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
       propias = 0;
       while (propias < incluidas.size() && incluidas[propias] < n) ++propias;
     }
+    ex.enMotor = MarcadoDe(tabla, ex.plan, rs, incluidas, propias);
   }
   const long total = rs.RecordCount();
   std::string linea;
@@ -608,8 +610,17 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   }
   if (flujo) flujo->Cerrar();
   ex.filas = contador;
-  if (marcar) CargarClaves(ex);
+  if (marcar) PrepararMarcas(ex);
   ex.archivoCompleto = true;
+}
+
+// The exported keys and fingerprints stay in the local file where the engine marks the table
+// itself; otherwise they go to the session's temporary table.
+void MotorTransmision::PrepararMarcas(Exportacion& ex) {
+  const auto& nulos = ex.plan.nulos;
+  ex.porMotor = MarcadoEnMotor::Admite(db().gCnn, ex.tabla, ex.plan.columnasSql,
+                                       std::find(nulos.begin(), nulos.end(), true) != nulos.end());
+  if (!ex.porMotor) CargarClaves(ex);
 }
 
 // The exported keys and fingerprints go from the local file into a temporary table of the
@@ -661,6 +672,7 @@ void MotorTransmision::CargarClaves(Exportacion& ex) {
         sql += enLote++ == 0 ? tupla : "," + tupla;
       }
       if (enLote > 0) Ejecutar(sql, params);
+      avisos_.Ceder();
     }
     tx.commit();
   }
@@ -686,7 +698,21 @@ void MotorTransmision::SoltarTemporal(Exportacion& ex) {
 // since it was read renders another line: it is not marked and travels next time. Nor is a
 // row its key cannot tell from one whose line did not travel.
 void MotorTransmision::Marcar(Exportacion& ex) {
-  if (!ex.retransmitir && !ex.temporal.empty() && ex.filas > 0) {
+  if (!ex.retransmitir && ex.porMotor && ex.filas > 0) {
+    ex.enMotor.filas = ex.filas;
+    ex.enMotor.intervalo = IntervaloAvisosMarcado;
+    const size_t k = ex.plan.columnasSql.size();
+    SoloCeder soloCeder(avisos_);
+    ex.enMotor.Marcar(
+        db().gCnn,
+        [&](const auto& cada) {
+          std::vector<vb::Variant> valores;
+          uint64_t huella = 0;
+          ex.claves.Rebobinar();
+          while (ex.claves.Leer(k, valores, huella)) cada(valores, huella);
+        },
+        diferirMarcas_ ? avisos_ : soloCeder, AlEjecutar);
+  } else if (!ex.retransmitir && !ex.temporal.empty() && ex.filas > 0) {
     const PlanMarcado& p = ex.plan;
     const bool oracle = db().EsOracle();
     ado::Recordset rs;
@@ -704,6 +730,7 @@ void MotorTransmision::Marcar(Exportacion& ex) {
     std::vector<uint32_t> alcanzadas(lineas, 0);
     std::vector<uint64_t> firma(lineas, 0);
     std::string linea;
+    size_t leidas = 0;
     while (!rs.Eof()) {
       cols.Escribir(rs, linea, 0);
       const uint64_t h = Huella(linea);
@@ -720,6 +747,7 @@ void MotorTransmision::Marcar(Exportacion& ex) {
         linea += v.isNull() ? std::string("\x1e") : v.text();
       }
       firma[i] += Huella(linea);
+      if ((++leidas & 255) == 0) avisos_.Ceder();
       rs.MoveNext();
     }
     rs.Close();
@@ -801,7 +829,8 @@ bool MotorTransmision::MarcarPendientesYCerrar(const std::string& numero) {
 // with the other tables on the session's connection. Each table is one statement, so it is read
 // as one consistent whole, as the session's connection reads it. Its turn in the run then only
 // takes what was read: the statements go to AlEjecutar at that turn, in the one-thread order,
-// its error (if any) fails the table there, and its keys reach the session's temporary table.
+// its error (if any) fails the table there, and its keys and fingerprints take the marking road
+// of a table read in its turn.
 // The threads touch no widget, dialog or the session's connection.
 
 namespace {
@@ -818,15 +847,12 @@ bool EsTipoTexto(int tipo) {
 
 bool EsTipoFecha(int tipo) { return tipo == ado::adDBTimeStamp || tipo == ado::adDBDate || tipo == ado::adDate; }
 
-// The shape of a selection read aside, as the marking plan reads a recordset's.
-struct CampoLeido {
-  std::string Name;
-  int Type = 0;
-};
+// The shape of a selection read aside, as the marking reads a recordset's: the fields the
+// provider would give its columns.
 struct FormaLeida {
-  std::vector<CampoLeido> campos;
+  std::vector<ado::Field> campos;
   long FieldCount() const { return static_cast<long>(campos.size()); }
-  const CampoLeido& Fields(long i) const { return campos[static_cast<size_t>(i)]; }
+  const ado::Field& Fields(long i) const { return campos[static_cast<size_t>(i)]; }
 };
 
 // The columns of a line read aside and what the last date of each became: dates repeat, and
@@ -1023,7 +1049,15 @@ class MotorTransmision::LecturaAparte {
     }
     lector.Abrir(t.sql);
     FormaLeida forma;
-    for (const auto& c : lector.Columnas()) forma.campos.push_back({c.nombre, c.tipo});
+    for (const auto& c : lector.Columnas()) {
+      ado::Field f;
+      f.Name = c.nombre;
+      f.Type = c.tipo;
+      f.DefinedSize = c.tamano;
+      f.Precision = c.precision;
+      f.NumericScale = c.escala;
+      forma.campos.push_back(std::move(f));
+    }
     ColumnasLeidas cols(forma);
     size_t propias = cols.indices.size();
     if (deLaTabla >= 0) {
@@ -1033,6 +1067,7 @@ class MotorTransmision::LecturaAparte {
     if (t.marcar) {
       ex.plan = PlanDeMarcado(t.tabla, ex.numero, forma);
       ex.claves.Abrir();
+      ex.enMotor = MarcadoDe(t.tabla, ex.plan, forma, cols.indices, propias);
     }
     t.contadas = ex.sentenciasAparte.size();
     std::string linea;
@@ -1173,7 +1208,7 @@ std::unique_ptr<MotorTransmision::Exportacion> MotorTransmision::TomarLeidaApart
 }
 
 // The turn of a table read aside: what it ran is told in the one-thread order, its failure
-// is the table's, its keys go to the session's temporary table.
+// is the table's, its keys take the marking road of a table read in its turn.
 void MotorTransmision::AdoptarLeidaAparte(Exportacion& ex) {
   for (const auto& s : ex.sentenciasAparte)
     if (AlEjecutar) AlEjecutar(s);
@@ -1186,7 +1221,8 @@ void MotorTransmision::AdoptarLeidaAparte(Exportacion& ex) {
     ex.errorAparte.reset();
     throw e;
   }
-  if (!ex.retransmitir) CargarClaves(ex);
+  ex.porMotor = false;
+  if (!ex.retransmitir) PrepararMarcas(ex);
   ex.archivoCompleto = true;
 }
 

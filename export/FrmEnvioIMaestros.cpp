@@ -47,6 +47,7 @@ namespace envio {
 namespace {
 
 const char* const kTituloOperador = "Aviso al operador...";
+const char* const kNoCerrarEnCurso = "Hay una transmisión en curso. Espere a que termine para cerrar.";
 
 helpers::FuncionesGenerales& fg() { return gFunciones(); }
 helpers::ManejoControles& mc() { return gControles(); }
@@ -172,8 +173,10 @@ FrmEnvioIMaestros::FrmEnvioIMaestros(QWidget* parent) : QWidget(parent) {
   };
   motor_->MostrarMail = [this] {
     frmMailIMaestros dlg(motor_->entradas.Carpeta, this);
+    mail_ = &dlg;
     if (AlMostrarMail) AlMostrarMail(dlg);
     else dlg.exec();
+    mail_ = nullptr;
   };
 
   // ---- Controls ----
@@ -406,10 +409,21 @@ void FrmEnvioIMaestros::showEvent(QShowEvent* ev) {
 
 void FrmEnvioIMaestros::closeEvent(QCloseEvent* ev) {
   if (motor_->EnCurso()) {
-    // Closing now would leave a transmission half made.
-    ui::dialogs().MsgBox("Hay una transmisión en curso. Espere a que termine para cerrar.", ui::vbExclamation,
-                         kTituloOperador);
     ev->ignore();
+    if (mail_) {
+      // The transmission is closed: only the mail dialog is left, and the form closes with it
+      // once the dialog agreed to close.
+      bool cerrado = false;
+      const auto c = connect(mail_.data(), &QDialog::rejected, this, [&cerrado] { cerrado = true; });
+      static_cast<QDialog*>(mail_.data())->reject();
+      disconnect(c);
+      cerrarAlTerminar_ = cerrado;
+      return;
+    }
+    // Closing now would leave a transmission half made. Said on the status line: a box here
+    // would stop the run where it is, holding the database, for as long as it stayed open.
+    avisoCierreHasta_ = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    lblActualizando->setText(QString::fromUtf8(kNoCerrarEnCurso));
     return;
   }
   // Form_Unload: the form's recordset, then the session.
@@ -529,6 +543,11 @@ void FrmEnvioIMaestros::Grabar() {
       EntradaDeLaCorrida entrada(this);
       motor_->TransmitirMaestros();
     }
+    // A refused close no longer hides how the run ended.
+    if (avisoCierreHasta_ != std::chrono::steady_clock::time_point{}) {
+      avisoCierreHasta_ = {};
+      if (motor_->HuboError && !motor_->MensajeError().empty()) Estado(motor_->MensajeError());
+    }
     Frame1->setEnabled(f1);
     Frame2->setEnabled(f2);
     Parvix1->setEnabled(true);
@@ -543,6 +562,10 @@ void FrmEnvioIMaestros::Grabar() {
     }
   }
   Grabando = false;
+  if (cerrarAlTerminar_) {
+    cerrarAlTerminar_ = false;
+    close();
+  }
 }
 
 // ---- Validation -------------------------------------------------------------------------------
@@ -710,7 +733,11 @@ void FrmEnvioIMaestros::ConsultarCampoEnvio() {
 // ---- The engine's reports ---------------------------------------------------------------------
 
 void FrmEnvioIMaestros::Progreso(double porcentaje) { DibujarProgreso(pbexportar, vb::Variant(porcentaje), 0xFF0000, ""); }
-void FrmEnvioIMaestros::Estado(const std::string& texto) { lblActualizando->setText(QString::fromStdString(texto)); }
+void FrmEnvioIMaestros::Estado(const std::string& texto) {
+  // A refused close stays in view a moment; the bar goes on moving.
+  if (std::chrono::steady_clock::now() < avisoCierreHasta_) return;
+  lblActualizando->setText(QString::fromStdString(texto));
+}
 void FrmEnvioIMaestros::Log(const std::string& texto) {
   txtLog->setPlainText(QString::fromStdString(texto));
   txtLog->moveCursor(QTextCursor::End);  // the latest table in view

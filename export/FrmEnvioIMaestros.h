@@ -4,11 +4,13 @@
 // when it closes. Start-up has run before the form is built; the form never starts it again.
 #pragma once
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "export/Transmision.h"
@@ -153,6 +155,12 @@ class FrmEnvioIMaestros : public QWidget, private AvisosTransmision {
   std::unique_ptr<ado::Recordset> rsTabla;
   bool finalizado_ = false;
   bool activacionPendiente_ = false;
+  // The mail dialog of the closed transmission, while it is open.
+  QPointer<frmMailIMaestros> mail_;
+  // The operator closed the form while only the mail dialog was left: it closes after the run.
+  bool cerrarAlTerminar_ = false;
+  // A refused close is on the status line until then.
+  std::chrono::steady_clock::time_point avisoCierreHasta_{};
 };
 
 }  // namespace envio

@@ -286,7 +286,7 @@ bool MotorTransmision::TerminarTransmision(const std::string& carpeta, const std
   // The rows that travel in the archive are marked, and the transmission closed, together. A
   // retransmission marks none: only its closing update runs.
   avisos_.Estado(entradas.ChkMovimientos == 0 ? "Marcando registros transmitidos" : "Cerrando la transmisión");
-  avisos_.Progreso(50);
+  avisos_.Progreso(0);
   bool cerrada = false, anulada = false;
   pasoActual_ = "Cierre de la transmisión";
   vb::RunSteps({[&] {
@@ -681,6 +681,8 @@ bool MotorTransmision::CerrarCorrida(EstadoCorrida& r, const std::vector<std::st
       RegistrarEnLog("Archivos.zip", "No se revisó " + c.carpeta +
                                          ": la base de datos está bloqueada; se revisará al usarla de nuevo.");
     HuboError = true;
+    // The status line no longer tells a step the run left: it tells how the run ended.
+    avisos_.Estado(resultado_.mensajeError);
     ui::dialogs().MsgBox(resultado_.mensajeError, ui::vbCritical, kTituloAviso);
     resultado_.mensajeMostrado = true;
     return false;

@@ -7,9 +7,9 @@
 //
 // What it guarantees beyond the original procedures:
 //  - Rows stream from the selection to the file. A row is never marked unless its line reached
-//    the file: the keys of the exported rows and a fingerprint of each line go to a temporary
-//    table of the session, and the marks are set from it after the files are complete and on
-//    disk, only on rows whose line still holds (a row edited meanwhile travels next time). Within a run (manual or unattended) the marks of every table wait for
+//    the file: the keys of the exported rows and a fingerprint of each line are kept aside
+//    (a local file; on the servers a temporary table of the session), and the marks are set
+//    from them after the files are complete and on disk, only on rows whose line still holds (a row edited meanwhile travels next time). Within a run (manual or unattended) the marks of every table wait for
 //    the archive and go in one transaction with the closing update, so a run that fails leaves
 //    no row marked; ExportarTabla called on its own marks its table in one transaction with the
 //    table's log update. A table that fails marks nothing.
@@ -19,6 +19,7 @@
 //    only once it is written and checked.
 #pragma once
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -171,6 +172,8 @@ class MotorTransmision {
   bool LeerAparte = true;
   // About how many rows a table must hold to be read aside.
   long FilasParaLeerAparte = 20000;
+  // How often the marking reports its progress and yields, at most (tests may lower it).
+  std::chrono::milliseconds IntervaloAvisosMarcado{50};
 
   // ---- Operations ----
   // The manual transmission. Failure: HuboError True, Exito() false.
@@ -278,6 +281,7 @@ class MotorTransmision {
   bool TerminarTransmision(const std::string& carpeta, const std::vector<std::string>& tablas,
                            zip32::Compresor* compresor = nullptr);
   void EscribirArchivo(Exportacion& ex);
+  void PrepararMarcas(Exportacion& ex);
   void CargarClaves(Exportacion& ex);
   void SoltarTemporal(Exportacion& ex);
   void Marcar(Exportacion& ex);

@@ -74,7 +74,7 @@ std::string Cierre(const std::string& cuerpo) {
 }  // namespace
 
 bool OrdenaSusFilas(const std::string& sql) {
-  return ClausulaArriba(sql, ado::sql::Tokenize(sql), "ORDER", "BY", 0) != kNinguno;
+  return ado::sql::FindClause(sql, ado::sql::Tokenize(sql), "ORDER", "BY") != kNinguno;
 }
 
 SentenciaFiltrada::SentenciaFiltrada(const std::string& programa) {

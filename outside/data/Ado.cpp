@@ -855,6 +855,25 @@ int Connection::State() const { return open_ ? adStateOpen : adStateClosed; }
 
 int ExactDigits(Provider p) { return p == Provider::Sqlite ? 15 : 0; }
 
+bool Connection::DefinirFuncion(const std::string& nombre, const std::vector<Field>& argumentos, FuncionMotor cuerpo) {
+  if (!open_ || !driver_) return false;
+  std::vector<detail::Column> cols;
+  for (const Field& f : argumentos) {
+    detail::Column c;
+    c.name = f.Name;
+    c.type = f.Type;
+    c.definedSize = f.DefinedSize;
+    c.precision = f.Precision;
+    c.scale = f.NumericScale;
+    cols.push_back(std::move(c));
+  }
+  try {
+    return driver_->defineFunction(nombre, std::move(cols), std::move(cuerpo));
+  } catch (const detail::DriverError& e) {
+    raise(e.errors());
+  }
+}
+
 Provider Connection::provider() const { return open_ && driver_ ? driver_->provider() : Provider::None; }
 
 std::string Connection::engineText(const std::string& sql, int options) const {

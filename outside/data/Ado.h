@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -201,6 +202,21 @@ class Connection {
   // How many statements on this connection ended on their time-out, ever (a run compares it
   // with what it was when the run began).
   long TimeOuts() const { return timeOuts_; }
+
+  // A function the statements of this connection may call, computed by the program: each
+  // argument is read as a recordset reads a column of that type (Type, DefinedSize, Precision,
+  // NumericScale of `argumentos`), when the body first asks for it; the result is a 64-bit
+  // integer or Null (nullopt). Only the embedded engine takes one: false elsewhere. The body
+  // must not use this connection; what it throws fails the statement. An empty body removes
+  // the function of that many arguments.
+  class ArgumentosFuncion {
+   public:
+    virtual ~ArgumentosFuncion() = default;
+    virtual size_t size() const = 0;
+    virtual const vb::Variant& operator[](size_t i) const = 0;
+  };
+  using FuncionMotor = std::function<std::optional<int64_t>(const ArgumentosFuncion& valores)>;
+  bool DefinirFuncion(const std::string& nombre, const std::vector<Field>& argumentos, FuncionMotor cuerpo);
 
   detail::Driver* driver() const { return driver_.get(); }
 

@@ -99,6 +99,13 @@ class Driver {
   virtual SchemaTable tables(const std::string& table, const std::string& type) = 0;
   virtual SchemaTable columns(const std::string& table, const std::string& column) = 0;
 
+  // A scalar function of the engine's SQL (Connection::DefinirFuncion); false when the engine
+  // has none.
+  virtual bool defineFunction(const std::string& name, std::vector<Column> args, Connection::FuncionMotor body) {
+    (void)name; (void)args; (void)body;
+    return false;
+  }
+
   // Changes when the connection closes: cursors and recordsets of an earlier opening see it.
   uint64_t generation() const { return generation_; }
 

@@ -24,7 +24,10 @@ class LectorSqlite {
   enum class Clase { Nulo, Entero, Real, Texto, Binario };
   struct Columna {
     std::string nombre;
-    int tipo = 0;  // the ADO type the provider gives the column
+    int tipo = 0;  // the ADO type the provider gives the column, and its size, precision and scale
+    long tamano = 0;
+    int precision = 0;
+    int escala = 0;
   };
 
   // The database file of an open embedded connection; "" when it has none (in memory, or

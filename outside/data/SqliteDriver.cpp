@@ -259,23 +259,22 @@ void ClassifyByFirstRow(sqlite3_stmt* st, const std::vector<bool>& byValue, std:
   }
 }
 
-inline void ReadValue(sqlite3_stmt* st, int i, const Column& c, vb::Variant& out) {
-  switch (sqlite3_column_type(st, i)) {
+// A value of a row (a result column, or a function's argument), read as the column's type.
+template <class Fuente>
+inline void ReadFrom(const Fuente& f, const Column& c, vb::Variant& out) {
+  switch (f.type()) {
     case SQLITE_NULL: out = vb::Variant::null(); break;
-    case SQLITE_INTEGER: out = FromInteger(sqlite3_column_int64(st, i), c); break;
-    case SQLITE_FLOAT: out = FromReal(sqlite3_column_double(st, i), c); break;
+    case SQLITE_INTEGER: out = FromInteger(f.int64(), c); break;
+    case SQLITE_FLOAT: out = FromReal(f.real(), c); break;
     case SQLITE_BLOB: {
-      auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, i));
-      int n = sqlite3_column_bytes(st, i);
-      if (c.type == adBinary || c.type == adVarBinary || c.type == adLongVarBinary || c.type == adVarChar)
-        out = vb::Bytes(p, p + n);
-      else
-        out = vb::Bytes(p, p + n);
+      auto* p = static_cast<const uint8_t*>(f.blob());
+      int n = f.bytes();
+      out = vb::Bytes(p, p + n);
       break;
     }
     default: {
-      auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-      int n = sqlite3_column_bytes(st, i);
+      auto* p = reinterpret_cast<const char*>(f.text());
+      int n = f.bytes();
       switch (c.type) {
         case adChar: case adVarChar: case adLongVarChar: case adWChar: case adVarWChar: case adLongVarWChar:
           // A streamed row reuses its slots: the text goes into the string the slot holds.
@@ -285,6 +284,73 @@ inline void ReadValue(sqlite3_stmt* st, int i, const Column& c, vb::Variant& out
           out = FromText(std::string(p, static_cast<size_t>(n)), c);
       }
     }
+  }
+}
+
+struct ColumnaDeFila {
+  sqlite3_stmt* st;
+  int i;
+  int type() const { return sqlite3_column_type(st, i); }
+  sqlite3_int64 int64() const { return sqlite3_column_int64(st, i); }
+  double real() const { return sqlite3_column_double(st, i); }
+  const void* blob() const { return sqlite3_column_blob(st, i); }
+  const unsigned char* text() const { return sqlite3_column_text(st, i); }
+  int bytes() const { return sqlite3_column_bytes(st, i); }
+};
+
+struct Argumento {
+  sqlite3_value* v;
+  int type() const { return sqlite3_value_type(v); }
+  sqlite3_int64 int64() const { return sqlite3_value_int64(v); }
+  double real() const { return sqlite3_value_double(v); }
+  const void* blob() const { return sqlite3_value_blob(v); }
+  const unsigned char* text() const { return sqlite3_value_text(v); }
+  int bytes() const { return sqlite3_value_bytes(v); }
+};
+
+inline void ReadValue(sqlite3_stmt* st, int i, const Column& c, vb::Variant& out) { ReadFrom(ColumnaDeFila{st, i}, c, out); }
+
+// A program function a statement calls: its arguments read as columns of the given types,
+// each when the body first asks for it.
+struct FuncionDefinida {
+  std::vector<Column> args;
+  Connection::FuncionMotor body;
+};
+
+class ArgumentosDeLlamada final : public Connection::ArgumentosFuncion {
+ public:
+  ArgumentosDeLlamada(const std::vector<Column>& cols, sqlite3_value** argv)
+      : cols_(cols), argv_(argv), valores_(cols.size()), leidos_(cols.size(), false) {}
+  size_t size() const override { return cols_.size(); }
+  const vb::Variant& operator[](size_t i) const override {
+    if (!leidos_[i]) {
+      ReadFrom(Argumento{argv_[i]}, cols_[i], valores_[i]);
+      leidos_[i] = true;
+    }
+    return valores_[i];
+  }
+
+ private:
+  const std::vector<Column>& cols_;
+  sqlite3_value** argv_;
+  mutable std::vector<vb::Variant> valores_;
+  mutable std::vector<bool> leidos_;
+};
+
+void LlamarFuncion(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  auto* f = static_cast<FuncionDefinida*>(sqlite3_user_data(ctx));
+  if (static_cast<size_t>(argc) != f->args.size()) {
+    sqlite3_result_error(ctx, "wrong number of arguments", -1);
+    return;
+  }
+  try {
+    const std::optional<int64_t> r = f->body(ArgumentosDeLlamada(f->args, argv));
+    if (r) sqlite3_result_int64(ctx, *r);
+    else sqlite3_result_null(ctx);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  } catch (...) {
+    sqlite3_result_error(ctx, "error en una función del programa", -1);
   }
 }
 
@@ -387,6 +453,21 @@ class SqliteDriver final : public Driver {
 
   sqlite3* db() const { return db_; }
   Deadline& deadline() { return deadline_; }
+
+  bool defineFunction(const std::string& name, std::vector<Column> args, Connection::FuncionMotor body) override {
+    if (!db_) return false;
+    int rc;
+    const int n = static_cast<int>(args.size());
+    if (!body) {
+      rc = sqlite3_create_function_v2(db_, name.c_str(), n, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    } else {
+      auto* f = new FuncionDefinida{std::move(args), std::move(body)};
+      rc = sqlite3_create_function_v2(db_, name.c_str(), n, SQLITE_UTF8, f, &LlamarFuncion, nullptr, nullptr,
+                                      [](void* p) { delete static_cast<FuncionDefinida*>(p); });
+    }
+    if (rc != SQLITE_OK) Throw(db_, rc);
+    return true;
+  }
 
   std::unique_ptr<Cursor> execute(const std::string& sql, const std::vector<vb::Variant>& params,
                                   int timeoutSeconds, bool translate) override;
@@ -751,7 +832,7 @@ void LectorSqlite::Abrir(const std::string& sqlServer) {
     p_->Finalizar();  // no row: only the columns are kept
   }
   columnas_.clear();
-  for (const auto& c : p_->cols) columnas_.push_back({c.name, c.type});
+  for (const auto& c : p_->cols) columnas_.push_back({c.name, c.type, c.definedSize, c.precision, c.scale});
 }
 
 bool LectorSqlite::Siguiente() {

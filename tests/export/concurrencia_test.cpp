@@ -83,6 +83,7 @@ TEST_F(Concurrencia, UnaCorridaAnuladaMientrasSeGenerabaNoSeCierra) {
     const auto marcas = Marcas();
     motor_->entradas.Transmision = "11";
     dialogos_->shown.clear();
+    avisos_.estados.clear();
     std::string numero = automatica ? "" : "11";
     bool anulada = false;
     PausarAlCerrar([&] {
@@ -90,6 +91,9 @@ TEST_F(Concurrencia, UnaCorridaAnuladaMientrasSeGenerabaNoSeCierra) {
       anulada = Otro().AnularTransmision(std::stol(numero), "M");
     });
     EXPECT_FALSE(Correr(automatica));
+    // The status line tells how the run ended, not the step it was in.
+    ASSERT_FALSE(avisos_.estados.empty());
+    EXPECT_EQ(avisos_.estados.back(), motor_->MensajeError());
     EXPECT_TRUE(anulada) << otrosAvisos_.ventana.size();
     EXPECT_TRUE(motor_->HuboError);
     EXPECT_NE(motor_->MensajeError().find("La transmisión N° " + numero + " fue anulada mientras se generaba"),

@@ -245,9 +245,22 @@ TEST_F(FormEnvio, TrasLaUltimaTablaSeVenLaCompresionYElMarcado) {
   std::vector<std::string> cierre;
   for (auto it = ultimaTabla; it != v.end(); ++it)
     if (cierre.empty() || *it != cierre.back()) cierre.push_back(*it);
-  EXPECT_EQ(cierre,
-            (std::vector<std::string>{"E:Comprimiendo", "P:0", "E:Marcando registros transmitidos", "P:50", "P:100",
-                                      "E:" + motor.Resumen(), "P:100"}));
+  // The marking shows each table and its rows as the export does, its bar from 0 to 100.
+  std::vector<std::string> marcado;
+  for (const auto& x : cierre)
+    if (x.rfind("E:Marcando registros transmitidos: ", 0) == 0) marcado.push_back(x.substr(35, x.find(' ', 35) - 35));
+  std::vector<std::string> tablas(envio::kTablasMaestras.begin(), envio::kTablasMaestras.end());
+  marcado.erase(std::unique(marcado.begin(), marcado.end()), marcado.end());
+  EXPECT_EQ(marcado, tablas);
+  std::vector<std::string> resto;
+  for (const auto& x : cierre)
+    if (x.rfind("E:Marcando registros transmitidos: ", 0) != 0 && x.rfind("P:", 0) != 0) resto.push_back(x);
+  EXPECT_EQ(resto, (std::vector<std::string>{"E:Comprimiendo", "E:Marcando registros transmitidos",
+                                              "E:" + motor.Resumen()}));
+  ASSERT_GE(cierre.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(cierre.end() - 3, cierre.end()),
+            (std::vector<std::string>{"P:100", "E:" + motor.Resumen(), "P:100"}));
+  EXPECT_EQ(std::find(cierre.begin(), cierre.end(), "P:50"), cierre.end());
 
   // The form shows the marking until the transmission is closed.
   std::string visto;
@@ -258,7 +271,7 @@ TEST_F(FormEnvio, TrasLaUltimaTablaSeVenLaCompresionYElMarcado) {
   Enter(0);
   Form().Parvix1_click("GRABAR");
   ASSERT_TRUE(Form().Motor().Exito()) << Mensajes();
-  EXPECT_EQ(visto, "Marcando registros transmitidos");
+  EXPECT_EQ(visto.rfind("Marcando registros transmitidos", 0), 0u) << visto;
 }
 
 // A finished run leaves its tables, its number and its rows in the log until the next one; the
@@ -305,6 +318,53 @@ TEST_F(FormEnvio, LosComandosDeLaBarraSeAlcanzanConElTeclado) {
   }
 }
 
+// Closing the form while a run marks is refused on the status line: no box stops the run where
+// it is, holding the database, while it waits for the operator. The run ends and the form stays.
+TEST_F(FormEnvio, CerrarDuranteLaCorridaNoLaDetieneConUnaCaja) {
+  Enter(0);
+  Form().chkMail->setChecked(false);
+  Form().show();
+  size_t cajas = 99;
+  std::string estado;
+  bool cerrado = false;
+  Form().Motor().AlEjecutar = [&](const std::string& sql) {
+    if (cerrado || sql.rfind("UPDATE V_TA_UNIDAD SET TRANSMISION", 0) != 0) return;
+    cerrado = true;
+    dialogos_->shown.clear();
+    Form().close();
+    cajas = dialogos_->shown.size();
+    estado = Form().lblActualizando->text().toStdString();
+  };
+  Form().Parvix1_click("GRABAR");
+  ASSERT_TRUE(cerrado);
+  EXPECT_EQ(cajas, 0u) << Mensajes();
+  EXPECT_EQ(estado, "Hay una transmisión en curso. Espere a que termine para cerrar.");
+  EXPECT_TRUE(Form().Motor().Exito()) << Mensajes();
+  EXPECT_EQ(Consultar("SELECT TRANSMISION FROM V_TA_UNIDAD WHERE IDUNIDAD = '  KG'"), (std::vector<std::string>{"6"}));
+  EXPECT_EQ(finalizado_, 0);
+  EXPECT_TRUE(Form().isVisible());
+}
+
+// With the transmission closed and only the mail dialog open, closing the form is no refusal:
+// the mail dialog asks whether to give up the mail, and the form closes with it.
+TEST_F(FormEnvio, CerrarConSoloElCorreoAbiertoCierraElFormulario) {
+  Enter(0);
+  Form().chkMail->setChecked(true);
+  Form().show();
+  dialogos_->answers = {vb::vbYes};
+  std::vector<std::string> cajas;
+  Form().AlMostrarMail = [&](envio::frmMailIMaestros&) {
+    dialogos_->shown.clear();
+    Form().close();
+    for (const auto& c : dialogos_->shown) cajas.push_back(c.prompt);
+  };
+  Form().Parvix1_click("GRABAR");
+  EXPECT_TRUE(Form().Motor().Exito()) << Mensajes();
+  EXPECT_EQ(cajas, (std::vector<std::string>{"Está seguro de cancelar en envío de E-Mail!!!"}));
+  EXPECT_EQ(finalizado_, 1);
+  EXPECT_FALSE(Form().isVisible());
+}
+
 TEST_F(FormEnvio, GrabarConCorreoAbreElDialogoDeCorreo) {
   Enter(0);
   Form().chkMail->setChecked(true);
@@ -348,7 +408,7 @@ TEST_F(FormEnvio, ElDialogoDeCorreoSeAbreConLaTransmisionTerminadaALaVista) {
     ASSERT_EQ(filas.size(), 1u);
     EXPECT_EQ(alAbrirCorreo, "Transmisión N° " + std::to_string(numero) + ": " + filas[0] + " registros de 27 tablas en " +
                                  envio_ + "/Archivos.zip");
-    EXPECT_EQ(alCerrar, c.alCerrar);
+    EXPECT_EQ(alCerrar.rfind(c.alCerrar, 0), 0u) << alCerrar;
     if (c.retransmitir) {
       for (const auto& e : estados) EXPECT_EQ(e.find("Marcando"), std::string::npos) << e;
     }
@@ -641,9 +701,12 @@ TEST_F(FormEnvio, DuranteLaTransmisionNoSeCierraNiSeReinicia) {
   Escribir(3, "9");
   Form().Parvix1_click("GRABAR");
   EXPECT_TRUE(visto);
+  // The transmission is closed: the close asks the mail dialog, which the operator keeps open.
   ASSERT_EQ(dialogos_->shown.size(), 1u) << Mensajes();
-  EXPECT_EQ(dialogos_->shown[0].prompt, "Hay una transmisión en curso. Espere a que termine para cerrar.");
+  EXPECT_EQ(dialogos_->shown[0].prompt, "Está seguro de cancelar en envío de E-Mail!!!");
   EXPECT_TRUE(Form().Motor().Exito());
+  EXPECT_TRUE(Form().isVisible());
+  EXPECT_EQ(finalizado_, 0);
 }
 
 // Keys and clicks given while a run finishes wait in the event queue: they are dropped with the

@@ -257,6 +257,11 @@ TEST_F(LecturaAparte, UnaEscrituraDuranteLaCorridaNoMarcaLoQueNoViajo) {
   }
   // The changed rows travelled all changed or all as they were.
   EXPECT_EQ(1u, vistas.size()) << TrazaSemilla(semilla);
+  // The table read aside was marked by the engine's own check of each line, as one read in its
+  // turn would be.
+  EXPECT_EQ(1, std::count_if(sentencias_.begin(), sentencias_.end(), [](const std::string& s) {
+              return s.rfind("UPDATE V_MA_ARTICULOS", 0) == 0 && s.find("VELOMAR_MARCA(") != std::string::npos;
+            }));
 }
 
 }  // namespace

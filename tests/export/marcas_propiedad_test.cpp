@@ -2,6 +2,7 @@
 // and within whole runs. A row gets the run's number exactly when its line travels and its key
 // cannot stand for a row whose line does not; every other row keeps the number it had.
 #include <random>
+#include <set>
 
 #include "tests/export/BaseExport.h"
 
@@ -123,6 +124,66 @@ TEST_F(MarcasPropiedad, SoloSeMarcanLasFilasCuyaLineaViajaYQueSuClaveDistingue) 
     }
   }
   // The draws reach both outcomes.
+  EXPECT_GT(marcadas, 0);
+  EXPECT_GT(sinMarcar, 0);
+  EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
+}
+
+// A key the table's unique index keeps unique lets the engine mark the rows itself: the line it
+// computes from each row's columns, dates, amounts, Booleans and doubles among them, must be
+// the line the export wrote, or the row would not be marked. A Null key still happens, and
+// the engine's marking then gives way to the table of keys.
+TEST_F(MarcasPropiedad, ConClaveUnicaSeMarcanLasFilasCuyaLineaViaja) {
+  const unsigned semilla = SemillaDePrueba();
+  SCOPED_TRACE(TrazaSemilla(semilla));
+  std::mt19937 g(semilla);
+  const std::vector<std::vector<const char*>> valores = {
+      {"'x'", "'y'", "NULL", "'a b'"},
+      {"'2026-12-01T10:30:00'", "'2026-01-31T00:00:00'", "NULL"},
+      {"12.5", "0", "NULL", "-3.1416", "1234567.8901"},
+      {"1", "0", "NULL"},
+      {"0.1", "25000000000.0", "NULL", "-2.5"},
+  };
+  int marcadas = 0, sinMarcar = 0;
+  for (int vuelta = 0; vuelta < 40; ++vuelta) {
+    SCOPED_TRACE("vuelta " + std::to_string(vuelta));
+    const std::string numero = std::to_string(100 + vuelta);
+    EjecutarSql(base_,
+                "DROP TABLE TA_ESTADOS; CREATE TABLE TA_ESTADOS (CODIGO CHAR(4) COLLATE SQLSERVER_CI UNIQUE, "
+                "DESCRIPCION VARCHAR(50) COLLATE SQLSERVER_CI, FECHA DATETIME, IMPORTE DECIMAL(18,4), ACTIVO BIT, "
+                "FACTOR FLOAT, TRANSMISION INTEGER);");
+    std::vector<Fila> filas;
+    std::set<std::string> usadas;
+    const int n = static_cast<int>(g() % 12);
+    for (int i = 0; i < n; ++i) {
+      const std::string codigo = g() % 10 == 0 ? "NULL" : "'" + std::to_string(g() % 20) + "'";
+      if (codigo != "NULL" && !usadas.insert(codigo).second) continue;
+      Fila f;
+      f.clave.push_back(Texto(codigo));
+      std::string sql = codigo;
+      for (const auto& dominio : valores) {
+        const std::string v = dominio[g() % dominio.size()];
+        sql += ", " + v;
+        f.linea += v + "|";  // rows alike exactly when their values are
+      }
+      const std::string tr = kTransmisiones[g() % 3];
+      f.transmision = tr == "NULL" ? "" : tr;
+      EjecutarSql(base_, "INSERT INTO TA_ESTADOS VALUES (" + sql + ", " + tr + ")");
+      filas.push_back(f);
+    }
+    if (vuelta % 8 == 7) {
+      motor_->entradas.Transmision = numero;
+      motor_->TransmitirMaestros();
+      ASSERT_TRUE(motor_->Exito()) << motor_->MensajeError() << "\n" << Mensajes();
+    } else {
+      EjecutarSql(base_, "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION) VALUES ('M', " + numero + ")");
+      std::string tabla = "TA_ESTADOS", num = numero, carpeta = envio_;
+      ASSERT_TRUE(motor_->ExportarTabla(tabla, num, carpeta)) << Mensajes();
+    }
+    const auto esperadas = Esperadas(filas, numero);
+    EXPECT_EQ(Consultar("SELECT IFNULL(TRANSMISION, '') FROM TA_ESTADOS ORDER BY rowid"), esperadas);
+    for (const auto& e : esperadas) (e == numero ? marcadas : sinMarcar) += 1;
+  }
   EXPECT_GT(marcadas, 0);
   EXPECT_GT(sinMarcar, 0);
   EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <random>
 #include <regex>
+#include <set>
 
 #include "export/Restos.h"
 #include "outside/zip/Disco.h"
@@ -365,34 +366,36 @@ TEST_F(Transmision, MarcaLoEnviadoCierraElRegistroYDejaSoloElArchivo) {
       EXPECT_EQ(s.find("O'NEIL"), std::string::npos) << s;
     }
   }
-  // The marking statement of each kind of entry: one per table, by the keys the run stored.
+  // The marking statement of each kind of entry: one per table, by its keys, the engine telling
+  // the rows whose line still holds (the row's key and line columns go to its function).
   for (const std::string esperada : {
-           "UPDATE V_TA_UNIDAD SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.IDUNIDAD = "
-           "V_TA_UNIDAD.IDUNIDAD)",
-           "UPDATE V_TA_RUBROS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.IDRUBRO = V_TA_RUBROS.IDRUBRO)",
-           "UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE "
-           "k.IDARTICULO = V_MA_ARTICULOS.IDARTICULO)",
-           "UPDATE MA_CUENTAS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.CODIGO = MA_CUENTAS.CODIGO)",
-           "UPDATE S_TA_EQUIV SET TRANSMISION= 15 WHERE EXISTS (SELECT 1 FROM # k WHERE k.ID = S_TA_EQUIV.ID)",
-           "UPDATE V_MA_INSUMOSTAREAS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.ID = "
-           "V_MA_INSUMOSTAREAS.ID)",
-           "UPDATE V_MA_PRECIOS SET TRANSMISION= 15  WHERE EXISTS (SELECT 1 FROM # k WHERE k.IDLISTA = "
-           "V_MA_PRECIOS.IDLISTA AND k.TipoLista = V_MA_PRECIOS.TipoLista AND k.IDARTICULO = "
-           "V_MA_PRECIOS.IDARTICULO)",
+           "UPDATE V_TA_UNIDAD SET TRANSMISION= 15  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) AND [IDUNIDAD] IS "
+           "NOT NULL AND VELOMAR_MARCA([IDUNIDAD], [IDUNIDAD], [DESCRIPCION]) = 1",
+           "UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION= 15  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) "
+           "AND [IDARTICULO] IS NOT NULL AND VELOMAR_MARCA([IDARTICULO], [IDARTICULO], [DESCRIPCION], ",
+           "UPDATE MA_CUENTAS SET TRANSMISION= 15  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) AND [CODIGO] IS NOT "
+           "NULL AND VELOMAR_MARCA([CODIGO], [CODIGO], [CodigoOpcional], ",
+           "UPDATE S_TA_EQUIV SET TRANSMISION= 15 WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) AND [ID] IS NOT NULL "
+           "AND VELOMAR_MARCA([ID], [IDARTICULO], ",
+           "UPDATE V_MA_INSUMOSTAREAS SET TRANSMISION= 15  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) AND [ID] IS "
+           "NOT NULL AND VELOMAR_MARCA([ID], [IDARTICULO], ",
+           "UPDATE V_MA_PRECIOS SET TRANSMISION= 15  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) AND [IDLISTA] IS NOT "
+           "NULL AND [TipoLista] IS NOT NULL AND [IDARTICULO] IS NOT NULL AND VELOMAR_MARCA([IDLISTA], [TipoLista], "
+           "[IDARTICULO], [IDLISTA], ",
        })
-    EXPECT_NE(std::find(sentencias.begin(), sentencias.end(), esperada), sentencias.end()) << esperada;
-  // A key table's index has a plain name: names that begin with "#" are the server's temporary
-  // tables, and the index goes with its table anyway.
+    EXPECT_EQ(std::count_if(sentencias.begin(), sentencias.end(),
+                            [&](const std::string& s) { return s.rfind(esperada, 0) == 0; }),
+              1)
+        << esperada;
+  // Keys that the embedded engine's unique indexes make unique need no table of keys; where a
+  // table of keys is made, its index has a plain name: names that begin with "#" are the
+  // server's temporary tables, and the index goes with its table anyway.
   static const std::regex kIndice(R"(CREATE INDEX VELOMAR_MARCAS_([0-9]+)_K ON #VELOMAR_MARCAS_\1 \([^#]+\))");
-  std::vector<std::string> indices;
-  for (const auto& s : sentencias_)
+  for (const auto& s : sentencias_) {
     if (s.rfind("CREATE INDEX", 0) == 0) {
       EXPECT_TRUE(std::regex_match(s, kIndice)) << s;
-      indices.push_back(std::regex_replace(s, std::regex("MARCAS_[0-9]+"), "MARCAS_n"));
     }
-  EXPECT_NE(std::find(indices.begin(), indices.end(),
-                      "CREATE INDEX VELOMAR_MARCAS_n_K ON #VELOMAR_MARCAS_n (IDLISTA, TipoLista, IDARTICULO)"),
-            indices.end());
+  }
   // The log row: finished, with the count and every table.
   auto fila = Consultar(
       "SELECT TIPO, TRANSMISION, Responsable_Envio, registros_enviados, ANULADO, FECHAFIN IS NOT NULL, LOG, "
@@ -836,6 +839,80 @@ TEST_F(Transmision, UnaEdicionHechaDuranteLaTransmisionViajaEnLaSiguiente) {
                                                              "103=15/1/Pan de campaña", "104=16/1/Sal fina"}));
   EXPECT_EQ(Consultar(kPrecios), (std::vector<std::string>{"   1V101=3/1250.5", "   1C101=15/850.25",
                                                            "   1V102=16/700", "   2V101=40/1100"}));
+}
+
+// Another user commits after the tables were read and before the marking: the edited row, the
+// row whose key changed and the new one stay unsent; the rest of the table is marked.
+TEST_F(Transmision, LoQueOtroConfirmaAntesDelMarcadoNoSeMarca) {
+  db_->gCnn.Close();
+  EjecutarSql(base_, "PRAGMA journal_mode=WAL");
+  db_->gCnn.Open("Provider=SQLite;Data Source=" + base_);
+  struct AlComprimir : AvisosGrabados {
+    std::string base, sql;
+    void Estado(const std::string& t) override {
+      AvisosGrabados::Estado(t);
+      if (t == "Comprimiendo" && !sql.empty()) soporte::Ejecutar(base, std::exchange(sql, ""));
+    }
+  } avisos;
+  avisos.base = base_;
+  avisos.sql = "UPDATE V_TA_UNIDAD SET DESCRIPCION = 'Kilo' WHERE IDUNIDAD = '  KG';"
+               "UPDATE V_TA_UNIDAD SET IDUNIDAD = '  LX' WHERE IDUNIDAD = '  LT';"
+               "INSERT INTO V_TA_UNIDAD (IDUNIDAD, DESCRIPCION, TRANSMISION) VALUES ('  CJ', 'Caja', 0);";
+  envio::MotorTransmision motor(avisos, *db_);
+  motor.entradas = motor_->entradas;
+  motor.TransmitirMaestros();
+  ASSERT_TRUE(motor.Exito()) << motor.MensajeError();
+  EXPECT_TRUE(avisos.sql.empty());
+  EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_UNIDAD.DAT"), "  KG\tKilogramo\t\r\n  LT\tLitro\t\r\n");
+  EXPECT_EQ(Consultar("SELECT IDUNIDAD || '=' || IFNULL(TRANSMISION, '') || '/' || DESCRIPCION FROM V_TA_UNIDAD "
+                      "ORDER BY ID"),
+            (std::vector<std::string>{"  UN=3/Unidad", "  KG=0/Kilo", "  LX=/Litro", "  CJ=0/Caja"}));
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM V_TA_RUBROS WHERE TRANSMISION = 15"),
+            Consultar("SELECT COUNT(*) FROM V_TA_RUBROS WHERE TRANSMISION <> 3"));
+}
+
+// The marking reports each table's rows and yields while its statement runs, like the export.
+TEST_F(Transmision, ElMarcadoMuestraSuAvanceYCedeMientrasMarca) {
+  std::string sql = "BEGIN;";
+  for (int i = 0; i < 1000; ++i) sql += "INSERT INTO TA_PAISES (CODIGO, DESCRIPCION) VALUES ('P" + std::to_string(i) + "', 'x');";
+  EjecutarSql(base_, sql + "COMMIT;");
+  struct Eventos : AvisosGrabados {
+    std::vector<std::string> v;  // "E:status", "P:percent", "C" (a yield), "S:statement"
+    void Estado(const std::string& t) override { v.push_back("E:" + t); }
+    void Progreso(double p) override { v.push_back("P:" + std::to_string(static_cast<int>(p))); }
+    void Ceder() override { v.push_back("C"); }
+  } avisos;
+  envio::MotorTransmision motor(avisos, *db_);
+  motor.entradas = motor_->entradas;
+  motor.IntervaloAvisosMarcado = std::chrono::milliseconds(0);
+  motor.AlEjecutar = [&](const std::string& s) { avisos.v.push_back("S:" + s.substr(0, 24)); };
+  motor.TransmitirMaestros();
+  ASSERT_TRUE(motor.Exito()) << motor.MensajeError();
+  // From the table's marking statement on, until another statement or table: progress, counts
+  // and yields.
+  const std::string prefijo = "Marcando registros transmitidos: TA_PAISES : ";
+  const auto& v = avisos.v;
+  auto desde = std::find(v.begin(), v.end(), "S:UPDATE TA_PAISES SET TRA");
+  ASSERT_NE(desde, v.end());
+  auto hasta = std::find_if(desde + 1, v.end(), [&](const std::string& e) {
+    return e.rfind("S:", 0) == 0 || (e.rfind("E:", 0) == 0 && e.rfind("E:" + prefijo, 0) != 0);
+  });
+  std::vector<std::string> estados;
+  std::set<std::string> barras;
+  int cesiones = 0;
+  for (auto it = desde; it != hasta; ++it) {
+    if (it->rfind("E:", 0) == 0) estados.push_back(it->substr(2));
+    if (it->rfind("P:", 0) == 0) barras.insert(it->substr(2));
+    cesiones += *it == "C";
+  }
+  EXPECT_GE(cesiones, 3);
+  ASSERT_GE(estados.size(), 3u);
+  EXPECT_NE(estados.front(), estados.back());
+  EXPECT_GE(barras.size(), 3u);
+  // The table ends at its count and the bar full.
+  EXPECT_EQ(estados.back(), prefijo + "1003 registros");
+  EXPECT_EQ(barras.count("100"), 1u);
+  EXPECT_EQ(Consultar("SELECT COUNT(*) FROM TA_PAISES WHERE TRANSMISION = 15"), (std::vector<std::string>{"1003"}));
 }
 
 TEST_F(Transmision, SaltosDeLineaYNulosNoPartenLasLineas) {

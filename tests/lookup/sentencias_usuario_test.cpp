@@ -80,13 +80,13 @@ class SentenciasDeUsuario : public Sesion {
   // The text of row `id` of L_T.
   std::string Columna1(const std::string& id) {
     auto f = Abrir("SELECT ID, TXT FROM L_T WHERE ID = " + id, false);
-    return f->ListView1->topLevelItemCount() ? f->ListView1->topLevelItem(0)->text(1).toStdString() : "";
+    return f->ListView1->model()->rowCount() ? f->ListView1->model()->index(0, 1).data().toString().toStdString() : "";
   }
   static std::set<std::string> Filas(Lib_FrmCons3& f) {
     std::set<std::string> s;
-    for (int i = 0; i < f.ListView1->topLevelItemCount(); ++i)
-      s.insert(f.ListView1->topLevelItem(i)->text(0).toStdString() + "|" +
-               f.ListView1->topLevelItem(i)->text(1).toStdString());
+    for (int i = 0; i < f.ListView1->model()->rowCount(); ++i)
+      s.insert(f.ListView1->model()->index(i, 0).data().toString().toStdString() + "|" +
+               f.ListView1->model()->index(i, 1).data().toString().toStdString());
     return s;
   }
 };
@@ -268,7 +268,7 @@ TEST_F(SentenciasDeUsuario, ElPrefijoDeArticulosSaleDelCodigoDeArriba) {
     QTest::keyClick(f->CmbSearch[1], Qt::Key_F5);
     EXPECT_TRUE(dialogos_->shown.empty()) << forma << "\n" << f->SQL << "\n" << (dialogos_->shown.empty() ? "" : dialogos_->shown[0].prompt);
     dialogos_->shown.clear();
-    EXPECT_EQ(std::to_string(f->ListView1->topLevelItemCount()), cuantas) << forma << "\n" << f->SQL;
+    EXPECT_EQ(std::to_string(f->ListView1->model()->rowCount()), cuantas) << forma << "\n" << f->SQL;
   }
   // A join names the articles' columns: the filter's column is named the same way.
   auto f = Abrir("SELECT v_ma_articulos.IDARTICULO, v_ma_articulos.DESCRIPCION FROM V_MA_ARTICULOS JOIN V_MA_ARTICULOS B "
@@ -277,7 +277,7 @@ TEST_F(SentenciasDeUsuario, ElPrefijoDeArticulosSaleDelCodigoDeArriba) {
   Teclear(f->CmbSearch[1], texto);
   QTest::keyClick(f->CmbSearch[1], Qt::Key_F5);
   EXPECT_TRUE(dialogos_->shown.empty()) << f->SQL;
-  EXPECT_EQ(std::to_string(f->ListView1->topLevelItemCount()), cuantas) << f->SQL;
+  EXPECT_EQ(std::to_string(f->ListView1->model()->rowCount()), cuantas) << f->SQL;
 }
 
 }  // namespace

@@ -1,0 +1,212 @@
+#include "export/Marcado.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "export/Transmision.h"
+#include "outside/runtime/Strings.h"
+
+namespace envio {
+
+// MurmurHash64A, eight bytes a step.
+uint64_t Huella(std::string_view texto) {
+  constexpr uint64_t m = 0xc6a4a7935bd1e995ULL;
+  constexpr int r = 47;
+  const size_t n = texto.size();
+  uint64_t h = 0x9e3779b97f4a7c15ULL ^ (n * m);
+  const char* p = texto.data();
+  const char* fin = p + (n & ~size_t{7});
+  for (; p != fin; p += 8) {
+    uint64_t k;
+    std::memcpy(&k, p, 8);
+    k *= m;
+    k ^= k >> r;
+    k *= m;
+    h ^= k;
+    h *= m;
+  }
+  if (const size_t resto = n & 7) {
+    uint64_t k = 0;
+    std::memcpy(&k, p, resto);
+    h ^= k;
+    h *= m;
+  }
+  h ^= h >> r;
+  h *= m;
+  h ^= h >> r;
+  return h;
+}
+
+namespace {
+
+constexpr const char* kFuncion = "VELOMAR_MARCA";
+// Fingerprints held at once: a larger table is marked in passes, each over the rows exported
+// one after the other (which lie together in the table, so a page is written once), and
+// memory stays the same whatever the table's size.
+constexpr size_t kHuellasPorPasada = size_t{1} << 20;
+// The keys of a pass, as bits of their fingerprints: most rows of other passes are told at
+// once, without rendering their line.
+constexpr unsigned kBitsDeClaves = 23;
+
+std::string SinCorchetes(const std::string& nombre) {
+  std::string r;
+  for (char c : nombre)
+    if (c != '[' && c != ']') r.push_back(c);
+  return r;
+}
+
+void AgregarClave(std::string& texto, const vb::Variant& v) {
+  texto += '\x1f';
+  if (v.isNull() || v.isEmpty()) texto += '\x1e';
+  else v.appendTo(texto);
+}
+
+// The key and the line of one row, as one fingerprint.
+uint64_t HuellaDeFila(uint64_t clave, uint64_t linea) {
+  char b[16];
+  std::memcpy(b, &clave, 8);
+  std::memcpy(b + 8, &linea, 8);
+  return Huella(std::string_view(b, 16));
+}
+
+std::string Entre(const std::string& nombre) { return "[" + SinCorchetes(nombre) + "]"; }
+
+}  // namespace
+
+bool MarcadoEnMotor::Admite(ado::Connection& cn, const std::string& tabla, const std::vector<std::string>& clavesSql,
+                            bool hayClaveNula) {
+  if (hayClaveNula || clavesSql.empty() || cn.provider() != ado::Provider::Sqlite) return false;
+  // The connection must take the function (a stand-in for a server takes none).
+  if (!cn.DefinirFuncion(kFuncion, {}, [](const ado::Connection::ArgumentosFuncion&) { return std::optional<int64_t>(); }))
+    return false;
+  cn.DefinirFuncion(kFuncion, {}, {});
+  std::set<std::string> claves;
+  for (const auto& c : clavesSql) claves.insert(vb::UCase(SinCorchetes(c)));
+  const std::string t = "'" + vb::Replace(tabla, "'", "''", false) + "'";
+  // The row id (an INTEGER PRIMARY KEY column) among the keys.
+  {
+    auto rs = cn.Execute("SELECT name, type FROM pragma_table_info(" + t + ") WHERE pk > 0", nullptr, {},
+                         ado::EngineText());
+    std::vector<std::pair<std::string, std::string>> pk;
+    while (rs && rs->State() == ado::adStateOpen && !rs->Eof()) {
+      pk.emplace_back(rs->Fields(0L).Value().text(), rs->Fields(1L).Value().text());
+      rs->MoveNext();
+    }
+    if (pk.size() == 1 && vb::UCase(pk[0].second) == "INTEGER" && claves.count(vb::UCase(pk[0].first))) return true;
+  }
+  // A unique index whose columns are all keys.
+  auto rs = cn.Execute("SELECT il.name, ii.name FROM pragma_index_list(" + t + ") il, pragma_index_info(il.name) ii "
+                       "WHERE il.\"unique\" = 1 ORDER BY il.name",
+                       nullptr, {}, ado::EngineText());
+  std::map<std::string, bool> indices;
+  while (rs && rs->State() == ado::adStateOpen && !rs->Eof()) {
+    const std::string indice = rs->Fields(0L).Value().text();
+    const vb::Variant& col = rs->Fields(1L).Value();
+    const bool dentro = !col.isNull() && claves.count(vb::UCase(col.text())) > 0;
+    auto [it, nuevo] = indices.emplace(indice, dentro);
+    if (!nuevo) it->second = it->second && dentro;
+    rs->MoveNext();
+  }
+  for (const auto& [nombre, dentro] : indices)
+    if (dentro) return true;
+  return false;
+}
+
+long MarcadoEnMotor::Marcar(ado::Connection& cn, const RecorrerExportadas& exportadas, AvisosTransmision& avisos,
+                            const std::function<void(const std::string&)>& alEjecutar) const {
+  using Reloj = std::chrono::steady_clock;
+  if (filas <= 0) return 0;
+  const size_t k = claves.size();
+  const size_t pasadas = (static_cast<size_t>(filas) + kHuellasPorPasada - 1) / kHuellasPorPasada;
+  std::vector<int> tipos;
+  for (const auto& f : linea) tipos.push_back(f.Type);
+
+  // The statement: the key columns, then the line's, to the function.
+  std::string argumentos;
+  for (const auto& c : clavesSql) argumentos += (argumentos.empty() ? "" : ", ") + Entre(c);
+  for (const auto& f : linea) argumentos += (argumentos.empty() ? "" : ", ") + Entre(f.Name);
+  std::string condicion;
+  for (const auto& c : clavesSql) condicion += Entre(c) + " IS NOT NULL AND ";
+  const std::string sql = apertura + (soloPendientes ? "(TRANSMISION=0 OR TRANSMISION IS NULL) AND " : "") +
+                          condicion + std::string(kFuncion) + "(" + argumentos + ") = 1";
+
+  std::vector<uint64_t> huellas;
+  std::vector<bool> enPasada(size_t{1} << kBitsDeClaves);
+  size_t pasada = 0;
+  long vistas = 0, marcadas = 0, hechas = 0;
+  const double total = static_cast<double>(filas) * static_cast<double>(pasadas);
+  auto ultimo = Reloj::now();
+  auto informar = [&] {
+    avisos.Progreso(std::min(100.0, static_cast<double>(vistas) * 100.0 / total));
+    avisos.Estado("Marcando registros transmitidos: " + tabla + " : " + std::to_string(marcadas) + " registros");
+    avisos.Ceder();
+  };
+  std::string clave, texto;
+  std::vector<ado::Field> campos = claves;
+  campos.insert(campos.end(), linea.begin(), linea.end());
+  auto cuerpo = [&](const ado::Connection::ArgumentosFuncion& v) -> std::optional<int64_t> {
+    if ((++vistas & 255) == 0 && Reloj::now() - ultimo >= intervalo) {
+      ultimo = Reloj::now();
+      informar();
+    }
+    clave.clear();
+    for (size_t j = 0; j < k; ++j) AgregarClave(clave, v[j]);
+    const uint64_t hc = Huella(clave);
+    if (!enPasada[hc >> (64 - kBitsDeClaves)]) return 0;
+    texto.clear();
+    for (size_t c = 0; c < tipos.size(); ++c) {
+      MotorTransmision::AgregarValorExport(texto, v[k + c], tipos[c]);
+      texto.push_back('\t');
+    }
+    const uint64_t h = HuellaDeFila(hc, Huella(texto));
+    if (!std::binary_search(huellas.begin(), huellas.end(), h)) return 0;
+    ++marcadas;
+    return 1;
+  };
+  struct Definida {
+    ado::Connection& cn;
+    const std::vector<ado::Field>& campos;
+    ~Definida() {
+      try {
+        cn.DefinirFuncion(kFuncion, campos, {});
+      } catch (...) {
+        // Gone with the connection anyway.
+      }
+    }
+  };
+  if (!cn.DefinirFuncion(kFuncion, campos, cuerpo)) throw vb::VbError(5, "El motor no puede marcar " + tabla);
+  Definida definida{cn, campos};
+  informar();
+  const size_t porPasada = (static_cast<size_t>(filas) + pasadas - 1) / pasadas;
+  huellas.reserve(porPasada);
+  for (pasada = 0; pasada < pasadas; ++pasada) {
+    std::fill(enPasada.begin(), enPasada.end(), false);
+    huellas.clear();
+    long leidas = 0;
+    exportadas([&](const std::vector<vb::Variant>& valores, uint64_t huellaLinea) {
+      if ((++leidas & 0x3fff) == 0) avisos.Ceder();
+      if (static_cast<size_t>(leidas - 1) / porPasada != pasada) return;
+      clave.clear();
+      for (const auto& x : valores) AgregarClave(clave, x);
+      const uint64_t hc = Huella(clave);
+      enPasada[hc >> (64 - kBitsDeClaves)] = true;
+      huellas.push_back(HuellaDeFila(hc, huellaLinea));
+    });
+    std::sort(huellas.begin(), huellas.end());
+    avisos.Ceder();
+    if (alEjecutar) alEjecutar(sql);
+    long afectadas = 0;
+    cn.Execute(sql, &afectadas);
+    hechas += afectadas;
+  }
+  huellas = {};
+  vistas = static_cast<long>(total);
+  marcadas = hechas;
+  informar();
+  return hechas;
+}
+
+}  // namespace envio

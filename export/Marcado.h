@@ -1,0 +1,53 @@
+// The marking of a table's exported rows by the embedded engine itself: the rows whose line
+// still holds are found and marked by one statement per pass, the line's fingerprint computed
+// by a function the connection calls for each row, from the row's own columns.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "outside/data/Ado.h"
+
+namespace envio {
+
+class AvisosTransmision;
+
+// 64-bit fingerprint of a line: what the marking compares to tell an edited row. Only this
+// process compares them.
+uint64_t Huella(std::string_view texto);
+
+// One exported row as the run kept it: its key values and its line's fingerprint.
+using RecorrerExportadas = std::function<void(const std::function<void(const std::vector<vb::Variant>&, uint64_t)>&)>;
+
+struct MarcadoEnMotor {
+  std::string tabla;
+  // "UPDATE t SET TRANSMISION= n" + blanks + "WHERE ", the key columns as SQL writes them and
+  // their fields, the fields the line carries, in its order.
+  std::string apertura;
+  std::vector<std::string> clavesSql;
+  std::vector<ado::Field> claves;
+  std::vector<ado::Field> linea;
+  // The selection read unsent rows only: the marking looks at those only.
+  bool soloPendientes = true;
+  long filas = 0;
+  // How often progress is reported and events yielded, at most.
+  std::chrono::milliseconds intervalo{50};
+
+  // Whether the engine can mark the table: the embedded engine (a connection that takes a
+  // function), keys without a Null among the exported rows, and a unique index (or the row
+  // id) within the key columns, so that a key stands for one row only.
+  static bool Admite(ado::Connection& cn, const std::string& tabla, const std::vector<std::string>& clavesSql,
+                     bool hayClaveNula);
+
+  // Marks, in the caller's transaction, the rows whose key and line are those of an exported
+  // row: one statement per pass, each pass holding the fingerprints of the next rows exported
+  // (at most a million). Reports its progress and yields through `avisos` while the
+  // statements run. Returns the rows marked.
+  long Marcar(ado::Connection& cn, const RecorrerExportadas& exportadas, AvisosTransmision& avisos,
+              const std::function<void(const std::string&)>& alEjecutar) const;
+};
+
+}  // namespace envio
