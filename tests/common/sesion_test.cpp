@@ -347,9 +347,11 @@ TEST_F(SesionSqlite, UnBloqueoAlIniciarSeEsperaUnaVez) {
     db.gCnn.CommandTimeout = 1;  // the statistics' 360 seconds, shortened
   };
   const ResultadoInicio r = Iniciar(Linea());
+  // Read before the shut-down, which releases the connection; what the shut-down sends is
+  // checked below by its statements.
+  const long esperas = cn.gCnn.TimeOuts();
   FinalizarAplicacion();
   dbHooks().beforeExecute = nullptr;
-  const long esperas = cn.gCnn.TimeOuts();
   sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(otro);
   EXPECT_TRUE(r.ok) << r.mensaje;
