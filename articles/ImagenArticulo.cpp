@@ -229,8 +229,10 @@ void CabeceraJpeg(QFile& f, Cabecera& c) {
     }
     for (int i = 0; i < componentes; ++i) {
       const uint8_t hv = static_cast<uint8_t>(d[7 + 3 * i]);
-      const int64_t bloquesAncho = (int64_t{ancho} * std::max(1, hv >> 4) + 8 * hMax - 1) / (8 * hMax);
-      const int64_t bloquesAlto = (int64_t{alto} * std::max(1, hv & 15) + 8 * vMax - 1) / (8 * vMax);
+      // The decoder keeps whole MCUs: each component's blocks round up to its sampling factor.
+      const int h = std::max(1, hv >> 4), v = std::max(1, hv & 15);
+      const int64_t bloquesAncho = ((int64_t{ancho} * h + 8 * hMax - 1) / (8 * hMax) + h - 1) / h * h;
+      const int64_t bloquesAlto = ((int64_t{alto} * v + 8 * vMax - 1) / (8 * vMax) + v - 1) / v * v;
       c.coeficientesJpeg += bloquesAncho * bloquesAlto * 64 * 2;
     }
     return;

@@ -113,6 +113,15 @@ RespuestaHttp ObtenerHttp(const std::string& url, int tiempoMs, int64_t maxBytes
   const bool deEstado = (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
                         (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
   if (e != QNetworkReply::NoError && !(r.enviada && deEstado)) r.error = TextoErrorRed(e);
+  // A drop after an error status's first bytes may be reported as that status alone: the
+  // declared length tells a cut body apart from a whole one.
+  // (A compressed body's length is the compressed one: not comparable.)
+  const QVariant largo = respuesta->header(QNetworkRequest::ContentLengthHeader);
+  const QByteArray codificacion = respuesta->rawHeader("Content-Encoding").trimmed().toLower();
+  if (r.enviada && r.error.empty() && !r.recortada && largo.isValid() &&
+      (codificacion.isEmpty() || codificacion == "identity") && largo.toLongLong() > cuerpo.size()) {
+    r.error = TextoErrorRed(QNetworkReply::RemoteHostClosedError);
+  }
   r.cuerpo = cuerpo.toStdString();
   delete respuesta;
   return r;
