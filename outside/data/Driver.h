@@ -145,6 +145,15 @@ vb::Variant IntegerVariant(int64_t v);  // Long when it fits, else Double
 bool SqliteKeepsNumber(std::string_view literal, double& d);
 // The Spanish refusal of such a number, for the errors collection.
 Error NumberNotKeptError(std::string_view literal);
+// For a literal the engine would not give back as written that is still a double's own
+// shortest text (a double written whole, 16 or 17 digits): an expression of exact integer
+// steps the engine evaluates to that very double, since its reading of such a text may be a
+// unit off. False for anything else (more digits than a double has, a subnormal).
+bool ExactDoubleExpression(std::string_view literal, std::string& expression);
+// That expression for a normal double.
+std::string ExactSteps(double d);
+// The double the embedded engine makes of a number text, which may be a unit off.
+bool EngineReading(const std::string& text, double& out);
 
 // Value read from the engine (integer, real, text) converted to what the column's ADO type holds.
 vb::Variant FromInteger(int64_t v, const Column& col);

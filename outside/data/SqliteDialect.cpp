@@ -1620,8 +1620,16 @@ void TranslateStatement(Tokens v, std::vector<std::string>& out, Context& ctx) {
 
 }  // namespace
 
-std::vector<std::string> TranslateBatch(std::string_view sqlServerText) {
+std::vector<std::string> TranslateBatch(std::string_view sqlServerText,
+                                        const std::map<std::string, std::string>* numbers) {
   Tokens tokens = Tokenize(sqlServerText);
+  if (numbers && !numbers->empty()) {
+    for (Token& t : tokens) {
+      if (t.kind != Tk::Number) continue;
+      const auto it = numbers->find(t.text);
+      if (it != numbers->end()) t.text = it->second;
+    }
+  }
   CleanBatch(tokens);
   std::vector<std::string> out;
   Context ctx;

@@ -2,6 +2,7 @@
 // never inside literals), and the SQL Server functions and comparison rules registered
 // on each SQLite connection.
 #pragma once
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,9 @@ inline constexpr const char* kCollation = "SQLSERVER_CI";
 
 // Translates one SQL Server statement or batch (CR/LF-separated statements, BEGIN TRAN,
 // SET NOCOUNT, IF NOT EXISTS guards, ...) into the SQLite statements to run, in order.
-std::vector<std::string> TranslateBatch(std::string_view sqlServerText);
+// `numbers` maps a number literal's text to the text the engine is given instead.
+std::vector<std::string> TranslateBatch(std::string_view sqlServerText,
+                                        const std::map<std::string, std::string>* numbers = nullptr);
 
 // The number literals of a text (outside quotes, comments and names) the engine would read
 // as a double: those with a point or an exponent, and integers too long for 64 bits.

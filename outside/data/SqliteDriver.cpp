@@ -6,8 +6,10 @@
 #include <cctype>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <list>
+#include <map>
 #include <unordered_map>
 
 #include "outside/data/Driver.h"
@@ -445,10 +447,22 @@ class SqliteDriver final : public Driver {
   const std::vector<std::string>& translate(const std::string& sql) {
     auto it = translations_.find(sql);
     if (it != translations_.end()) return it->second;
-    // Before anything runs (and never cached): a number the engine would store as another.
-    for (const std::string& literal : ado::sqlite::RealLiterals(sql)) CheckKept(literal);
+    // Before anything runs (and never cached): a number the engine would store as another is
+    // refused, unless it is a double written whole, which is given as exact steps instead.
+    std::map<std::string, std::string> exactos;
+    for (const std::string& literal : ado::sqlite::RealLiterals(sql)) {
+      double v = 0, motor = 0;
+      if (SqliteKeepsNumber(literal, v)) {
+        // Kept, but the engine's own reading may be a unit off: the double itself then.
+        if (std::isnormal(v) && EngineReading(literal, motor) && motor != v) exactos.emplace(literal, ExactSteps(v));
+        continue;
+      }
+      std::string expresion;
+      if (!ExactDoubleExpression(literal, expresion)) throw DriverError(NumberNotKeptError(literal));
+      exactos.emplace(literal, std::move(expresion));
+    }
     if (translations_.size() >= kTranslationCache) translations_.clear();
-    return translations_.emplace(sql, ado::sqlite::TranslateBatch(sql)).first->second;
+    return translations_.emplace(sql, ado::sqlite::TranslateBatch(sql, &exactos)).first->second;
   }
 
   sqlite3* db() const { return db_; }

@@ -1,4 +1,6 @@
 // Type classification and value conversions shared by the providers.
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -126,12 +128,46 @@ std::string ShortestText(double d) {
   return std::string(buf, r.ptr);
 }
 
-// True when the fifteen-digit text of `v` reads back as `v` or as a next double: the engine's
-// own reading of a decimal text may be one unit off in its last binary digit.
+}  // namespace
+
+// The double the engine itself makes of a number text: its reading may be a unit off in the
+// last binary digit. A private in-memory connection of the thread's own asks it.
+bool EngineReading(const std::string& text, double& out) {
+  struct Lector {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    Lector() {
+      if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) == SQLITE_OK)
+        sqlite3_prepare_v2(db, "SELECT CAST(?1 AS REAL)", -1, &st, nullptr);
+    }
+    ~Lector() {
+      sqlite3_finalize(st);
+      sqlite3_close(db);
+    }
+  };
+  thread_local Lector lector;
+  if (!lector.st) return false;
+  sqlite3_reset(lector.st);
+  const bool ok = sqlite3_bind_text(lector.st, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC) ==
+                      SQLITE_OK &&
+                  sqlite3_step(lector.st) == SQLITE_ROW;
+  if (ok) out = sqlite3_column_double(lector.st, 0);
+  sqlite3_clear_bindings(lector.st);
+  sqlite3_reset(lector.st);
+  return ok;
+}
+
+namespace {
+
+// True when the fifteen-digit text of `v` stands for `v`: it reads back as `v`, or as a next
+// double that the engine's own reading of that text turns into `v`.
 bool FifteenDigitsHold(double v, const std::string& t15) {
   double p = 0;
   if (!ParseDouble(t15, p)) return false;
-  return p == v || p == std::nextafter(v, HUGE_VAL) || p == std::nextafter(v, -HUGE_VAL);
+  if (p == v) return true;
+  if (p != std::nextafter(v, HUGE_VAL) && p != std::nextafter(v, -HUGE_VAL)) return false;
+  double motor = 0;
+  return EngineReading(t15, motor) && motor == v;
 }
 
 // True when v has at most `scale` decimals exactly (its binary fraction ends within them).
@@ -750,6 +786,68 @@ bool SqliteKeepsNumber(std::string_view literal, double& d) {
   // underflow, a subnormal that lost digits).
   Digits shortest;
   return SignificantDigits(ShortestText(d), shortest) && SameNumber(n, shortest);
+}
+
+bool ExactDoubleExpression(std::string_view literal, std::string& expression) {
+  Digits n, shortest;
+  double d = 0;
+  if (!SignificantDigits(literal, n) || n.digits.empty() || !ParseDouble(literal, d) || !std::isnormal(d))
+    return false;
+  // A double the engine also makes of its fifteen-digit text is read back as that text.
+  if (FifteenDigitsHold(d, DoubleText(d))) return false;
+  // The scientific form: the plain one writes a large whole double's every digit.
+  // Its shortest text, or (a whole double) its exact digits.
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  const bool propio =
+      SignificantDigits(std::string_view(buf, static_cast<size_t>(r.ptr - buf)), shortest) && SameNumber(n, shortest);
+  if (!propio && !(d == std::trunc(d) && SignificantDigits(ExactText(d), shortest) && SameNumber(n, shortest)))
+    return false;
+  // An amount column (up to six decimals, currency too) must read it back as the number written,
+  // rounded to its decimals, as a server stores it; where another reading of the same double
+  // wins (an exact quarter, say), the number is refused. Amount columns keep up to nineteen
+  // digits (a currency value's). (A number beyond a decimal's range is no amount.)
+  vb::Decimal escrito;
+  const bool decimal = ParseDecimalText(literal, escrito);
+  const long enteras = std::max(0L, n.point);
+  for (int escala = 0; escala <= 6 && decimal && enteras + escala <= 19; ++escala) {
+    Column col;
+    col.type = adDecimal;
+    col.precision = 38;
+    col.scale = escala;
+    const std::string esperado = DecimalWithScale(RoundToScale(escrito, escala), escala).toText();
+    const vb::Variant leido = FromReal(d, col);
+    const vb::Decimal* dec = leido.get<vb::Decimal>();
+    if (!dec || DecimalWithScale(RoundToScale(*dec, escala), escala).toText() != esperado) return false;
+    if (escala == 4 && std::fabs(d) < 9e14) {  // within a currency value's range
+      col.type = adCurrency;
+      const vb::Variant moneda = FromReal(d, col);
+      const vb::Currency* c = moneda.get<vb::Currency>();
+      if (!c || DecimalWithScale(vb::Decimal::fromText(c->toText()), 4).toText() != esperado) return false;
+    }
+  }
+  expression = ExactSteps(d);
+  return true;
+}
+
+std::string ExactSteps(double d) {
+  // d = m * 2^e with m a whole number of at most 53 bits: the engine converts m exactly and each
+  // step by a power of two (62 bits at most, a whole literal) is exact while the result is normal.
+  int e = 0;
+  int64_t m = static_cast<int64_t>(std::ldexp(std::frexp(std::fabs(d), &e), 53));
+  e -= 53;
+  while (e < 0 && (m & 1) == 0) {
+    m >>= 1;
+    ++e;
+  }
+  std::string expression = "(CAST(" + std::string(d < 0 ? "-" : "") + std::to_string(m) + " AS REAL)";
+  for (int resto = std::abs(e); resto > 0;) {
+    const int paso = std::min(resto, 62);
+    expression += (e < 0 ? "/" : "*") + std::to_string(int64_t{1} << paso);
+    resto -= paso;
+  }
+  expression += ")";
+  return expression;
 }
 
 Error NumberNotKeptError(std::string_view literal) {

@@ -4,7 +4,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -304,7 +307,9 @@ TEST_F(Exactos, NumbersTheEngineWouldChangeAreRefusedBeforeAnythingRuns) {
                  {Variant(vb::Currency::fromScaled(INT64_MAX))});
   EsperarRechazo("UPDATE IMP SET D = ? WHERE ID = 1", "51384046136113.2032",
                  {Variant(vb::Decimal::fromText("51384046136113.2032"))});
-  EsperarRechazo("UPDATE IMP SET F = 0.30000000000000004 WHERE ID = 1", "0.30000000000000004");
+  // Seventeen digits that are no double's shortest text: the engine would keep 0.1.
+  EsperarRechazo("UPDATE IMP SET F = 0.10000000000000001 WHERE ID = 1", "0.10000000000000001");
+  EsperarRechazo("UPDATE IMP SET F = 4.9406564584124654e-324 WHERE ID = 1", "4.9406564584124654e-324");
   // What the engine keeps goes in: fifteen significant digits, whole numbers of 64 bits.
   cn_.Execute("UPDATE IMP SET D = 99999999999.9999, M = 922337203685477, F = 123456789012345e-20 WHERE ID = 1");
   EXPECT_EQ(Leido(1, "D"), "99999999999.9999");
@@ -312,6 +317,62 @@ TEST_F(Exactos, NumbersTheEngineWouldChangeAreRefusedBeforeAnythingRuns) {
   EXPECT_EQ(cn_.Execute("SELECT F FROM IMP WHERE ID = 1")->Fields(0L).Value().toDouble(), 123456789012345e-20);
   cn_.Execute("UPDATE IMP SET D = 9223372036854775807 WHERE ID = 2");
   EXPECT_EQ(cn_.Execute("SELECT D FROM IMP WHERE ID = 2")->Fields(0L).Value().toDecimal().toText(), "9223372036854775807");
+}
+
+// A double written whole (its shortest text, up to seventeen digits) is stored as that very
+// double, whatever the engine's own reading of the text would give; the table has cases the
+// engine reads a unit off. Seeded random doubles over the whole normal range too.
+TEST_F(Exactos, ADoubleWrittenWholeIsStoredAsItself) {
+  cn_.Execute("CREATE TABLE R (ID INTEGER PRIMARY KEY, X FLOAT, D DECIMAL(18,4))");
+  auto guardarYLeer = [&](const std::string& texto, bool actualizar) {
+    if (actualizar) cn_.Execute("UPDATE R SET X = " + texto + ", D = -(" + texto + ") WHERE ID = 1");
+    else cn_.Execute("DELETE FROM R\nINSERT INTO R (ID, X, D) VALUES (1, " + texto + ", -(" + texto + "))");
+    auto rs = cn_.Execute("SELECT X, D FROM R WHERE ID = 1");
+    return std::make_pair(rs->Fields(0L).Value().toDouble(), rs->Fields(1L).Value());
+  };
+  for (const char* texto : {"0.3333333333333333", "0.30000000000000004", "4.527561222233214", "417108.9306358381",
+                            "-0.000003238597995147867", "1.6659925008763208e-301", "1.7976931348623157e308",
+                            "2.2250738585072014e-308", "11005853824637083648"}) {
+    SCOPED_TRACE(texto);
+    double esperado = 0;
+    ASSERT_TRUE(std::from_chars(texto, texto + std::strlen(texto), esperado).ec == std::errc());
+    EXPECT_EQ(guardarYLeer(texto, false).first, esperado);
+  }
+  // Seventeen digits in an amount column read back as written.
+  cn_.Execute("UPDATE IMP SET D = 12345678901234.57, M = -9815777525924.857 WHERE ID = 1");
+  EXPECT_EQ(Leido(1, "D") + " " + Leido(1, "M"), "12345678901234.57 -9815777525924.857");
+
+  const unsigned semilla = soporte::Semilla(4007);
+  SCOPED_TRACE("semilla=" + std::to_string(semilla) + " (VELOMAR_SEMILLA la cambia)");
+  std::mt19937_64 g(semilla);
+  cn_.Execute("PRAGMA synchronous = OFF");
+  for (int i = 0; i < 2000; ++i) {
+    double v = 0;
+    do {
+      const uint64_t bits = g();
+      std::memcpy(&v, &bits, sizeof v);
+      // Half of them of everyday size, where the plain decimal form is written.
+      int e = 0;
+      if (i % 2 == 0) v = std::ldexp(std::frexp(v, &e), static_cast<int>(g() % 90) - 25);
+    } while (!std::isnormal(v));
+    char buf[64];
+    const auto r = i % 2 == 0 ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                              : std::to_chars(buf, buf + sizeof buf, v);
+    const std::string texto(buf, r.ptr);
+    SCOPED_TRACE(texto);
+    // Or refused whole, where an amount column would read another number than a server keeps.
+    cn_.Execute("DELETE FROM R\nINSERT INTO R (ID, X, D) VALUES (1, 7, 7)");
+    double x = 0;
+    try {
+      x = guardarYLeer(texto, i % 3 == 0).first;
+    } catch (const vb::VbError&) {
+      ASSERT_NE(cn_.errors().Item(0).Description.find("hasta 15 cifras significativas"), std::string::npos);
+      auto rs = cn_.Execute("SELECT COUNT(*) FROM R WHERE ID = 1 AND X = 7 AND D = 7");
+      ASSERT_EQ(rs->Fields(0L).Value().toDouble(), 1);
+      continue;
+    }
+    ASSERT_EQ(std::memcmp(&x, &v, sizeof v), 0) << std::hexfloat << x << " " << v;
+  }
 }
 
 // Random amounts over the whole currency range, written as literals and as bound values into a

@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -173,29 +174,33 @@ TEST_F(ValoresSqlite, HugeAndTinyTypedNumbersAreLookedUpAsThemselves) {
 
 // Numbers written with SQLValue are stored as themselves, and the lookups find each one by the
 // text an operator would type. The embedded engine's own reader of number literals (SQLite
-// 3.40) is not correctly rounded: now and then it lands one unit in the last place off the
-// literal's value (0.082059 among them), so random values are checked to that unit; the edge
-// values it reads exactly.
+// 3.40) is not correctly rounded (0.082059 among them): the double itself is stored all the same.
 TEST_F(ValoresSqlite, NumbersGoInWholeAndAreFoundByTheirText) {
   const unsigned seed = dbtest::Seed();
   SCOPED_TRACE(dbtest::SeedTrace(seed));
   std::mt19937_64 g(seed);
   std::vector<double> values = {1e48, 1e60, -1e300, 1.5e-16, 1e-300, 1.23456789012345e-10, 5e-324,
-                                std::numeric_limits<double>::max()};
-  const size_t kEdges = values.size();
+                                std::numeric_limits<double>::max(), 0.082059, 1.0 / 3, 0.1 + 0.2};
   while (values.size() < 150) {
-    const int digits = 1 + static_cast<int>(g() % 15);
-    const long long mantissa = static_cast<long long>(g() % static_cast<unsigned long long>(std::pow(10, digits)));
-    const int exponent = static_cast<int>(g() % 640) - 320;
+    // Of up to fifteen digits, or any double (its shortest text has up to seventeen).
     double v = 0;
-    const std::string t = (g() % 2 ? "-" : "") + std::to_string(mantissa) + "e" + std::to_string(exponent);
-    std::from_chars(t.data(), t.data() + t.size(), v);
+    if (g() % 3 == 0) {
+      const uint64_t bits = g();
+      std::memcpy(&v, &bits, sizeof v);
+    } else {
+      const int digits = 1 + static_cast<int>(g() % 15);
+      const long long mantissa = static_cast<long long>(g() % static_cast<unsigned long long>(std::pow(10, digits)));
+      const int exponent = static_cast<int>(g() % 640) - 320;
+      const std::string t = (g() % 2 ? "-" : "") + std::to_string(mantissa) + "e" + std::to_string(exponent);
+      std::from_chars(t.data(), t.data() + t.size(), v);
+    }
     if (v != 0 && std::isfinite(v) && std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
   }
   Exec("DELETE FROM NUMEROS");
-  // The embedded engine keeps no more than fifteen significant digits exactly: a number that
-  // needs more is refused in Spanish before anything is written, never stored as another.
-  // Whole numbers within 64 bits are kept as integers, whatever their digits.
+  // A number that needs more than fifteen digits is stored as itself too, unless an amount
+  // column would read it back as another number (or it lies below the normal range): that one
+  // is refused in Spanish before anything is written, never stored as another. Whole numbers
+  // within 64 bits are kept as integers, whatever their digits.
   auto masDeQuince = [](const std::string& t) {
     long long entero = 0;
     const auto [fin, ec] = std::from_chars(t.data(), t.data() + t.size(), entero);
@@ -210,19 +215,19 @@ TEST_F(ValoresSqlite, NumbersGoInWholeAndAreFoundByTheirText) {
   for (size_t i = 0; i < values.size(); ++i) {
     const std::string literal = main->SQLValue(vb::Variant(values[i]), "").text();
     const std::string sql = "INSERT INTO NUMEROS (ID, NUM) VALUES (" + std::to_string(i + 1) + ", " + literal + ")";
-    rechazado[i] = masDeQuince(literal);
-    if (!rechazado[i]) {
-      Exec(sql);
-      continue;
-    }
     long n = 0;
     main->EjecutaConsultaSQL(sql, n);
+    rechazado[i] = main->gCnn.errors().Count() > 0;
+    if (!rechazado[i]) continue;
+    ASSERT_TRUE(masDeQuince(literal) || !std::isnormal(values[i])) << sql;
     ASSERT_EQ(main->gCnn.errors().Count(), 1) << sql;
     EXPECT_NE(main->gCnn.errors().Item(0).Description.find("hasta 15 cifras significativas"), std::string::npos)
         << main->gCnn.errors().Item(0).Description;
     dlg->shown.clear();  // the refusal as the operator sees it, checked above
     EXPECT_EQ(main->DatosTabla("NUMEROS", std::to_string(i + 1), "NUM", "ID", 3, "", true, false).text(), "") << sql;
   }
+  // The everyday values above are stored.
+  for (size_t i = 8; i < 11; ++i) EXPECT_FALSE(rechazado[i]) << values[i];
   for (size_t i = 0; i < values.size(); ++i) {
     if (rechazado[i]) continue;
     const std::string typed = db::SqlNumber(values[i]);
@@ -230,10 +235,7 @@ TEST_F(ValoresSqlite, NumbersGoInWholeAndAreFoundByTheirText) {
     ASSERT_EQ(main->DatosTabla("NUMEROS", typed, "ID", "NUM", 5, "", true, false).text(), std::to_string(i + 1));
     ado::Recordset rs;
     ASSERT_TRUE(main->ExisteEnTabla("NUMEROS", typed, "NUM", &rs, 5, "", true));
-    const double read = rs.Fields("NUM").Value().toDouble();
-    if (i < kEdges) EXPECT_EQ(read, values[i]);
-    else EXPECT_TRUE(read == values[i] || read == std::nextafter(values[i], 0.0) || read == std::nextafter(values[i], values[i] * 2))
-        << read;
+    EXPECT_EQ(rs.Fields("NUM").Value().toDouble(), values[i]);
   }
   EXPECT_TRUE(dlg->shown.empty());
 }
