@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <malloc.h>
 #include <unordered_map>
 
 #include "common/Errores.h"
@@ -83,7 +85,30 @@ class ClavesEnDisco {
   void Cerrar() {
     if (f_) std::fclose(f_);
     f_ = nullptr;
+    if (crudas_) std::fclose(crudas_);
+    crudas_ = nullptr;
     fila_.clear();
+  }
+  // Besides, each row's fingerprint of its values as the engine holds them (read aside).
+  void AbrirCrudas() {
+    crudas_ = std::tmpfile();
+    if (!crudas_) throw vb::VbError(75, "No se pudo crear el archivo temporal de las filas exportadas");
+    std::setvbuf(crudas_, nullptr, _IOFBF, 1 << 16);
+  }
+  bool HayCrudas() const { return crudas_ != nullptr; }
+  void FilaCruda(uint64_t huella) {
+    errno = 0;
+    if (std::fwrite(&huella, sizeof huella, 1, crudas_) != 1) throw NoSeEscribio();
+  }
+  void RecorrerCrudas(const std::function<void(uint64_t)>& cada) {
+    errno = 0;
+    if (std::fflush(crudas_) != 0) throw NoSeEscribio();
+    std::rewind(crudas_);
+    uint64_t bloque[512];
+    size_t n;
+    while ((n = std::fread(bloque, sizeof bloque[0], 512, crudas_)) > 0)
+      for (size_t i = 0; i < n; ++i) cada(bloque[i]);
+    if (std::ferror(crudas_)) throw Danado();
   }
   void Valor(const vb::Variant& v) {
     const auto& s = v.storage();
@@ -196,6 +221,7 @@ class ClavesEnDisco {
     }
   }
   std::FILE* f_ = nullptr;
+  std::FILE* crudas_ = nullptr;
   std::string fila_;
 };
 
@@ -703,11 +729,16 @@ void MotorTransmision::Marcar(Exportacion& ex) {
     ex.enMotor.intervalo = IntervaloAvisosMarcado;
     const size_t k = ex.plan.columnasSql.size();
     SoloCeder soloCeder(avisos_);
+    ex.enMotor.crudo = ex.claves.HayCrudas();
     ex.enMotor.Marcar(
         db().gCnn,
         [&](const auto& cada) {
           std::vector<vb::Variant> valores;
           uint64_t huella = 0;
+          if (ex.enMotor.crudo) {
+            ex.claves.RecorrerCrudas([&](uint64_t h) { cada(valores, h); });
+            return;
+          }
           ex.claves.Rebobinar();
           while (ex.claves.Leer(k, valores, huella)) cada(valores, huella);
         },
@@ -1067,8 +1098,11 @@ class MotorTransmision::LecturaAparte {
     if (t.marcar) {
       ex.plan = PlanDeMarcado(t.tabla, ex.numero, forma);
       ex.claves.Abrir();
+      ex.claves.AbrirCrudas();
       ex.enMotor = MarcadoDe(t.tabla, ex.plan, forma, cols.indices, propias);
     }
+    std::string crudas;
+    ado::ValorCrudo crudo;
     t.contadas = ex.sentenciasAparte.size();
     std::string linea;
     vb::Variant clave;
@@ -1090,6 +1124,17 @@ class MotorTransmision::LecturaAparte {
           ex.claves.Valor(clave);
         }
         ex.claves.Fila(Huella(std::string_view(linea).substr(0, largoPropio)));
+        // What the engine's marking compares: the key's and the line's values as stored.
+        crudas.clear();
+        for (long i : ex.plan.indices) {
+          lector.Crudo(static_cast<int>(i), crudo);
+          AgregarCrudo(crudas, crudo);
+        }
+        for (size_t c = 0; c < propias; ++c) {
+          lector.Crudo(static_cast<int>(cols.indices[c]), crudo);
+          AgregarCrudo(crudas, crudo);
+        }
+        ex.claves.FilaCruda(Huella(crudas));
       }
       t.filas.store(++contador, std::memory_order_relaxed);
     }
@@ -1229,6 +1274,11 @@ void MotorTransmision::AdoptarLeidaAparte(Exportacion& ex) {
 MotorTransmision::MotorTransmision(AvisosTransmision& avisos) : MotorTransmision(avisos, ConexionDB()) {}
 
 MotorTransmision::MotorTransmision(AvisosTransmision& avisos, DB_Dll& db) : avisos_(avisos), db_(&db) {
+  // The run's large buffers (compression blocks, the marking's fingerprints) go back to the
+  // system when freed: glibc's sliding threshold would keep them in each thread's heap, and the
+  // process would grow with the tables.
+  static std::once_flag umbral;
+  std::call_once(umbral, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
   UnidadNegocio = gUnidadNegocio();
   UsuarioLogeado = gUsuarioLogeado();
 }

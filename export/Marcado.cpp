@@ -40,9 +40,55 @@ uint64_t Huella(std::string_view texto) {
   return h;
 }
 
+void AgregarCrudo(std::string& destino, const ado::ValorCrudo& v) {
+  auto agregar = [&](char clase, const void* p, size_t n) {
+    destino.push_back(clase);
+    destino.append(static_cast<const char*>(p), n);
+  };
+  switch (v.clase) {
+    case ado::ValorCrudo::Clase::Nulo: destino.push_back('N'); break;
+    case ado::ValorCrudo::Clase::Entero: agregar('I', &v.entero, sizeof v.entero); break;
+    case ado::ValorCrudo::Clase::Real: agregar('R', &v.real, sizeof v.real); break;
+    case ado::ValorCrudo::Clase::Texto:
+    case ado::ValorCrudo::Clase::Binario: {
+      const auto n = static_cast<uint32_t>(v.bytes.size());
+      agregar(v.clase == ado::ValorCrudo::Clase::Texto ? 'T' : 'B', &n, sizeof n);
+      destino.append(v.bytes);
+    }
+  }
+}
+
 namespace {
 
 constexpr const char* kFuncion = "VELOMAR_MARCA";
+
+// The sorted fingerprints of a pass, found through a directory of their top bits: a look-up
+// touches one or two cache lines instead of twenty.
+class HuellasOrdenadas {
+ public:
+  static constexpr unsigned kBits = 16;
+  std::vector<uint64_t> huellas;
+  void Ordenar() {
+    std::sort(huellas.begin(), huellas.end());
+    inicio_.assign((size_t{1} << kBits) + 1, 0);
+    size_t j = 0;
+    for (size_t d = 0; d <= (size_t{1} << kBits); ++d) {
+      while (j < huellas.size() && (huellas[j] >> (64 - kBits)) < d) ++j;
+      inicio_[d] = static_cast<uint32_t>(j);
+    }
+  }
+  bool Contiene(uint64_t h) const {
+    const size_t d = static_cast<size_t>(h >> (64 - kBits));
+    return std::binary_search(huellas.begin() + inicio_[d], huellas.begin() + inicio_[d + 1], h);
+  }
+  void Soltar() {
+    huellas = {};
+    inicio_ = {};
+  }
+
+ private:
+  std::vector<uint32_t> inicio_;
+};
 // Fingerprints held at once: a larger table is marked in passes, each over the rows exported
 // one after the other (which lie together in the table, so a page is written once), and
 // memory stays the same whatever the table's size.
@@ -133,8 +179,9 @@ long MarcadoEnMotor::Marcar(ado::Connection& cn, const RecorrerExportadas& expor
   const std::string sql = apertura + (soloPendientes ? "(TRANSMISION=0 OR TRANSMISION IS NULL) AND " : "") +
                           condicion + std::string(kFuncion) + "(" + argumentos + ") = 1";
 
-  std::vector<uint64_t> huellas;
-  std::vector<bool> enPasada(size_t{1} << kBitsDeClaves);
+  HuellasOrdenadas ordenadas;
+  std::vector<uint64_t>& huellas = ordenadas.huellas;
+  std::vector<bool> enPasada(crudo ? 0 : size_t{1} << kBitsDeClaves);
   size_t pasada = 0;
   long vistas = 0, marcadas = 0, hechas = 0;
   const double total = static_cast<double>(filas) * static_cast<double>(pasadas);
@@ -147,10 +194,21 @@ long MarcadoEnMotor::Marcar(ado::Connection& cn, const RecorrerExportadas& expor
   std::string clave, texto;
   std::vector<ado::Field> campos = claves;
   campos.insert(campos.end(), linea.begin(), linea.end());
+  ado::ValorCrudo valor;
   auto cuerpo = [&](const ado::Connection::ArgumentosFuncion& v) -> std::optional<int64_t> {
     if ((++vistas & 255) == 0 && Reloj::now() - ultimo >= intervalo) {
       ultimo = Reloj::now();
       informar();
+    }
+    if (crudo) {
+      texto.clear();
+      for (size_t c = 0; c < campos.size(); ++c) {
+        if (!v.Crudo(c, valor)) throw vb::VbError(5, "El motor no da los valores de " + tabla);
+        AgregarCrudo(texto, valor);
+      }
+      if (!ordenadas.Contiene(Huella(texto))) return 0;
+      ++marcadas;
+      return 1;
     }
     clave.clear();
     for (size_t j = 0; j < k; ++j) AgregarClave(clave, v[j]);
@@ -161,8 +219,7 @@ long MarcadoEnMotor::Marcar(ado::Connection& cn, const RecorrerExportadas& expor
       MotorTransmision::AgregarValorExport(texto, v[k + c], tipos[c]);
       texto.push_back('\t');
     }
-    const uint64_t h = HuellaDeFila(hc, Huella(texto));
-    if (!std::binary_search(huellas.begin(), huellas.end(), h)) return 0;
+    if (!ordenadas.Contiene(HuellaDeFila(hc, Huella(texto)))) return 0;
     ++marcadas;
     return 1;
   };
@@ -189,20 +246,24 @@ long MarcadoEnMotor::Marcar(ado::Connection& cn, const RecorrerExportadas& expor
     exportadas([&](const std::vector<vb::Variant>& valores, uint64_t huellaLinea) {
       if ((++leidas & 0x3fff) == 0) avisos.Ceder();
       if (static_cast<size_t>(leidas - 1) / porPasada != pasada) return;
+      if (crudo) {
+        huellas.push_back(huellaLinea);
+        return;
+      }
       clave.clear();
       for (const auto& x : valores) AgregarClave(clave, x);
       const uint64_t hc = Huella(clave);
       enPasada[hc >> (64 - kBitsDeClaves)] = true;
       huellas.push_back(HuellaDeFila(hc, huellaLinea));
     });
-    std::sort(huellas.begin(), huellas.end());
+    ordenadas.Ordenar();
     avisos.Ceder();
     if (alEjecutar) alEjecutar(sql);
     long afectadas = 0;
     cn.Execute(sql, &afectadas);
     hechas += afectadas;
   }
-  huellas = {};
+  ordenadas.Soltar();
   vistas = static_cast<long>(total);
   marcadas = hechas;
   informar();

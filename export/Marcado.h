@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "outside/data/Ado.h"
+#include "outside/data/LectorSqlite.h"
 
 namespace envio {
 
@@ -18,6 +19,10 @@ class AvisosTransmision;
 // 64-bit fingerprint of a line: what the marking compares to tell an edited row. Only this
 // process compares them.
 uint64_t Huella(std::string_view texto);
+
+// Appends a value as the engine holds it (its class, then its bytes) to what a fingerprint is
+// taken of: the same stored value appends the same bytes wherever it is read.
+void AgregarCrudo(std::string& destino, const ado::ValorCrudo& v);
 
 // One exported row as the run kept it: its key values and its line's fingerprint.
 using RecorrerExportadas = std::function<void(const std::function<void(const std::vector<vb::Variant>&, uint64_t)>&)>;
@@ -32,6 +37,9 @@ struct MarcadoEnMotor {
   std::vector<ado::Field> linea;
   // The selection read unsent rows only: the marking looks at those only.
   bool soloPendientes = true;
+  // The exported rows' fingerprints are of their key and line values as the engine holds them
+  // (AgregarCrudo, keys first), not of their lines: no line is rendered again.
+  bool crudo = false;
   long filas = 0;
   // How often progress is reported and events yielded, at most.
   std::chrono::milliseconds intervalo{50};

@@ -98,6 +98,7 @@ class Errors {
 };
 
 class Recordset;
+struct ValorCrudo;
 class Connection;
 namespace detail { class Driver; class Cursor; }
 
@@ -214,6 +215,8 @@ class Connection {
     virtual ~ArgumentosFuncion() = default;
     virtual size_t size() const = 0;
     virtual const vb::Variant& operator[](size_t i) const = 0;
+    // The argument as the engine holds it; false where the engine gives no such view.
+    virtual bool Crudo(size_t, ValorCrudo&) const { return false; }
   };
   using FuncionMotor = std::function<std::optional<int64_t>(const ArgumentosFuncion& valores)>;
   bool DefinirFuncion(const std::string& nombre, const std::vector<Field>& argumentos, FuncionMotor cuerpo);

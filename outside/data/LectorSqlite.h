@@ -18,6 +18,15 @@ namespace ado {
 
 class Connection;
 
+// A value exactly as the embedded engine holds it: its class and its integer, real or bytes
+// (text or binary). The bytes live until the engine moves on.
+struct ValorCrudo {
+  enum class Clase { Nulo, Entero, Real, Texto, Binario } clase = Clase::Nulo;
+  int64_t entero = 0;
+  double real = 0;
+  std::string_view bytes;
+};
+
 class LectorSqlite {
  public:
   // How the engine holds a value of the current row.
@@ -59,6 +68,8 @@ class LectorSqlite {
   std::string_view Texto(int i) const;
   // As the provider's recordset holds it.
   void Valor(int i, vb::Variant& out) const;
+  // As the engine holds it, bytes and all.
+  void Crudo(int i, ValorCrudo& out) const;
 
  private:
   struct Impl;

@@ -319,12 +319,49 @@ struct FuncionDefinida {
   Connection::FuncionMotor body;
 };
 
+void CrudoDe(sqlite3_value* v, ValorCrudo& out) {
+  out.entero = 0;
+  out.real = 0;
+  out.bytes = {};
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: out.clase = ValorCrudo::Clase::Nulo; break;
+    case SQLITE_INTEGER:
+      out.clase = ValorCrudo::Clase::Entero;
+      out.entero = sqlite3_value_int64(v);
+      break;
+    case SQLITE_FLOAT:
+      out.clase = ValorCrudo::Clase::Real;
+      out.real = sqlite3_value_double(v);
+      break;
+    case SQLITE_BLOB: {
+      out.clase = ValorCrudo::Clase::Binario;
+      const void* b = sqlite3_value_blob(v);
+      if (b) out.bytes = std::string_view(static_cast<const char*>(b), static_cast<size_t>(sqlite3_value_bytes(v)));
+      break;
+    }
+    default: {
+      out.clase = ValorCrudo::Clase::Texto;
+      const unsigned char* t = sqlite3_value_text(v);
+      if (t) out.bytes = std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v)));
+    }
+  }
+}
+
 class ArgumentosDeLlamada final : public Connection::ArgumentosFuncion {
  public:
-  ArgumentosDeLlamada(const std::vector<Column>& cols, sqlite3_value** argv)
-      : cols_(cols), argv_(argv), valores_(cols.size()), leidos_(cols.size(), false) {}
+  // The values are made when first asked for: a body that reads the engine's own view of its
+  // arguments allocates nothing.
+  ArgumentosDeLlamada(const std::vector<Column>& cols, sqlite3_value** argv) : cols_(cols), argv_(argv) {}
   size_t size() const override { return cols_.size(); }
+  bool Crudo(size_t i, ValorCrudo& out) const override {
+    CrudoDe(argv_[i], out);
+    return true;
+  }
   const vb::Variant& operator[](size_t i) const override {
+    if (valores_.empty()) {
+      valores_.resize(cols_.size());
+      leidos_.assign(cols_.size(), false);
+    }
     if (!leidos_[i]) {
       ReadFrom(Argumento{argv_[i]}, cols_[i], valores_[i]);
       leidos_[i] = true;
@@ -908,6 +945,33 @@ std::string_view LectorSqlite::Texto(int i) const {
 
 void LectorSqlite::Valor(int i, vb::Variant& out) const {
   detail::ReadValue(p_->st, i, p_->cols[static_cast<size_t>(i)], out);
+}
+
+void LectorSqlite::Crudo(int i, ValorCrudo& out) const {
+  sqlite3_stmt* st = p_->st;
+  out.entero = 0;
+  out.real = 0;
+  out.bytes = {};
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL: out.clase = ValorCrudo::Clase::Nulo; break;
+    case SQLITE_INTEGER:
+      out.clase = ValorCrudo::Clase::Entero;
+      out.entero = sqlite3_column_int64(st, i);
+      break;
+    case SQLITE_FLOAT:
+      out.clase = ValorCrudo::Clase::Real;
+      out.real = sqlite3_column_double(st, i);
+      break;
+    case SQLITE_BLOB: {
+      out.clase = ValorCrudo::Clase::Binario;
+      const void* b = sqlite3_column_blob(st, i);
+      if (b) out.bytes = std::string_view(static_cast<const char*>(b), static_cast<size_t>(sqlite3_column_bytes(st, i)));
+      break;
+    }
+    default:
+      out.clase = ValorCrudo::Clase::Texto;
+      out.bytes = Texto(i);
+  }
 }
 
 }  // namespace ado
