@@ -61,6 +61,11 @@ std::string_view Celda(const char* p, int col) {
 // reads them, with U+FFFD in place of what is not UTF-8.
 bool EsUtf8(std::string_view s) {
   size_t i = 0;
+  // Most texts are ASCII: eight bytes at a time while no byte has its high bit set.
+  for (uint64_t w; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&w, s.data() + i, 8);
+    if ((w & 0x8080808080808080ull) != 0) break;
+  }
   while (i < s.size()) {
     if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;

@@ -13,8 +13,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -26,6 +28,7 @@
 #include "outside/helpers/ManejoControles.h"
 #include "outside/runtime/Dialogs.h"
 #include "outside/runtime/Paths.h"
+#include "outside/runtime/Regional.h"
 #include "outside/runtime/Strings.h"
 #include "outside/runtime/TextFile.h"
 #include "outside/runtime/VbError.h"
@@ -339,36 +342,190 @@ void Lib_FrmCons3::Encolumnar() {
 
 namespace {
 
-// The text of a field as TextoDeCampo gives it, trimmed of blanks at both ends. A text value is
-// looked at where the recordset holds it; other values are written into `espacio`.
-std::string_view TextoRecortado(const helpers::FuncionesGenerales& fg, const ado::Field& campo, std::string& espacio) {
-  const vb::Variant& v = campo.Value();
-  std::string_view t;
-  if (const auto* s = std::get_if<std::string>(&v.storage())) {
-    t = *s;
-  } else {
-    espacio = fg.TextoDeCampo(v);
-    t = espacio;
-  }
+std::string_view Recortado(std::string_view t) {
   while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
   while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
   return t;
 }
 
-// ValorMoneda(TextoDeCampo(campo)) without the text in between where the value is already an
-// exact amount of at most four decimals: the same Currency either way.
-vb::Currency MonedaDeCampo(const helpers::FuncionesGenerales& fg, const ado::Field& campo) {
-  const vb::Variant& v = campo.Value();
-  if (const auto* c = std::get_if<vb::Currency>(&v.storage())) return *c;
-  if (const auto* d = std::get_if<vb::Decimal>(&v.storage()); d && d->scale >= 0 && d->scale <= 4) {
-    unsigned __int128 m = d->magnitude;  // below 2^96: times 10^4 stays far from the end
-    for (int s = d->scale; s < 4; ++s) m *= 10;
-    if (m <= static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
-      const auto x = static_cast<int64_t>(m);
-      return vb::Currency::fromScaled(d->negative ? -x : x);
+bool EsTipoTexto(int tipo) {
+  switch (tipo) {
+    case ado::adChar: case ado::adVarChar: case ado::adLongVarChar:
+    case ado::adWChar: case ado::adVarWChar: case ado::adLongVarWChar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whole-number columns whose value, when it fits 32 bits, the field holds as that integer.
+bool EsTipoEntero(int tipo) {
+  switch (tipo) {
+    case ado::adSmallInt: case ado::adInteger: case ado::adTinyInt: case ado::adUnsignedTinyInt: case ado::adBigInt:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The cells of the row being read, each as TextoDeCampo gives its field's value, trimmed of
+// blanks at both ends. On the general road they come from the recordset's fields; on the raw
+// road from the engine's row, where a text or a whole number is taken as it is kept and only
+// other values go through the value the field would hold, so both roads show the same. A
+// number's text depends only on its column and the value kept, and columns such as stock
+// repeat few values: the last ones of each column are kept with their texts.
+class CeldasDeFila {
+ public:
+  CeldasDeFila(ado::Recordset& rs, long n)
+      : decimal_(sys::Regional::current().decimal), espacio_(static_cast<size_t>(n)),
+        valores_(static_cast<size_t>(n)), leidos_(static_cast<size_t>(n), false),
+        clases_(static_cast<size_t>(n)), bits_(static_cast<size_t>(n)), numeros_(static_cast<size_t>(n)) {
+    for (long i = 0; i < n; ++i) {
+      campos_.push_back(&rs.Fields(i));
+      tipos_.push_back(rs.Fields(i).Type);
     }
   }
-  return fg.ValorMoneda(fg.TextoDeCampo(v));
+
+  // The next row: the fields' current one, or the engine's.
+  void Fila(const ado::FilaCruda* cruda) {
+    cruda_ = cruda;
+    std::fill(leidos_.begin(), leidos_.end(), false);
+    if (!cruda_) return;
+    // Each number is read from the engine once, for its text and its amount alike.
+    for (size_t i = 0; i < clases_.size(); ++i) {
+      const int c = static_cast<int>(i);
+      clases_[i] = cruda_->ClaseDe(c);
+      if (clases_[i] == ado::FilaCruda::Clase::Entero) {
+        bits_[i] = static_cast<uint64_t>(cruda_->Entero(c));
+      } else if (clases_[i] == ado::FilaCruda::Clase::Real) {
+        const double d = cruda_->Real(c);
+        std::memcpy(&bits_[i], &d, sizeof d);
+      }
+    }
+  }
+
+  const vb::Variant& Valor(size_t i) {
+    if (!cruda_) return campos_[i]->Value();
+    if (!leidos_[i]) {
+      cruda_->Valor(static_cast<int>(i), valores_[i]);
+      leidos_[i] = true;
+    }
+    return valores_[i];
+  }
+
+  std::string_view Texto(size_t i) {
+    if (cruda_) {
+      const int c = static_cast<int>(i);
+      switch (clases_[i]) {
+        case ado::FilaCruda::Clase::Nulo:
+          return {};
+        case ado::FilaCruda::Clase::Texto:
+          if (EsTipoTexto(tipos_[i])) return Recortado(cruda_->Texto(c));
+          break;
+        case ado::FilaCruda::Clase::Entero: {
+          const auto v = static_cast<int64_t>(bits_[i]);
+          const bool cabe = v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+          if (EsTipoTexto(tipos_[i]) || (cabe && EsTipoEntero(tipos_[i]))) {
+            char buf[24];
+            const auto r = std::to_chars(buf, buf + sizeof buf, v);
+            espacio_[i].assign(buf, r.ptr);
+            return espacio_[i];
+          }
+          Numero& e = Guardado(i);
+          if (!e.conTexto) e.texto = std::string(TextoDeValor(i)), e.conTexto = true;
+          return e.texto;
+        }
+        case ado::FilaCruda::Clase::Real: {
+          Numero& e = Guardado(i);
+          if (!e.conTexto) e.texto = std::string(TextoDeValor(i)), e.conTexto = true;
+          return e.texto;
+        }
+        default:
+          break;
+      }
+    }
+    return TextoDeValor(i);
+  }
+
+  // ValorMoneda(TextoDeCampo(value)) without the text in between where the value is already an
+  // exact amount of at most four decimals: the same Currency either way.
+  vb::Currency Moneda(const helpers::FuncionesGenerales& fg, size_t i) {
+    if (cruda_ && (clases_[i] == ado::FilaCruda::Clase::Entero || clases_[i] == ado::FilaCruda::Clase::Real)) {
+      Numero& e = Guardado(i);
+      if (!e.conMoneda) e.moneda = MonedaDeValor(fg, i), e.conMoneda = true;
+      return e.moneda;
+    }
+    return MonedaDeValor(fg, i);
+  }
+
+ private:
+  // A number kept by the engine, with what it was shown as and counted as.
+  struct Numero {
+    bool usado = false;
+    ado::FilaCruda::Clase clase = ado::FilaCruda::Clase::Nulo;
+    uint64_t bits = 0;
+    bool conTexto = false, conMoneda = false;
+    std::string texto;
+    vb::Currency moneda;
+  };
+  static constexpr size_t kNumeros = 64;
+
+  // The place of the current row's number of column i, emptied when it held another.
+  Numero& Guardado(size_t i) {
+    const uint64_t bits = bits_[i];
+    std::vector<Numero>& tabla = numeros_[i];
+    if (tabla.empty()) tabla.resize(kNumeros);
+    Numero& e = tabla[static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 58)];
+    if (!e.usado || e.clase != clases_[i] || e.bits != bits) {
+      e.usado = true;
+      e.clase = clases_[i];
+      e.bits = bits;
+      e.conTexto = e.conMoneda = false;
+    }
+    return e;
+  }
+
+  std::string_view TextoDeValor(size_t i) {
+    const vb::Variant& v = Valor(i);
+    if (const auto* s = std::get_if<std::string>(&v.storage())) return Recortado(*s);
+    espacio_[i] = helpers::FuncionesGenerales::TextoDeCampo(v, decimal_);
+    return Recortado(espacio_[i]);
+  }
+
+  vb::Currency MonedaDeValor(const helpers::FuncionesGenerales& fg, size_t i) {
+    const vb::Variant& v = Valor(i);
+    if (const auto* c = std::get_if<vb::Currency>(&v.storage())) return *c;
+    if (const auto* d = std::get_if<vb::Decimal>(&v.storage()); d && d->scale >= 0 && d->scale <= 4) {
+      unsigned __int128 m = d->magnitude;  // below 2^96: times 10^4 stays far from the end
+      for (int s = d->scale; s < 4; ++s) m *= 10;
+      if (m <= static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
+        const auto x = static_cast<int64_t>(m);
+        return vb::Currency::fromScaled(d->negative ? -x : x);
+      }
+    }
+    return fg.ValorMoneda(helpers::FuncionesGenerales::TextoDeCampo(v, decimal_));
+  }
+
+  const char decimal_;
+  std::vector<ado::Field*> campos_;
+  std::vector<int> tipos_;
+  const ado::FilaCruda* cruda_ = nullptr;
+  std::vector<std::string> espacio_;
+  std::vector<vb::Variant> valores_;
+  std::vector<bool> leidos_;
+  std::vector<ado::FilaCruda::Clase> clases_;
+  std::vector<uint64_t> bits_;  // the row's number of each column, as kept
+  std::vector<std::vector<Numero>> numeros_;
+};
+
+// The position of a field in the recordset; -1 when absent.
+long Posicion(ado::Recordset& rs, const std::string& nombre) {
+  if (!rs.HasField(nombre)) return -1;
+  ado::Field* f = &rs.Fields(nombre);
+  for (long i = 0; i < rs.FieldCount(); ++i) {
+    if (&rs.Fields(i) == f) return i;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -382,10 +539,9 @@ void Lib_FrmCons3::Leer(long /*Cdesde*/, long /*Cuantas*/) {
   lookup::FilasLista& filas = ListView1->Modelo();
   // The fields a row needs, looked up once: they are the same for every row.
   const bool conStock = esConsultaArticulos_ && rs_->HasField("PUNTOPEDIDO") && rs_->HasField("Stock");
-  ado::Field* puntoPedido = conStock ? &rs_->Fields("PUNTOPEDIDO") : nullptr;
-  ado::Field* stock = conStock ? &rs_->Fields("Stock") : nullptr;
-  ado::Field* devuelto = CheckBoxes && !CampoDevuelto.empty() && rs_->HasField(CampoDevuelto) ? &rs_->Fields(CampoDevuelto)
-                                                                                                : nullptr;
+  const long puntoPedido = conStock ? Posicion(*rs_, "PUNTOPEDIDO") : -1;
+  const long stock = conStock ? Posicion(*rs_, "Stock") : -1;
+  const long devuelto = CheckBoxes && !CampoDevuelto.empty() ? Posicion(*rs_, CampoDevuelto) : -1;
   // Rows are coloured only in an article lookup that shows stock, and only then is the colour
   // worked out; each of the four levels' look once (bold, and its colour when it is one).
   const bool pintar = vb::EqualsText(MuestraStock, "SI") && conStock;
@@ -394,35 +550,43 @@ void Lib_FrmCons3::Leer(long /*Cdesde*/, long /*Cuantas*/) {
   for (int i = 0; pintar && i < 4; ++i) {
     if (!Vacio(*niveles[i])) estilos[i] = filas.Estilo(true, ColorVB(*niveles[i]));
   }
-  std::vector<ado::Field*> campos;
-  for (long i = 0; i < n; ++i) campos.push_back(&rs_->Fields(i));
-  std::vector<std::string> espacio(static_cast<size_t>(n));
+  CeldasDeFila fila(*rs_, n);
   std::vector<std::string_view> celdas(static_cast<size_t>(n));
-  std::string devueltoTexto;
+  auto agregar = [&] {
+    ++filasLeidas_;
+    int estilo = 0;
+    if (pintar) {
+      const vb::Currency p = fila.Moneda(fg_, static_cast<size_t>(puntoPedido));
+      const vb::Currency s = fila.Moneda(fg_, static_cast<size_t>(stock));
+      const vb::Currency cero{};
+      if (p == cero && s > cero) estilo = estilos[0];
+      else if (p > cero && s > p) estilo = estilos[1];
+      else if (p > cero && s < p) estilo = estilos[2];
+      else estilo = estilos[3];
+    }
+    bool marcado = false;
+    if (devuelto >= 0) {
+      const std::string_view v = fila.Texto(static_cast<size_t>(devuelto));
+      // An empty value would be found in any text: it marks nothing.
+      marcado = !v.empty() && vb::InStr(ValoresDefault, std::string(v)) > 0;
+    }
+    // The first column trimmed, the others right-aligned without a width: trimmed as well.
+    for (size_t i = 0; i < celdas.size(); ++i) celdas[i] = fila.Texto(i);
+    filas.Agregar(celdas, estilo, CheckBoxes, marcado);
+  };
   filas.EmpezarCarga();
   try {
-    while (!rs_->Eof()) {
-      ++filasLeidas_;
-      int estilo = 0;
-      if (pintar) {
-        const vb::Currency p = MonedaDeCampo(fg_, *puntoPedido);
-        const vb::Currency s = MonedaDeCampo(fg_, *stock);
-        const vb::Currency cero{};
-        if (p == cero && s > cero) estilo = estilos[0];
-        else if (p > cero && s > p) estilo = estilos[1];
-        else if (p > cero && s < p) estilo = estilos[2];
-        else estilo = estilos[3];
+    // The embedded engine's rows are read as it keeps them; a server's through the fields.
+    const bool crudo = !CrudoDesactivado() && rs_->RecorrerCrudo([&](const ado::FilaCruda& cruda) {
+      fila.Fila(&cruda);
+      agregar();
+    });
+    if (!crudo) {
+      fila.Fila(nullptr);
+      while (!rs_->Eof()) {
+        agregar();
+        rs_->MoveNext();
       }
-      bool marcado = false;
-      if (devuelto) {
-        const std::string_view v = TextoRecortado(fg_, *devuelto, devueltoTexto);
-        // An empty value would be found in any text: it marks nothing.
-        marcado = !v.empty() && vb::InStr(ValoresDefault, std::string(v)) > 0;
-      }
-      // The first column trimmed, the others right-aligned without a width: trimmed as well.
-      for (size_t i = 0; i < celdas.size(); ++i) celdas[i] = TextoRecortado(fg_, *campos[i], espacio[i]);
-      filas.Agregar(celdas, estilo, CheckBoxes, marcado);
-      rs_->MoveNext();
     }
   } catch (...) {
     filas.CancelarCarga();  // as before: a load that failed shows none of its rows
@@ -431,6 +595,11 @@ void Lib_FrmCons3::Leer(long /*Cdesde*/, long /*Cuantas*/) {
   filas.TerminarCarga();
   // As the list control did, the first row starts as the selected one.
   if (filas.Filas() > 0 && ListView1->FilaActual() < 0) ListView1->Elegir(0);
+}
+
+bool& Lib_FrmCons3::CrudoDesactivado() {
+  static bool desactivado = false;
+  return desactivado;
 }
 
 void Lib_FrmCons3::CalcularAncho() {

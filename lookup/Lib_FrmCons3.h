@@ -78,6 +78,9 @@ class Lib_FrmCons3 : public QDialog {
   // Tests drive the modal show through this hook: when set, MostrarModal calls it instead of
   // running the dialog's own event loop.
   static std::function<void(Lib_FrmCons3&)>& AlMostrar();
+  // Tests compare the two ways rows are read: when set, the embedded engine's rows are read
+  // through the recordset's fields, as a server's are.
+  static bool& CrudoDesactivado();
 
   // ---- Event handlers (VB key codes; Shift 1 shift, 2 ctrl, 4 alt) ----
   void CmdAceptar_Click();

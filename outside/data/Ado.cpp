@@ -745,6 +745,29 @@ std::vector<std::vector<vb::Variant>> Recordset::GetRows(long rows) {
   return out;
 }
 
+bool Recordset::RecorrerCrudo(const std::function<void(const FilaCruda&)>& fila) {
+  auto& impl = *impl_;
+  if (!impl.open || !impl.streaming || impl.editMode != adEditNone || impl.eof || !impl.connected()) return false;
+  const FilaCruda* cruda = impl.cursor ? impl.cursor->raw() : nullptr;
+  if (!cruda) return false;
+  for (;;) {
+    fila(*cruda);
+    bool got;
+    try {
+      got = impl.cursor->advance();
+    } catch (const DriverError& e) {
+      impl.eof = true;
+      impl.cn->raise(e.errors());
+    }
+    impl.bof = false;
+    if (!got) break;
+    ++impl.streamPos;
+  }
+  impl.eof = true;
+  if (impl.count == -2) impl.count = impl.streamPos;
+  return true;
+}
+
 // ---------------------------------------------------------------- Connection
 
 namespace {

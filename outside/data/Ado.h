@@ -241,6 +241,21 @@ class Connection {
   friend class Recordset;
 };
 
+// The current row of a rowset where the engine keeps it, read without a value object per field.
+// Valid until the row moves.
+class FilaCruda {
+ public:
+  enum class Clase { Nulo, Entero, Real, Texto, Binario };
+  virtual ~FilaCruda() = default;
+  virtual Clase ClaseDe(int i) const = 0;
+  // The value of column i when ClaseDe gives Entero, Real or Texto.
+  virtual int64_t Entero(int i) const = 0;
+  virtual double Real(int i) const = 0;
+  virtual std::string_view Texto(int i) const = 0;
+  // The value as the field holds it on the general road.
+  virtual void Valor(int i, vb::Variant& out) const = 0;
+};
+
 class Recordset {
  public:
   Recordset();
@@ -281,6 +296,11 @@ class Recordset {
   int EditMode() const;
   // Rows x columns from the current row on (all rows when rows < 0).
   std::vector<std::vector<vb::Variant>> GetRows(long rows = -1);
+  // Reads the rest of a streamed rowset whose engine offers its rows as it holds them (the
+  // embedded one), the current row first, handing each to `fila`; the recordset is then at its
+  // end. The fields are not moved meanwhile. False, reading nothing, where the rows come another
+  // way (client-side, another engine, an edit pending, at the end already).
+  bool RecorrerCrudo(const std::function<void(const FilaCruda&)>& fila);
 
  private:
   struct Impl;

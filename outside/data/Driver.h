@@ -51,6 +51,11 @@ class Cursor {
   virtual long rowsAffected() const = 0;
   // Reads the next row of the current rowset into slots[0..columns-1]; false at its end.
   virtual bool fetch(vb::Variant* const* slots) = 0;
+  // The row the last fetch or advance moved to, as the engine holds it; nullptr when the engine
+  // offers none (then advance is never called).
+  virtual const FilaCruda* raw() const { return nullptr; }
+  // Moves to the next row of the current rowset without reading it into slots; false at its end.
+  virtual bool advance() { return false; }
 };
 
 struct SchemaTable {

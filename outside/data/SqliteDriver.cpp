@@ -764,6 +764,18 @@ class SqliteCursor final : public Cursor {
     return true;
   }
 
+  const FilaCruda* raw() const override { return st_ && hasColumns_ && !pending_ ? &fila_ : nullptr; }
+
+  bool advance() override {
+    if (!st_ || !hasColumns_) return false;
+    if (drv_.generation() != generation_)
+      throw DriverError(MakeError(adErrObjectClosed, "La conexión está cerrada", kSource, "08003", 0));
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_DONE) return false;
+    if (rc != SQLITE_ROW) fail(rc);
+    return true;
+  }
+
  private:
   void release() {
     if (!st_) return;
@@ -804,6 +816,31 @@ class SqliteCursor final : public Cursor {
   bool hasColumns_ = false;
   long affected_ = -1;
   std::vector<Column> cols_;
+
+  // The row the statement stands on, read where the engine keeps it.
+  struct Fila final : FilaCruda {
+    const SqliteCursor& c;
+    explicit Fila(const SqliteCursor& cursor) : c(cursor) {}
+    Clase ClaseDe(int i) const override {
+      switch (sqlite3_column_type(c.st_, i)) {
+        case SQLITE_NULL: return Clase::Nulo;
+        case SQLITE_INTEGER: return Clase::Entero;
+        case SQLITE_FLOAT: return Clase::Real;
+        case SQLITE_BLOB: return Clase::Binario;
+        default: return Clase::Texto;
+      }
+    }
+    int64_t Entero(int i) const override { return sqlite3_column_int64(c.st_, i); }
+    double Real(int i) const override { return sqlite3_column_double(c.st_, i); }
+    std::string_view Texto(int i) const override {
+      auto* t = reinterpret_cast<const char*>(sqlite3_column_text(c.st_, i));
+      return t ? std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(c.st_, i))) : std::string_view();
+    }
+    void Valor(int i, vb::Variant& out) const override {
+      ReadValue(c.st_, i, c.cols_[static_cast<size_t>(i)], out);
+    }
+  };
+  Fila fila_{*this};
 };
 
 std::unique_ptr<Cursor> SqliteDriver::execute(const std::string& sql, const std::vector<vb::Variant>& params,

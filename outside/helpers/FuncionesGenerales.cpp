@@ -268,7 +268,10 @@ std::string FuncionesGenerales::QuitarCaracteres(std::string_view texto, std::st
 }
 
 std::string FuncionesGenerales::TextoDeCampo(const vb::Variant& valor) const {
-  const char dec = sys::Regional::current().decimal;
+  return TextoDeCampo(valor, sys::Regional::current().decimal);
+}
+
+std::string FuncionesGenerales::TextoDeCampo(const vb::Variant& valor, char dec) {
   return std::visit(
       [&](const auto& x) -> std::string {
         using T = std::decay_t<decltype(x)>;

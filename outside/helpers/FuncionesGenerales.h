@@ -37,6 +37,8 @@ class FuncionesGenerales {
   // a date alone "dd/MM/yyyy", with a time "dd/MM/yyyy HH:mm:ss", a time alone "HH:mm:ss"
   // (regional patterns); texts unchanged (no trim). Containers and bytes give "".
   std::string TextoDeCampo(const vb::Variant& valor) const;
+  // The same with the decimal separator given: a caller turning many values reads it once.
+  static std::string TextoDeCampo(const vb::Variant& valor, char decimal);
   std::string TextoDeCampo(const ado::Field& campo) const;
 
   // Typed numbers. Leading and trailing blanks allowed; regional separators ("1.234,56"),

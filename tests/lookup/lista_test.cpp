@@ -590,3 +590,82 @@ TEST_F(Lista, ArchivoDeAnchosConservaLasLineasQueNoEntiende) {
 }
 
 }  // namespace
+
+// The embedded engine's rows are read as it keeps them, a server's through the recordset's
+// fields: both roads must show, colour and tick exactly the same, whatever the values.
+TEST_F(Lista, LecturaDirectaMuestraLoMismoQueLosCampos) {
+  Sql("CREATE TABLE PRUEBA_TIPOS_ARTICULOS (C CHAR(6), V VARCHAR(20), N NVARCHAR(20), T TEXT, I INT, S SMALLINT, "
+      "B BIGINT, Y TINYINT, L BIT, D4 DECIMAL(18,4), D2 DECIMAL(18,2), N0 NUMERIC(10,0), M MONEY, F FLOAT, R REAL, "
+      "FE DATETIME, FD DATE, BL BLOB, Stock DECIMAL(18,2), PUNTOPEDIDO DECIMAL(18,2));"
+      "INSERT INTO PRUEBA_TIPOS_ARTICULOS VALUES "
+      "(' ab ', 'Ñandú  ', '  ¿Qué?', 'x', 1, 2, 3, 4, 1, 1.2345, 1.5, 7, 12.3456, 0.1, 2.5, '2024-02-29 13:45:10', "
+      "'2024-03-01', X'0102', 5, 0),"
+      "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+      "('1', '12', 'ü', '', '42', '-7', '9999999999', 'x', 0, '3.14159', '-0.005', '12', '-1', '1e300', '-2.5', "
+      "'2024-12-31T00:00:00', 'no es fecha', 'txt', 'abc', '10'),"
+      "(123, -5, 1.5, CAST(X'FF41' AS TEXT), 3000000000, 70000, -9223372036854775808, -1, 2, -123456789012.1234, "
+      "12345678901234567, 1e20, 922337203685477.5807, -0.0, 1e-10, 45000, 45000.5, NULL, 3, 10),"
+      "('€', '  ', 'a  b', '中文', -2147483648, -32768, 2147483647, 255, -1, 0.00005, 0.125, -0.5, 0.00001, 1.5e-300, "
+      "123456789.125, '2024-01-01', '1899-12-30 00:00:00', X'', 15.75, 12.5);"
+      // The same numbers again, as columns such as stock repeat them.
+      "INSERT INTO PRUEBA_TIPOS_ARTICULOS SELECT * FROM PRUEBA_TIPOS_ARTICULOS;");
+  const std::string sql =
+      "SELECT C, V, N, T, I, S, B, Y, L, D4, D2, N0, M, F, R, FE, FD, BL, Stock, PUNTOPEDIDO, I * 2 AS DOBLE, "
+      "V || '!' AS MARCA, D4 / 3 AS TERCIO, NULL AS NADA FROM PRUEBA_TIPOS_ARTICULOS";
+  auto leer = [&](bool crudo) {
+    Lib_FrmCons3::CrudoDesactivado() = !crudo;
+    auto f = Abrir(sql, [](Lib_FrmCons3& x) {
+      x.MuestraStock = "SI";
+      x.StkNivel1 = vb::Variant(int32_t{255});
+      x.StkNivel2 = vb::Variant(int32_t{65280});
+      x.StkNivel3 = vb::Variant(int32_t{16711680});
+      x.StkNivel4 = vb::Variant(int32_t{65535});
+      x.CheckBoxes = true;
+      x.CampoDevuelto = "V";
+      x.ValoresDefault = "12,Ñandú,-5";
+    });
+    Lib_FrmCons3::CrudoDesactivado() = false;
+    return f;
+  };
+  auto crudo = leer(true);
+  auto campos = leer(false);
+  ASSERT_EQ(Filas(*crudo), 10);
+  ASSERT_EQ(Filas(*campos), 10);
+  ASSERT_EQ(crudo->ListView1->columnCount(), 24);
+  for (int r = 0; r < 10; ++r) {
+    for (int c = 0; c < 24; ++c) {
+      EXPECT_EQ(Texto(*crudo, r, c), Texto(*campos, r, c)) << "row " << r << " column " << c;
+    }
+    EXPECT_EQ(Marcada(*crudo, r), Marcada(*campos, r)) << r;
+    EXPECT_EQ(prueba::Frente(*crudo, r, 0), prueba::Frente(*campos, r, 0)) << r;
+    EXPECT_EQ(prueba::Fuente(*crudo, r, 0).bold(), prueba::Fuente(*campos, r, 0).bold()) << r;
+  }
+  // What the rows hold, as the list shows it.
+  EXPECT_EQ(Texto(*crudo, 0, 0), "ab");
+  EXPECT_EQ(Texto(*crudo, 0, 1), "Ñandú");
+  EXPECT_EQ(Texto(*crudo, 0, 2), "¿Qué?");
+  EXPECT_TRUE(Marcada(*crudo, 0));
+  EXPECT_EQ(Texto(*crudo, 1, 4), "");
+  EXPECT_EQ(prueba::Frente(*crudo, 0, 0).color(), QColor(Qt::red));
+}
+
+// The direct road is there only on a streamed rowset of the embedded engine.
+TEST_F(Lista, LecturaDirectaSoloEnUnaLecturaEnCurso) {
+  Sql("CREATE TABLE PRUEBA_CURSOR (V VARCHAR(5)); INSERT INTO PRUEBA_CURSOR VALUES ('a'),('b'),('c');");
+  for (int lugar : {ado::adUseServer, ado::adUseClient}) {
+    ado::Recordset rs;
+    rs.CursorLocation = lugar;
+    rs.Open("SELECT V FROM PRUEBA_CURSOR ORDER BY V", ConexionDB().gCnn, ado::adOpenForwardOnly, ado::adLockReadOnly);
+    std::string leido;
+    const bool directo = rs.RecorrerCrudo([&](const ado::FilaCruda& f) { leido += f.Texto(0); });
+    EXPECT_EQ(directo, lugar == ado::adUseServer) << lugar;
+    if (directo) {
+      EXPECT_EQ(leido, "abc");
+      EXPECT_TRUE(rs.Eof());
+      EXPECT_EQ(rs.RecordCount(), 3);
+    } else {
+      EXPECT_EQ(leido, "");
+      EXPECT_EQ(rs.Fields(0).Value().text(), "a");
+    }
+  }
+}
