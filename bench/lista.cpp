@@ -85,8 +85,11 @@ void ReiniciarPico() {
 bool LlenarTabla(const std::string& base, long n) {
   sqlite3* db = nullptr;
   if (sqlite3_open(base.c_str(), &db) != SQLITE_OK) return false;
+  ado::sqlite::RegisterSqlServerCompat(db);
+  // The code is the article table's own: unique, in the server's collation.
   bool ok = Ejecutar(db,
-                     "CREATE TABLE BENCH_ARTICULOS (IDARTICULO CHAR(25), DESCRIPCION VARCHAR(100), "
+                     "CREATE TABLE BENCH_ARTICULOS (IDARTICULO CHAR(25) COLLATE SQLSERVER_CI NOT NULL UNIQUE, "
+                     "DESCRIPCION VARCHAR(100), "
                      "PRECIO1 DECIMAL(18,4), Stock DECIMAL(18,2), PUNTOPEDIDO DECIMAL(18,2), IDRUBRO CHAR(4)); BEGIN;");
   sqlite3_stmt* st = nullptr;
   ok = ok && sqlite3_prepare_v2(db, "INSERT INTO BENCH_ARTICULOS VALUES (?, ?, ?, ?, ?, ?)", -1, &st, nullptr) ==
