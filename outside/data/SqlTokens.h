@@ -220,8 +220,12 @@ void ScanOpaque(std::string_view s, Emit&& visit) {
       t.kind = TokenKind::BlockComment;
     } else if ((c == 'N' || c == 'n') && i + 1 < s.size() && s[i + 1] == '\'') {
       // Read the run of word characters it ends as Tokenize would: from its start.
+      // A number holds points and an exponent's sign ("1e-0xN'": the x starts a word), so the
+      // run goes back over them too, to a byte no token of it can hold.
       size_t r = i;
-      while (r > 0 && (scan::WordByte(s[r - 1]) || s[r - 1] == '.')) --r;  // a number holds points
+      while (r > 0 && (scan::WordByte(s[r - 1]) || s[r - 1] == '.' ||
+                       ((s[r - 1] == '-' || s[r - 1] == '+') && r > 1 && (s[r - 2] == 'e' || s[r - 2] == 'E'))))
+        --r;
       bool national = r == i;
       if (!national) {
         ScanTokens(s.substr(r, i + 2 - r), [&](const Token& x) {

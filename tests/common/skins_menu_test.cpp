@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QThread>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include "common/Sesion.h"
 #include "common/Skins.h"
 #include "outside/helpers/FuncionesSistema.h"
+#include "tests/support/Sustituto.h"
 
 namespace {
 
@@ -87,15 +87,14 @@ TEST_F(SesionSqlite, MenuExesArrancaElProgramaDeLaCarpeta) {
   const std::string salida = carpeta_ + "/argumentos.txt";
   {
     std::ofstream f(carpeta_ + "/otro");
-    f << "#!/bin/sh\nprintf '%s' \"$1\" > '" << salida << "'\n";
+    f << "#!/bin/sh\n" << soporte::PrintfEntero("'%s' \"$1\"", "'" + salida + "'") << "\n";
   }
   std::filesystem::permissions(carpeta_ + "/otro", std::filesystem::perms::owner_all);
   std::string parametro = "P1";
   int32_t pid = 0;
   MenuExes("SHELL:OTRO.EXE", parametro, pid);
   EXPECT_NE(pid, 0);
-  for (int i = 0; i < 200 && !std::filesystem::exists(salida); ++i) QThread::msleep(20);
-  std::string recibido = prueba::LeerArchivo(salida);
+  std::string recibido = soporte::EsperarArchivo(salida);
   ResultadoLinea r = LeerLineaComandos(recibido);
   ASSERT_TRUE(r.ok) << recibido;
   EXPECT_EQ(r.valores.Server, "sqlite");

@@ -85,37 +85,52 @@ TEST(SqlTokens, ClauseAtTheTopLevelOnly) {
   }
 }
 
-// Random texts: the tokens cover the text exactly, and the quick reader finds the same
-// literals, comments and names as the whole one.
+// The tokens cover the text exactly, and the quick reader finds the same literals, comments
+// and names as the whole one.
+void CompararLectores(const std::string& s) {
+  std::vector<Token> enteros, rapidos;
+  size_t fin = 0;
+  for (const Token& t : ado::sql::Tokenize(s)) {
+    ASSERT_EQ(t.begin, fin) << s;
+    fin = t.end;
+    if (t.kind == TokenKind::Literal || t.kind == TokenKind::LineComment || t.kind == TokenKind::BlockComment ||
+        t.kind == TokenKind::BracketName || t.kind == TokenKind::QuotedName)
+      enteros.push_back(t);
+  }
+  ASSERT_EQ(fin, s.size()) << s;
+  ado::sql::ScanOpaque(s, [&](const Token& t) { rapidos.push_back(t); });
+  ASSERT_EQ(rapidos.size(), enteros.size()) << s;
+  for (size_t k = 0; k < enteros.size(); ++k) {
+    EXPECT_EQ(rapidos[k].begin, enteros[k].begin) << s;
+    EXPECT_EQ(rapidos[k].end, enteros[k].end) << s;
+    EXPECT_EQ(rapidos[k].kind, enteros[k].kind) << s;
+    EXPECT_EQ(rapidos[k].national, enteros[k].national) << s;
+    EXPECT_EQ(rapidos[k].closed, enteros[k].closed) << s;
+  }
+}
+
+// An N before an apostrophe opens a national literal only where it starts a token: after a
+// number (an exponent's sign included), inside a word, or as a word of its own.
+TEST(SqlTokens, QuickReaderKnowsWhereAnNStartsAToken) {
+  for (const char* s : {"1N'x'", "AN'x'", "1.5N'x'", "0x1FN'x'", "1e-0xN'x'", "1E+0xN'x'", "1e-5N'x'", "1e-N'x'",
+                        "ae-0xN'x'", "a-0xN'x'", "$0xN'x'", "1e-1e-0xN'x'", "\xc3\x91" "0xN'x'"}) {
+    SCOPED_TRACE(s);
+    CompararLectores(s);
+  }
+}
+
+// The same on random texts.
 TEST(SqlTokens, QuickReaderAgreesWithTheWholeOne) {
   const unsigned seed = soporte::Semilla();
   SCOPED_TRACE(soporte::TextoSemilla(seed));
   std::mt19937 g(seed);
   const std::vector<std::string> trozos = {"'", "''", "N'", "n", "N", "[", "]", "]]", "\"", "--", "-", "/*", "*/", "/",
                                            "*", "\r\n", " ", "a", "1", "1e", "0x", ".", "$", "@", "\xc3\x91",
-                                           "\xe2\x80\x9c", "(", ")", "<>", "SELECT"};
-  for (int i = 0; i < 3000; ++i) {
+                                           "\xe2\x80\x9c", "(", ")", "<>", "SELECT", "+", "E"};
+  for (int i = 0; i < 3000 && !HasFailure(); ++i) {
     std::string s;
     for (int k = 1 + static_cast<int>(g() % 20); k > 0; --k) s += trozos[g() % trozos.size()];
-    std::vector<Token> enteros, rapidos;
-    size_t fin = 0;
-    for (const Token& t : ado::sql::Tokenize(s)) {
-      ASSERT_EQ(t.begin, fin) << s;
-      fin = t.end;
-      if (t.kind == TokenKind::Literal || t.kind == TokenKind::LineComment || t.kind == TokenKind::BlockComment ||
-          t.kind == TokenKind::BracketName || t.kind == TokenKind::QuotedName)
-        enteros.push_back(t);
-    }
-    ASSERT_EQ(fin, s.size()) << s;
-    ado::sql::ScanOpaque(s, [&](const Token& t) { rapidos.push_back(t); });
-    ASSERT_EQ(rapidos.size(), enteros.size()) << s;
-    for (size_t k = 0; k < enteros.size(); ++k) {
-      EXPECT_EQ(rapidos[k].begin, enteros[k].begin) << s;
-      EXPECT_EQ(rapidos[k].end, enteros[k].end) << s;
-      EXPECT_EQ(rapidos[k].kind, enteros[k].kind) << s;
-      EXPECT_EQ(rapidos[k].national, enteros[k].national) << s;
-      EXPECT_EQ(rapidos[k].closed, enteros[k].closed) << s;
-    }
+    CompararLectores(s);
   }
 }
 

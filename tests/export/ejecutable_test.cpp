@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -162,17 +163,38 @@ TEST_F(Ejecutable, UnaTablaQueFallaTerminaDistintoDeCeroYDejaLaTransmisionAbiert
 // takes the next free number and delivers it; the killed one's number stays its own, open,
 // and annulling it by its row leaves the delivered one and its archive as they are.
 TEST_F(Ejecutable, UnaCorridaMatadaTrasTomarSuNumeroNoLoComparte) {
+  // The open row is looked for inside a read transaction kept until the kill: from the look
+  // on, the run can commit nothing more (its closing included), however late the kill comes.
+  sqlite3* lector = nullptr;
+  ASSERT_EQ(sqlite3_open(base_.c_str(), &lector), SQLITE_OK);
+  ado::sqlite::RegisterSqlServerCompat(lector);
+  sqlite3_busy_timeout(lector, 60000);  // the run's own commits are short
+  auto abiertaVista = [lector] {
+    auto contar = [](void* n, int, char** v, char**) {
+      *static_cast<int*>(n) = std::atoi(v[0]);
+      return 0;
+    };
+    int filas = -1;
+    if (sqlite3_exec(lector, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_exec(lector, "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND FECHAFIN IS NULL",
+                     contar, &filas, nullptr) == SQLITE_OK &&
+        filas == 1)
+      return true;
+    sqlite3_exec(lector, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  };
   QProcess p;
   Arrancar(p, Argumentos());
   bool vista = false;
   while (!vista && p.state() != QProcess::NotRunning) {
-    vista = Filas(base_, "SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41", soporte::SiFalla::Nada) ==
-            std::vector<std::string>{"1"};
+    vista = abiertaVista();
     if (!vista) p.waitForFinished(2);
   }
-  if (!vista) GTEST_SKIP() << "the run ended before its row could be seen";
-  p.kill();
+  if (vista) p.kill();
   p.waitForFinished();
+  sqlite3_exec(lector, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(lector);
+  if (!vista) GTEST_SKIP() << "the run ended before its row could be seen";
   ASSERT_EQ(Consultar("SELECT COUNT(*) FROM MV_TRANSMISIONES WHERE TRANSMISION = 41 AND FECHAFIN IS NULL"),
             (std::vector<std::string>{"1"}));
   Salida s = Correr();

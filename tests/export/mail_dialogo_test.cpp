@@ -8,9 +8,7 @@
 #include <QTextDocument>
 #include <QPushButton>
 #include <QTest>
-#include <chrono>
 #include <random>
-#include <thread>
 
 #include "export/frmMailIMaestros.h"
 #include "outside/runtime/Cp1252.h"
@@ -18,6 +16,7 @@
 #include "tests/export/BaseExport.h"
 #include "tests/support/Semilla.h"
 #include "tests/support/SupresionesLsan.h"
+#include "tests/support/Sustituto.h"
 
 namespace prueba_envio {
 namespace {
@@ -27,7 +26,8 @@ class MailDialogo : public BaseExport {
   void SetUp() override {
     BaseExport::SetUp();
     // The mail program as a file of the program folder, in another letter case.
-    std::ofstream(carpeta_ + "/talmex.exe") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argumentos.txt\"\n";
+    std::ofstream(carpeta_ + "/talmex.exe")
+        << "#!/bin/sh\n" << soporte::PrintfEntero("'%s\\n' \"$@\"", "\"$(dirname \"$0\")/argumentos.txt\"") << "\n";
     std::filesystem::permissions(carpeta_ + "/talmex.exe", std::filesystem::perms::owner_all);
     std::ofstream(envio_ + "/Archivos.zip", std::ios::binary) << "PK-contenido";
   }
@@ -177,9 +177,7 @@ TEST_F(MailDialogo, ElProgramaDeCorreoArrancaConSusArgumentos) {
   ASSERT_TRUE(dialogos_->shown.empty()) << Mensajes();
   // The program runs on its own; wait for what it wrote.
   const std::string salida = carpeta_ + "/argumentos.txt";
-  for (int i = 0; i < 600 && LeerArchivo(salida).find("qira") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(LeerArchivo(salida), carpeta_ + "/cfgMail.txt\n;qira@\n");
+  EXPECT_EQ(soporte::EsperarArchivo(salida), carpeta_ + "/cfgMail.txt\n;qira@\n");
 }
 
 

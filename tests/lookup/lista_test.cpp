@@ -8,7 +8,6 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "db/LiteralesSql.h"
 #include "outside/runtime/Paths.h"
 #include "outside/runtime/TextFile.h"
+#include "tests/support/Sustituto.h"
 
 namespace {
 
@@ -419,22 +419,17 @@ TEST_F(Lista, NuevoAbreElProgramaDeMantenimiento) {
     const QString ruta = QString::fromStdString(carpeta_ + "/" + prog);
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.salida\"\n"));
+    f.write(QByteArray::fromStdString("#!/bin/sh\n" + soporte::PrintfEntero("'%s' \"$1\"", "\"$0.salida\"") + "\n"));
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
-  auto esperar = [](const std::string& ruta) {
-    for (int i = 0; i < 200 && !sys::FileExists(ruta); ++i) QThread::msleep(50);
-    QThread::msleep(50);
-    return prueba::LeerArchivo(ruta);
-  };
   auto f = Abrir("SELECT CODIGO, RAZON_SOCIAL FROM VT_PROVEEDORES");
   f->CmdNuevo_Click();
-  std::string linea = esperar(carpeta_ + "/V_MA_CLIENTES.salida");
+  std::string linea = soporte::EsperarArchivo(carpeta_ + "/V_MA_CLIENTES.salida");
   EXPECT_NE(linea.find("@ParametroAdicional=0;"), std::string::npos) << linea;
   auto g = Abrir("SELECT NOMBRE FROM V_TA_VENDEDORES_X");
   g->CmdNuevo_Click();
-  linea = esperar(carpeta_ + "/V_TA_TABLAS.salida");
+  linea = soporte::EsperarArchivo(carpeta_ + "/V_TA_TABLAS.salida");
   EXPECT_NE(linea.find("@ParametroAdicional=V_TA_VENDEDORES_X;"), std::string::npos) << linea;
 }
 

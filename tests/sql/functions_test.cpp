@@ -180,14 +180,20 @@ TEST_F(Compat, StringFunctions) {
 
 // Local time in the ISO form the program stores dates in, so the two compare.
 TEST_F(Compat, GetDateIsTheLocalTimeInIsoForm) {
+  // The year read before and after the statement: a run over New Year's midnight has either.
+  auto year = [] {
+    std::time_t now = std::time(nullptr);
+    std::tm tmv{};
+    localtime_r(&now, &tmv);
+    char y[8];
+    std::strftime(y, sizeof y, "%Y", &tmv);
+    return std::string(y);
+  };
+  const std::string before = year();
   const std::string d = Scalar("SELECT getdate()");
+  const std::string after = year();
   ASSERT_EQ(d.size(), 19u) << d;
-  std::time_t now = std::time(nullptr);
-  std::tm tmv{};
-  localtime_r(&now, &tmv);
-  char year[8];
-  std::strftime(year, sizeof year, "%Y", &tmv);
-  EXPECT_EQ(d.substr(0, 4), year);
+  EXPECT_TRUE(d.substr(0, 4) == before || d.substr(0, 4) == after) << d;
   EXPECT_EQ(d[4], '-');
   EXPECT_EQ(d[10], 'T');
   EXPECT_EQ(d[13], ':');
