@@ -866,16 +866,6 @@ bool MotorTransmision::MarcarPendientesYCerrar(const std::string& numero) {
 
 namespace {
 
-bool EsTipoTexto(int tipo) {
-  switch (tipo) {
-    case ado::adChar: case ado::adVarChar: case ado::adLongVarChar:
-    case ado::adWChar: case ado::adVarWChar: case ado::adLongVarWChar:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool EsTipoFecha(int tipo) { return tipo == ado::adDBTimeStamp || tipo == ado::adDBDate || tipo == ado::adDate; }
 
 // The shape of a selection read aside, as the marking reads a recordset's: the fields the
@@ -930,7 +920,7 @@ struct ColumnasLeidas {
         break;
       }
       case Clase::Texto:
-        if (EsTipoTexto(tipo)) {
+        if (ado::EsTipoTexto(tipo)) {
           const size_t desde = linea.size();
           linea += l.Texto(i);
           helpers::LimpiarCampoExport(linea, desde);

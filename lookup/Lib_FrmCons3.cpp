@@ -348,16 +348,6 @@ std::string_view Recortado(std::string_view t) {
   return t;
 }
 
-bool EsTipoTexto(int tipo) {
-  switch (tipo) {
-    case ado::adChar: case ado::adVarChar: case ado::adLongVarChar:
-    case ado::adWChar: case ado::adVarWChar: case ado::adLongVarWChar:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Whole-number columns whose value, when it fits 32 bits, the field holds as that integer.
 bool EsTipoEntero(int tipo) {
   switch (tipo) {
@@ -420,12 +410,12 @@ class CeldasDeFila {
         case ado::FilaCruda::Clase::Nulo:
           return {};
         case ado::FilaCruda::Clase::Texto:
-          if (EsTipoTexto(tipos_[i])) return Recortado(cruda_->Texto(c));
+          if (ado::EsTipoTexto(tipos_[i])) return Recortado(cruda_->Texto(c));
           break;
         case ado::FilaCruda::Clase::Entero: {
           const auto v = static_cast<int64_t>(bits_[i]);
           const bool cabe = v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
-          if (EsTipoTexto(tipos_[i]) || (cabe && EsTipoEntero(tipos_[i]))) {
+          if (ado::EsTipoTexto(tipos_[i]) || (cabe && EsTipoEntero(tipos_[i]))) {
             char buf[24];
             const auto r = std::to_chars(buf, buf + sizeof buf, v);
             espacio_[i].assign(buf, r.ptr);

@@ -33,6 +33,16 @@ enum DataTypeEnum : int {
   adLongVarBinary = 205
 };
 
+// A type whose values are texts, of any length or width.
+inline bool EsTipoTexto(int tipo) {
+  switch (tipo) {
+    case adChar: case adVarChar: case adLongVarChar: case adWChar: case adVarWChar: case adLongVarWChar:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // ADO error numbers the program tests.
 enum AdoErrorNumber : long {
   adErrOperationNotAllowed = 3219, adErrObjectClosed = 3704, adErrObjectOpen = 3705,
