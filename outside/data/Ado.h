@@ -108,7 +108,14 @@ class Errors {
 };
 
 class Recordset;
-struct ValorCrudo;
+// A value exactly as the embedded engine holds it: its class and its integer, real or bytes
+// (text or binary). The bytes live until the engine moves on.
+struct ValorCrudo {
+  enum class Clase { Nulo, Entero, Real, Texto, Binario } clase = Clase::Nulo;
+  int64_t entero = 0;
+  double real = 0;
+  std::string_view bytes;
+};
 class Connection;
 namespace detail { class Driver; class Cursor; }
 
@@ -255,7 +262,7 @@ class Connection {
 // Valid until the row moves.
 class FilaCruda {
  public:
-  enum class Clase { Nulo, Entero, Real, Texto, Binario };
+  using Clase = ValorCrudo::Clase;
   virtual ~FilaCruda() = default;
   virtual Clase ClaseDe(int i) const = 0;
   // The value of column i when ClaseDe gives Entero, Real or Texto.

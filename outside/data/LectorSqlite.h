@@ -12,25 +12,17 @@
 #include <string_view>
 #include <vector>
 
+#include "outside/data/Ado.h"
 #include "outside/runtime/Variant.h"
 
 namespace ado {
 
 class Connection;
 
-// A value exactly as the embedded engine holds it: its class and its integer, real or bytes
-// (text or binary). The bytes live until the engine moves on.
-struct ValorCrudo {
-  enum class Clase { Nulo, Entero, Real, Texto, Binario } clase = Clase::Nulo;
-  int64_t entero = 0;
-  double real = 0;
-  std::string_view bytes;
-};
-
 class LectorSqlite {
  public:
   // How the engine holds a value of the current row.
-  enum class Clase { Nulo, Entero, Real, Texto, Binario };
+  using Clase = ValorCrudo::Clase;
   struct Columna {
     std::string nombre;
     int tipo = 0;  // the ADO type the provider gives the column, and its size, precision and scale

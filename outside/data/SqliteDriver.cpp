@@ -319,31 +319,36 @@ struct FuncionDefinida {
   Connection::FuncionMotor body;
 };
 
-void CrudoDe(sqlite3_value* v, ValorCrudo& out) {
-  out.entero = 0;
-  out.real = 0;
-  out.bytes = {};
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: out.clase = ValorCrudo::Clase::Nulo; break;
-    case SQLITE_INTEGER:
-      out.clase = ValorCrudo::Clase::Entero;
-      out.entero = sqlite3_value_int64(v);
+// How the engine holds a value, from a column of the current row or a function's argument.
+template <class Fuente>
+ValorCrudo::Clase ClaseCruda(const Fuente& f) {
+  switch (f.type()) {
+    case SQLITE_NULL: return ValorCrudo::Clase::Nulo;
+    case SQLITE_INTEGER: return ValorCrudo::Clase::Entero;
+    case SQLITE_FLOAT: return ValorCrudo::Clase::Real;
+    case SQLITE_BLOB: return ValorCrudo::Clase::Binario;
+    default: return ValorCrudo::Clase::Texto;
+  }
+}
+
+template <class Fuente>
+std::string_view TextoCrudo(const Fuente& f) {
+  auto* t = reinterpret_cast<const char*>(f.text());
+  return t ? std::string_view(t, static_cast<size_t>(f.bytes())) : std::string_view();
+}
+
+template <class Fuente>
+void CrudoDe(const Fuente& f, ValorCrudo& out) {
+  out = ValorCrudo{};
+  out.clase = ClaseCruda(f);
+  switch (out.clase) {
+    case ValorCrudo::Clase::Nulo: break;
+    case ValorCrudo::Clase::Entero: out.entero = f.int64(); break;
+    case ValorCrudo::Clase::Real: out.real = f.real(); break;
+    case ValorCrudo::Clase::Binario:
+      if (const void* b = f.blob()) out.bytes = std::string_view(static_cast<const char*>(b), static_cast<size_t>(f.bytes()));
       break;
-    case SQLITE_FLOAT:
-      out.clase = ValorCrudo::Clase::Real;
-      out.real = sqlite3_value_double(v);
-      break;
-    case SQLITE_BLOB: {
-      out.clase = ValorCrudo::Clase::Binario;
-      const void* b = sqlite3_value_blob(v);
-      if (b) out.bytes = std::string_view(static_cast<const char*>(b), static_cast<size_t>(sqlite3_value_bytes(v)));
-      break;
-    }
-    default: {
-      out.clase = ValorCrudo::Clase::Texto;
-      const unsigned char* t = sqlite3_value_text(v);
-      if (t) out.bytes = std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v)));
-    }
+    case ValorCrudo::Clase::Texto: out.bytes = TextoCrudo(f);
   }
 }
 
@@ -354,7 +359,7 @@ class ArgumentosDeLlamada final : public Connection::ArgumentosFuncion {
   ArgumentosDeLlamada(const std::vector<Column>& cols, sqlite3_value** argv) : cols_(cols), argv_(argv) {}
   size_t size() const override { return cols_.size(); }
   bool Crudo(size_t i, ValorCrudo& out) const override {
-    CrudoDe(argv_[i], out);
+    CrudoDe(Argumento{argv_[i]}, out);
     return true;
   }
   const vb::Variant& operator[](size_t i) const override {
@@ -821,21 +826,10 @@ class SqliteCursor final : public Cursor {
   struct Fila final : FilaCruda {
     const SqliteCursor& c;
     explicit Fila(const SqliteCursor& cursor) : c(cursor) {}
-    Clase ClaseDe(int i) const override {
-      switch (sqlite3_column_type(c.st_, i)) {
-        case SQLITE_NULL: return Clase::Nulo;
-        case SQLITE_INTEGER: return Clase::Entero;
-        case SQLITE_FLOAT: return Clase::Real;
-        case SQLITE_BLOB: return Clase::Binario;
-        default: return Clase::Texto;
-      }
-    }
+    Clase ClaseDe(int i) const override { return ClaseCruda(ColumnaDeFila{c.st_, i}); }
     int64_t Entero(int i) const override { return sqlite3_column_int64(c.st_, i); }
     double Real(int i) const override { return sqlite3_column_double(c.st_, i); }
-    std::string_view Texto(int i) const override {
-      auto* t = reinterpret_cast<const char*>(sqlite3_column_text(c.st_, i));
-      return t ? std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(c.st_, i))) : std::string_view();
-    }
+    std::string_view Texto(int i) const override { return TextoCrudo(ColumnaDeFila{c.st_, i}); }
     void Valor(int i, vb::Variant& out) const override {
       ReadValue(c.st_, i, c.cols_[static_cast<size_t>(i)], out);
     }
@@ -963,52 +957,16 @@ long LectorSqlite::FilasAproximadas(const std::string& tabla) {
   return n;
 }
 
-LectorSqlite::Clase LectorSqlite::ClaseDe(int i) const {
-  switch (sqlite3_column_type(p_->st, i)) {
-    case SQLITE_NULL: return Clase::Nulo;
-    case SQLITE_INTEGER: return Clase::Entero;
-    case SQLITE_FLOAT: return Clase::Real;
-    case SQLITE_BLOB: return Clase::Binario;
-    default: return Clase::Texto;
-  }
-}
+LectorSqlite::Clase LectorSqlite::ClaseDe(int i) const { return detail::ClaseCruda(detail::ColumnaDeFila{p_->st, i}); }
 
 int64_t LectorSqlite::Entero(int i) const { return sqlite3_column_int64(p_->st, i); }
 
-std::string_view LectorSqlite::Texto(int i) const {
-  auto* t = reinterpret_cast<const char*>(sqlite3_column_text(p_->st, i));
-  return t ? std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(p_->st, i))) : std::string_view();
-}
+std::string_view LectorSqlite::Texto(int i) const { return detail::TextoCrudo(detail::ColumnaDeFila{p_->st, i}); }
 
 void LectorSqlite::Valor(int i, vb::Variant& out) const {
   detail::ReadValue(p_->st, i, p_->cols[static_cast<size_t>(i)], out);
 }
 
-void LectorSqlite::Crudo(int i, ValorCrudo& out) const {
-  sqlite3_stmt* st = p_->st;
-  out.entero = 0;
-  out.real = 0;
-  out.bytes = {};
-  switch (sqlite3_column_type(st, i)) {
-    case SQLITE_NULL: out.clase = ValorCrudo::Clase::Nulo; break;
-    case SQLITE_INTEGER:
-      out.clase = ValorCrudo::Clase::Entero;
-      out.entero = sqlite3_column_int64(st, i);
-      break;
-    case SQLITE_FLOAT:
-      out.clase = ValorCrudo::Clase::Real;
-      out.real = sqlite3_column_double(st, i);
-      break;
-    case SQLITE_BLOB: {
-      out.clase = ValorCrudo::Clase::Binario;
-      const void* b = sqlite3_column_blob(st, i);
-      if (b) out.bytes = std::string_view(static_cast<const char*>(b), static_cast<size_t>(sqlite3_column_bytes(st, i)));
-      break;
-    }
-    default:
-      out.clase = ValorCrudo::Clase::Texto;
-      out.bytes = Texto(i);
-  }
-}
+void LectorSqlite::Crudo(int i, ValorCrudo& out) const { detail::CrudoDe(detail::ColumnaDeFila{p_->st, i}, out); }
 
 }  // namespace ado
