@@ -96,18 +96,20 @@ class ClavesEnDisco {
     std::setvbuf(crudas_, nullptr, _IOFBF, 1 << 16);
   }
   bool HayCrudas() const { return crudas_ != nullptr; }
-  void FilaCruda(uint64_t huella) {
+  // The fingerprints of the row's key and of its key and line.
+  void FilaCruda(uint64_t clave, uint64_t fila) {
+    const uint64_t par[2] = {clave, fila};
     errno = 0;
-    if (std::fwrite(&huella, sizeof huella, 1, crudas_) != 1) throw NoSeEscribio();
+    if (std::fwrite(par, sizeof par, 1, crudas_) != 1) throw NoSeEscribio();
   }
-  void RecorrerCrudas(const std::function<void(uint64_t)>& cada) {
+  void RecorrerCrudas(const std::function<void(uint64_t, uint64_t)>& cada) {
     errno = 0;
     if (std::fflush(crudas_) != 0) throw NoSeEscribio();
     std::rewind(crudas_);
-    uint64_t bloque[512];
+    uint64_t bloque[1024];
     size_t n;
-    while ((n = std::fread(bloque, sizeof bloque[0], 512, crudas_)) > 0)
-      for (size_t i = 0; i < n; ++i) cada(bloque[i]);
+    while ((n = std::fread(bloque, sizeof bloque[0] * 2, 512, crudas_)) > 0)
+      for (size_t i = 0; i < n; ++i) cada(bloque[2 * i], bloque[2 * i + 1]);
     if (std::ferror(crudas_)) throw Danado();
   }
   void Valor(const vb::Variant& v) {
@@ -389,6 +391,8 @@ struct MotorTransmision::Exportacion {
   bool leidaAparte = false;
   std::vector<std::string> sentenciasAparte;
   std::optional<vb::VbError> errorAparte;
+  // The database's data version just before the selection was read (the embedded engine).
+  std::optional<int64_t> versionLeida;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -561,6 +565,7 @@ void MotorTransmision::EscribirArchivo(Exportacion& ex) {
   // server connection may not run a statement while a streamed selection is open.
   const bool saltarAcciones = ReglaDe(tabla).saltaAcciones;
   ado::Recordset rs;
+  ex.versionLeida = db().gCnn.VersionDeDatos();
   AbrirSeleccion(SentenciaSeleccion(tabla, condicion, lista, vb::Trim(UnidadNegocio)), rs, !saltarAcciones);
   ColumnasDeLinea cols(rs, 0);
   const std::vector<long>& incluidas = cols.indices;
@@ -719,6 +724,22 @@ void MotorTransmision::SoltarTemporal(Exportacion& ex) {
   }
 }
 
+// Whether the rows of the database are still those read at `version`, inside the marking's
+// transaction (which holds the write lock): nobody else committed since, and no trigger could
+// have changed a row when the run's own statements (the log, the marks of other tables) ran.
+bool MotorTransmision::SinCambiosDesde(int64_t version) {
+  ado::Connection& cn = db().gCnn;
+  if (cn.VersionDeDatos() != version) return false;
+  try {
+    auto rs = cn.Execute("SELECT 1 FROM sqlite_master WHERE type = 'trigger' "
+                         "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'trigger'",
+                         nullptr, {}, ado::EngineText());
+    return rs && rs->State() == ado::adStateOpen && rs->Eof();
+  } catch (const vb::VbError&) {
+    return false;
+  }
+}
+
 // Marks the exported rows whose lines still hold, and consumes the deleted-price row, inside
 // the caller's transaction, which keeps others from committing until it ends. A row edited
 // since it was read renders another line: it is not marked and travels next time. Nor is a
@@ -730,17 +751,18 @@ void MotorTransmision::Marcar(Exportacion& ex) {
     const size_t k = ex.plan.columnasSql.size();
     SoloCeder soloCeder(avisos_);
     ex.enMotor.crudo = ex.claves.HayCrudas();
+    ex.enMotor.sinCambios = ex.versionLeida && SinCambiosDesde(*ex.versionLeida);
     ex.enMotor.Marcar(
         db().gCnn,
         [&](const auto& cada) {
           std::vector<vb::Variant> valores;
           uint64_t huella = 0;
           if (ex.enMotor.crudo) {
-            ex.claves.RecorrerCrudas([&](uint64_t h) { cada(valores, h); });
+            ex.claves.RecorrerCrudas([&](uint64_t clave, uint64_t fila) { cada(valores, fila, clave); });
             return;
           }
           ex.claves.Rebobinar();
-          while (ex.claves.Leer(k, valores, huella)) cada(valores, huella);
+          while (ex.claves.Leer(k, valores, huella)) cada(valores, huella, 0);
         },
         diferirMarcas_ ? avisos_ : soloCeder, AlEjecutar);
   } else if (!ex.retransmitir && !ex.temporal.empty() && ex.filas > 0) {
@@ -1120,11 +1142,12 @@ class MotorTransmision::LecturaAparte {
           lector.Crudo(static_cast<int>(i), crudo);
           AgregarCrudo(crudas, crudo);
         }
+        const uint64_t huellaClave = Huella(crudas);
         for (size_t c = 0; c < propias; ++c) {
           lector.Crudo(static_cast<int>(cols.indices[c]), crudo);
           AgregarCrudo(crudas, crudo);
         }
-        ex.claves.FilaCruda(Huella(crudas));
+        ex.claves.FilaCruda(huellaClave, Huella(crudas));
       }
       t.filas.store(++contador, std::memory_order_relaxed);
     }
@@ -1219,6 +1242,9 @@ void MotorTransmision::EmpezarLecturaAparte(const std::vector<std::string>& tabl
     trabajos.clear();
   }
   if (trabajos.empty()) return;
+  // Before any reader takes its snapshot: a commit after it shows at the marking.
+  const std::optional<int64_t> version = cn.VersionDeDatos();
+  for (auto& t : trabajos) t->ex->versionLeida = version;
   lecturaAparte_ = std::make_unique<LecturaAparte>(base, cn.CommandTimeout, wal, compresor, std::move(trabajos));
 }
 

@@ -58,37 +58,53 @@ void AgregarCrudo(std::string& destino, const ado::ValorCrudo& v) {
   }
 }
 
+void HuellasDePasada::Limpiar() {
+  orden_.clear();
+  siguiente_ = enOrden_ = 0;
+  ordenadas_ = false;
+  ordenadasH_ = {};
+  inicio_ = {};
+}
+
+void HuellasDePasada::Soltar() {
+  Limpiar();
+  orden_ = {};
+}
+
+bool HuellasDePasada::Contiene(uint64_t h) {
+  const size_t fin = std::min(orden_.size(), siguiente_ + kVentana);
+  for (size_t i = siguiente_; i < fin; ++i)
+    if (orden_[i] == h) {
+      // Those passed over were edited or left out: they may still turn up elsewhere.
+      siguiente_ = i + 1;
+      ++enOrden_;
+      return true;
+    }
+  // Each one was met in its place already: no other row can hold one of them.
+  if (enOrden_ == orden_.size()) return false;
+  if (!ordenadas_) Ordenar();
+  const size_t d = static_cast<size_t>(h >> (64 - kBits));
+  return std::binary_search(ordenadasH_.begin() + inicio_[d], ordenadasH_.begin() + inicio_[d + 1], h);
+}
+
+// Through a directory of their top bits: a look-up touches one or two cache lines instead of
+// twenty.
+void HuellasDePasada::Ordenar() {
+  ordenadasH_ = orden_;
+  std::sort(ordenadasH_.begin(), ordenadasH_.end());
+  inicio_.assign((size_t{1} << kBits) + 1, 0);
+  size_t j = 0;
+  for (size_t d = 0; d <= (size_t{1} << kBits); ++d) {
+    while (j < ordenadasH_.size() && (ordenadasH_[j] >> (64 - kBits)) < d) ++j;
+    inicio_[d] = static_cast<uint32_t>(j);
+  }
+  ordenadas_ = true;
+}
+
 namespace {
 
 constexpr const char* kFuncion = "VELOMAR_MARCA";
 
-// The sorted fingerprints of a pass, found through a directory of their top bits: a look-up
-// touches one or two cache lines instead of twenty.
-class HuellasOrdenadas {
- public:
-  static constexpr unsigned kBits = 16;
-  std::vector<uint64_t> huellas;
-  void Ordenar() {
-    std::sort(huellas.begin(), huellas.end());
-    inicio_.assign((size_t{1} << kBits) + 1, 0);
-    size_t j = 0;
-    for (size_t d = 0; d <= (size_t{1} << kBits); ++d) {
-      while (j < huellas.size() && (huellas[j] >> (64 - kBits)) < d) ++j;
-      inicio_[d] = static_cast<uint32_t>(j);
-    }
-  }
-  bool Contiene(uint64_t h) const {
-    const size_t d = static_cast<size_t>(h >> (64 - kBits));
-    return std::binary_search(huellas.begin() + inicio_[d], huellas.begin() + inicio_[d + 1], h);
-  }
-  void Soltar() {
-    huellas = {};
-    inicio_ = {};
-  }
-
- private:
-  std::vector<uint32_t> inicio_;
-};
 // Fingerprints held at once: a larger table is marked in passes, each over the rows exported
 // one after the other (which lie together in the table, so a page is written once), and
 // memory stays the same whatever the table's size.
@@ -170,18 +186,21 @@ long MarcadoEnMotor::Marcar(ado::Connection& cn, const RecorrerExportadas& expor
   std::vector<int> tipos;
   for (const auto& f : linea) tipos.push_back(f.Type);
 
-  // The statement: the key columns, then the line's, to the function.
+  // The statement: the key columns, then the line's, to the function. With nothing changed
+  // since the reading, the key alone.
+  const std::vector<ado::Field>& deLinea = sinCambios ? std::vector<ado::Field>{} : linea;
   std::string argumentos;
   for (const auto& c : clavesSql) argumentos += (argumentos.empty() ? "" : ", ") + Entre(c);
-  for (const auto& f : linea) argumentos += (argumentos.empty() ? "" : ", ") + Entre(f.Name);
+  for (const auto& f : deLinea) argumentos += (argumentos.empty() ? "" : ", ") + Entre(f.Name);
   std::string condicion;
   for (const auto& c : clavesSql) condicion += Entre(c) + " IS NOT NULL AND ";
   const std::string sql = apertura + (soloPendientes ? "(TRANSMISION=0 OR TRANSMISION IS NULL) AND " : "") +
                           condicion + std::string(kFuncion) + "(" + argumentos + ") = 1";
 
-  HuellasOrdenadas ordenadas;
-  std::vector<uint64_t>& huellas = ordenadas.huellas;
-  std::vector<bool> enPasada(crudo ? 0 : size_t{1} << kBitsDeClaves);
+  HuellasDePasada huellas;
+  // Keys of the pass, as bits of their fingerprints: a line is rendered only for a row that
+  // may be of the pass.
+  std::vector<bool> enPasada(crudo || sinCambios ? 0 : size_t{1} << kBitsDeClaves);
   size_t pasada = 0;
   long vistas = 0, marcadas = 0, hechas = 0;
   const double total = static_cast<double>(filas) * static_cast<double>(pasadas);
@@ -193,33 +212,36 @@ long MarcadoEnMotor::Marcar(ado::Connection& cn, const RecorrerExportadas& expor
   };
   std::string clave, texto;
   std::vector<ado::Field> campos = claves;
-  campos.insert(campos.end(), linea.begin(), linea.end());
+  campos.insert(campos.end(), deLinea.begin(), deLinea.end());
   ado::ValorCrudo valor;
   auto cuerpo = [&](const ado::Connection::ArgumentosFuncion& v) -> std::optional<int64_t> {
     if ((++vistas & 255) == 0 && Reloj::now() - ultimo >= intervalo) {
       ultimo = Reloj::now();
       informar();
     }
+    uint64_t h;
     if (crudo) {
       texto.clear();
       for (size_t c = 0; c < campos.size(); ++c) {
         if (!v.Crudo(c, valor)) throw vb::VbError(5, "El motor no da los valores de " + tabla);
         AgregarCrudo(texto, valor);
       }
-      if (!ordenadas.Contiene(Huella(texto))) return 0;
-      ++marcadas;
-      return 1;
+      h = Huella(texto);
+    } else {
+      clave.clear();
+      for (size_t j = 0; j < k; ++j) AgregarClave(clave, v[j]);
+      h = Huella(clave);
+      if (!sinCambios) {
+        if (!enPasada[h >> (64 - kBitsDeClaves)]) return 0;
+        texto.clear();
+        for (size_t c = 0; c < tipos.size(); ++c) {
+          MotorTransmision::AgregarValorExport(texto, v[k + c], tipos[c]);
+          texto.push_back('\t');
+        }
+        h = HuellaDeFila(h, Huella(texto));
+      }
     }
-    clave.clear();
-    for (size_t j = 0; j < k; ++j) AgregarClave(clave, v[j]);
-    const uint64_t hc = Huella(clave);
-    if (!enPasada[hc >> (64 - kBitsDeClaves)]) return 0;
-    texto.clear();
-    for (size_t c = 0; c < tipos.size(); ++c) {
-      MotorTransmision::AgregarValorExport(texto, v[k + c], tipos[c]);
-      texto.push_back('\t');
-    }
-    if (!ordenadas.Contiene(HuellaDeFila(hc, Huella(texto)))) return 0;
+    if (!huellas.Contiene(h)) return 0;
     ++marcadas;
     return 1;
   };
@@ -238,32 +260,35 @@ long MarcadoEnMotor::Marcar(ado::Connection& cn, const RecorrerExportadas& expor
   Definida definida{cn, campos};
   informar();
   const size_t porPasada = (static_cast<size_t>(filas) + pasadas - 1) / pasadas;
-  huellas.reserve(porPasada);
+  huellas.Reservar(porPasada);
   for (pasada = 0; pasada < pasadas; ++pasada) {
     std::fill(enPasada.begin(), enPasada.end(), false);
-    huellas.clear();
+    huellas.Limpiar();
     long leidas = 0;
-    exportadas([&](const std::vector<vb::Variant>& valores, uint64_t huellaLinea) {
+    exportadas([&](const std::vector<vb::Variant>& valores, uint64_t huellaLinea, uint64_t huellaClave) {
       if ((++leidas & 0x3fff) == 0) avisos.Ceder();
       if (static_cast<size_t>(leidas - 1) / porPasada != pasada) return;
       if (crudo) {
-        huellas.push_back(huellaLinea);
+        huellas.Agregar(sinCambios ? huellaClave : huellaLinea);
         return;
       }
       clave.clear();
       for (const auto& x : valores) AgregarClave(clave, x);
       const uint64_t hc = Huella(clave);
+      if (sinCambios) {
+        huellas.Agregar(hc);
+        return;
+      }
       enPasada[hc >> (64 - kBitsDeClaves)] = true;
-      huellas.push_back(HuellaDeFila(hc, huellaLinea));
+      huellas.Agregar(HuellaDeFila(hc, huellaLinea));
     });
-    ordenadas.Ordenar();
     avisos.Ceder();
     if (alEjecutar) alEjecutar(sql);
     long afectadas = 0;
     cn.Execute(sql, &afectadas);
     hechas += afectadas;
   }
-  ordenadas.Soltar();
+  huellas.Soltar();
   vistas = static_cast<long>(total);
   marcadas = hechas;
   informar();

@@ -24,8 +24,34 @@ uint64_t Huella(std::string_view texto);
 // taken of: the same stored value appends the same bytes wherever it is read.
 void AgregarCrudo(std::string& destino, const ado::ValorCrudo& v);
 
-// One exported row as the run kept it: its key values and its line's fingerprint.
-using RecorrerExportadas = std::function<void(const std::function<void(const std::vector<vb::Variant>&, uint64_t)>&)>;
+// One exported row as the run kept it: its key values and its line's fingerprint; for a table
+// whose fingerprints are of stored values, the fingerprint of its key's values besides.
+using RecorrerExportadas =
+    std::function<void(const std::function<void(const std::vector<vb::Variant>&, uint64_t, uint64_t)>&)>;
+
+// The fingerprints of a pass's exported rows, in the order they were read. The engine meets
+// the rows in that order as a rule, so the next ones expected are compared first; any other is
+// looked up among them sorted, sorted the first time one is needed.
+class HuellasDePasada {
+ public:
+  void Limpiar();
+  void Reservar(size_t n) { orden_.reserve(n); }
+  void Agregar(uint64_t h) { orden_.push_back(h); }
+  // Whether `h` is among them. Each row asks once, and two rows never share a fingerprint.
+  bool Contiene(uint64_t h);
+  void Soltar();
+
+ private:
+  static constexpr size_t kVentana = 4;
+  static constexpr unsigned kBits = 16;
+  void Ordenar();
+  std::vector<uint64_t> orden_;
+  size_t siguiente_ = 0;
+  size_t enOrden_ = 0;  // found as expected, each at its own place
+  bool ordenadas_ = false;
+  std::vector<uint64_t> ordenadasH_;
+  std::vector<uint32_t> inicio_;  // where each value of the top bits starts among the sorted
+};
 
 struct MarcadoEnMotor {
   std::string tabla;
@@ -40,6 +66,9 @@ struct MarcadoEnMotor {
   // The exported rows' fingerprints are of their key and line values as the engine holds them
   // (AgregarCrudo, keys first), not of their lines: no line is rendered again.
   bool crudo = false;
+  // Nobody changed the database since the table was read, so the rows hold what was read:
+  // the key alone tells an exported row (the key is unique).
+  bool sinCambios = false;
   long filas = 0;
   // How often progress is reported and events yielded, at most.
   std::chrono::milliseconds intervalo{50};

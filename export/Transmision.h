@@ -285,6 +285,7 @@ class MotorTransmision {
   void CargarClaves(Exportacion& ex);
   void SoltarTemporal(Exportacion& ex);
   void Marcar(Exportacion& ex);
+  bool SinCambiosDesde(int64_t version);
   void Registrar(Exportacion& ex, bool marcarAhora);
   // The closing's transaction, one call: false when the transmission was annulled meanwhile
   // (nothing changed).

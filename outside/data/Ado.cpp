@@ -897,6 +897,11 @@ bool Connection::DefinirFuncion(const std::string& nombre, const std::vector<Fie
   }
 }
 
+std::optional<int64_t> Connection::VersionDeDatos() {
+  if (!open_ || !driver_) return std::nullopt;
+  return driver_->dataVersion();
+}
+
 Provider Connection::provider() const { return open_ && driver_ ? driver_->provider() : Provider::None; }
 
 std::string Connection::engineText(const std::string& sql, int options) const {

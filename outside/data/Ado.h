@@ -238,6 +238,11 @@ class Connection {
   using FuncionMotor = std::function<std::optional<int64_t>(const ArgumentosFuncion& valores)>;
   bool DefinirFuncion(const std::string& nombre, const std::vector<Field>& argumentos, FuncionMotor cuerpo);
 
+  // The engine's count of the commits other connections made to the database, read without
+  // waiting for a lock: two equal readings mean nobody else committed in between. nullopt
+  // where the engine keeps none, or the database is being written elsewhere.
+  std::optional<int64_t> VersionDeDatos();
+
   detail::Driver* driver() const { return driver_.get(); }
 
  private:

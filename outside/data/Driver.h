@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,10 @@ class Driver {
     (void)name; (void)args; (void)body;
     return false;
   }
+
+  // The engine's count of what other connections committed to the database (Connection::
+  // VersionDeDatos); nullopt when the engine keeps none.
+  virtual std::optional<int64_t> dataVersion() { return std::nullopt; }
 
   // Changes when the connection closes: cursors and recordsets of an earlier opening see it.
   uint64_t generation() const { return generation_; }

@@ -438,6 +438,19 @@ class SqliteDriver final : public Driver {
     ado::sqlite::RegisterSqlServerCompat(db_);
   }
 
+  // Read without waiting: a database another connection is writing gives none.
+  std::optional<int64_t> dataVersion() override {
+    if (!db_) return std::nullopt;
+    sqlite3_busy_timeout(db_, 0);
+    sqlite3_stmt* st = nullptr;
+    std::optional<int64_t> v;
+    if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_busy_timeout(db_, BusyMilliseconds(lockWaitSeconds_));
+    return v;
+  }
+
   void setLockWait(int seconds) override {
     lockWaitSeconds_ = seconds;
     if (db_ && busyApplied_ != seconds) {

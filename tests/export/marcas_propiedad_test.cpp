@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 
+#include "export/Marcado.h"
 #include "tests/export/BaseExport.h"
 
 namespace prueba_envio {
@@ -171,6 +172,18 @@ TEST_F(MarcasPropiedad, ConClaveUnicaSeMarcanLasFilasCuyaLineaViaja) {
       EjecutarSql(base_, "INSERT INTO TA_ESTADOS VALUES (" + sql + ", " + tr + ")");
       filas.push_back(f);
     }
+    // Every other round somebody else commits just as the table is read: the engine then checks
+    // each row's line again, instead of its key alone; the marks are the same.
+    const bool otroEscribe = vuelta % 2 == 1;
+    bool escribio = false;
+    std::vector<std::string> sentencias;
+    motor_->AlEjecutar = [&](const std::string& s) {
+      sentencias.push_back(s);
+      if (otroEscribe && !escribio && s.rfind("SELECT * FROM TA_ESTADOS", 0) == 0) {
+        escribio = true;
+        EjecutarSql(base_, "CREATE TABLE IF NOT EXISTS AJENA (X INTEGER); INSERT INTO AJENA VALUES (1);");
+      }
+    };
     if (vuelta % 8 == 7) {
       motor_->entradas.Transmision = numero;
       motor_->TransmitirMaestros();
@@ -180,6 +193,12 @@ TEST_F(MarcasPropiedad, ConClaveUnicaSeMarcanLasFilasCuyaLineaViaja) {
       std::string tabla = "TA_ESTADOS", num = numero, carpeta = envio_;
       ASSERT_TRUE(motor_->ExportarTabla(tabla, num, carpeta)) << Mensajes();
     }
+    EXPECT_EQ(escribio, otroEscribe);
+    for (const auto& s : sentencias) {
+      if (s.rfind("UPDATE TA_ESTADOS", 0) == 0 && s.find("VELOMAR_MARCA(") != std::string::npos) {
+        EXPECT_EQ(s.find("VELOMAR_MARCA([CODIGO]) = 1") != std::string::npos, !otroEscribe) << s;
+      }
+    }
     const auto esperadas = Esperadas(filas, numero);
     EXPECT_EQ(Consultar("SELECT IFNULL(TRANSMISION, '') FROM TA_ESTADOS ORDER BY rowid"), esperadas);
     for (const auto& e : esperadas) (e == numero ? marcadas : sinMarcar) += 1;
@@ -187,6 +206,45 @@ TEST_F(MarcasPropiedad, ConClaveUnicaSeMarcanLasFilasCuyaLineaViaja) {
   EXPECT_GT(marcadas, 0);
   EXPECT_GT(sinMarcar, 0);
   EXPECT_TRUE(dialogos_->shown.empty()) << Mensajes();
+}
+
+// A pass's fingerprints answer exactly whether a row's is among them, whatever order the rows
+// are met in: as exported, with rows edited, left out, added, exported twice, or shuffled.
+TEST(HuellasDePasada, DicenSiUnaHuellaEstaEnCualquierOrden) {
+  const unsigned semilla = SemillaDePrueba();
+  SCOPED_TRACE(TrazaSemilla(semilla));
+  std::mt19937_64 g(semilla);
+  envio::HuellasDePasada huellas;
+  for (int vuelta = 0; vuelta < 300; ++vuelta) {
+    SCOPED_TRACE("vuelta " + std::to_string(vuelta));
+    // The table's rows in the order the engine meets them, each with its own fingerprint
+    // (small values, so that look-ups share the directory's slots too).
+    const size_t n = g() % 200;
+    std::vector<uint64_t> tabla;
+    std::set<uint64_t> distintas;
+    while (tabla.size() < n)
+      if (const uint64_t h = g() % 4 == 0 ? g() % 1000 : g(); distintas.insert(h).second) tabla.push_back(h);
+    std::vector<uint64_t> exportadas;
+    for (uint64_t h : tabla) {
+      if (g() % 6 == 0) continue;               // left out, or inserted after the reading
+      if (g() % 8 == 0) h ^= 1;                 // edited since: another fingerprint
+      exportadas.push_back(h);
+      if (g() % 20 == 0) exportadas.push_back(h);  // read twice (a join)
+    }
+    switch (g() % 4) {
+      case 0: break;
+      case 1: std::shuffle(exportadas.begin(), exportadas.end(), g); break;
+      case 2: std::reverse(exportadas.begin(), exportadas.end()); break;
+      default:
+        for (size_t i = 0; i + 1 < exportadas.size(); ++i)
+          if (g() % 5 == 0) std::swap(exportadas[i], exportadas[i + 1]);
+    }
+    const std::set<uint64_t> conjunto(exportadas.begin(), exportadas.end());
+    huellas.Limpiar();
+    for (uint64_t h : exportadas) huellas.Agregar(h);
+    for (uint64_t h : tabla) ASSERT_EQ(huellas.Contiene(h), conjunto.count(h) > 0) << h;
+  }
+  huellas.Soltar();
 }
 
 }  // namespace

@@ -366,22 +366,22 @@ TEST_F(Transmision, MarcaLoEnviadoCierraElRegistroYDejaSoloElArchivo) {
       EXPECT_EQ(s.find("O'NEIL"), std::string::npos) << s;
     }
   }
-  // The marking statement of each kind of entry: one per table, by its keys, the engine telling
-  // the rows whose line still holds (the row's key and line columns go to its function).
+  // The marking statement of each kind of entry: one per table, by its keys. Nobody else wrote
+  // since the tables were read, so the engine tells the exported rows by their key alone.
   for (const std::string esperada : {
            "UPDATE V_TA_UNIDAD SET TRANSMISION= 15  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) AND [IDUNIDAD] IS "
-           "NOT NULL AND VELOMAR_MARCA([IDUNIDAD], [IDUNIDAD], [DESCRIPCION]) = 1",
+           "NOT NULL AND VELOMAR_MARCA([IDUNIDAD]) = 1",
            "UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION= 15  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) "
-           "AND [IDARTICULO] IS NOT NULL AND VELOMAR_MARCA([IDARTICULO], [IDARTICULO], [DESCRIPCION], ",
+           "AND [IDARTICULO] IS NOT NULL AND VELOMAR_MARCA([IDARTICULO]) = 1",
            "UPDATE MA_CUENTAS SET TRANSMISION= 15  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) AND [CODIGO] IS NOT "
-           "NULL AND VELOMAR_MARCA([CODIGO], [CODIGO], [CodigoOpcional], ",
+           "NULL AND VELOMAR_MARCA([CODIGO]) = 1",
            "UPDATE S_TA_EQUIV SET TRANSMISION= 15 WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) AND [ID] IS NOT NULL "
-           "AND VELOMAR_MARCA([ID], [IDARTICULO], ",
+           "AND VELOMAR_MARCA([ID]) = 1",
            "UPDATE V_MA_INSUMOSTAREAS SET TRANSMISION= 15  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) AND [ID] IS "
-           "NOT NULL AND VELOMAR_MARCA([ID], [IDARTICULO], ",
+           "NOT NULL AND VELOMAR_MARCA([ID]) = 1",
            "UPDATE V_MA_PRECIOS SET TRANSMISION= 15  WHERE (TRANSMISION=0 OR TRANSMISION IS NULL) AND [IDLISTA] IS NOT "
            "NULL AND [TipoLista] IS NOT NULL AND [IDARTICULO] IS NOT NULL AND VELOMAR_MARCA([IDLISTA], [TipoLista], "
-           "[IDARTICULO], [IDLISTA], ",
+           "[IDARTICULO]) = 1",
        })
     EXPECT_EQ(std::count_if(sentencias.begin(), sentencias.end(),
                             [&](const std::string& s) { return s.rfind(esperada, 0) == 0; }),
@@ -843,17 +843,21 @@ TEST_F(Transmision, UnaEdicionHechaDuranteLaTransmisionViajaEnLaSiguiente) {
 
 // Another user commits after the tables were read and before the marking: the edited row, the
 // row whose key changed and the new one stay unsent; the rest of the table is marked.
+// Another connection commits `sql` on `base` as the run starts compressing (between the
+// export and the marking).
+struct EscribeAlComprimir : AvisosGrabados {
+  std::string base, sql;
+  void Estado(const std::string& t) override {
+    AvisosGrabados::Estado(t);
+    if (t == "Comprimiendo" && !sql.empty()) soporte::Ejecutar(base, std::exchange(sql, ""));
+  }
+};
+
 TEST_F(Transmision, LoQueOtroConfirmaAntesDelMarcadoNoSeMarca) {
   db_->gCnn.Close();
   EjecutarSql(base_, "PRAGMA journal_mode=WAL");
   db_->gCnn.Open("Provider=SQLite;Data Source=" + base_);
-  struct AlComprimir : AvisosGrabados {
-    std::string base, sql;
-    void Estado(const std::string& t) override {
-      AvisosGrabados::Estado(t);
-      if (t == "Comprimiendo" && !sql.empty()) soporte::Ejecutar(base, std::exchange(sql, ""));
-    }
-  } avisos;
+  EscribeAlComprimir avisos;
   avisos.base = base_;
   avisos.sql = "UPDATE V_TA_UNIDAD SET DESCRIPCION = 'Kilo' WHERE IDUNIDAD = '  KG';"
                "UPDATE V_TA_UNIDAD SET IDUNIDAD = '  LX' WHERE IDUNIDAD = '  LT';"
@@ -869,6 +873,61 @@ TEST_F(Transmision, LoQueOtroConfirmaAntesDelMarcadoNoSeMarca) {
             (std::vector<std::string>{"  UN=3/Unidad", "  KG=0/Kilo", "  LX=/Litro", "  CJ=0/Caja"}));
   EXPECT_EQ(Consultar("SELECT COUNT(*) FROM V_TA_RUBROS WHERE TRANSMISION = 15"),
             Consultar("SELECT COUNT(*) FROM V_TA_RUBROS WHERE TRANSMISION <> 3"));
+}
+
+// The key alone tells an exported row only while the rows are what was read: a commit by
+// anybody else since the reading, even to another table, or a trigger that the run's own
+// statements may fire, sends each row's key and line to the check again.
+TEST_F(Transmision, LaClaveSolaSoloMientrasNadieCambioLaBase) {
+  struct Caso {
+    const char* nombre;
+    const char* antes;      // run before the transmission
+    const char* durante;    // committed by another connection while compressing
+    bool claveSola;
+    std::vector<std::string> articulos;
+  };
+  const std::vector<Caso> casos = {
+      {"nadie escribe", "", "", true, {"3/0", "15/1", "15/1"}},
+      {"otro confirma en otra tabla", "CREATE TABLE OTRA (X INTEGER)", "INSERT INTO OTRA VALUES (1)", false,
+       {"3/0", "15/1", "15/1"}},
+      // Marking the units changes an exported article: its line never travelled.
+      {"un disparador cambia una fila",
+       "CREATE TRIGGER CAMBIA AFTER UPDATE OF TRANSMISION ON V_TA_UNIDAD BEGIN "
+       "UPDATE V_MA_ARTICULOS SET DESCRIPCION = DESCRIPCION || '*' WHERE ID = 2; END",
+       "", false, {"3/0", "0/0", "15/1"}},
+  };
+  const std::string inicial = base_ + ".inicial";
+  db_->gCnn.Close();
+  EjecutarSql(base_, "PRAGMA journal_mode=WAL");
+  std::filesystem::copy_file(base_, inicial);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    std::filesystem::copy_file(inicial, base_, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(Zip());
+    if (*c.antes) EjecutarSql(base_, c.antes);
+    db_->gCnn.Open("Provider=SQLite;Data Source=" + base_);
+    EscribeAlComprimir avisos;
+    avisos.base = base_;
+    avisos.sql = c.durante;
+    std::vector<std::string> sentencias;
+    envio::MotorTransmision motor(avisos, *db_);
+    motor.entradas = motor_->entradas;
+    motor.AlEjecutar = [&](const std::string& s) { sentencias.push_back(s); };
+    motor.TransmitirMaestros();
+    db_->gCnn.Close();
+    ASSERT_TRUE(motor.Exito()) << motor.MensajeError();
+    EXPECT_TRUE(avisos.sql.empty());
+    const std::string claveSola = "VELOMAR_MARCA([IDARTICULO]) = 1";
+    const auto marcado = std::find_if(sentencias.begin(), sentencias.end(), [](const std::string& s) {
+      return s.rfind("UPDATE V_MA_ARTICULOS SET DESDETRIGGER = 1, TRANSMISION", 0) == 0;
+    });
+    ASSERT_NE(marcado, sentencias.end());
+    EXPECT_EQ(marcado->find(claveSola) != std::string::npos, c.claveSola) << *marcado;
+    EXPECT_EQ(Consultar("SELECT TRANSMISION || '/' || DESDETRIGGER FROM V_MA_ARTICULOS ORDER BY ID"), c.articulos);
+    EXPECT_EQ(Consultar("SELECT IDUNIDAD || '=' || TRANSMISION FROM V_TA_UNIDAD ORDER BY ID"),
+              (std::vector<std::string>{"  UN=3", "  KG=15", "  LT=15"}));
+  }
+  db_->gCnn.Open("Provider=SQLite;Data Source=" + base_);
 }
 
 // The marking reports each table's rows and yields while its statement runs, like the export.
