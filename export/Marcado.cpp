@@ -80,8 +80,7 @@ bool HuellasDePasada::Contiene(uint64_t h) {
       ++enOrden_;
       return true;
     }
-  // Each one was met in its place already: no other row can hold one of them.
-  if (enOrden_ == orden_.size()) return false;
+  if (Agotadas()) return false;
   if (!ordenadas_) Ordenar();
   const size_t d = static_cast<size_t>(h >> (64 - kBits));
   return std::binary_search(ordenadasH_.begin() + inicio_[d], ordenadasH_.begin() + inicio_[d + 1], h);
@@ -219,6 +218,9 @@ long MarcadoEnMotor::Marcar(ado::Connection& cn, const RecorrerExportadas& expor
       ultimo = Reloj::now();
       informar();
     }
+    // The rest of the table once the pass's rows were all met, as they are in a table marked in
+    // passes: nothing to compute.
+    if (huellas.Agotadas()) return 0;
     uint64_t h;
     if (crudo) {
       texto.clear();

@@ -39,6 +39,8 @@ class HuellasDePasada {
   void Agregar(uint64_t h) { orden_.push_back(h); }
   // Whether `h` is among them. Each row asks once, and two rows never share a fingerprint.
   bool Contiene(uint64_t h);
+  // Each one was met in its place already: no other row can hold one of them.
+  bool Agotadas() const { return enOrden_ == orden_.size(); }
   void Soltar();
 
  private:
