@@ -641,6 +641,28 @@ TEST_F(Transmision, UnaClaveQueNombraVariasFilasSoloMarcaSiViajanTodas) {
             (std::vector<std::string>{"41", ""}));
 }
 
+// A unique index with a condition keeps the key unique only among the rows it covers: the
+// entries of another business unit may repeat the keys of this one's. The unit's export never
+// marks a row of the other unit, nor one its key cannot tell apart from it.
+TEST_F(Transmision, UnIndiceUnicoConCondicionNoHaceUnicaLaClave) {
+  EjecutarSql(base_,
+              "DELETE FROM MV_ASIENTOS;"
+              "CREATE UNIQUE INDEX UX_ASIENTOS_UNIDAD ON MV_ASIENTOS "
+              "(CUENTA, SECUENCIA, MES_OPERATIVO, [NUMERO ASIENTO], PERIODO, TIPO_REG) WHERE UNEGOCIO = '   1';"
+              "INSERT INTO MV_ASIENTOS (CUENTA, SECUENCIA, TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], "
+              "MES_OPERATIVO, PERIODO, TIPO_REG, UNEGOCIO, [DEBE-HABER], IMPORTE, TRANSMISION) VALUES "
+              "('1.1.01', 1, 'FA', '0001', '00000124', 'A', 46, 12, '2026', 'V', '   1', 'D', 99, 0),"
+              "('1.1.01', 1, 'FA', '0002', '00000777', 'A', 46, 12, '2026', 'V', '   2', 'D', 5, 0),"
+              "('4.1.01', 2, 'FA', '0001', '00000124', 'A', 46, 12, '2026', 'V', '   1', 'H', 99, 0);"
+              "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION) VALUES ('M', 15);");
+  std::string tabla = "MV_ASIENTOS", numero = "15", carpeta = envio_;
+  ASSERT_TRUE(motor_->ExportarTabla(tabla, numero, carpeta)) << Mensajes();
+  const std::string dat = LeerArchivo(envio_ + "/MV_ASIENTOS.dat");
+  EXPECT_EQ(dat.find("00000777"), std::string::npos) << dat;
+  EXPECT_EQ(Consultar("SELECT TRIM(UNEGOCIO) || ':' || CUENTA || '=' || TRANSMISION FROM MV_ASIENTOS ORDER BY ID"),
+            (std::vector<std::string>{"1:1.1.01=0", "2:1.1.01=0", "1:4.1.01=15"}));
+}
+
 TEST_F(Transmision, UnaTablaSinSuColumnaClaveFallaSinMarcarNiAnotar) {
   // The dictionary keys TA_ tables by CODIGO; this one has no such column.
   EjecutarSql(base_,
