@@ -952,6 +952,30 @@ TEST_F(Transmision, LaClaveSolaSoloMientrasNadieCambioLaBase) {
   db_->gCnn.Open("Provider=SQLite;Data Source=" + base_);
 }
 
+// A table the session's connection finds in another database file attached to it: the database
+// counts only its own file's commits, so another user's edit of that file, committed after the
+// reading, still keeps the edited row from being marked.
+TEST_F(Transmision, UnaTablaDeOtraBaseAdjuntaNoSeMarcaPorLaClaveSola) {
+  const std::string adjunta = carpeta_ + "/ADJUNTA.db";
+  db_->gCnn.Close();
+  fs::copy_file(base_, adjunta);
+  EjecutarSql(base_, "DROP TABLE V_TA_UNIDAD");
+  db_->gCnn.Open("Provider=SQLite;Data Source=" + base_);
+  db_->gCnn.Execute("ATTACH DATABASE '" + adjunta + "' AS ADJUNTA", nullptr, {}, ado::EngineText());
+  EscribeAlComprimir avisos;
+  avisos.base = adjunta;
+  avisos.sql = "UPDATE V_TA_UNIDAD SET DESCRIPCION = 'Kilo' WHERE IDUNIDAD = '  KG'";
+  envio::MotorTransmision motor(avisos, *db_);
+  motor.entradas = motor_->entradas;
+  motor.TransmitirMaestros();
+  ASSERT_TRUE(motor.Exito()) << motor.MensajeError() << "\n" << Mensajes();
+  EXPECT_TRUE(avisos.sql.empty());
+  EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_UNIDAD.DAT"), "  KG\tKilogramo\t\r\n  LT\tLitro\t\r\n");
+  EXPECT_EQ(Filas(adjunta, "SELECT IDUNIDAD || '=' || IFNULL(TRANSMISION, '') || '/' || DESCRIPCION FROM V_TA_UNIDAD "
+                           "ORDER BY ID"),
+            (std::vector<std::string>{"  UN=3/Unidad", "  KG=0/Kilo", "  LT=15/Litro"}));
+}
+
 // The marking reports each table's rows and yields while its statement runs, like the export.
 TEST_F(Transmision, ElMarcadoMuestraSuAvanceYCedeMientrasMarca) {
   std::string sql = "BEGIN;";
