@@ -727,12 +727,15 @@ void MotorTransmision::SoltarTemporal(Exportacion& ex) {
 // Whether the rows of the database are still those read at `version`, inside the marking's
 // transaction (which holds the write lock): nobody else committed since, and no trigger could
 // have changed a row when the run's own statements (the log, the marks of other tables) ran.
+// The version counts the main file's commits only: with another file attached, a table may be
+// that file's.
 bool MotorTransmision::SinCambiosDesde(int64_t version) {
   ado::Connection& cn = db().gCnn;
   if (cn.VersionDeDatos() != version) return false;
   try {
     auto rs = cn.Execute("SELECT 1 FROM sqlite_master WHERE type = 'trigger' "
-                         "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'trigger'",
+                         "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type = 'trigger' "
+                         "UNION ALL SELECT 1 FROM pragma_database_list WHERE name NOT IN ('main', 'temp')",
                          nullptr, {}, ado::EngineText());
     return rs && rs->State() == ado::adStateOpen && rs->Eof();
   } catch (const vb::VbError&) {

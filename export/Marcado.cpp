@@ -158,9 +158,10 @@ bool MarcadoEnMotor::Admite(ado::Connection& cn, const std::string& tabla, const
     }
     if (pk.size() == 1 && vb::UCase(pk[0].second) == "INTEGER" && claves.count(vb::UCase(pk[0].first))) return true;
   }
-  // A unique index whose columns are all keys.
+  // A unique index whose columns are all keys; one with a condition keeps unique only the rows
+  // it covers.
   auto rs = cn.Execute("SELECT il.name, ii.name FROM pragma_index_list(" + t + ") il, pragma_index_info(il.name) ii "
-                       "WHERE il.\"unique\" = 1 ORDER BY il.name",
+                       "WHERE il.\"unique\" = 1 AND il.partial = 0 ORDER BY il.name",
                        nullptr, {}, ado::EngineText());
   std::map<std::string, bool> indices;
   while (rs && rs->State() == ado::adStateOpen && !rs->Eof()) {

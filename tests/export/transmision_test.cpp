@@ -641,6 +641,28 @@ TEST_F(Transmision, UnaClaveQueNombraVariasFilasSoloMarcaSiViajanTodas) {
             (std::vector<std::string>{"41", ""}));
 }
 
+// A unique index with a condition keeps the key unique only among the rows it covers: the
+// entries of another business unit may repeat the keys of this one's. The unit's export never
+// marks a row of the other unit, nor one its key cannot tell apart from it.
+TEST_F(Transmision, UnIndiceUnicoConCondicionNoHaceUnicaLaClave) {
+  EjecutarSql(base_,
+              "DELETE FROM MV_ASIENTOS;"
+              "CREATE UNIQUE INDEX UX_ASIENTOS_UNIDAD ON MV_ASIENTOS "
+              "(CUENTA, SECUENCIA, MES_OPERATIVO, [NUMERO ASIENTO], PERIODO, TIPO_REG) WHERE UNEGOCIO = '   1';"
+              "INSERT INTO MV_ASIENTOS (CUENTA, SECUENCIA, TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], "
+              "MES_OPERATIVO, PERIODO, TIPO_REG, UNEGOCIO, [DEBE-HABER], IMPORTE, TRANSMISION) VALUES "
+              "('1.1.01', 1, 'FA', '0001', '00000124', 'A', 46, 12, '2026', 'V', '   1', 'D', 99, 0),"
+              "('1.1.01', 1, 'FA', '0002', '00000777', 'A', 46, 12, '2026', 'V', '   2', 'D', 5, 0),"
+              "('4.1.01', 2, 'FA', '0001', '00000124', 'A', 46, 12, '2026', 'V', '   1', 'H', 99, 0);"
+              "INSERT INTO MV_TRANSMISIONES (TIPO, TRANSMISION) VALUES ('M', 15);");
+  std::string tabla = "MV_ASIENTOS", numero = "15", carpeta = envio_;
+  ASSERT_TRUE(motor_->ExportarTabla(tabla, numero, carpeta)) << Mensajes();
+  const std::string dat = LeerArchivo(envio_ + "/MV_ASIENTOS.dat");
+  EXPECT_EQ(dat.find("00000777"), std::string::npos) << dat;
+  EXPECT_EQ(Consultar("SELECT TRIM(UNEGOCIO) || ':' || CUENTA || '=' || TRANSMISION FROM MV_ASIENTOS ORDER BY ID"),
+            (std::vector<std::string>{"1:1.1.01=0", "2:1.1.01=0", "1:4.1.01=15"}));
+}
+
 TEST_F(Transmision, UnaTablaSinSuColumnaClaveFallaSinMarcarNiAnotar) {
   // The dictionary keys TA_ tables by CODIGO; this one has no such column.
   EjecutarSql(base_,
@@ -928,6 +950,30 @@ TEST_F(Transmision, LaClaveSolaSoloMientrasNadieCambioLaBase) {
               (std::vector<std::string>{"  UN=3", "  KG=15", "  LT=15"}));
   }
   db_->gCnn.Open("Provider=SQLite;Data Source=" + base_);
+}
+
+// A table the session's connection finds in another database file attached to it: the database
+// counts only its own file's commits, so another user's edit of that file, committed after the
+// reading, still keeps the edited row from being marked.
+TEST_F(Transmision, UnaTablaDeOtraBaseAdjuntaNoSeMarcaPorLaClaveSola) {
+  const std::string adjunta = carpeta_ + "/ADJUNTA.db";
+  db_->gCnn.Close();
+  fs::copy_file(base_, adjunta);
+  EjecutarSql(base_, "DROP TABLE V_TA_UNIDAD");
+  db_->gCnn.Open("Provider=SQLite;Data Source=" + base_);
+  db_->gCnn.Execute("ATTACH DATABASE '" + adjunta + "' AS ADJUNTA", nullptr, {}, ado::EngineText());
+  EscribeAlComprimir avisos;
+  avisos.base = adjunta;
+  avisos.sql = "UPDATE V_TA_UNIDAD SET DESCRIPCION = 'Kilo' WHERE IDUNIDAD = '  KG'";
+  envio::MotorTransmision motor(avisos, *db_);
+  motor.entradas = motor_->entradas;
+  motor.TransmitirMaestros();
+  ASSERT_TRUE(motor.Exito()) << motor.MensajeError() << "\n" << Mensajes();
+  EXPECT_TRUE(avisos.sql.empty());
+  EXPECT_EQ(LeerEntradaZip(Zip(), "V_TA_UNIDAD.DAT"), "  KG\tKilogramo\t\r\n  LT\tLitro\t\r\n");
+  EXPECT_EQ(Filas(adjunta, "SELECT IDUNIDAD || '=' || IFNULL(TRANSMISION, '') || '/' || DESCRIPCION FROM V_TA_UNIDAD "
+                           "ORDER BY ID"),
+            (std::vector<std::string>{"  UN=3/Unidad", "  KG=0/Kilo", "  LT=15/Litro"}));
 }
 
 // The marking reports each table's rows and yields while its statement runs, like the export.
