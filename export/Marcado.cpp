@@ -61,7 +61,6 @@ void AgregarCrudo(std::string& destino, const ado::ValorCrudo& v) {
 void HuellasDePasada::Limpiar() {
   orden_.clear();
   siguiente_ = enOrden_ = 0;
-  ordenadas_ = false;
   ordenadasH_ = {};
   inicio_ = {};
 }
@@ -81,7 +80,7 @@ bool HuellasDePasada::Contiene(uint64_t h) {
       return true;
     }
   if (Agotadas()) return false;
-  if (!ordenadas_) Ordenar();
+  if (inicio_.empty()) Ordenar();
   const size_t d = static_cast<size_t>(h >> (64 - kBits));
   return std::binary_search(ordenadasH_.begin() + inicio_[d], ordenadasH_.begin() + inicio_[d + 1], h);
 }
@@ -97,7 +96,6 @@ void HuellasDePasada::Ordenar() {
     while (j < ordenadasH_.size() && (ordenadasH_[j] >> (64 - kBits)) < d) ++j;
     inicio_[d] = static_cast<uint32_t>(j);
   }
-  ordenadas_ = true;
 }
 
 namespace {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "outside/data/Ado.h"
-#include "outside/data/LectorSqlite.h"
 
 namespace envio {
 
@@ -50,9 +49,9 @@ class HuellasDePasada {
   std::vector<uint64_t> orden_;
   size_t siguiente_ = 0;
   size_t enOrden_ = 0;  // found as expected, each at its own place
-  bool ordenadas_ = false;
   std::vector<uint64_t> ordenadasH_;
-  std::vector<uint32_t> inicio_;  // where each value of the top bits starts among the sorted
+  // Where each value of the top bits starts among the sorted; empty until they are sorted.
+  std::vector<uint32_t> inicio_;
 };
 
 struct MarcadoEnMotor {

@@ -421,9 +421,7 @@ class CeldasDeFila {
             espacio_[i].assign(buf, r.ptr);
             return espacio_[i];
           }
-          Numero& e = Guardado(i);
-          if (!e.conTexto) e.texto = std::string(TextoDeValor(i)), e.conTexto = true;
-          return e.texto;
+          [[fallthrough]];
         }
         case ado::FilaCruda::Clase::Real: {
           Numero& e = Guardado(i);
